@@ -1,0 +1,35 @@
+# velmora_layer(<name> [DEPS <layers>...] [LIBS <libraries>...])
+#
+# Builds src/<name>/ into the static library velmora_<name> and, when tests
+# are on, tests/<name>/ into the GoogleTest binary test_<name>, whose tests
+# carry the CTest label <name>.
+function(velmora_layer name)
+  cmake_parse_arguments(LAYER "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  set(deps "")
+  foreach(dep IN LISTS LAYER_DEPS)
+    list(APPEND deps velmora_${dep})
+  endforeach()
+  if(sources)
+    add_library(velmora_${name} STATIC ${sources})
+    target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${name} PUBLIC ${deps} ${LAYER_LIBS})
+  else()
+    # A layer with headers only so far.
+    add_library(velmora_${name} INTERFACE)
+    target_include_directories(velmora_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${name} INTERFACE ${deps} ${LAYER_LIBS})
+  endif()
+
+  if(VELMORA_TESTS)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+    if(tests)
+      add_executable(test_${name} ${tests})
+      target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      target_link_libraries(test_${name} PRIVATE velmora_${name} GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(test_${name}
+        PROPERTIES LABELS ${name}
+        DISCOVERY_TIMEOUT 120)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,402 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr int64_t kEpochDifference = 11644473600;
+
+FileTime FileTimeFromStat(const struct stat& info)
+{
+    return FileTimeFromUnix(info.st_mtim.tv_sec, static_cast<uint32_t>(info.st_mtim.tv_nsec));
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+} // namespace
+
+FileTime FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds)
+{
+    if (seconds < -kEpochDifference)
+        return 0;
+    return static_cast<FileTime>(seconds + kEpochDifference) * 10000000u + nanoseconds / 100u;
+}
+
+int64_t UnixSecondsFromFileTime(FileTime time)
+{
+    return static_cast<int64_t>(time / 10000000u) - kEpochDifference;
+}
+
+std::string NativePath(std::string_view path)
+{
+    std::string result(path);
+    std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
+
+std::optional<std::string> ResolveBelow(std::string_view root, std::string_view name)
+{
+    if (name.empty() || IsSeparator(name.front()))
+        return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':')
+        return std::nullopt;
+
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
+        std::string_view part = name.substr(start, end - start);
+        if (part == "." || part == "..")
+            return std::nullopt;
+        if (part.empty()) {
+            // A doubled or trailing separator names nothing new.
+            if (end < name.size()) {
+                start = end + 1;
+                continue;
+            }
+            break;
+        }
+        parts.push_back(part);
+        start = end + 1;
+    }
+    if (parts.empty())
+        return std::nullopt;
+
+    std::string path = NativePath(root);
+    if (path.empty())
+        path = ".";
+    bool missing = false;
+    for (std::string_view part : parts) {
+        if (path.back() != '/')
+            path += '/';
+        if (!missing) {
+            std::string exact = path + std::string(part);
+            struct stat info;
+            if (lstat(exact.c_str(), &info) == 0) {
+                path = std::move(exact);
+                continue;
+            }
+            std::string found;
+            if (DIR* folder = opendir(path.c_str())) {
+                // Of several names equal without regard to case, the first in
+                // byte order wins, so the choice does not depend on the disk.
+                while (dirent* entry = readdir(folder)) {
+                    std::string_view candidate = entry->d_name;
+                    if (EqualNoCase(candidate, part) && (found.empty() || candidate < found))
+                        found = candidate;
+                }
+                closedir(folder);
+            }
+            if (!found.empty()) {
+                path += found;
+                continue;
+            }
+            missing = true;
+        }
+        path += part;
+    }
+    return path;
+}
+
+std::optional<FileInfo> GetFileInfo(std::string_view path)
+{
+    std::string native = NativePath(path);
+    struct stat info;
+    if (lstat(native.c_str(), &info) != 0)
+        return std::nullopt;
+    FileInfo result;
+    if (S_ISLNK(info.st_mode)) {
+        result.isLink = true;
+        struct stat target;
+        if (stat(native.c_str(), &target) == 0)
+            info = target;
+    }
+    result.isFolder = S_ISDIR(info.st_mode);
+    result.size = static_cast<uint64_t>(info.st_size);
+    result.lastWrite = FileTimeFromStat(info);
+    return result;
+}
+
+std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
+{
+    std::string native = NativePath(path);
+    if (native.empty())
+        native = ".";
+    DIR* folder = opendir(native.c_str());
+    if (!folder)
+        return std::nullopt;
+    int descriptor = dirfd(folder);
+    std::vector<FolderEntry> entries;
+    while (dirent* entry = readdir(folder)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry item;
+        item.name = name;
+        struct stat info;
+        if (fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode)) {
+            item.isLink = true;
+            struct stat target;
+            if (fstatat(descriptor, entry->d_name, &target, 0) == 0)
+                info = target;
+        }
+        item.isFolder = S_ISDIR(info.st_mode);
+        item.size = static_cast<uint64_t>(info.st_size);
+        item.lastWrite = FileTimeFromStat(info);
+        entries.push_back(std::move(item));
+    }
+    closedir(folder);
+    std::sort(entries.begin(), entries.end(),
+        [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
+{
+    std::string native = NativePath(path);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case OpenMode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    }
+    int descriptor;
+    do {
+        descriptor = open(native.c_str(), flags, 0644);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    return std::unique_ptr<File>(new File(descriptor));
+}
+
+File::~File()
+{
+    close(m_descriptor);
+}
+
+size_t File::ReadAt(uint64_t offset, void* buffer, size_t count) const
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = pread(m_descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+bool File::WriteAt(uint64_t offset, const void* buffer, size_t count)
+{
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t put = pwrite(m_descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+size_t File::Read(void* buffer, size_t count)
+{
+    size_t got = ReadAt(m_position, buffer, count);
+    m_position += got;
+    return got;
+}
+
+bool File::Write(const void* buffer, size_t count)
+{
+    if (!WriteAt(m_position, buffer, count))
+        return false;
+    m_position += count;
+    return true;
+}
+
+uint64_t File::Size() const
+{
+    struct stat info;
+    if (fstat(m_descriptor, &info) != 0)
+        return 0;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+FileTime File::LastWriteTime() const
+{
+    struct stat info;
+    if (fstat(m_descriptor, &info) != 0)
+        return 0;
+    return FileTimeFromStat(info);
+}
+
+bool File::Flush()
+{
+    return fsync(m_descriptor) == 0;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path)
+{
+    auto file = File::Open(path, OpenMode::Read);
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(file->Size());
+    bytes.resize(file->ReadAt(0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+namespace {
+
+std::string TemporaryNameFor(const std::string& target)
+{
+    static std::atomic<unsigned> counter { 0 };
+    return target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::string target, std::string temporary, std::unique_ptr<File> file)
+    : m_target(std::move(target))
+    , m_temporary(std::move(temporary))
+    , m_file(std::move(file))
+{
+}
+
+std::unique_ptr<AtomicFile> AtomicFile::Create(std::string_view path)
+{
+    std::string target = NativePath(path);
+    std::string temporary = TemporaryNameFor(target);
+    auto file = File::Open(temporary, OpenMode::Create);
+    if (!file)
+        return nullptr;
+    return std::unique_ptr<AtomicFile>(new AtomicFile(std::move(target), std::move(temporary), std::move(file)));
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_committed) {
+        m_file.reset();
+        unlink(m_temporary.c_str());
+    }
+}
+
+bool AtomicFile::Write(const void* buffer, size_t count)
+{
+    if (!m_failed && !m_file->Write(buffer, count))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool AtomicFile::Commit()
+{
+    if (m_committed)
+        return true;
+    if (m_failed || !m_file->Flush())
+        return false;
+    m_file.reset();
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return false;
+    m_committed = true;
+    // Make the rename itself durable.
+    std::string folder = m_target.substr(0, m_target.find_last_of('/') + 1);
+    int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+    return true;
+}
+
+bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes)
+{
+    auto file = AtomicFile::Create(path);
+    if (!file)
+        return false;
+    return file->Write(bytes.data(), bytes.size()) && file->Commit();
+}
+
+bool RemoveFile(std::string_view path)
+{
+    return unlink(NativePath(path).c_str()) == 0;
+}
+
+bool RemoveFolder(std::string_view path)
+{
+    return rmdir(NativePath(path).c_str()) == 0;
+}
+
+bool MakeFolder(std::string_view path)
+{
+    std::string native = NativePath(path);
+    if (mkdir(native.c_str(), 0755) == 0)
+        return true;
+    struct stat info;
+    return errno == EEXIST && stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RenameFile(std::string_view from, std::string_view to)
+{
+    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool SetLastWriteTime(std::string_view path, FileTime time)
+{
+    int64_t seconds = UnixSecondsFromFileTime(time);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = static_cast<long>((time % 10000000u) * 100u);
+    return utimensat(AT_FDCWD, NativePath(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace Platform

@@ -1,0 +1,138 @@
+#pragma once
+
+// Files and folders. The rest of the program names files with '\' (or '/')
+// between folders and in any letter case; this module is the only place that
+// turns such names into Linux paths.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// File times are 100-nanosecond units since 1 January 1601 (UTC).
+using FileTime = uint64_t;
+
+FileTime FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);
+int64_t UnixSecondsFromFileTime(FileTime time);
+
+// Whole seconds since 1601, low 32 bits: the stamp the file store compares.
+inline uint32_t FileTimeSeconds32(FileTime time)
+{
+    return static_cast<uint32_t>(time / 10000000u);
+}
+
+// A program path ('\' or '/' between folders) as a Linux path: every '\'
+// becomes '/'. Letter case is left alone.
+std::string NativePath(std::string_view path);
+
+// Resolves a relative name below a root folder. Each component that exists
+// is matched without regard to case (an exact match is preferred); the
+// components from the first missing one on are kept as given, so the result
+// can name a file about to be created. Refuses (nullopt) an absolute name, a
+// drive-letter name and any "." or ".." component, so the result never
+// leaves the root.
+std::optional<std::string> ResolveBelow(std::string_view root, std::string_view name);
+
+struct FileInfo {
+    bool isFolder = false;
+    bool isLink = false;   // the name itself is a symbolic link
+    uint64_t size = 0;
+    FileTime lastWrite = 0;
+};
+
+// Facts about a path without following a final symbolic link (a link that
+// points at a file or folder reports isLink and the target's kind).
+std::optional<FileInfo> GetFileInfo(std::string_view path);
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+    bool isLink = false;
+    uint64_t size = 0;
+    FileTime lastWrite = 0;
+};
+
+// The entries of a folder, sorted by name in unsigned byte order, without "."
+// and "..". nullopt when the folder cannot be listed.
+std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path);
+
+enum class OpenMode {
+    Read,        // existing file, reading
+    ReadWrite,   // existing file, reading and writing
+    Create,      // created or truncated, writing (and reading)
+};
+
+// An open file. ReadAt and WriteAt use pread/pwrite and touch no shared
+// position, so several threads may read one File at once. Read, Write, Seek
+// and Tell use the file's own position and belong to one thread.
+class File {
+public:
+    static std::unique_ptr<File> Open(std::string_view path, OpenMode mode);
+    ~File();
+
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Bytes delivered; fewer than asked at the end of the file or on error.
+    size_t ReadAt(uint64_t offset, void* buffer, size_t count) const;
+    [[nodiscard]] bool WriteAt(uint64_t offset, const void* buffer, size_t count);
+
+    size_t Read(void* buffer, size_t count);
+    [[nodiscard]] bool Write(const void* buffer, size_t count);
+    void Seek(uint64_t position) { m_position = position; }
+    uint64_t Tell() const { return m_position; }
+
+    uint64_t Size() const;
+    FileTime LastWriteTime() const;
+    [[nodiscard]] bool Flush();
+
+private:
+    explicit File(int descriptor) : m_descriptor(descriptor) {}
+    int m_descriptor;
+    uint64_t m_position = 0;
+};
+
+// Whole-file helpers.
+std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
+
+// Writes a file so that it is never half written: the bytes go to a temporary
+// file in the same folder, which is flushed and renamed over the target.
+// False (and the target untouched) on any failure.
+[[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes);
+
+// A file built piece by piece and put in place whole: writes go to a
+// temporary file beside the target; Commit flushes it and renames it over the
+// target. Destroyed without a successful Commit, it removes the temporary.
+class AtomicFile {
+public:
+    static std::unique_ptr<AtomicFile> Create(std::string_view path);
+    ~AtomicFile();
+
+    File& GetFile() { return *m_file; }
+    [[nodiscard]] bool Write(const void* buffer, size_t count);
+    [[nodiscard]] bool Commit();
+
+private:
+    AtomicFile(std::string target, std::string temporary, std::unique_ptr<File> file);
+    std::string m_target;
+    std::string m_temporary;
+    std::unique_ptr<File> m_file;
+    bool m_failed = false;
+    bool m_committed = false;
+};
+
+// Each returns true on success; they never follow a final symbolic link
+// except where a path names a folder to create in.
+bool RemoveFile(std::string_view path);
+bool RemoveFolder(std::string_view path);          // an empty folder
+bool MakeFolder(std::string_view path);            // true when it exists afterwards
+bool RenameFile(std::string_view from, std::string_view to);   // replaces `to`
+bool SetLastWriteTime(std::string_view path, FileTime time);
+
+} // namespace Platform

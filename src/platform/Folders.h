@@ -1,0 +1,20 @@
+#pragma once
+
+// Well-known folders, as Linux paths without a final '/'.
+
+#include <string>
+
+namespace Platform {
+
+// $XDG_DATA_HOME, else ~/.local/share: where the application keeps its data.
+std::string GetDataHomeFolder();
+// $XDG_CONFIG_HOME, else ~/.config.
+std::string GetConfigHomeFolder();
+// $XDG_DOCUMENTS_DIR, else ~/Documents.
+std::string GetDocumentsFolder();
+// $XDG_RUNTIME_DIR, else the data home folder.
+std::string GetRuntimeFolder();
+// The folder of the running program (/proc/self/exe).
+std::string GetProgramFolder();
+
+} // namespace Platform

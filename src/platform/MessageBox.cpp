@@ -1,0 +1,54 @@
+#include "platform/MessageBox.h"
+
+#include "platform/Trace.h"
+
+#include <mutex>
+#include <string>
+
+namespace Platform {
+
+namespace {
+
+std::mutex g_lock;
+MessageBoxHandler g_handler;
+
+int DefaultAnswer(unsigned flags)
+{
+    switch (flags & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}
+
+} // namespace
+
+int ShowMessageBox(void* owner, std::string_view text, std::string_view caption, unsigned flags)
+{
+    MessageBoxHandler handler;
+    {
+        std::lock_guard guard(g_lock);
+        handler = g_handler;
+    }
+    if (handler)
+        return handler(owner, text, caption, flags);
+    std::string line = "[";
+    line += caption;
+    line += "] ";
+    line += text;
+    line += '\n';
+    WriteDebugOutput(line);
+    return DefaultAnswer(flags);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard guard(g_lock);
+    MessageBoxHandler previous = std::move(g_handler);
+    g_handler = std::move(handler);
+    return previous;
+}
+
+} // namespace Platform

@@ -1,0 +1,35 @@
+#pragma once
+
+// Message boxes. The window backend installs the real presenter; until one is
+// installed a box is written to the debug output and answered with its
+// default button. Tests install a scripted handler.
+
+#include <functional>
+#include <string_view>
+
+namespace Platform {
+
+// Button sets, icons and answers keep their Win32 values: recorded input and
+// callers compare them as numbers.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+using MessageBoxHandler =
+    std::function<int(void* owner, std::string_view text, std::string_view caption, unsigned flags)>;
+
+// Shows a box and returns the button chosen. Main thread.
+int ShowMessageBox(void* owner, std::string_view text, std::string_view caption, unsigned flags);
+
+// Installs a handler and returns the previous one; empty restores the default.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+} // namespace Platform
