@@ -21,15 +21,25 @@ function(velmora_layer name)
     target_link_libraries(velmora_${name} INTERFACE ${deps} ${LAYER_LIBS})
   endif()
 
-  if(VELMORA_TESTS)
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
-    if(tests)
-      add_executable(test_${name} ${tests})
-      target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-      target_link_libraries(test_${name} PRIVATE velmora_${name} GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(test_${name}
-        PROPERTIES LABELS ${name}
-        DISCOVERY_TIMEOUT 120)
-    endif()
+  velmora_tests(${name} velmora_${name})
+endfunction()
+
+# velmora_tests(<label> <library>)
+#
+# Builds tests/<label>/ into test_<label>, linked with <library>; its tests
+# carry the CTest label <label>. A part of a layer with a label of its own
+# (the rasteriser inside graphics) calls this directly.
+function(velmora_tests label library)
+  if(NOT VELMORA_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${label}/*.cpp)
+  if(tests)
+    add_executable(test_${label} ${tests})
+    target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(test_${label}
+      PROPERTIES LABELS ${label}
+      DISCOVERY_TIMEOUT 120)
   endif()
 endfunction()
