@@ -1,0 +1,734 @@
+#include "storage/GroupFileStore.h"
+
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "storage/Common.h"
+#include "storage/GroupPack.h"
+#include "storage/StringUtil.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace Glim::GroupFileStore {
+
+struct Handle {
+    // Exactly one source is set at Open: the entry's memory copy, or the file
+    // (the loose file's shared descriptor, or the pack's).
+    std::shared_ptr<Platform::File> file;
+    std::shared_ptr<const std::vector<uint8_t>> entryCopy;
+    std::unique_ptr<std::vector<uint8_t>> ownCopy;   // LoadIntoMemory
+    uint64_t startOffset = 0;
+    uint32_t size = 0;
+    uint32_t position = 0;
+    int entryIndex = -1;
+    bool countedOpen = false;   // holds one of the loose entry's open counts
+};
+
+namespace {
+
+constexpr size_t kLineLength = 511;
+constexpr int kMaxPacks = 255;   // pack numbers are 8-bit
+constexpr std::string_view kSoundListName = "cache\\sndlist.dat";
+
+struct ScanRecord {
+    std::string name;   // relative to the base folder, as found
+    uint32_t startOffset = 0;
+    uint32_t size = 0;
+    uint32_t timeStamp = 0;
+    uint8_t packNumber = 0;
+};
+
+// Process-wide state. The lock guards the fields that threads other than the
+// main one may change: GroupFile::file, and an entry's sharedHandle,
+// openCount and memoryCopy. Everything else changes only on the main thread
+// while no other thread uses the store.
+struct Store {
+    std::mutex lock;
+    bool initialised = false;
+    std::string baseFolder;
+    std::vector<Entry> entries;
+    size_t sortedCount = 0;
+    std::vector<std::unique_ptr<GroupFile>> groups;
+};
+
+Store& TheStore()
+{
+    // Never destroyed, so handles closed during static destruction still
+    // find a live lock.
+    static Store* store = new Store;
+    return *store;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && CompareNoCase(text.substr(text.size() - suffix.size()), suffix) == 0;
+}
+
+bool IsSoundName(std::string_view upperName)
+{
+    return upperName.find(".WAV") != std::string_view::npos || upperName.find(".OGG") != std::string_view::npos;
+}
+
+bool HasNonAsciiByte(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+std::optional<std::string> DiskPath(const Store& store, std::string_view name)
+{
+    return Platform::ResolveBelow(store.baseFolder, name);
+}
+
+std::shared_ptr<Platform::File> OpenForReading(const Store& store, std::string_view name)
+{
+    auto path = DiskPath(store, name);
+    if (!path)
+        return nullptr;
+    return Platform::File::Open(*path, Platform::OpenMode::Read);
+}
+
+// Caller holds the lock.
+std::shared_ptr<Platform::File> GroupFileLocked(const GroupFile& group)
+{
+    if (!group.file)
+        group.file = Platform::File::Open(group.path, Platform::OpenMode::Read);
+    return group.file;
+}
+
+void ScanPacks(Store& store, std::vector<ScanRecord>& scan)
+{
+    auto listing = Platform::ListFolder(store.baseFolder);
+    if (!listing)
+        return;
+    for (const Platform::FolderEntry& item : *listing) {
+        if (item.isFolder || !EndsWithNoCase(item.name, ".grp"))
+            continue;
+        std::string path = store.baseFolder + item.name;
+        if (store.groups.size() >= kMaxPacks) {
+            DebugPrintf("GroupFileStore: too many packs, %s skipped\n", path.c_str());
+            continue;
+        }
+        // The record comes first so that pack numbers stay in step even when
+        // a pack cannot be read.
+        store.groups.push_back(std::make_unique<GroupFile>(GroupFile { path, nullptr }));
+        auto packNumber = static_cast<uint8_t>(store.groups.size());
+        std::shared_ptr<Platform::File> file = Platform::File::Open(path, Platform::OpenMode::Read);
+        if (!file) {
+            DebugPrintf("GroupFileStore: pack %s cannot be opened\n", path.c_str());
+            continue;
+        }
+        GroupDirectory directory = ReadGroupDirectory(*file);
+        if (directory.status == PackStatus::Damaged)
+            DebugPrintf("GroupFileStore: pack %s is damaged and skipped: %s\n", path.c_str(), directory.error.c_str());
+        if (directory.status != PackStatus::Ok)
+            continue;
+        store.groups.back()->file = std::move(file);
+        for (DirectoryRecord& record : directory.records)
+            scan.push_back({ std::move(record.name), record.offset, record.size, record.timeStamp, packNumber });
+    }
+}
+
+// `folder` is relative to the base folder and ends in '\' (empty for the base
+// folder itself).
+void ScanLooseFiles(const Store& store, const std::string& folder, std::vector<ScanRecord>& scan)
+{
+    auto listing = Platform::ListFolder(store.baseFolder + folder);
+    if (!listing)
+        return;
+    for (const Platform::FolderEntry& item : *listing) {
+        // A '\' inside a Linux file name would read as a folder separator.
+        if (item.name.find('\\') != std::string::npos) {
+            DebugPrintf("GroupFileStore: %s%s%s skipped: its name holds a '\\'\n", store.baseFolder.c_str(),
+                folder.c_str(), item.name.c_str());
+            continue;
+        }
+        if (item.isFolder) {
+            // Links to folders are not followed, so a link loop cannot trap
+            // the walk.
+            if (!item.isLink && item.name.front() != '.')
+                ScanLooseFiles(store, folder + item.name + "\\", scan);
+            continue;
+        }
+        if (HasNonAsciiByte(item.name)) {
+            std::string folderPath = store.baseFolder + folder;
+            Platform::ShowMessageBox(nullptr,
+                FormatString("Incorrect filename <%s%s>! Please, remove this file, it contains non-english "
+                             "symbols and may cause the problems",
+                    folderPath.c_str(), item.name.c_str()),
+                "Error", Platform::MB_OK);
+        }
+        scan.push_back({ folder + item.name, 0, static_cast<uint32_t>(item.size),
+            Platform::FileTimeSeconds32(item.lastWrite), 0 });
+    }
+}
+
+SoundHeader CaptureEntrySoundHeader(const Store& store, const Entry& entry)
+{
+    if (entry.packNumber != 0) {
+        const GroupFile& group = *store.groups[entry.packNumber - 1];
+        if (!group.file)
+            return {};
+        return CaptureSoundHeader(*group.file, entry.startOffset, entry.size);
+    }
+    auto file = OpenForReading(store, entry.name);
+    if (!file)
+        return {};
+    return CaptureSoundHeader(*file, 0, entry.size);
+}
+
+// Gives every sound entry its header from the cache, capturing the headers of
+// new or changed sounds from their files and rewriting the cache when
+// anything changed. Runs on the de-duplicated table, so a sound present twice
+// (loose and packed) cannot make the cache change at every start.
+void UpdateSoundHeaders(Store& store)
+{
+    auto cachePath = DiskPath(store, kSoundListName);
+    std::vector<SoundListRecord> records;
+    bool changed = false;
+    if (cachePath) {
+        if (auto bytes = Platform::ReadWholeFile(*cachePath)) {
+            SoundList list = ParseSoundList(*bytes);
+            if (list.ok) {
+                records = std::move(list.records);
+            } else {
+                DebugPrintf("GroupFileStore: %s is damaged and rebuilt: %s\n", cachePath->c_str(), list.error.c_str());
+                changed = true;
+            }
+        }
+    }
+
+    std::vector<SoundListRecord> added;
+    for (Entry& entry : store.entries) {
+        if (!IsSoundName(entry.name))
+            continue;
+        auto found = std::lower_bound(records.begin(), records.end(), entry.name,
+            [](const SoundListRecord& record, const std::string& name) { return record.name.compare(name) < 0; });
+        if (found != records.end() && found->name == entry.name && found->timeStamp == entry.timeStamp) {
+            entry.soundHeader = found->header;
+            continue;
+        }
+        entry.soundHeader = CaptureEntrySoundHeader(store, entry);
+        changed = true;
+        if (found != records.end() && found->name == entry.name) {
+            found->header = entry.soundHeader;
+            found->timeStamp = entry.timeStamp;
+        } else {
+            added.push_back({ entry.soundHeader, entry.name, entry.timeStamp });
+        }
+    }
+
+    if (!changed || !cachePath)
+        return;
+    records.insert(records.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    // A missing "cache" folder only costs the captures at the next start.
+    (void)Platform::WriteFileAtomically(*cachePath, SerializeSoundList(std::move(records)));
+}
+
+std::string AsUpperKey(std::string_view name)
+{
+    return StringToUpper(name);
+}
+
+HandlePtr OpenIndex(Store& store, int index)
+{
+    auto handle = std::make_unique<Handle>();
+    std::lock_guard guard(store.lock);
+    Entry& entry = store.entries[static_cast<size_t>(index)];
+    handle->startOffset = entry.startOffset;
+    handle->size = entry.size;
+    handle->entryIndex = index;
+    if (entry.memoryCopy) {
+        handle->entryCopy = entry.memoryCopy;
+    } else if (entry.packNumber != 0) {
+        handle->file = GroupFileLocked(*store.groups[entry.packNumber - 1]);
+        if (!handle->file)
+            return nullptr;
+    } else {
+        if (!entry.sharedHandle) {
+            entry.sharedHandle = OpenForReading(store, entry.name);
+            entry.openCount = 0;
+            if (!entry.sharedHandle)
+                return nullptr;
+        }
+        ++entry.openCount;
+        handle->file = entry.sharedHandle;
+        handle->countedOpen = true;
+    }
+    return HandlePtr(handle.release());
+}
+
+// Resets what an entry holds of its old file; the caller holds the lock.
+void ForgetFile(Entry& entry)
+{
+    entry.sharedHandle.reset();
+    entry.openCount = 0;
+    entry.memoryCopy.reset();
+}
+
+struct FolderPattern {
+    std::string_view prefix;   // up to and including the last '\'
+    std::string_view mask;
+};
+
+FolderPattern SplitFolderPattern(std::string_view pattern)
+{
+    size_t separator = pattern.rfind('\\');
+    if (separator == std::string_view::npos)
+        return { {}, pattern };
+    return { pattern.substr(0, separator + 1), pattern.substr(separator + 1) };
+}
+
+// The sub-folder of `prefix` that holds the entry, if any.
+std::optional<std::string_view> SubFolderOf(const Entry& entry, std::string_view prefix)
+{
+    if (entry.deleted || entry.name.size() < prefix.size() ||
+        CompareNoCase(std::string_view(entry.name).substr(0, prefix.size()), prefix) != 0)
+        return std::nullopt;
+    std::string_view rest = std::string_view(entry.name).substr(prefix.size());
+    size_t separator = rest.find('\\');
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    return rest.substr(0, separator);
+}
+
+} // namespace
+
+void HandleCloser::operator()(Handle* handle) const
+{
+    if (!handle)
+        return;
+    if (handle->countedOpen) {
+        Store& store = TheStore();
+        std::lock_guard guard(store.lock);
+        // The entry may have moved or been refreshed since Open; only the one
+        // that still shares this descriptor counts it.
+        auto owns = [handle](const Entry& entry) { return entry.sharedHandle == handle->file; };
+        Entry* entry = nullptr;
+        auto index = static_cast<size_t>(handle->entryIndex);
+        if (index < store.entries.size() && owns(store.entries[index])) {
+            entry = &store.entries[index];
+        } else {
+            auto found = std::find_if(store.entries.begin(), store.entries.end(), owns);
+            if (found != store.entries.end())
+                entry = &*found;
+        }
+        if (entry && --entry->openCount < 1) {
+            entry->sharedHandle.reset();
+            entry->openCount = 0;
+        }
+    }
+    delete handle;
+}
+
+void Init(std::string_view baseFolder)
+{
+    Shutdown();
+    Store& store = TheStore();
+    // An empty folder means the current one, never the root.
+    store.baseFolder = baseFolder.empty() ? std::string(".") : std::string(baseFolder);
+    if (store.baseFolder.back() == '/')
+        store.baseFolder.back() = '\\';
+    else if (store.baseFolder.back() != '\\')
+        store.baseFolder += '\\';
+
+    std::vector<ScanRecord> scan;
+    ScanPacks(store, scan);
+    ScanLooseFiles(store, {}, scan);
+
+    std::vector<Entry> entries(scan.size());
+    for (size_t i = 0; i < scan.size(); ++i) {
+        entries[i].name = AsUpperKey(scan[i].name);
+        entries[i].startOffset = scan[i].startOffset;
+        entries[i].size = scan[i].size;
+        entries[i].timeStamp = scan[i].timeStamp;
+        entries[i].packNumber = scan[i].packNumber;
+    }
+    scan.clear();
+
+    // Name order (unsigned bytes), the newest copy of a name first; the
+    // stable sort lets the earlier scanned copy win a tie.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        int byName = a.name.compare(b.name);
+        if (byName != 0)
+            return byName < 0;
+        return a.timeStamp > b.timeStamp;
+    });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+        entries.end());
+    store.entries = std::move(entries);
+    store.sortedCount = store.entries.size();
+
+    UpdateSoundHeaders(store);
+    store.initialised = true;
+}
+
+void Shutdown()
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    store.entries.clear();
+    store.entries.shrink_to_fit();
+    store.groups.clear();
+    store.sortedCount = 0;
+    store.baseFolder.clear();
+    store.initialised = false;
+}
+
+bool IsInitialised()
+{
+    return TheStore().initialised;
+}
+
+const std::string& GetBaseFolder()
+{
+    return TheStore().baseFolder;
+}
+
+std::string RelativeName(std::string_view name)
+{
+    const std::string& base = TheStore().baseFolder;
+    if (base.empty() || name.size() < base.size())
+        return std::string(name);
+    // Separators are equal whichever way they lean.
+    auto fold = [](char c) { return c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = 0; i < base.size(); ++i) {
+        if (fold(base[i]) != fold(name[i]))
+            return std::string(name);
+    }
+    return std::string(name.substr(base.size()));
+}
+
+int FindEntry(std::string_view name)
+{
+    const Store& store = TheStore();
+    if (!store.initialised || name.empty() || name.size() > kMaxNameLength)
+        return -1;
+    // Lookups are frequent; the length check above bounds the key's buffer.
+    char keyBuffer[kMaxNameLength];
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        keyBuffer[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view key(keyBuffer, name.size());
+    auto sortedEnd = store.entries.begin() + static_cast<ptrdiff_t>(store.sortedCount);
+    auto found = std::lower_bound(store.entries.begin(), sortedEnd, key,
+        [](const Entry& entry, std::string_view wanted) { return entry.name.compare(wanted) < 0; });
+    if (found != sortedEnd && found->name == key && !found->deleted)
+        return static_cast<int>(found - store.entries.begin());
+    for (size_t i = store.sortedCount; i < store.entries.size(); ++i) {
+        if (!store.entries[i].deleted && store.entries[i].name == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int GetEntryCount()
+{
+    return static_cast<int>(TheStore().entries.size());
+}
+
+const Entry* GetEntry(int index)
+{
+    const Store& store = TheStore();
+    if (index < 0 || static_cast<size_t>(index) >= store.entries.size())
+        return nullptr;
+    return &store.entries[static_cast<size_t>(index)];
+}
+
+HandlePtr Open(std::string_view name)
+{
+    int index = FindEntry(name);
+    if (index < 0)
+        return nullptr;
+    return OpenIndex(TheStore(), index);
+}
+
+size_t Read(void* buffer, Handle* handle, size_t count)
+{
+    if (!handle || !buffer)
+        return 0;
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, handle->size - handle->position));
+    if (wanted == 0)
+        return 0;
+    size_t delivered = 0;
+    const std::vector<uint8_t>* copy = handle->ownCopy ? handle->ownCopy.get() : handle->entryCopy.get();
+    if (copy) {
+        if (handle->position < copy->size()) {
+            delivered = std::min<size_t>(wanted, copy->size() - handle->position);
+            std::memcpy(buffer, copy->data() + handle->position, delivered);
+        }
+    } else if (handle->file) {
+        delivered = handle->file->ReadAt(handle->startOffset + handle->position, buffer, wanted);
+    }
+    handle->position += static_cast<uint32_t>(delivered);
+    return delivered;
+}
+
+uint32_t Seek(Handle* handle, int64_t offset, int origin)
+{
+    if (!handle)
+        return 0;
+    int64_t from = 0;
+    switch (origin) {
+    case 0:
+        from = 0;
+        break;
+    case 1:
+        from = handle->position;
+        break;
+    case 2:
+        from = handle->size;
+        break;
+    default:
+        // An unknown origin leaves the position alone.
+        return handle->position;
+    }
+    // Positions fit in 32 bits, so clamping the offset first avoids overflow
+    // without changing the result.
+    constexpr int64_t kReach = int64_t { 1 } << 33;
+    int64_t target = from + std::clamp<int64_t>(offset, -kReach, kReach);
+    handle->position = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, handle->size));
+    return handle->position;
+}
+
+uint32_t Tell(const Handle* handle)
+{
+    return handle ? handle->position : 0;
+}
+
+uint32_t Size(const Handle* handle)
+{
+    return handle ? handle->size : 0;
+}
+
+std::string ReadLine(Handle* handle)
+{
+    if (!handle)
+        return {};
+    const uint64_t start = handle->position;
+    std::string line(kLineLength, '\0');
+    line.resize(Read(line.data(), handle, kLineLength));
+    const bool filled = line.size() == kLineLength;
+
+    uint64_t lineLength = line.size();   // bytes before the '\n', or all of them
+    size_t newline = line.find('\n');
+    if (newline != std::string::npos) {
+        lineLength = newline;
+        line.resize(newline);
+    } else if (filled) {
+        // The rest of a long line is skipped, not returned.
+        char scratch[kLineLength];
+        for (;;) {
+            size_t got = Read(scratch, handle, sizeof scratch);
+            if (got == 0)
+                break;
+            const void* end = std::memchr(scratch, '\n', got);
+            if (end) {
+                lineLength += static_cast<size_t>(static_cast<const char*>(end) - scratch);
+                break;
+            }
+            lineLength += got;
+        }
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    handle->position = static_cast<uint32_t>(std::min<uint64_t>(start + lineLength + 1, handle->size));
+    return line;
+}
+
+void LoadIntoMemory(Handle* handle)
+{
+    if (!handle || handle->ownCopy || handle->entryCopy || !handle->file)
+        return;
+    auto copy = std::make_unique<std::vector<uint8_t>>(handle->size);
+    // Only a complete copy is kept; after a short read the file still serves.
+    if (handle->file->ReadAt(handle->startOffset, copy->data(), copy->size()) == copy->size())
+        handle->ownCopy = std::move(copy);
+}
+
+std::optional<std::vector<uint8_t>> ReadAll(std::string_view name)
+{
+    HandlePtr handle = Open(name);
+    if (!handle)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(Size(handle.get()));
+    bytes.resize(Read(bytes.data(), handle.get(), bytes.size()));
+    return bytes;
+}
+
+void PreloadMatching(std::string_view text)
+{
+    Store& store = TheStore();
+    if (!store.initialised)
+        return;
+    std::string key = AsUpperKey(text);
+    for (size_t i = 0; i < store.entries.size(); ++i) {
+        const Entry& entry = store.entries[i];
+        if (entry.deleted || entry.name.find(key) == std::string::npos)
+            continue;
+        {
+            std::lock_guard guard(store.lock);
+            if (entry.memoryCopy)
+                continue;
+        }
+        HandlePtr handle = OpenIndex(store, static_cast<int>(i));
+        if (!handle)
+            continue;
+        auto copy = std::make_shared<std::vector<uint8_t>>(handle->size);
+        if (Read(copy->data(), handle.get(), copy->size()) != copy->size())
+            continue;
+        std::lock_guard guard(store.lock);
+        if (!store.entries[i].memoryCopy)
+            store.entries[i].memoryCopy = std::move(copy);
+    }
+}
+
+int RegisterFile(std::string_view name)
+{
+    Store& store = TheStore();
+    if (!store.initialised || name.empty() || name.size() > kMaxNameLength)
+        return 0;
+    int index = FindEntry(name);
+    std::shared_ptr<Platform::File> file = OpenForReading(store, name);
+    if (!file)
+        return 0;
+
+    std::lock_guard guard(store.lock);
+    if (index < 0) {
+        store.entries.emplace_back();
+        store.entries.back().name = AsUpperKey(name);
+        index = static_cast<int>(store.entries.size() - 1);
+    }
+    Entry& entry = store.entries[static_cast<size_t>(index)];
+    ForgetFile(entry);
+    entry.packNumber = 0;
+    entry.startOffset = 0;
+    entry.size = static_cast<uint32_t>(file->Size());
+    entry.timeStamp = Platform::FileTimeSeconds32(file->LastWriteTime());
+    entry.deleted = false;
+    // ".OGG" headers are kept as they were; only WAV files are rewritten at
+    // run time.
+    if (entry.name.find(".WAV") != std::string::npos)
+        entry.soundHeader = CaptureSoundHeader(*file, 0, entry.size);
+    return index;
+}
+
+void DeleteFile(std::string_view name)
+{
+    Store& store = TheStore();
+    int index = FindEntry(name);
+    if (index < 0)
+        return;
+    // Failure is ignored: deleting a packed file only hides it.
+    if (auto path = DiskPath(store, name))
+        (void)Platform::RemoveFile(*path);
+    std::lock_guard guard(store.lock);
+    auto position = static_cast<size_t>(index);
+    if (position < store.sortedCount) {
+        Entry& entry = store.entries[position];
+        entry.deleted = true;
+        ForgetFile(entry);
+    } else {
+        if (position + 1 != store.entries.size())
+            store.entries[position] = std::move(store.entries.back());
+        store.entries.pop_back();
+    }
+}
+
+void RenameFile(std::string_view newName, std::string_view oldName)
+{
+    Store& store = TheStore();
+    if (newName.empty() || newName.size() > kMaxNameLength || FindEntry(oldName) < 0)
+        return;
+    // The store's names ignore case, so a rename within one name changes nothing.
+    if (CompareNoCase(newName, oldName) == 0)
+        return;
+    DeleteFile(newName);
+    // Deleting may have moved the old entry within the appended part.
+    int index = FindEntry(oldName);
+    if (index < 0)
+        return;
+    auto from = DiskPath(store, oldName);
+    auto to = DiskPath(store, newName);
+    if (from && to)
+        (void)Platform::RenameFile(*from, *to);
+
+    auto position = static_cast<size_t>(index);
+    if (position < store.sortedCount) {
+        {
+            std::lock_guard guard(store.lock);
+            Entry& entry = store.entries[position];
+            entry.deleted = true;
+            ForgetFile(entry);
+        }
+        RegisterFile(newName);
+    } else {
+        store.entries[position].name = AsUpperKey(newName);
+    }
+}
+
+bool FindFirstFolder(FolderSearch& search)
+{
+    const Store& store = TheStore();
+    FolderPattern pattern = SplitFolderPattern(search.pattern);
+    for (size_t i = 0; i < store.entries.size(); ++i) {
+        auto folder = SubFolderOf(store.entries[i], pattern.prefix);
+        if (!folder)
+            continue;
+        search.index = static_cast<int>(i);
+        if (WildcardMatch(pattern.mask, *folder)) {
+            search.found = std::string(*folder);
+            return true;
+        }
+    }
+    search.found.clear();
+    return false;
+}
+
+bool FindNextFolder(FolderSearch& search)
+{
+    const Store& store = TheStore();
+    FolderPattern pattern = SplitFolderPattern(search.pattern);
+    for (size_t i = static_cast<size_t>(std::max(search.index + 1, 0)); i < store.entries.size(); ++i) {
+        auto folder = SubFolderOf(store.entries[i], pattern.prefix);
+        if (!folder || CompareNoCase(*folder, search.found) == 0 || !WildcardMatch(pattern.mask, *folder))
+            continue;
+        search.found = std::string(*folder);
+        search.index = static_cast<int>(i);
+        return true;
+    }
+    search.index = static_cast<int>(store.entries.size());
+    return false;
+}
+
+int GetGroupCount()
+{
+    return static_cast<int>(TheStore().groups.size());
+}
+
+const GroupFile* GetGroup(int number)
+{
+    const Store& store = TheStore();
+    if (number < 0 || static_cast<size_t>(number) >= store.groups.size())
+        return nullptr;
+    return store.groups[static_cast<size_t>(number)].get();
+}
+
+Platform::File* GetGroupHandle(const GroupFile& group)
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    return GroupFileLocked(group).get();
+}
+
+size_t ReadAt(uint64_t offset, const Platform::File* file, void* buffer, size_t count)
+{
+    if (!file || !buffer)
+        return 0;
+    return file->ReadAt(offset, buffer, count);
+}
+
+} // namespace Glim::GroupFileStore

@@ -1,0 +1,112 @@
+#pragma once
+
+// The file layer every data file is read through: the entries of the group
+// packs (".grp") lying in the program folder and every loose file below it,
+// in one table sorted by upper-case name. A name is relative to the program
+// folder, '\' between folders, in any letter case; where a name exists more
+// than once the copy with the later time stamp wins.
+//
+// Threads: Init, Shutdown, RegisterFile, DeleteFile and RenameFile belong to
+// the main thread and must not run while another thread uses the store.
+// FindEntry, Open, Read, Seek, Tell, Size, ReadLine, Close, LoadIntoMemory and
+// PreloadMatching may run on several threads at once (the main menu's preload
+// thread reads beside the main thread); a Handle belongs to one thread.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+class File;
+}
+
+namespace Glim::GroupFileStore {
+
+// Longest name (and base folder) the store accepts, in bytes.
+constexpr size_t kMaxNameLength = 511;
+constexpr size_t kSoundHeaderSize = 44;
+using SoundHeader = std::array<uint8_t, kSoundHeaderSize>;
+
+struct Entry {
+    std::string name;            // upper case, '\' between folders
+    uint32_t startOffset = 0;    // inside the pack; 0 for a loose file
+    uint32_t size = 0;
+    uint32_t timeStamp = 0;      // whole seconds since 1601, low 32 bits
+    SoundHeader soundHeader{};   // WAV header of ".WAV"/".OGG" entries, else zeros
+    uint8_t packNumber = 0;      // 1-based pack, 0 for a loose file
+    bool deleted = false;        // hidden from lookups
+    int32_t openCount = 0;       // open handles on a loose entry
+    std::shared_ptr<Platform::File> sharedHandle;                   // loose file, while open
+    std::shared_ptr<const std::vector<uint8_t>> memoryCopy;         // whole file, when preloaded
+};
+
+struct GroupFile {
+    std::string path;   // full path of the pack
+    // One descriptor shared by every thread (reads use pread); opened at
+    // first use under the store's lock, which also guards every access.
+    mutable std::shared_ptr<Platform::File> file;
+};
+
+// An open file. Opaque; made by Open and closed when the pointer goes. It
+// keeps what it reads from (the loose file, the pack or the memory copy), so
+// no later change of the table, not even Init, disturbs it.
+struct Handle;
+struct HandleCloser {
+    void operator()(Handle* handle) const;
+};
+using HandlePtr = std::unique_ptr<Handle, HandleCloser>;
+
+struct FolderSearch {
+    std::string found;     // the sub-folder found last
+    std::string pattern;   // folder and mask joined by '\', set before FindFirstFolder
+    int index = 0;         // table index where the last folder was found
+};
+
+// Builds the table from the packs and the loose files of the base folder.
+// May be called again; it rebuilds everything.
+void Init(std::string_view baseFolder);
+void Shutdown();
+bool IsInitialised();
+const std::string& GetBaseFolder();   // ends in '\'
+
+// A name given as a full path that begins with the base folder, reduced to
+// the store's relative form; other names are returned unchanged.
+std::string RelativeName(std::string_view name);
+
+int FindEntry(std::string_view name);   // -1 when absent
+int GetEntryCount();
+// Null outside the table. Main thread; the pointer is valid until the table
+// next changes (Init, RegisterFile, DeleteFile, RenameFile).
+const Entry* GetEntry(int index);
+
+HandlePtr Open(std::string_view name);  // null when absent or unreadable
+size_t Read(void* buffer, Handle* handle, size_t count);
+uint32_t Seek(Handle* handle, int64_t offset, int origin);   // 0 start, 1 current, 2 end
+uint32_t Tell(const Handle* handle);
+uint32_t Size(const Handle* handle);
+// One text line, at most 511 bytes kept; empty at the end of the file.
+std::string ReadLine(Handle* handle);
+void LoadIntoMemory(Handle* handle);
+
+// The whole file, or nullopt when the store cannot open it.
+std::optional<std::vector<uint8_t>> ReadAll(std::string_view name);
+
+void PreloadMatching(std::string_view text);
+int RegisterFile(std::string_view name);   // 0 when the file cannot be opened
+void DeleteFile(std::string_view name);
+void RenameFile(std::string_view newName, std::string_view oldName);
+
+bool FindFirstFolder(FolderSearch& search);
+bool FindNextFolder(FolderSearch& search);
+
+int GetGroupCount();
+const GroupFile* GetGroup(int number);             // 0-based; valid until the next Init
+Platform::File* GetGroupHandle(const GroupFile& group);
+size_t ReadAt(uint64_t offset, const Platform::File* file, void* buffer, size_t count);
+
+} // namespace Glim::GroupFileStore

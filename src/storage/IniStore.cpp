@@ -1,0 +1,379 @@
+#include "storage/IniStore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "storage/Common.h"
+#include "storage/GroupFileStore.h"
+#include "storage/StringUtil.h"
+#include "storage/TextConversion.h"
+
+namespace Glim {
+
+namespace {
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Leading white space, an optional sign, then digits up to the first other
+// character; 0 without digits. Saturates like strtol on a 32-bit long.
+int LenientInt(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t magnitude = 0;
+    const int64_t limit = negative ? -int64_t{std::numeric_limits<int>::min()}
+                                   : int64_t{std::numeric_limits<int>::max()};
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > limit) {
+            magnitude = limit;   // keeps eating digits, saturated
+        }
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+// Decimal exponent of the leading digit of a number text that from_chars
+// found out of range: positive means too large, otherwise too small.
+int64_t DecimalMagnitude(std::string_view number)
+{
+    int64_t integerDigits = 0;   // integer digits from the first non-zero one
+    int64_t leadingFractionZeros = 0;
+    bool foundNonZero = false;
+    bool afterPoint = false;
+    size_t i = 0;
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (!IsDigit(c))
+            break;
+        if (c != '0')
+            foundNonZero = true;
+        if (!afterPoint && foundNonZero)
+            ++integerDigits;
+        else if (afterPoint && !foundNonZero)
+            ++leadingFractionZeros;
+    }
+    if (!foundNonZero)
+        return std::numeric_limits<int32_t>::min();
+    const int64_t magnitude = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
+    int64_t exponent = 0;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
+            negative = number[i] == '-';
+            ++i;
+        }
+        for (; i < number.size() && IsDigit(number[i]); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (number[i] - '0'), int64_t{1} << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    return magnitude + exponent;
+}
+
+// Leading white space, an optional sign, then the longest decimal number
+// (with fraction and exponent, or "inf"/"nan"); 0 when nothing converts.
+double LenientDouble(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // from_chars takes a '-' of its own; a second sign is not a number.
+    if (i >= text.size() || text[i] == '-' || text[i] == '+')
+        return 0.0;
+    const char* begin = text.data() + i;
+    const char* end = text.data() + text.size();
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        const std::string_view number(begin, static_cast<size_t>(stop - begin));
+        value = DecimalMagnitude(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc()) {
+        return 0.0;
+    }
+    return negative ? -value : value;
+}
+
+float ToSingle(double value)
+{
+    // Out-of-range narrowing is undefined; saturate to infinity as the FPU does.
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// "%f" without the C locale.
+std::string FormatFixed6(double value)
+{
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    if (error != std::errc())
+        return "0.000000";
+    return std::string(buffer, end);
+}
+
+// Text-mode output: every line feed goes to disk as CR LF.
+void AppendTextMode(std::string& out, std::string_view text)
+{
+    size_t lineFeed;
+    while ((lineFeed = text.find('\n')) != std::string_view::npos) {
+        out.append(text.substr(0, lineFeed));
+        out.append("\r\n");
+        text.remove_prefix(lineFeed + 1);
+    }
+    out.append(text);
+}
+
+std::optional<std::vector<uint8_t>> ReadIniBytes(const std::string& fileName)
+{
+    if (GroupFileStore::IsInitialised()) {
+        const std::string relative = GroupFileStore::RelativeName(fileName);
+        if (relative != fileName) {
+            if (auto bytes = GroupFileStore::ReadAll(relative))
+                return bytes;
+        }
+    }
+    return Platform::ReadWholeFile(fileName);
+}
+
+} // namespace
+
+IniFile::IniFile(std::string fileName) : m_sFileName(std::move(fileName))
+{
+    if (const auto bytes = ReadIniBytes(m_sFileName))
+        Parse(*bytes);
+}
+
+IniFile::IniFile(std::string fileName, std::span<const uint8_t> bytes) : m_sFileName(std::move(fileName))
+{
+    Parse(bytes);
+}
+
+void IniFile::Parse(std::span<const uint8_t> bytes)
+{
+    m_bWide = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    Section* current = nullptr;
+
+    if (!m_bWide) {
+        std::string line;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t end = start;
+            while (end < bytes.size() && bytes[end] != '\n')
+                ++end;
+            size_t length = end - start;
+            if (end < bytes.size() && length > 0 && bytes[end - 1] == '\r')
+                --length;
+            line.assign(reinterpret_cast<const char*>(bytes.data() + start), length);
+            ParseLine(line, current);
+            start = end + 1;
+        }
+        return;
+    }
+
+    // UTF-16LE after the mark; an odd last byte is not a code unit.
+    const bool wideLanguage = hxIsWideLanguage(hxGetLanguage());
+    const size_t units = (bytes.size() - 2) / 2;
+    std::u16string wideLine;
+    std::string line;
+    size_t unit = 0;
+    while (unit < units) {
+        wideLine.clear();
+        bool endedByLineFeed = false;
+        for (; unit < units; ++unit) {
+            const size_t at = 2 + unit * 2;
+            const char16_t c = static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
+            if (c == u'\n') {
+                endedByLineFeed = true;
+                ++unit;
+                break;
+            }
+            wideLine.push_back(c);
+        }
+        if (endedByLineFeed && !wideLine.empty() && wideLine.back() == u'\r')
+            wideLine.pop_back();
+        line = wideLanguage ? hxWideToUtf8(wideLine) : hxWideToLanguageCodePage(wideLine);
+        ParseLine(line, current);
+    }
+}
+
+void IniFile::ParseLine(const std::string& line, Section*& current)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos) {
+        const size_t last = line.find_last_not_of(" \t");
+        // "[]" names nothing and is no section line.
+        if (line[first] == '[' && line[last] == ']' && last > first + 1) {
+            current = &m_Sections[line.substr(first + 1, last - first - 1)];
+            return;
+        }
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || current == nullptr)
+        return;
+    std::string key = line.substr(0, equals);
+    if (!m_bWide)
+        NormalizeBlanks(key);
+    (*current)[std::move(key)] = line.substr(equals + 1);
+}
+
+std::string IniFile::GetString(std::string section, std::string key, std::string defaultValue) const
+{
+    const auto foundSection = m_Sections.find(section);
+    if (foundSection == m_Sections.end())
+        return defaultValue;
+    const auto foundKey = foundSection->second.find(key);
+    if (foundKey == foundSection->second.end())
+        return defaultValue;
+    return foundKey->second;
+}
+
+int IniFile::GetInt(std::string section, std::string key, int defaultValue) const
+{
+    return LenientInt(GetString(std::move(section), std::move(key), std::to_string(defaultValue)));
+}
+
+float IniFile::GetFloat(std::string section, std::string key, float defaultValue) const
+{
+    return ToSingle(LenientDouble(GetString(std::move(section), std::move(key), FormatFixed6(defaultValue))));
+}
+
+bool IniFile::SetString(std::string section, std::string key, std::string value)
+{
+    m_Sections[std::move(section)][std::move(key)] = std::move(value);
+    return Save();
+}
+
+std::string IniFile::Serialize() const
+{
+    size_t estimate = 0;
+    for (const auto& [name, keys] : m_Sections) {
+        estimate += name.size() + 6;
+        for (const auto& [key, value] : keys)
+            estimate += key.size() + value.size() + 3;
+    }
+    std::string out;
+    out.reserve(estimate);
+    for (const auto& [name, keys] : m_Sections) {
+        AppendTextMode(out, "[");
+        AppendTextMode(out, name);
+        AppendTextMode(out, "]\n");
+        for (const auto& [key, value] : keys) {
+            AppendTextMode(out, key);
+            AppendTextMode(out, "=");
+            AppendTextMode(out, value);
+            AppendTextMode(out, "\n");
+        }
+        AppendTextMode(out, "\n");
+    }
+    return out;
+}
+
+bool IniFile::Save() const
+{
+    const std::string bytes = Serialize();
+    const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!Platform::WriteFileAtomically(m_sFileName, view)) {
+        DebugPrintf("IniFile: cannot write \"%s\"; the change is kept in memory only\n", m_sFileName.c_str());
+        return false;
+    }
+    // A store entry for this file would still carry the old size (and could
+    // hold the replaced file open), so a reload after Forget would read a cut
+    // or stale copy; refresh it. A file the store does not know is read from
+    // disk anyway.
+    if (GroupFileStore::IsInitialised()) {
+        const std::string relative = GroupFileStore::RelativeName(m_sFileName);
+        if (relative != m_sFileName && GroupFileStore::FindEntry(relative) >= 0)
+            (void)GroupFileStore::RegisterFile(relative);
+    }
+    return true;
+}
+
+namespace {
+
+std::mutex g_storeLock;
+
+std::map<std::string, std::unique_ptr<IniFile>>& Files()
+{
+    static std::map<std::string, std::unique_ptr<IniFile>> files;
+    return files;
+}
+
+// Caller holds g_storeLock.
+IniFile& FindOrLoad(std::string fileName)
+{
+    auto& files = Files();
+    auto found = files.find(fileName);
+    if (found == files.end()) {
+        auto file = std::make_unique<IniFile>(fileName);
+        found = files.emplace(std::move(fileName), std::move(file)).first;
+    }
+    return *found->second;
+}
+
+} // namespace
+
+std::string IniStore::GetString(std::string section, std::string key, std::string defaultValue,
+                                std::string fileName)
+{
+    std::lock_guard lock(g_storeLock);
+    return FindOrLoad(std::move(fileName)).GetString(std::move(section), std::move(key), std::move(defaultValue));
+}
+
+int IniStore::GetInt(std::string section, std::string key, int defaultValue, std::string fileName)
+{
+    std::lock_guard lock(g_storeLock);
+    return FindOrLoad(std::move(fileName)).GetInt(std::move(section), std::move(key), defaultValue);
+}
+
+float IniStore::GetFloat(std::string section, std::string key, float defaultValue, std::string fileName)
+{
+    std::lock_guard lock(g_storeLock);
+    return FindOrLoad(std::move(fileName)).GetFloat(std::move(section), std::move(key), defaultValue);
+}
+
+bool IniStore::SetString(std::string section, std::string key, std::string value, std::string fileName)
+{
+    std::lock_guard lock(g_storeLock);
+    return FindOrLoad(std::move(fileName)).SetString(std::move(section), std::move(key), std::move(value));
+}
+
+void IniStore::Forget(std::string fileName)
+{
+    std::lock_guard lock(g_storeLock);
+    Files().erase(fileName);
+}
+
+} // namespace Glim

@@ -1,0 +1,101 @@
+#pragma once
+
+// Settings in small INI-style text files ("game.ini", the player profiles,
+// the localisation's language files).
+//
+// Syntax read: "[name]" lines open (or continue) a section; "key=value" lines
+// set a key of the current section, split at the first '='; everything else
+// is ignored, including key lines before the first section. There is no
+// comment syntax. A file that begins with FF FE is UTF-16LE and its lines are
+// turned into the interface language's narrow text before parsing.
+//
+// Syntax written: 8-bit text, CR LF line ends; per section in byte order of
+// the names "[name]", its keys in byte order as "key=value", then an empty
+// line. Names and keys are compared byte by byte, case-sensitive.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+
+namespace Glim {
+
+// One INI file held in memory. Not thread-safe by itself; IniStore serialises
+// access to the files it keeps.
+class IniFile {
+public:
+    using Section = std::map<std::string, std::string>;
+    using SectionMap = std::map<std::string, Section>;
+
+    // Loads the file: through the file store when the name is a full path
+    // below the store's base folder and the store has the file, otherwise
+    // straight from disk. A file that cannot be read leaves the object empty.
+    explicit IniFile(std::string fileName);
+    // Parses bytes already in memory; nothing is read from disk.
+    IniFile(std::string fileName, std::span<const uint8_t> bytes);
+
+    // The value, or the default when the section or the key is missing.
+    std::string GetString(std::string section, std::string key, std::string defaultValue) const;
+    // The value read leniently as a decimal integer (leading white space, an
+    // optional sign, digits up to the first other character; 0 without
+    // digits; saturated to 32 bits). A missing value reads the default.
+    int GetInt(std::string section, std::string key, int defaultValue) const;
+    // The same for a decimal floating-point number. The default goes through
+    // its "%f" text, so defaults below 0.0000005 in magnitude read as 0.
+    float GetFloat(std::string section, std::string key, float defaultValue) const;
+
+    // Sets the value, creating the section and the key when missing, and
+    // rewrites the whole file. False when the file could not be written; the
+    // memory copy keeps the new value all the same.
+    bool SetString(std::string section, std::string key, std::string value);
+
+    // Rewrites the whole file atomically (a temporary file in the same folder,
+    // flushed and renamed over it): the old contents or the new, never half a
+    // file. A failure is logged and leaves the file on disk as it was. When the
+    // file store has an entry for the file, the entry is refreshed afterwards,
+    // so saving such a file belongs to the main thread (the store's rule).
+    [[nodiscard]] bool Save() const;
+
+    // The exact bytes Save writes.
+    std::string Serialize() const;
+
+    const std::string& GetFileName() const { return m_sFileName; }
+    // The file was read as UTF-16 (it began with FF FE). It is written back as
+    // 8-bit text all the same.
+    bool IsWide() const { return m_bWide; }
+    const SectionMap& GetSections() const { return m_Sections; }
+
+private:
+    void Parse(std::span<const uint8_t> bytes);
+    void ParseLine(const std::string& line, Section*& current);
+
+    std::string m_sFileName;
+    bool m_bWide = false;
+    SectionMap m_Sections;
+};
+
+// The program-wide access point: one IniFile per file name (exact,
+// case-sensitive text), created by the first access whether or not the file
+// exists and kept until Forget. Reads never touch the disk after the first
+// access; a file changed on disk by someone else is not noticed until Forget.
+//
+// Threads: one lock guards the map and the files in it, so any thread may
+// read. SetString of a file the file store has an entry for refreshes that
+// entry and so belongs to the main thread (see IniFile::Save).
+class IniStore {
+public:
+    IniStore() = delete;
+
+    static std::string GetString(std::string section, std::string key, std::string defaultValue,
+                                 std::string fileName);
+    static int GetInt(std::string section, std::string key, int defaultValue, std::string fileName);
+    static float GetFloat(std::string section, std::string key, float defaultValue,
+                          std::string fileName);
+    // False when the file could not be written (see IniFile::SetString).
+    static bool SetString(std::string section, std::string key, std::string value,
+                          std::string fileName);
+    // Drops the cached file; the next access loads it again.
+    static void Forget(std::string fileName);
+};
+
+} // namespace Glim

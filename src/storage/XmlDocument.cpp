@@ -1,0 +1,298 @@
+#include "storage/XmlDocument.h"
+
+#include "platform/FileSystem.h"
+#include "storage/Common.h"
+
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace Glim {
+
+namespace {
+
+// TinyXML notes in a private member, which has no accessor, whether the text
+// it parsed began with a UTF-8 byte-order mark, and its own saver writes the
+// mark back from it. Template arguments of an explicit instantiation are
+// exempt from access checks, which lets us read the member without changing
+// the library.
+using BomFlag = bool TiXmlDocument::*;
+BomFlag DocumentBomFlag();
+template <BomFlag Member>
+struct BomFlagAccess {
+    friend BomFlag DocumentBomFlag() { return Member; }
+};
+template struct BomFlagAccess<&TiXmlDocument::useMicrosoftBOM>;
+
+// Store sizes are 32-bit; a larger file on disk is not a document we load.
+constexpr uint64_t kLargestDocument = std::numeric_limits<uint32_t>::max();
+
+bool IsFullPath(std::string_view path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
+// Where the file lies on disk: below the base folder for a store name
+// (resolved without regard to case), else the full path as it is.
+std::optional<std::string> DiskPath(std::string_view fileName)
+{
+    if (std::optional<std::string> storeName = XmlStoreName(fileName))
+        return Platform::ResolveBelow(GroupFileStore::GetBaseFolder(), *storeName);
+    return std::string(fileName);
+}
+
+void SetOpenError(TiXmlDocument& document)
+{
+    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+}
+
+void SetEmptyError(TiXmlDocument& document)
+{
+    document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+}
+
+// `text` holds the file's bytes plus one spare byte. Line ends become LF in
+// place and the text ends at the first zero byte, as TinyXML's own loader does.
+bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding)
+{
+    const size_t length = text.size() - 1;
+    size_t out = 0;
+    for (size_t in = 0; in < length && text[in] != '\0'; ++in) {
+        if (text[in] == '\r') {
+            text[out++] = '\n';
+            if (in + 1 < length && text[in + 1] == '\n')
+                ++in;
+        } else {
+            text[out++] = text[in];
+        }
+    }
+    text[out] = '\0';
+    document.Parse(text.data(), nullptr, encoding);
+    return !document.Error();
+}
+
+void AppendIndent(std::string& out, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        out += "    ";
+}
+
+// TinyXML's formatted print to a C file, to a string: the same layout its own
+// saver produces. Values are appended as C strings because that saver prints
+// them with "%s".
+void PrintNode(const TiXmlNode& node, int depth, std::string& out);
+
+void PrintElement(const TiXmlElement& element, int depth, std::string& out)
+{
+    AppendIndent(out, depth);
+    out += '<';
+    out += element.Value();
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        out += ' ';
+        std::string printed;
+        attribute->Print(nullptr, depth, &printed);
+        out += printed.c_str();
+    }
+    const TiXmlNode* first = element.FirstChild();
+    if (!first) {
+        out += " />";
+    } else if (first == element.LastChild() && first->ToText()) {
+        out += '>';
+        PrintNode(*first, depth + 1, out);
+        out += "</";
+        out += element.Value();
+        out += '>';
+    } else {
+        out += '>';
+        for (const TiXmlNode* child = first; child; child = child->NextSibling()) {
+            if (!child->ToText())
+                out += '\n';
+            PrintNode(*child, depth + 1, out);
+        }
+        out += '\n';
+        AppendIndent(out, depth);
+        out += "</";
+        out += element.Value();
+        out += '>';
+    }
+}
+
+void PrintNode(const TiXmlNode& node, int depth, std::string& out)
+{
+    switch (node.Type()) {
+    case TiXmlNode::TINYXML_ELEMENT:
+        PrintElement(*node.ToElement(), depth, out);
+        break;
+    case TiXmlNode::TINYXML_TEXT:
+        if (node.ToText()->CDATA()) {
+            out += '\n';
+            AppendIndent(out, depth);
+            out += "<![CDATA[";
+            out += node.Value();
+            out += "]]>\n";
+        } else {
+            std::string encoded;
+            TiXmlBase::EncodeString(node.ValueTStr(), &encoded);
+            out += encoded.c_str();
+        }
+        break;
+    case TiXmlNode::TINYXML_COMMENT:
+        AppendIndent(out, depth);
+        out += "<!--";
+        out += node.Value();
+        out += "-->";
+        break;
+    case TiXmlNode::TINYXML_UNKNOWN:
+        AppendIndent(out, depth);
+        out += '<';
+        out += node.Value();
+        out += '>';
+        break;
+    case TiXmlNode::TINYXML_DECLARATION: {
+        std::string printed;
+        node.ToDeclaration()->Print(nullptr, depth, &printed);
+        out += printed.c_str();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> XmlStoreName(std::string_view path)
+{
+    if (!IsFullPath(path))
+        return std::string(path);
+    std::string relative = GroupFileStore::RelativeName(path);
+    if (IsFullPath(relative))
+        return std::nullopt;
+    return relative;
+}
+
+bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle, TiXmlEncoding encoding)
+{
+    if (!handle) {
+        SetOpenError(document);
+        return false;
+    }
+    document.Clear();
+    document.ClearError();
+    const uint32_t length = GroupFileStore::Size(handle);
+    GroupFileStore::Seek(handle, 0, 0);
+    if (length == 0) {
+        SetEmptyError(document);
+        return false;
+    }
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    if (GroupFileStore::Read(text.data(), handle, length) != length) {
+        SetOpenError(document);
+        return false;
+    }
+    return ParseXmlText(document, text, encoding);
+}
+
+bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName, TiXmlEncoding encoding)
+{
+    document.SetValue(std::string(fileName));
+    // TinyXML keeps the first error it is given, so an old one must not
+    // stand in for this load's.
+    document.ClearError();
+    // A plain handle serves: the file is read whole in one call, so a memory
+    // copy first (OpenPreloaded) would only copy it twice.
+    std::optional<std::string> storeName = XmlStoreName(fileName);
+    if (GroupFileStore::HandlePtr handle = storeName ? GroupFileStore::Open(*storeName) : nullptr)
+        return LoadXmlFromStore(document, handle.get(), encoding);
+
+    std::optional<std::string> path = DiskPath(fileName);
+    std::unique_ptr<Platform::File> file = path ? Platform::File::Open(*path, Platform::OpenMode::Read) : nullptr;
+    if (!file) {
+        SetOpenError(document);
+        return false;
+    }
+    document.Clear();
+    const uint64_t length = file->Size();
+    if (length == 0) {
+        SetEmptyError(document);
+        return false;
+    }
+    if (length > kLargestDocument) {
+        SetOpenError(document);
+        return false;
+    }
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    if (file->ReadAt(0, text.data(), static_cast<size_t>(length)) != length) {
+        SetOpenError(document);
+        return false;
+    }
+    return ParseXmlText(document, text, encoding);
+}
+
+bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding)
+{
+    const std::string fileName = document.ValueStr();
+    return LoadXmlDocument(document, fileName, encoding);
+}
+
+std::string PrintXmlDocument(const TiXmlDocument& document)
+{
+    std::string printed;
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+        PrintNode(*node, 0, printed);
+        printed += '\n';
+    }
+    // Saved documents keep the line ends the program has always written.
+    std::string bytes;
+    bytes.reserve(printed.size() + printed.size() / 16 + 3);
+    if (document.*DocumentBomFlag())
+        bytes += "\xEF\xBB\xBF";
+    for (char c : printed) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)
+{
+    std::optional<std::string> path = DiskPath(fileName);
+    if (!path) {
+        DebugPrintf("Error: XML document %.*s can not be saved: invalid name\n", static_cast<int>(fileName.size()),
+            fileName.data());
+        return false;
+    }
+    const std::string bytes = PrintXmlDocument(document);
+    if (!Platform::WriteFileAtomically(
+            *path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
+        DebugPrintf("Error: XML document %s can not be saved\n", path->c_str());
+        return false;
+    }
+    // Later loads must see the new contents rather than an older copy the
+    // store knows; a file it cannot register stays readable from disk.
+    if (std::optional<std::string> storeName = XmlStoreName(fileName))
+        GroupFileStore::RegisterFile(*storeName);
+    return true;
+}
+
+bool SaveXmlDocument(const TiXmlDocument& document)
+{
+    return SaveXmlDocument(document, document.ValueStr());
+}
+
+} // namespace Glim
+
+namespace Glim::GroupFileStore {
+
+HandlePtr OpenPreloaded(std::string_view path)
+{
+    std::optional<std::string> storeName = XmlStoreName(path);
+    if (!storeName)
+        return nullptr;
+    HandlePtr handle = Open(*storeName);
+    LoadIntoMemory(handle.get());
+    return handle;
+}
+
+} // namespace Glim::GroupFileStore

@@ -1,0 +1,62 @@
+#pragma once
+
+// Loading and saving TinyXML documents through the group file store. The
+// program never calls TinyXML's own LoadFile/SaveFile: they go to the C
+// library's files and miss the packs.
+//
+// Names: a name that does not begin with '/' is a store name (relative to the
+// store's base folder, '\' between folders, any letter case). A full path
+// that begins with the base folder is reduced to its store name; any other
+// full path (the save folder, say) has none and is read and written on disk.
+//
+// Threads: a document belongs to the thread that loads it; the store's rules
+// for reads from several threads apply.
+
+#include "storage/GroupFileStore.h"
+
+#include <tinyxml.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Glim {
+
+// The store name of a path, or nullopt for a full path outside the base folder.
+std::optional<std::string> XmlStoreName(std::string_view path);
+
+// Names the document after `fileName` and loads it: from the store when the
+// store knows the name (packed or loose), else from disk. False with a
+// TinyXML error on the document: the open error for a file that cannot be
+// read, the empty-document error for a file of length 0, or a parse error.
+bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
+    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+// The same under the document's own name (its value).
+bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+// Parses the whole file behind an open store handle, whatever its position.
+// CR LF and lone CR become LF; the text ends at the first zero byte.
+bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle,
+    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+// The bytes a save writes: TinyXML's formatted print, a UTF-8 byte-order mark
+// first when the document was read with one, every line ending in CR LF.
+std::string PrintXmlDocument(const TiXmlDocument& document);
+
+// Writes the document whole or not at all (a temporary file beside the
+// target, renamed over it), then announces a file below the base folder to
+// the store so that later loads see it. False, with a line in the debug
+// trace, when the file cannot be written; the target is then untouched.
+[[nodiscard]] bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName);
+// The same under the document's own name (its value).
+[[nodiscard]] bool SaveXmlDocument(const TiXmlDocument& document);
+
+} // namespace Glim
+
+namespace Glim::GroupFileStore {
+
+// A handle on the file with its own memory copy of the whole file, or null
+// when the path has no store name or the store does not know it.
+HandlePtr OpenPreloaded(std::string_view path);
+
+} // namespace Glim::GroupFileStore

@@ -1,0 +1,258 @@
+#include "storage/XmlDocument.h"
+
+#include "platform/Trace.h"
+#include "storage/GroupFileStore.h"
+#include "storage/GroupPack.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Glim;
+
+namespace {
+
+constexpr const char* kMenuLayout =
+    "<?xml version=\"1.0\" ?>\n<layout name=\"menu\">\n    <widget id=\"start\" />\n</layout>\n";
+
+class XmlDocumentTest : public ::testing::Test {
+protected:
+    void TearDown() override { GroupFileStore::Shutdown(); }
+
+    // Writes a group pack into the base folder holding `files` (name, text)
+    // stamped `timeStamp`, then starts the store on the folder.
+    void InitWithPack(const std::vector<std::pair<std::string, std::string>>& files, uint32_t timeStamp = 1)
+    {
+        std::vector<GroupFileStore::PackInput> inputs;
+        for (const auto& [name, text] : files)
+            inputs.push_back({ name, timeStamp, std::vector<uint8_t>(text.begin(), text.end()) });
+        ASSERT_TRUE(GroupFileStore::WriteGroupPack((m_base.Path() / "data.grp").string(), inputs).Ok());
+        InitStore();
+    }
+    void InitStore() { GroupFileStore::Init(m_base.ProgramPath()); }
+
+    static std::string RootName(const TiXmlDocument& document)
+    {
+        const TiXmlElement* root = document.RootElement();
+        return root ? root->ValueStr() : std::string();
+    }
+
+    // The temporary files a failed or finished save might leave.
+    static std::vector<std::string> LeftoverTemporaries(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> found;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+            if (item.path().filename().string().find(".tmp") != std::string::npos)
+                found.push_back(item.path().string());
+        }
+        return found;
+    }
+
+    TestSupport::TempFolder m_base;
+};
+
+TEST_F(XmlDocumentTest, PackedLayoutLoadsByRelativeAndFullName)
+{
+    InitWithPack({ { "layouts\\menu.xml", kMenuLayout } });
+    ASSERT_FALSE(std::filesystem::exists(m_base.Path() / "layouts"));
+
+    const std::string names[] = {
+        "layouts\\menu.xml",
+        "LAYOUTS\\Menu.XML",
+        m_base.ProgramPath() + "layouts\\menu.xml",
+        m_base.String() + "/layouts\\menu.xml",
+    };
+    for (const std::string& name : names) {
+        TiXmlDocument document;
+        EXPECT_TRUE(LoadXmlDocument(document, name)) << name << ": " << document.ErrorDesc();
+        EXPECT_EQ(RootName(document), "layout") << name;
+        EXPECT_EQ(document.ValueStr(), name);
+    }
+}
+
+TEST_F(XmlDocumentTest, SaveWritesTheFormattedPrintWithCrLfLineEnds)
+{
+    m_base.Write("in.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<layout name='a \"b\"'>\n<!-- note -->\r"
+        "<label>Fish &amp; chips</label><empty/>\ntext<![CDATA[raw <x>]]></layout>");
+    InitStore();
+
+    TiXmlDocument document;
+    ASSERT_TRUE(LoadXmlDocument(document, "in.xml")) << document.ErrorDesc();
+    ASSERT_TRUE(SaveXmlDocument(document, "out.xml"));
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+        "<layout name='a &quot;b&quot;'>\r\n"
+        "    <!-- note -->\r\n"
+        "    <label>Fish &amp; chips</label>\r\n"
+        "    <empty />text\r\n"
+        "    <![CDATA[raw <x>]]>\r\n"
+        "\r\n"
+        "</layout>\r\n";
+    EXPECT_EQ(m_base.Read("out.xml"), expected);
+
+    // Saving what was loaded from a save gives the same bytes again.
+    TiXmlDocument reloaded;
+    ASSERT_TRUE(LoadXmlDocument(reloaded, "out.xml"));
+    ASSERT_TRUE(SaveXmlDocument(reloaded, "again.xml"));
+    EXPECT_EQ(m_base.Read("again.xml"), expected);
+    EXPECT_TRUE(LeftoverTemporaries(m_base.Path()).empty());
+}
+
+// The bytes TinyXML's own saver writes to a C file, with LF made CR LF.
+std::string LibrarySaverBytes(const TiXmlDocument& document)
+{
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return "tmpfile failed";
+    document.SaveFile(file);
+    std::string bytes;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += static_cast<char>(c);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(XmlPrint, MatchesTheLibrarySaver)
+{
+    const char* sources[] = {
+        "<a/>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a x=\"1\">\xC3\xA9</a>",
+        "<?xml version=\"1.0\"?><!DOCTYPE layout><!-- top --><root><b c='it&apos;s' d=\"&lt;&gt;\"/>"
+        "<c>one</c>mixed<d><e>deep<f/></e></d><![CDATA[x\ny]]><!--inner--></root><after/>",
+        "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#xe9; \x01</t>\n</r>",
+        "<r><![CDATA[only]]></r>",
+        "<r>  spaced   text  </r>",
+    };
+    for (const char* source : sources) {
+        TiXmlDocument document;
+        document.Parse(source);
+        ASSERT_FALSE(document.Error()) << source << ": " << document.ErrorDesc();
+        EXPECT_EQ(PrintXmlDocument(document), LibrarySaverBytes(document)) << source;
+    }
+}
+
+TEST_F(XmlDocumentTest, SaveBelowBaseFolderIsSeenByLaterLoads)
+{
+    InitWithPack({ { "saves\\slot.xml", "<old/>" } });
+    TiXmlDocument document;
+    document.Parse("<new/>");
+    std::filesystem::create_directories(m_base.Path() / "saves");
+
+    ASSERT_TRUE(SaveXmlDocument(document, m_base.ProgramPath() + "SAVES\\slot.xml"));
+    const GroupFileStore::Entry* entry = GroupFileStore::GetEntry(GroupFileStore::FindEntry("saves\\slot.xml"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->packNumber, 0);   // the loose copy now serves
+
+    TiXmlDocument loaded;
+    ASSERT_TRUE(LoadXmlDocument(loaded, "saves\\slot.xml"));
+    EXPECT_EQ(RootName(loaded), "new");
+}
+
+TEST_F(XmlDocumentTest, SaveOutsideBaseFolderStaysOutOfTheStore)
+{
+    InitStore();
+    TestSupport::TempFolder saveFolder;
+    const int entriesBefore = GroupFileStore::GetEntryCount();
+    const std::string path = saveFolder.ProgramPath() + "profile.xml";
+
+    TiXmlDocument document("ignored.xml");
+    document.Parse("<profile name=\"ann\"/>");
+    ASSERT_TRUE(SaveXmlDocument(document, path));
+    EXPECT_EQ(GroupFileStore::GetEntryCount(), entriesBefore);
+    EXPECT_EQ(GroupFileStore::OpenPreloaded(path), nullptr);
+
+    TiXmlDocument loaded(path);
+    ASSERT_TRUE(LoadXmlDocument(loaded));   // under its own name, from disk
+    EXPECT_EQ(loaded.RootElement()->Attribute("name"), std::string("ann"));
+}
+
+TEST_F(XmlDocumentTest, FailedSaveIsReportedAndLeavesTheTarget)
+{
+    m_base.Write("busy.xml/keep.txt", "kept");   // the target is a folder: the rename fails
+    InitStore();
+    TiXmlDocument document;
+    document.Parse("<a/>");
+
+    for (const char* name : { "busy.xml", "missing\\a.xml", "..\\escape.xml" }) {
+        Platform::ScopedTraceCapture trace;
+        EXPECT_FALSE(SaveXmlDocument(document, name)) << name;
+        EXPECT_NE(trace.Text().find("can not be saved"), std::string::npos) << name;
+    }
+    EXPECT_EQ(m_base.Read("busy.xml/keep.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(m_base.Path() / "missing"));
+    EXPECT_TRUE(LeftoverTemporaries(m_base.Path()).empty());
+}
+
+TEST_F(XmlDocumentTest, LoadErrorsAreTheLibraryErrors)
+{
+    m_base.Write("empty.xml", "");
+    m_base.Write("zero.xml", std::string("\0<a/>", 5));
+    m_base.Write("broken.xml", "<a><b></a>");
+    InitStore();
+
+    struct Case {
+        const char* name;
+        int error;
+    };
+    // One document throughout, so an earlier error must not mask a later one.
+    const Case cases[] = {
+        { "broken.xml", TiXmlBase::TIXML_ERROR_READING_END_TAG },
+        { "missing.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE },
+        { "empty.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY },
+        { "zero.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY },
+        { "/nonexistent/folder/a.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE },
+    };
+    TiXmlDocument document;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(LoadXmlDocument(document, c.name)) << c.name;
+        EXPECT_EQ(document.ErrorId(), c.error) << c.name << ": " << document.ErrorDesc();
+    }
+    EXPECT_FALSE(LoadXmlFromStore(document, nullptr));
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+}
+
+TEST_F(XmlDocumentTest, LineEndsAllParseToTheSameDocument)
+{
+    // The comment and the CDATA section keep their line breaks verbatim.
+    const std::string lines[] = { "<a>", "<b x=\"1\"/>", "<!--c", "d-->", "<![CDATA[e", "f]]>", "</a>" };
+    for (const char* end : { "\n", "\r\n", "\r" }) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + end;
+        m_base.Write(std::string("doc") + (end[1] ? "crlf" : end[0] == '\r' ? "cr" : "lf") + ".xml", text);
+    }
+    InitWithPack({ { "packed\\crlf.xml", "<a>\r\n<b x=\"1\"/>\r\n<!--c\r\nd-->\r\n<![CDATA[e\r\nf]]>\r\n</a>\r\n" } });
+
+    std::string first;
+    for (const char* name : { "doclf.xml", "doccrlf.xml", "doccr.xml", "packed\\crlf.xml" }) {
+        TiXmlDocument document;
+        ASSERT_TRUE(LoadXmlDocument(document, name)) << name << ": " << document.ErrorDesc();
+        std::string printed = PrintXmlDocument(document);
+        EXPECT_NE(printed.find("<!--c\r\nd-->"), std::string::npos) << name;
+        if (first.empty())
+            first = printed;
+        EXPECT_EQ(printed, first) << name;
+    }
+}
+
+TEST_F(XmlDocumentTest, OpenPreloadedNeedsAStoreName)
+{
+    m_base.Write("a.xml", "<a/>");
+    InitStore();
+    GroupFileStore::HandlePtr handle = GroupFileStore::OpenPreloaded(m_base.ProgramPath() + "A.XML");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(GroupFileStore::Size(handle.get()), 4u);
+    EXPECT_EQ(GroupFileStore::OpenPreloaded("b.xml"), nullptr);
+    EXPECT_EQ(GroupFileStore::OpenPreloaded("/elsewhere/a.xml"), nullptr);
+}
+
+} // namespace
