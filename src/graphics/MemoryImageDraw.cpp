@@ -1,0 +1,479 @@
+// Software drawing of the memory image: fills, coverage spans and the plain
+// copies. Every operation clips to the image itself as well, so a slot
+// called with a rectangle outside the picture never writes outside it.
+
+#include <cmath>
+#include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <type_traits>
+#include <utility>
+
+#include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageLocal.h"
+
+namespace Glim {
+
+namespace ImageDraw {
+
+OverTables::OverTables() {
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+        for (uint32_t da = 0; da < 256; ++da) {
+            const uint32_t outAlpha = da + ((255 - da) * sa) / 255;
+            mAlpha[OverIndex(sa, da)] = static_cast<uint8_t>(outAlpha);
+            mWeight[OverIndex(sa, da)] = static_cast<uint16_t>(outAlpha == 0 ? 0 : (255 * sa) / outAlpha);
+        }
+    }
+}
+
+const OverTables& GetOverTables() {
+    static const OverTables tables;
+    return tables;
+}
+
+}  // namespace ImageDraw
+
+using namespace ImageDraw;
+
+namespace {
+
+Rect BoundsOf(const Image& image) {
+    return Rect(0, 0, image.mWidth, image.mHeight);
+}
+
+// --- Normal copy paths. `src` and `dst` point at the first pixel of the
+// clipped rectangle; strides are in pixels. ---
+
+// Opaque destination, white colour: whole runs of the source's run-length
+// alpha table are copied, skipped or blended.
+template <typename Fetch>
+void CopyRunsOntoOpaque(Fetch fetch, const uint8_t* runs, size_t srcFirst, size_t srcStride, uint32_t* dst,
+                        size_t dstStride, int32_t width, int32_t height) {
+    for (int32_t row = 0; row < height; ++row) {
+        const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
+        uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+        int32_t i = 0;
+        while (i < width) {
+            const size_t at = rowStart + static_cast<size_t>(i);
+            const int32_t count = std::min<int32_t>(runs[at], width - i);
+            const uint32_t alpha = fetch(at) >> 24;
+            if (alpha == 255) {
+                if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+                    std::memcpy(out + i, fetch.mPixels + at, static_cast<size_t>(count) * sizeof(uint32_t));
+                } else {
+                    for (int32_t k = 0; k < count; ++k) {
+                        out[i + k] = fetch(at + static_cast<size_t>(k));
+                    }
+                }
+            } else if (alpha != 0) {
+                int32_t k = 0;
+#if defined(__SSE2__)
+                if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+                    for (; k + 4 <= count; k += 4) {
+                        const __m128i s = Load4(fetch.mPixels + at + k);
+                        const __m128i mixed = Mix4<Split::All>(s, Load4(out + i + k), _mm_srli_epi32(s, 24));
+                        Store4(out + i + k, _mm_or_si128(mixed, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+                    }
+                }
+#endif
+                for (; k < count; ++k) {
+                    const uint32_t s = fetch(at + static_cast<size_t>(k));
+                    out[i + k] = 0xFF000000u | MixSplit(s, out[i + k], s >> 24);
+                }
+            }
+            i += count;
+        }
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// 16-bit lanes: red and blue ((d * (256 - w)) >> 8) + ((s * w) >> 8), green
+// (s * w + d * (256 - w)) >> 8.
+__attribute__((target("avx2"))) inline __m256i MixRedBlueSplit16(__m256i s16, __m256i d16, __m256i w16,
+                                                                  __m256i k256) {
+    const __m256i greenLanes = _mm256_set_epi16(0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0);
+    const __m256i fromDest = _mm256_mullo_epi16(d16, _mm256_sub_epi16(k256, w16));
+    const __m256i fromSource = _mm256_mullo_epi16(s16, w16);
+    const __m256i whole = _mm256_srli_epi16(_mm256_add_epi16(fromDest, fromSource), 8);
+    const __m256i split = _mm256_add_epi16(_mm256_srli_epi16(fromDest, 8), _mm256_srli_epi16(fromSource, 8));
+    return _mm256_or_si256(_mm256_and_si256(greenLanes, whole), _mm256_andnot_si256(greenLanes, split));
+}
+
+// OverWhite4 on eight pixels: every step works within 128-bit lanes, so each
+// half computes exactly what OverWhite4 computes.
+__attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k255 = _mm256_set1_epi32(255);
+    const __m256i sa = _mm256_srli_epi32(s, 24);
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
+    const __m256i div255 =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+    const __m256i outAlpha = _mm256_add_epi32(da, div255);
+    const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
+    const __m256i weight =
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
+
+    // Each pixel's weight (a byte in its 32-bit lane) spread over its three
+    // colour lanes of 16 bits; the alpha lane gets 0.
+    const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
+                                              -128, 0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128,
+                                              -128, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128,
+                                              -128, -128, 8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12,
+                                              -128, -128, -128);
+    const __m256i wLo = _mm256_shuffle_epi8(weight, spreadLo);
+    const __m256i wHi = _mm256_shuffle_epi8(weight, spreadHi);
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const __m256i lo = MixRedBlueSplit16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), wLo, k256);
+    const __m256i hi = MixRedBlueSplit16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), wHi, k256);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_slli_epi32(outAlpha, 24));
+}
+
+// Eight pixels a step where the processor has AVX2 (the per-frame sprite
+// path); returns how many leading pixels of the row it has done.
+__attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint32_t* out, int32_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i redBlueOnes = _mm256_set1_epi32(0x00010001);
+    const __m256i greenOnes = _mm256_set1_epi32(0x00000100);
+    const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i alpha = _mm256_srli_epi32(s, 24);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, zero))) == 0xFF) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, full))) == 0xFF) {
+            const __m256i d = _mm256_loadu_si256(target);
+            const __m256i destAtLeastSource = _mm256_cmpeq_epi8(_mm256_max_epu8(d, s), d);
+            const __m256i decrement = _mm256_or_si256(redBlueOnes, _mm256_andnot_si256(destAtLeastSource, greenOnes));
+            _mm256_storeu_si256(target, _mm256_or_si256(_mm256_subs_epu8(s, decrement), opaqueAlpha));
+            continue;
+        }
+        _mm256_storeu_si256(target, OverWhite8(s, _mm256_loadu_si256(target)));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2;
+}
+#endif
+
+// White colour, destination with alpha: "over" with red and blue split.
+template <typename Fetch>
+void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, size_t dstStride, int32_t width,
+              int32_t height) {
+    const OverTables& tables = GetOverTables();
+    for (int32_t row = 0; row < height; ++row) {
+        const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
+        uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+        int32_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            // Blocks of four that are all transparent or all opaque skip the
+            // tables; mixed blocks go pixel by pixel.
+            const uint32_t* in = fetch.mPixels + rowStart;
+#if defined(__x86_64__)
+            if (HasAvx2()) {
+                i = CopyOverRowAvx2(in, out, width);
+            }
+#endif
+            for (; i + 4 <= width; i += 4) {
+                const __m128i s = Load4(in + i);
+                if (AlphaZeroMask4(s) == 0xF) {
+                    continue;
+                }
+                if (AlphaFullMask4(s) == 0xF) {
+                    Store4(out + i, OverOpaqueSource4(s, Load4(out + i)));
+                    continue;
+                }
+                Store4(out + i, OverWhite4(s, Load4(out + i)));
+            }
+        }
+#endif
+        for (; i < width; ++i) {
+            out[i] = OverWhite(fetch(rowStart + static_cast<size_t>(i)), out[i], tables);
+        }
+    }
+}
+
+// Grey colour (red = green = blue = grey, any alpha).
+template <typename Fetch>
+void CopyOverGrey(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, size_t dstStride, int32_t width,
+                  int32_t height, uint32_t grey, uint32_t colorAlpha) {
+    const OverTables& tables = GetOverTables();
+    for (int32_t row = 0; row < height; ++row) {
+        const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
+        uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+        for (int32_t i = 0; i < width; ++i) {
+            const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
+            const uint32_t sa = colorAlpha * (s >> 24) / 255;
+            if (sa == 0) {
+                continue;
+            }
+            const uint32_t d = out[i];
+            const uint32_t index = OverIndex(sa, d >> 24);
+            const uint32_t w = tables.mWeight[index];
+            const uint32_t inv = 256 - w;
+            const uint32_t scaledRb = (((s & 0xFF00FFu) * grey) >> 8) & 0xFF00FFu;
+            const uint32_t rb = ((((d & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu) + (((scaledRb * w) >> 8) & 0xFF00FFu);
+            const uint32_t sg = (s >> 8) & 0xFF;
+            const uint32_t dg = (d >> 8) & 0xFF;
+            const uint32_t g = (((sg * w * grey) >> 8) + dg * inv) >> 8;
+            out[i] = (static_cast<uint32_t>(tables.mAlpha[index]) << 24) | rb | (g << 8);
+        }
+    }
+}
+
+// Any other colour.
+template <typename Fetch>
+void CopyOverTinted(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, size_t dstStride, int32_t width,
+                    int32_t height, uint32_t red, uint32_t green, uint32_t blue, uint32_t colorAlpha) {
+    const OverTables& tables = GetOverTables();
+    for (int32_t row = 0; row < height; ++row) {
+        const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
+        uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+        for (int32_t i = 0; i < width; ++i) {
+            const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
+            const uint32_t sa = colorAlpha * (s >> 24) / 255;
+            if (sa == 0) {
+                continue;
+            }
+            const uint32_t d = out[i];
+            const uint32_t index = OverIndex(sa, d >> 24);
+            const uint32_t w = tables.mWeight[index];
+            const uint32_t inv = 256 - w;
+            const uint32_t r = ((s >> 16) & 0xFF) * w * red + 256 * ((d >> 16) & 0xFF) * inv;
+            const uint32_t g = ((((s >> 8) & 0xFF) * w * green) >> 8) + ((d >> 8) & 0xFF) * inv;
+            const uint32_t b = (((s & 0xFF) * w * blue) >> 16) + (((d & 0xFF) * inv) >> 8);
+            out[i] = (static_cast<uint32_t>(tables.mAlpha[index]) << 24) | (std::min<uint32_t>(r >> 16, 255) << 16) |
+                     (std::min<uint32_t>(g >> 8, 255) << 8) | std::min<uint32_t>(b, 255);
+        }
+    }
+}
+
+// Additive copy; the destination's alpha never changes.
+template <typename Fetch>
+void CopyAdditive(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, size_t dstStride, int32_t width,
+                  int32_t height, const Color& color, bool sourceTranslucent) {
+    const bool white = color.IsWhite();
+    const uint32_t colorAlpha = static_cast<uint32_t>(ClampChannel(color.mAlpha));
+    const uint32_t tr = static_cast<uint32_t>(ClampChannel(color.mRed)) * colorAlpha / 255;
+    const uint32_t tg = static_cast<uint32_t>(ClampChannel(color.mGreen)) * colorAlpha / 255;
+    const uint32_t tb = static_cast<uint32_t>(ClampChannel(color.mBlue)) * colorAlpha / 255;
+    for (int32_t row = 0; row < height; ++row) {
+        const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
+        uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+        if (white) {
+            int32_t i = 0;
+#if defined(__SSE2__)
+            if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+                const uint32_t* in = fetch.mPixels + rowStart;
+                if (!sourceTranslucent) {
+                    for (; i + 4 <= width; i += 4) {
+                        Store4(out + i, AddSaturate4(Load4(in + i), Load4(out + i)));
+                    }
+                } else {
+                    for (; i + 4 <= width; i += 4) {
+                        Store4(out + i, AddSaturate4(ScaleByOwnAlpha4(Load4(in + i)), Load4(out + i)));
+                    }
+                }
+            }
+#endif
+            for (; i < width; ++i) {
+                const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
+                out[i] = AddSaturate(sourceTranslucent ? ScaleRgb(s, s >> 24) : s, out[i]);
+            }
+        } else if (!sourceTranslucent) {
+            for (int32_t i = 0; i < width; ++i) {
+                const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
+                const uint32_t add = ((((s >> 16) & 0xFF) * tr) >> 8) << 16 | ((((s >> 8) & 0xFF) * tg) >> 8) << 8 |
+                                     (((s & 0xFF) * tb) >> 8);
+                out[i] = AddSaturate(add, out[i]);
+            }
+        } else {
+            for (int32_t i = 0; i < width; ++i) {
+                const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
+                const uint32_t sa = s >> 24;
+                const uint32_t add = ((((s >> 16) & 0xFF) * tr * sa) >> 16) << 16 |
+                                     ((((s >> 8) & 0xFF) * tg * sa) >> 16) << 8 | (((((s & 0xFF) * tb) >> 8) * sa) >> 8);
+                out[i] = AddSaturate(add, out[i]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
+    const uint32_t alpha = static_cast<uint32_t>(ClampChannel(color.mAlpha));
+    if (alpha == 0) {
+        return;  // The drawing context never sends a fill of alpha 0.
+    }
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr) {
+        return;
+    }
+    const Rect area = rect.Intersection(BoundsOf(*this));
+    const size_t stride = static_cast<size_t>(mWidth);
+    for (int32_t row = 0; row < area.mHeight; ++row) {
+        uint32_t* out = pixels + static_cast<size_t>(area.mY + row) * stride + static_cast<size_t>(area.mX);
+        if (alpha == 255) {
+            std::fill_n(out, area.mWidth, PackColor(color, 255));
+            continue;
+        }
+        const OverTables& tables = GetOverTables();
+        const uint32_t source = PackColor(color, alpha);
+        int32_t i = 0;
+#if defined(__SSE2__)
+        const __m128i sourceBlock = _mm_set1_epi32(static_cast<int>(source));
+        const __m128i sourceAlpha = _mm_set1_epi32(static_cast<int>(alpha));
+        for (; i + 4 <= area.mWidth; i += 4) {
+            const __m128i d = Load4(out + i);
+            __m128i outAlpha;
+            __m128i weight;
+            OverWeights4(sourceAlpha, _mm_srli_epi32(d, 24), outAlpha, weight);
+            Store4(out + i, _mm_or_si128(Mix4<Split::None>(sourceBlock, d, weight), _mm_slli_epi32(outAlpha, 24)));
+        }
+#endif
+        for (; i < area.mWidth; ++i) {
+            out[i] = BlendOverUnsplit(source, out[i], alpha, tables);
+        }
+    }
+    PixelsChanged();
+}
+
+void MemoryImage::ClearRect(const Rect& rect) {
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr) {
+        return;
+    }
+    const Rect area = rect.Intersection(BoundsOf(*this));
+    for (int32_t row = 0; row < area.mHeight; ++row) {
+        std::fill_n(pixels + static_cast<size_t>(area.mY + row) * static_cast<size_t>(mWidth) + static_cast<size_t>(area.mX),
+                    area.mWidth, 0u);
+    }
+    PixelsChanged();
+}
+
+void MemoryImage::FillSpansWithCoverage(const Span* spans, int32_t numSpans, const Color& color, int32_t,
+                                        const uint8_t* coverage, int32_t coverLeft, int32_t coverTop,
+                                        int32_t coverRowWidth, int32_t) {
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr || spans == nullptr || coverage == nullptr) {
+        return;
+    }
+    const OverTables& tables = GetOverTables();
+    const uint32_t colorAlpha = static_cast<uint32_t>(ClampChannel(color.mAlpha));
+    const uint32_t source = PackColor(color, 0);
+    for (int32_t n = 0; n < numSpans; ++n) {
+        const Span& span = spans[n];
+        if (span.mY < 0 || span.mY >= mHeight) {
+            continue;
+        }
+        // Only the part inside the image is drawn; each pixel reads the
+        // coverage byte of its own position.
+        const int64_t first = std::max<int64_t>(span.mX, 0);
+        const int64_t end = std::min<int64_t>(int64_t{span.mX} + span.mWidth, mWidth);
+        uint32_t* row = pixels + static_cast<size_t>(span.mY) * static_cast<size_t>(mWidth);
+        const int64_t coverRow = (int64_t{span.mY} - coverTop) * coverRowWidth - coverLeft;
+        for (int64_t x = first; x < end; ++x) {
+            const uint32_t sa = (colorAlpha * (coverage[coverRow + x] + 1u)) >> 8;
+            if (sa != 0) {
+                row[x] = BlendOverUnsplit(source, row[x], sa, tables);
+            }
+        }
+    }
+    PixelsChanged();
+}
+
+void MemoryImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color,
+                            int32_t drawMode) {
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source == nullptr) {
+        return;
+    }
+    source->mDrawn = true;
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr) {
+        return;
+    }
+    // Clip the source rectangle to the source, then the destination
+    // rectangle to this image, moving the other side along.
+    const Rect inSource = srcRect.Intersection(BoundsOf(*source));
+    const int64_t destX = int64_t{x} + inSource.mX - srcRect.mX;
+    const int64_t destY = int64_t{y} + inSource.mY - srcRect.mY;
+    const int64_t left = std::max<int64_t>(destX, 0);
+    const int64_t top = std::max<int64_t>(destY, 0);
+    const int64_t right = std::min<int64_t>(destX + inSource.mWidth, mWidth);
+    const int64_t bottom = std::min<int64_t>(destY + inSource.mHeight, mHeight);
+    const bool knownMode = drawMode == kDrawModeNormal || drawMode == kDrawModeAdditive;
+    if (right > left && bottom > top && knownMode) {
+        const int32_t width = static_cast<int32_t>(right - left);
+        int32_t height = static_cast<int32_t>(bottom - top);
+        const size_t srcStride = static_cast<size_t>(source->mWidth);
+        const size_t srcFirst = static_cast<size_t>(inSource.mY + (top - destY)) * srcStride +
+                                static_cast<size_t>(inSource.mX + (left - destX));
+        const size_t dstStride = static_cast<size_t>(mWidth);
+        uint32_t* dst = pixels + static_cast<size_t>(top) * dstStride + static_cast<size_t>(left);
+
+        if (drawMode == kDrawModeAdditive) {
+            source->AnalysePixels();
+            const bool translucent = source->mHasTranslucency;
+            const SourceView view = ViewOf(*source);
+            if (!view.IsEmpty()) {
+                WithFetch(view, [&](auto fetch) {
+                    CopyAdditive(fetch, srcFirst, srcStride, dst, dstStride, width, height, color, translucent);
+                });
+            }
+        } else if (color.IsWhite() && !mHasTransparency && !mHasTranslucency) {
+            const uint8_t* runs = source->GetRunLengthAlpha();
+            const SourceView view = ViewOf(*source);
+            if (runs != nullptr && !view.IsEmpty()) {
+                if (!source->mHasTransparency && !source->mHasTranslucency && view.mPixels != nullptr) {
+                    if (static_cast<size_t>(width) == srcStride && srcStride == dstStride) {
+                        // Whole rows of equal width: one block.
+                        std::memcpy(dst, view.mPixels + srcFirst, static_cast<size_t>(width) * height * sizeof(uint32_t));
+                        height = 0;
+                    }
+                    for (int32_t row = 0; row < height; ++row) {
+                        std::memcpy(dst + static_cast<size_t>(row) * dstStride,
+                                    view.mPixels + srcFirst + static_cast<size_t>(row) * srcStride,
+                                    static_cast<size_t>(width) * sizeof(uint32_t));
+                    }
+                } else {
+                    WithFetch(view, [&](auto fetch) {
+                        CopyRunsOntoOpaque(fetch, runs, srcFirst, srcStride, dst, dstStride, width, height);
+                    });
+                }
+            }
+        } else {
+            const SourceView view = ViewOf(*source);
+            const uint32_t red = static_cast<uint32_t>(ClampChannel(color.mRed));
+            const uint32_t green = static_cast<uint32_t>(ClampChannel(color.mGreen));
+            const uint32_t blue = static_cast<uint32_t>(ClampChannel(color.mBlue));
+            const uint32_t alpha = static_cast<uint32_t>(ClampChannel(color.mAlpha));
+            if (!view.IsEmpty()) {
+                WithFetch(view, [&](auto fetch) {
+                    if (color.IsWhite()) {
+                        CopyOver(fetch, srcFirst, srcStride, dst, dstStride, width, height);
+                    } else if (red == green && green == blue) {
+                        CopyOverGrey(fetch, srcFirst, srcStride, dst, dstStride, width, height, red, alpha);
+                    } else {
+                        CopyOverTinted(fetch, srcFirst, srcStride, dst, dstStride, width, height, red, green, blue,
+                                       alpha);
+                    }
+                });
+            }
+        }
+    }
+    PixelsChanged();
+}
+
+}  // namespace Glim

@@ -1,0 +1,273 @@
+#pragma once
+
+// Private to the memory image's drawing files: pixel access to a source image
+// in either of its forms, the saturation table and the "over" blend tables.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/MemoryImage.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Glim::ImageDraw {
+
+// A source picture as 32-bit words or as colour table + indices. Fetch
+// functors are passed to templated loops so that each form gets its own loop.
+struct DirectFetch {
+    const uint32_t* mPixels;
+    uint32_t operator()(size_t index) const { return mPixels[index]; }
+};
+struct PaletteFetch {
+    const uint32_t* mTable;
+    const uint8_t* mIndices;
+    uint32_t operator()(size_t index) const { return mTable[mIndices[index]]; }
+};
+
+struct SourceView {
+    const uint32_t* mPixels = nullptr;
+    const uint32_t* mTable = nullptr;
+    const uint8_t* mIndices = nullptr;
+    bool IsEmpty() const { return mPixels == nullptr && mIndices == nullptr; }
+};
+
+// The palettized form when the image has one, else its 32-bit pixels (made
+// on demand).
+inline SourceView ViewOf(MemoryImage& image) {
+    SourceView view;
+    if (image.mColorTable && image.mColorIndices) {
+        view.mTable = image.mColorTable.get();
+        view.mIndices = image.mColorIndices.get();
+    } else {
+        view.mPixels = image.GetPixels();
+    }
+    return view;
+}
+
+// Calls fn(fetch) with the fetch functor of the view's form.
+template <typename Fn>
+void WithFetch(const SourceView& view, Fn&& fn) {
+    if (view.mIndices != nullptr) {
+        fn(PaletteFetch{view.mTable, view.mIndices});
+    } else {
+        fn(DirectFetch{view.mPixels});
+    }
+}
+
+// min(i, 255) for i in 0..511: the saturation of the additive operations.
+struct ClampTable {
+    uint8_t mValues[512];
+    constexpr ClampTable() : mValues() {
+        for (int i = 0; i < 512; ++i) {
+            mValues[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+        }
+    }
+    uint32_t operator[](uint32_t i) const { return mValues[i]; }
+};
+inline constexpr ClampTable kClamp;
+
+// The "over" blend of a source alpha sa (1..255) onto a destination alpha da:
+// out alpha A = da + ((255 - da) * sa) / 255 and weight w = (255 * sa) / A,
+// tabulated by (sa << 8) | da.
+struct OverTables {
+    OverTables();
+    uint8_t mAlpha[65536];
+    uint16_t mWeight[65536];
+};
+const OverTables& GetOverTables();
+
+inline uint32_t OverIndex(uint32_t sa, uint32_t da) {
+    return (sa << 8) | da;
+}
+
+inline int32_t ClampChannel(int32_t value) {
+    return std::clamp(value, 0, 255);
+}
+
+// Per channel (s * w + d * (256 - w)) >> 8, red and blue in one word.
+inline uint32_t MixUnsplit(uint32_t s, uint32_t d, uint32_t w) {
+    const uint32_t inv = 256 - w;
+    const uint32_t rb = (((s & 0xFF00FFu) * w + (d & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((s & 0xFF00u) * w + (d & 0xFF00u) * inv) >> 8) & 0xFF00u;
+    return rb | g;
+}
+
+// Red and blue as ((d * (256 - w)) >> 8) + ((s * w) >> 8), green unsplit.
+inline uint32_t MixSplitRedBlue(uint32_t s, uint32_t d, uint32_t w) {
+    const uint32_t inv = 256 - w;
+    const uint32_t rb = ((((d & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu) + ((((s & 0xFF00FFu) * w) >> 8) & 0xFF00FFu);
+    const uint32_t g = (((s & 0xFF00u) * w + (d & 0xFF00u) * inv) >> 8) & 0xFF00u;
+    return rb | g;
+}
+
+// All three channels split.
+inline uint32_t MixSplit(uint32_t s, uint32_t d, uint32_t w) {
+    const uint32_t inv = 256 - w;
+    const uint32_t rb = ((((d & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu) + ((((s & 0xFF00FFu) * w) >> 8) & 0xFF00FFu);
+    const uint32_t g = ((((d & 0xFF00u) * inv) >> 8) & 0xFF00u) + ((((s & 0xFF00u) * w) >> 8) & 0xFF00u);
+    return rb | g;
+}
+
+// Per channel min(d + s, 255) on the low 24 bits; the top byte of d is kept.
+inline uint32_t AddSaturate(uint32_t s, uint32_t d) {
+    uint32_t rb = (d & 0xFF00FFu) + (s & 0xFF00FFu);
+    uint32_t g = (d & 0xFF00u) + (s & 0xFF00u);
+    const uint32_t rbCarry = rb & 0x01000100u;
+    const uint32_t gCarry = g & 0x00010000u;
+    rb = (rb | (rbCarry - (rbCarry >> 8))) & 0xFF00FFu;
+    g = (g | (gCarry - (gCarry >> 8))) & 0xFF00u;
+    return (d & 0xFF000000u) | rb | g;
+}
+
+// Colour channels (s_c * k) >> 8 for a common factor k <= 256.
+inline uint32_t ScaleRgb(uint32_t s, uint32_t k) {
+    return ((((s & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((s & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
+// The colour as a word 0xAARRGGBB with the given alpha, channels clamped.
+inline uint32_t PackColor(const Color& color, uint32_t alpha) {
+    return (alpha << 24) | (static_cast<uint32_t>(ClampChannel(color.mRed)) << 16) |
+           (static_cast<uint32_t>(ClampChannel(color.mGreen)) << 8) | static_cast<uint32_t>(ClampChannel(color.mBlue));
+}
+
+// "Over" with effective alpha sa, all channels unsplit.
+inline uint32_t BlendOverUnsplit(uint32_t source, uint32_t dest, uint32_t sa, const OverTables& tables) {
+    const uint32_t index = OverIndex(sa, dest >> 24);
+    return (static_cast<uint32_t>(tables.mAlpha[index]) << 24) | MixUnsplit(source, dest, tables.mWeight[index]);
+}
+
+// "Over" of an opaque source pixel (sa = 255, so A = 255 and w = 255): red
+// and blue (s * 255) >> 8, green (s * 255 + d) >> 8, alpha 255.
+inline uint32_t OverOpaqueSource(uint32_t s, uint32_t d) {
+    const uint32_t rb = (((s & 0xFF00FFu) * 255) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((s & 0xFF00u) * 255 + (d & 0xFF00u)) >> 8) & 0xFF00u;
+    return 0xFF000000u | rb | g;
+}
+
+// "Over" of a white-drawn source pixel with its own alpha: red and blue
+// split, green unsplit; alpha 0 leaves the destination alone.
+inline uint32_t OverWhite(uint32_t s, uint32_t d, const OverTables& tables) {
+    const uint32_t sa = s >> 24;
+    if (sa == 0) {
+        return d;
+    }
+    if (sa == 255) {
+        return OverOpaqueSource(s, d);
+    }
+    const uint32_t index = OverIndex(sa, d >> 24);
+    return (static_cast<uint32_t>(tables.mAlpha[index]) << 24) | MixSplitRedBlue(s, d, tables.mWeight[index]);
+}
+
+#if defined(__SSE2__)
+// Four pixels at once. Only uniform blocks use these; the formulas are the
+// scalar ones lane by lane, and 16-bit lanes hold every intermediate exactly.
+
+inline __m128i Load4(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store4(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Bit i set when pixel i's alpha is 0 (bits 0-3), and likewise for 255.
+inline int AlphaZeroMask4(__m128i s) {
+    const __m128i alpha = _mm_srli_epi32(s, 24);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())));
+}
+
+inline int AlphaFullMask4(__m128i s) {
+    const __m128i alpha = _mm_srli_epi32(s, 24);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))));
+}
+
+// Byte-wise: (s * 255) >> 8 is s - 1 for s > 0 (red, blue), and
+// (s * 255 + d) >> 8 is s - 1 exactly when d < s (green).
+inline __m128i OverOpaqueSource4(__m128i s, __m128i d) {
+    const __m128i redBlueOnes = _mm_set1_epi32(0x00010001);
+    const __m128i greenOnes = _mm_set1_epi32(0x00000100);
+    const __m128i destAtLeastSource = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);
+    const __m128i decrement = _mm_or_si128(redBlueOnes, _mm_andnot_si128(destAtLeastSource, greenOnes));
+    return _mm_or_si128(_mm_subs_epu8(s, decrement), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Which channels a mix splits into two separately truncated terms.
+enum class Split { None, RedBlue, All };
+
+// Per colour channel of four pixels: split lanes
+// ((d * (256 - w)) >> 8) + ((s * w) >> 8), the others (s * w + d * (256 - w)) >> 8,
+// each pixel with its own weight w (0..256, 32-bit lanes). Alpha bytes come out 0.
+template <Split kSplit>
+inline __m128i Mix4(__m128i s, __m128i d, __m128i weight) {
+    const __m128i zero = _mm_setzero_si128();
+    // 16-bit lanes b, g, r, a per pixel: the weight on the colour lanes only.
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i packed = _mm_packs_epi32(weight, weight);  // w0 w1 w2 w3 w0 w1 w2 w3
+    const __m128i pairs = _mm_unpacklo_epi16(packed, packed);  // w0 w0 w1 w1 w2 w2 w3 w3
+    const __m128i wLo = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colourLanes);
+    const __m128i wHi = _mm_and_si128(_mm_unpackhi_epi32(pairs, pairs), colourLanes);
+    const __m128i k256 = _mm_and_si128(_mm_set1_epi16(256), colourLanes);
+    auto half = [&](__m128i s16, __m128i d16, __m128i w16) {
+        const __m128i fromDest = _mm_mullo_epi16(d16, _mm_sub_epi16(k256, w16));
+        const __m128i fromSource = _mm_mullo_epi16(s16, w16);
+        const __m128i whole = _mm_srli_epi16(_mm_add_epi16(fromDest, fromSource), 8);
+        const __m128i split = _mm_add_epi16(_mm_srli_epi16(fromDest, 8), _mm_srli_epi16(fromSource, 8));
+        if constexpr (kSplit == Split::None) {
+            return whole;
+        } else if constexpr (kSplit == Split::All) {
+            return split;
+        } else {
+            const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+            return _mm_or_si128(_mm_and_si128(greenLanes, whole), _mm_andnot_si128(greenLanes, split));
+        }
+    };
+    const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), wLo);
+    const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), wHi);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// The "over" alpha and weight of four source alphas sa over destination
+// alphas da (32-bit lanes): A = da + ((255 - da) * sa) / 255 and
+// w = (255 * sa) / A, exact (the division by 255 by shifts, the other in
+// float, whose quotient never lands on the wrong side of an integer here);
+// sa = 0 gives w = 0 and A = da.
+inline void OverWeights4(__m128i sa, __m128i da, __m128i& outAlpha, __m128i& weight) {
+    const __m128i k255 = _mm_set1_epi32(255);
+    const __m128i x = _mm_mullo_epi16(_mm_sub_epi32(k255, da), sa);  // < 65536: the 16-bit product is exact
+    const __m128i div255 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+    outAlpha = _mm_add_epi32(da, div255);
+    const __m128i numerator = _mm_mullo_epi16(sa, k255);
+    const __m128 denominator = _mm_cvtepi32_ps(_mm_max_epi16(outAlpha, _mm_set1_epi32(1)));
+    weight = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), denominator));
+}
+
+// The general white "over" of four pixels (red and blue split).
+inline __m128i OverWhite4(__m128i s, __m128i d) {
+    __m128i outAlpha;
+    __m128i weight;
+    OverWeights4(_mm_srli_epi32(s, 24), _mm_srli_epi32(d, 24), outAlpha, weight);
+    return _mm_or_si128(Mix4<Split::RedBlue>(s, d, weight), _mm_slli_epi32(outAlpha, 24));
+}
+
+// Per colour channel min(d + s, 255); d's alpha byte is kept.
+inline __m128i AddSaturate4(__m128i s, __m128i d) {
+    return _mm_adds_epu8(d, _mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)));
+}
+
+// Colour channels (s_c * sa) >> 8 with each pixel's own alpha; alpha byte 0.
+inline __m128i ScaleByOwnAlpha4(__m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(s, zero);
+    const __m128i hi = _mm_unpackhi_epi8(s, zero);
+    const __m128i alphaLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+    const __m128i alphaHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+    const __m128i scaled = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, alphaLo), 8),
+                                            _mm_srli_epi16(_mm_mullo_epi16(hi, alphaHi), 8));
+    return _mm_and_si128(scaled, _mm_set1_epi32(0x00FFFFFF));
+}
+#endif
+
+}  // namespace Glim::ImageDraw

@@ -1,0 +1,676 @@
+// Software drawing of the memory image through geometry: the rotated
+// (bilinear) copy, the nearest and smooth stretches, and the matrix and
+// triangle draws handed to the rasteriser.
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageLocal.h"
+#include "graphics/Transform.h"
+#include "graphics/raster/TriRaster.h"
+
+namespace Glim {
+
+using namespace ImageDraw;
+
+namespace {
+
+Rect BoundsOf(const Image& image) {
+    return Rect(0, 0, image.mWidth, image.mHeight);
+}
+
+bool Contains(const Rect& outer, const Rect& inner) {
+    return inner.mWidth >= 0 && inner.mHeight >= 0 && inner.mX >= outer.mX && inner.mY >= outer.mY &&
+           int64_t{inner.mX} + inner.mWidth <= int64_t{outer.mX} + outer.mWidth &&
+           int64_t{inner.mY} + inner.mHeight <= int64_t{outer.mY} + outer.mHeight;
+}
+
+// A double converted to 64-bit integer by truncation, saturated so that
+// out-of-range values cannot be undefined.
+int64_t TruncSaturated(double value) {
+    constexpr double kLimit = 4.0e18;
+    if (!(value > -kLimit)) {
+        return value != value ? 0 : static_cast<int64_t>(-kLimit);
+    }
+    if (value > kLimit) {
+        return static_cast<int64_t>(kLimit);
+    }
+    return static_cast<int64_t>(value);
+}
+
+// Narrows [first, last] so that the 2 x 2 neighbourhood of every sample
+// position s + i * step (16.16) lies inside 0 .. limit - 1. False when the
+// row has no such sample.
+bool NarrowSpan(int64_t s, int64_t step, int64_t limit, int64_t& first, int64_t& last) {
+    if (step >= 1) {
+        if ((s >> 16) >= limit - 1) {
+            return false;
+        }
+        first = std::max(first, (65536 - s) / step);
+        last = std::min(last, (limit * 65536 - s - 0x17FFF) / step);
+    } else if (step <= -1) {
+        if (s < 0) {
+            return false;
+        }
+        first = std::max(first, (limit * 65536 - s - 0x27FFF) / step);
+        last = std::min(last, (0x7FFF - s) / step);
+    } else if (s < 0 || s >= (limit - 1) * 65536) {
+        return false;
+    }
+    return true;
+}
+
+struct RotateSetup {
+    uint32_t* dst;
+    size_t dstStride;
+    size_t srcStride;
+    size_t srcOrigin;  // index of the source rectangle's top-left pixel
+    int64_t srcWidth;
+    int64_t srcHeight;
+    bool normal;
+    bool white;
+    uint32_t colorAlpha;
+    uint32_t colorPlusOne[3];  // red, green, blue + 1 (normal mode tint)
+    uint32_t tint[3];          // red, green, blue x alpha / 255 (additive tint)
+};
+
+#if defined(__SSE2__)
+// The four-texel sample in 16-bit lanes: every weight (1 - f) or f fits 16
+// bits (f is odd), a weight product >> 16 is a high multiply, and the colour
+// sums stay within 255 x 255.
+inline void SampleBilinear4(const uint32_t* top, const uint32_t* bottom, uint32_t fx, uint32_t fy, bool scaleAlpha,
+                            uint32_t colorAlpha, uint32_t& alphaSum, uint32_t sums[3]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i texels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    const __m128i topPair = _mm_unpacklo_epi8(texels, zero);     // texels (x, y), (x + 1, y)
+    const __m128i bottomPair = _mm_unpackhi_epi8(texels, zero);  // texels (x, y + 1), (x + 1, y + 1)
+    const int16_t inverseX = static_cast<int16_t>(0x10000 - fx);
+    const int16_t fractionX = static_cast<int16_t>(fx);
+    const __m128i across = _mm_set_epi16(fractionX, fractionX, fractionX, fractionX, inverseX, inverseX, inverseX,
+                                         inverseX);
+    const __m128i topWeights = _mm_mulhi_epu16(across, _mm_set1_epi16(static_cast<int16_t>(0x10000 - fy)));
+    const __m128i bottomWeights = _mm_mulhi_epu16(across, _mm_set1_epi16(static_cast<int16_t>(fy)));
+    auto alphas = [&](__m128i pair, __m128i weights) {
+        __m128i a = _mm_mulhi_epu16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0xFF), 0xFF), weights);
+        if (scaleAlpha) {
+            a = _mm_srli_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<int16_t>(colorAlpha))), 8);
+        }
+        return a;
+    };
+    const __m128i topAlphas = alphas(topPair, topWeights);
+    const __m128i bottomAlphas = alphas(bottomPair, bottomWeights);
+    __m128i products = _mm_add_epi16(_mm_mullo_epi16(topPair, topAlphas), _mm_mullo_epi16(bottomPair, bottomAlphas));
+    products = _mm_add_epi16(products, _mm_srli_si128(products, 8));
+    __m128i alphaTotal = _mm_add_epi16(topAlphas, bottomAlphas);
+    alphaTotal = _mm_add_epi16(alphaTotal, _mm_srli_si128(alphaTotal, 8));
+    alphaSum = static_cast<uint32_t>(_mm_extract_epi16(alphaTotal, 0));
+    sums[0] = static_cast<uint32_t>(_mm_extract_epi16(products, 2));
+    sums[1] = static_cast<uint32_t>(_mm_extract_epi16(products, 1));
+    sums[2] = static_cast<uint32_t>(_mm_extract_epi16(products, 0));
+}
+#endif
+
+template <typename Fetch>
+void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatRect& box, double angle, double x,
+                double y, double centerX, double centerY) {
+    const double cosine = std::cos(angle);
+    const double sine = std::sin(angle);
+    const int64_t stepX = static_cast<int64_t>(cosine * 65536);
+    const int64_t stepY = static_cast<int64_t>(sine * 65536);
+    const int64_t left = static_cast<int64_t>(box.mX);
+    const int64_t top = static_cast<int64_t>(box.mY);
+    for (int64_t k = 0; static_cast<double>(k) < box.mHeight; ++k) {
+        const int64_t rowY = top + k;
+        const double dx = static_cast<double>(left) - x - centerX;
+        const double dy = static_cast<double>(rowY) - y - centerY;
+        const int64_t sx = TruncSaturated((cosine * dx - sine * dy + centerX) * 65536);
+        const int64_t sy = TruncSaturated((sine * dx + cosine * dy + centerY) * 65536);
+        int64_t first = 0;
+        int64_t last = static_cast<int64_t>(box.mWidth - 1);
+        if (!NarrowSpan(sx, stepX, setup.srcWidth, first, last) ||
+            !NarrowSpan(sy, stepY, setup.srcHeight, first, last)) {
+            continue;
+        }
+        uint32_t* out = setup.dst + static_cast<size_t>(rowY) * setup.dstStride + static_cast<size_t>(left);
+        for (int64_t i = first; i <= last; ++i) {
+            const int64_t px = sx + i * stepX;
+            const int64_t py = sy + i * stepY;
+            const size_t base = setup.srcOrigin + static_cast<size_t>(py >> 16) * setup.srcStride +
+                                static_cast<size_t>(px >> 16);
+            const uint32_t fx = (static_cast<uint32_t>(px) & 0xFFFE) | 1;
+            const uint32_t fy = (static_cast<uint32_t>(py) & 0xFFFE) | 1;
+            const bool scaleAlpha = setup.normal && !setup.white;
+            uint32_t alphaSum = 0;
+            uint32_t sums[3] = {0, 0, 0};  // red, green, blue
+#if defined(__SSE2__)
+            if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+                SampleBilinear4(fetch.mPixels + base, fetch.mPixels + base + setup.srcStride, fx, fy, scaleAlpha,
+                                setup.colorAlpha, alphaSum, sums);
+            } else
+#endif
+            {
+                const uint32_t texels[4] = {fetch(base), fetch(base + 1), fetch(base + setup.srcStride),
+                                            fetch(base + setup.srcStride + 1)};
+                const uint32_t weights[4] = {((0x10000 - fx) * (0x10000 - fy)) >> 16, (fx * (0x10000 - fy)) >> 16,
+                                             ((0x10000 - fx) * fy) >> 16, (fx * fy) >> 16};
+                for (int t = 0; t < 4; ++t) {
+                    uint32_t a = ((texels[t] >> 24) * weights[t]) >> 16;
+                    if (scaleAlpha) {
+                        a = (a * setup.colorAlpha) >> 8;
+                    }
+                    alphaSum += a;
+                    sums[0] += ((texels[t] >> 16) & 0xFF) * a;
+                    sums[1] += ((texels[t] >> 8) & 0xFF) * a;
+                    sums[2] += (texels[t] & 0xFF) * a;
+                }
+            }
+            if (alphaSum == 0) {
+                continue;
+            }
+            uint32_t value[3];
+            for (int c = 0; c < 3; ++c) {
+                value[c] = sums[c] >> 8;
+                if (setup.normal && !setup.white) {
+                    value[c] = (value[c] * setup.colorPlusOne[c]) >> 8;
+                }
+            }
+            uint32_t& d = out[i];
+            if (!setup.normal) {
+                const uint32_t add = setup.white ? (value[0] << 16) | (value[1] << 8) | value[2]
+                                                 : (((value[0] * setup.tint[0]) >> 8) << 16) |
+                                                       (((value[1] * setup.tint[1]) >> 8) << 8) |
+                                                       ((value[2] * setup.tint[2]) >> 8);
+                d = AddSaturate(add, d);
+            } else if (alphaSum >= 251) {
+                d = 0xFF000000u | (std::min<uint32_t>(value[0], 255) << 16) | (std::min<uint32_t>(value[1], 255) << 8) |
+                    std::min<uint32_t>(value[2], 255);
+            } else {
+                const uint32_t da = d >> 24;
+                const uint32_t inv = 256 - alphaSum;
+                const uint32_t outAlpha = 256 - (((256 - da) * inv) >> 8);
+                uint32_t result = (outAlpha - 1) << 24;
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t shift = 16 - 8 * c;
+                    const uint32_t dc = (d >> shift) & 0xFF;
+                    const uint32_t channel = (256 * value[c] + ((dc * da) >> 8) * inv) / outAlpha;
+                    result |= std::min<uint32_t>(channel, 255) << shift;
+                }
+                d = result;
+            }
+        }
+    }
+}
+
+// --- Smooth stretch: a separable two-pass filter. Each output cell of an
+// axis is a weighted sum of a few inputs; the weights are planned once per
+// axis. Horizontal sums (channel x at most 257) fit 16 bits; vertical sums
+// (channel x 257 x 256 at most) fit 32 bits, so the upper 16 bits are the
+// filtered 8-bit value. ---
+
+struct Tap {
+    int32_t mInput;    // input index, counted from the first widened input
+    uint32_t mWeight;  // at most `unit`
+};
+
+struct AxisPlan {
+    std::vector<uint32_t> mFirstTap;  // cell j uses taps mFirstTap[j] .. mFirstTap[j + 1] - 1
+    std::vector<Tap> mTaps;
+};
+
+// `first` is the absolute position of input 0, `window` the source window
+// along the axis, `outCount` the destination extent, `unit` 257 or 256.
+// Enlarging positions are absolute along x and relative to the first input
+// row along y.
+AxisPlan PlanAxis(int64_t first, int64_t inputCount, double windowStart, double windowSize, int64_t outCount,
+                  uint32_t unit, bool relativeEnlarge) {
+    std::vector<std::vector<Tap>> cells(static_cast<size_t>(outCount));
+    auto add = [&](int64_t cell, int64_t input, uint32_t weight) {
+        if (cell >= 0 && cell < outCount) {
+            cells[static_cast<size_t>(cell)].push_back(Tap{static_cast<int32_t>(input), weight});
+        }
+    };
+    if (windowSize >= static_cast<double>(outCount)) {
+        const double m = static_cast<double>(outCount) / windowSize;
+        const uint32_t whole = static_cast<uint32_t>(m * unit);
+        for (int64_t i = 0; i < inputCount; ++i) {
+            const double t = (static_cast<double>(first + i) - windowStart) * m;
+            const double column = std::floor(t);
+            const int64_t cell = static_cast<int64_t>(column);
+            if (t + m <= column + 1) {
+                add(cell, i, whole);
+            } else {
+                const double boundary = column + 1;
+                add(cell, i, static_cast<uint32_t>((boundary - t) * unit));
+                add(cell + 1, i, static_cast<uint32_t>((t + m - boundary) * unit));
+            }
+        }
+    } else {
+        const double step = outCount == 1 ? windowSize / static_cast<double>(outCount)
+                                          : (windowSize - 1) / static_cast<double>(outCount - 1);
+        const double origin = relativeEnlarge ? windowStart - std::floor(windowStart) : windowStart;
+        const int64_t base = relativeEnlarge ? 0 : first;
+        for (int64_t j = 0; j < outCount; ++j) {
+            const double a = origin + static_cast<double>(j) * step;
+            const double whole = std::floor(a);
+            const uint32_t t = static_cast<uint32_t>((1 - (a - whole)) * unit);
+            const int64_t left = std::clamp<int64_t>(static_cast<int64_t>(whole) - base, 0, inputCount - 1);
+            add(j, left, t);
+            if (t != unit) {
+                // The neighbour past the last input is the last input itself.
+                add(j, std::min<int64_t>(left + 1, inputCount - 1), unit - t);
+            }
+        }
+    }
+    AxisPlan plan;
+    plan.mFirstTap.reserve(cells.size() + 1);
+    for (const std::vector<Tap>& cell : cells) {
+        plan.mFirstTap.push_back(static_cast<uint32_t>(plan.mTaps.size()));
+        plan.mTaps.insert(plan.mTaps.end(), cell.begin(), cell.end());
+    }
+    plan.mFirstTap.push_back(static_cast<uint32_t>(plan.mTaps.size()));
+    return plan;
+}
+
+template <typename Fetch>
+void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t outWidth, uint16_t* out) {
+    for (int64_t j = 0; j < outWidth; ++j) {
+        const uint32_t tapBegin = columns.mFirstTap[static_cast<size_t>(j)];
+        const uint32_t tapEnd = columns.mFirstTap[static_cast<size_t>(j) + 1];
+#if defined(__SSE2__)
+        // Four 16-bit channel sums in one register; they never pass 65535.
+        __m128i sums = _mm_setzero_si128();
+        for (uint32_t k = tapBegin; k < tapEnd; ++k) {
+            const Tap& tap = columns.mTaps[k];
+            const __m128i pixel = _mm_unpacklo_epi8(
+                _mm_cvtsi32_si128(static_cast<int>(fetch(rowStart + static_cast<size_t>(tap.mInput)))),
+                _mm_setzero_si128());
+            sums = _mm_add_epi16(sums, _mm_mullo_epi16(pixel, _mm_set1_epi16(static_cast<int16_t>(tap.mWeight))));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j * 4), sums);
+#else
+        uint32_t sums[4] = {0, 0, 0, 0};
+        for (uint32_t k = tapBegin; k < tapEnd; ++k) {
+            const Tap& tap = columns.mTaps[k];
+            const uint32_t pixel = fetch(rowStart + static_cast<size_t>(tap.mInput));
+            sums[0] += (pixel & 0xFF) * tap.mWeight;
+            sums[1] += ((pixel >> 8) & 0xFF) * tap.mWeight;
+            sums[2] += ((pixel >> 16) & 0xFF) * tap.mWeight;
+            sums[3] += (pixel >> 24) * tap.mWeight;
+        }
+        for (int c = 0; c < 4; ++c) {
+            out[j * 4 + c] = static_cast<uint16_t>(sums[c]);
+        }
+#endif
+    }
+}
+
+// sums[v] += in[v] * weight for `count` values (count a multiple of 4).
+inline void AccumulateRow(uint32_t* sums, const uint16_t* in, uint32_t weight, size_t count) {
+    size_t v = 0;
+#if defined(__SSE2__)
+    const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
+    for (; v + 8 <= count; v += 8) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + v));
+        const __m128i low = _mm_mullo_epi16(values, w);
+        const __m128i high = _mm_mulhi_epu16(values, w);
+        __m128i* target = reinterpret_cast<__m128i*>(sums + v);
+        _mm_storeu_si128(target, _mm_add_epi32(_mm_loadu_si128(target), _mm_unpacklo_epi16(low, high)));
+        _mm_storeu_si128(target + 1, _mm_add_epi32(_mm_loadu_si128(target + 1), _mm_unpackhi_epi16(low, high)));
+    }
+#endif
+    for (; v < count; ++v) {
+        sums[v] += in[v] * weight;
+    }
+}
+
+// The filtered pixel (upper 16 bits of each sum) over the destination:
+// ((d * (256 - a)) >> 8) + ((a * c) >> 8) per channel, alpha
+// da + ((255 - da) * a) / 255; alpha 0 leaves the pixel as it is.
+inline uint32_t ComposeFiltered(const uint32_t* value, uint32_t d) {
+    const uint32_t a = std::min<uint32_t>(value[3] >> 16, 255);
+    if (a == 0) {
+        return d;
+    }
+    const uint32_t da = d >> 24;
+    uint32_t result = (da + ((255 - da) * a) / 255) << 24;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t shift = 8 * c;
+        const uint32_t channel = std::min<uint32_t>(value[c] >> 16, 255);
+        const uint32_t dc = (d >> shift) & 0xFF;
+        result |= std::min<uint32_t>(((dc * (256 - a)) >> 8) + ((a * channel) >> 8), 255) << shift;
+    }
+    return result;
+}
+
+inline void ComposeRow(const uint32_t* sums, uint32_t* out, int64_t width) {
+    int64_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= width; j += 4) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(sums + j * 4);
+        const __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(in), 16),
+                                            _mm_srli_epi32(_mm_loadu_si128(in + 1), 16));
+        const __m128i high = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(in + 2), 16),
+                                             _mm_srli_epi32(_mm_loadu_si128(in + 3), 16));
+        const __m128i filtered = _mm_packus_epi16(low, high);
+        const __m128i a = _mm_srli_epi32(filtered, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) {
+            continue;  // nothing of the picture here
+        }
+        const __m128i d = Load4(out + j);
+        const __m128i da = _mm_srli_epi32(d, 24);
+        const __m128i x = _mm_mullo_epi16(_mm_sub_epi32(_mm_set1_epi32(255), da), a);
+        const __m128i div255 =
+            _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+        const __m128i outAlpha = _mm_slli_epi32(_mm_add_epi32(da, div255), 24);
+        Store4(out + j, _mm_or_si128(Mix4<Split::All>(filtered, d, a), outAlpha));
+    }
+#endif
+    for (; j < width; ++j) {
+        out[j] = ComposeFiltered(sums + j * 4, out[j]);
+    }
+}
+
+template <typename Fetch>
+void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, const MemoryImage::FloatRect& window,
+                   uint32_t* dst, size_t dstStride, const Rect& clipped) {
+    const int64_t colFirst = static_cast<int64_t>(std::floor(window.mX));
+    const int64_t rowFirst = static_cast<int64_t>(std::floor(window.mY));
+    const int64_t colStart = std::max<int64_t>(colFirst, 0);
+    const int64_t rowStart = std::max<int64_t>(rowFirst, 0);
+    const int64_t colEnd = std::min<int64_t>(
+        colFirst + static_cast<int64_t>(std::ceil(window.mX - std::floor(window.mX) + window.mWidth)), srcImageWidth);
+    const int64_t rowEnd = std::min<int64_t>(
+        rowFirst + static_cast<int64_t>(std::ceil(window.mY - std::floor(window.mY) + window.mHeight)), srcImageHeight);
+    const int64_t cols = colEnd - colStart;
+    const int64_t rows = rowEnd - rowStart;
+    if (cols <= 0 || rows <= 0) {
+        return;
+    }
+    const int64_t outWidth = clipped.mWidth;
+    const int64_t outHeight = clipped.mHeight;
+    const AxisPlan columnPlan = PlanAxis(colStart, cols, window.mX, window.mWidth, outWidth, 257, false);
+    const AxisPlan rowPlan = PlanAxis(rowStart, rows, window.mY, window.mHeight, outHeight, 256, true);
+
+    // Horizontally filtered source rows, made when first needed and dropped
+    // once no later output row can use them (rows are used in order).
+    const size_t rowValues = static_cast<size_t>(outWidth) * 4;
+    std::vector<std::vector<uint16_t>> filtered(static_cast<size_t>(rows));
+    int64_t oldestKept = 0;
+    std::vector<uint32_t> sums(rowValues);
+    for (int64_t i = 0; i < outHeight; ++i) {
+        const uint32_t tapBegin = rowPlan.mFirstTap[static_cast<size_t>(i)];
+        const uint32_t tapEnd = rowPlan.mFirstTap[static_cast<size_t>(i) + 1];
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (uint32_t k = tapBegin; k < tapEnd; ++k) {
+            const Tap& tap = rowPlan.mTaps[k];
+            std::vector<uint16_t>& source = filtered[static_cast<size_t>(tap.mInput)];
+            if (source.empty()) {
+                source.resize(rowValues);
+                FilterRow(fetch, static_cast<size_t>(rowStart + tap.mInput) * static_cast<size_t>(srcImageWidth) +
+                                     static_cast<size_t>(colStart),
+                          columnPlan, outWidth, source.data());
+            }
+            AccumulateRow(sums.data(), source.data(), tap.mWeight, rowValues);
+        }
+        if (tapBegin < tapEnd) {
+            for (; oldestKept < rowPlan.mTaps[tapBegin].mInput; ++oldestKept) {
+                std::vector<uint16_t>().swap(filtered[static_cast<size_t>(oldestKept)]);
+            }
+        }
+        ComposeRow(sums.data(), dst + static_cast<size_t>(clipped.mY + i) * dstStride + static_cast<size_t>(clipped.mX),
+                   outWidth);
+    }
+}
+
+}  // namespace
+
+bool MemoryImage::GetRotatedBounds(const Rect& srcRect, const Rect& clip, double angle, float x, float y,
+                                   float centerX, float centerY, FloatRect& bounds) {
+    const double cosine = std::cos(angle);
+    const double sine = std::sin(angle);
+    const double w = srcRect.mWidth;
+    const double h = srcRect.mHeight;
+    const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    double minX = 10000000.0;
+    double minY = 10000000.0;
+    double maxX = -10000000.0;
+    double maxY = -10000000.0;
+    for (const auto& corner : corners) {
+        const double px = corner[0] - centerX;
+        const double py = corner[1] - centerY;
+        const double mappedX = x + centerX + px * cosine + py * sine;
+        const double mappedY = y + centerY - px * sine + py * cosine;
+        minX = std::min(minX, mappedX);
+        maxX = std::max(maxX, mappedX);
+        minY = std::min(minY, mappedY);
+        maxY = std::max(maxY, mappedY);
+    }
+    const double left = std::max(minX, static_cast<double>(clip.mX));
+    const double top = std::max(minY, static_cast<double>(clip.mY));
+    const double right = std::min(maxX, static_cast<double>(clip.mX) + clip.mWidth);
+    const double bottom = std::min(maxY, static_cast<double>(clip.mY) + clip.mHeight);
+    bounds = FloatRect{left, top, right - left, bottom - top};
+    return bounds.mWidth > 0 && bounds.mHeight > 0;
+}
+
+bool MemoryImage::GetStretchedSource(const Rect& destRect, const Rect& srcRect, const Rect& clip, Rect& clippedDest,
+                                     FloatRect& srcWindow) {
+    clippedDest = destRect.Intersection(clip);
+    if (destRect.mWidth <= 0 || destRect.mHeight <= 0) {
+        return false;
+    }
+    const double kx = static_cast<double>(srcRect.mWidth) / destRect.mWidth;
+    const double ky = static_cast<double>(srcRect.mHeight) / destRect.mHeight;
+    srcWindow.mX = (static_cast<double>(clippedDest.mX) - destRect.mX) * kx + srcRect.mX;
+    srcWindow.mY = (static_cast<double>(clippedDest.mY) - destRect.mY) * ky + srcRect.mY;
+    srcWindow.mWidth = (static_cast<double>(clippedDest.mWidth) - destRect.mWidth) * kx + srcRect.mWidth;
+    srcWindow.mHeight = (static_cast<double>(clippedDest.mHeight) - destRect.mHeight) * ky + srcRect.mHeight;
+    return srcWindow.mWidth > 0 && srcWindow.mHeight > 0;
+}
+
+bool MemoryImage::GetMirroredStretchedSource(const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                             Rect& clippedDest, FloatRect& srcWindow) {
+    if (!GetStretchedSource(destRect, srcRect, clip, clippedDest, srcWindow)) {
+        return false;
+    }
+    const double kx = static_cast<double>(srcRect.mWidth) / destRect.mWidth;
+    srcWindow.mX = (static_cast<double>(destRect.mX) + destRect.mWidth - clippedDest.mX - clippedDest.mWidth) * kx +
+                   srcRect.mX;
+    return true;
+}
+
+void MemoryImage::DrawImageAtFloat(Image* image, float x, float y, const Rect& srcRect, const Rect& clip,
+                                   const Color& color, int32_t drawMode) {
+    DrawImageRotated(image, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+void MemoryImage::DrawImageRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clip,
+                                   const Color& color, int32_t drawMode, double angle, float centerX,
+                                   float centerY) {
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source == nullptr) {
+        return;
+    }
+    source->mDrawn = true;
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr || !Contains(BoundsOf(*source), srcRect) || !std::isfinite(angle) || !std::isfinite(x) ||
+        !std::isfinite(y) || !std::isfinite(centerX) || !std::isfinite(centerY)) {
+        return;
+    }
+    FloatRect box;
+    if (!GetRotatedBounds(srcRect, clip.Intersection(BoundsOf(*this)), angle, x, y, centerX, centerY, box)) {
+        return;
+    }
+    const SourceView view = ViewOf(*source);
+    if (!view.IsEmpty()) {
+        RotateSetup setup{};
+        setup.dst = pixels;
+        setup.dstStride = static_cast<size_t>(mWidth);
+        setup.srcStride = static_cast<size_t>(source->mWidth);
+        setup.srcOrigin = static_cast<size_t>(srcRect.mY) * setup.srcStride + static_cast<size_t>(srcRect.mX);
+        setup.srcWidth = srcRect.mWidth;
+        setup.srcHeight = srcRect.mHeight;
+        setup.normal = drawMode == kDrawModeNormal;
+        setup.white = color.IsWhite();
+        setup.colorAlpha = static_cast<uint32_t>(ClampChannel(color.mAlpha));
+        const int32_t channels[3] = {ClampChannel(color.mRed), ClampChannel(color.mGreen), ClampChannel(color.mBlue)};
+        for (int c = 0; c < 3; ++c) {
+            setup.colorPlusOne[c] = static_cast<uint32_t>(channels[c]) + 1;
+            setup.tint[c] = static_cast<uint32_t>(channels[c]) * setup.colorAlpha / 255;
+        }
+        WithFetch(view, [&](auto fetch) { RotateRows(fetch, setup, box, angle, x, y, centerX, centerY); });
+    }
+    PixelsChanged();
+}
+
+void MemoryImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                     const Color& color, int32_t, bool fastStretch) {
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source == nullptr) {
+        return;
+    }
+    source->mDrawn = true;
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr || !Contains(BoundsOf(*source), srcRect)) {
+        return;
+    }
+    Rect clipped;
+    FloatRect window;
+    if (!GetStretchedSource(destRect, srcRect, clip.Intersection(BoundsOf(*this)), clipped, window)) {
+        return;
+    }
+    const size_t dstStride = static_cast<size_t>(mWidth);
+    if (fastStretch) {
+        const uint32_t* sourcePixels = source->GetPixels();
+        if (color.IsWhite() && sourcePixels != nullptr) {
+            const double kx = static_cast<double>(srcRect.mWidth) / destRect.mWidth;
+            const double ky = static_cast<double>(srcRect.mHeight) / destRect.mHeight;
+            const int64_t srcRight = int64_t{srcRect.mX} + srcRect.mWidth - 1;
+            const int64_t srcBottom = int64_t{srcRect.mY} + srcRect.mHeight - 1;
+            std::vector<uint32_t> columns(static_cast<size_t>(clipped.mWidth));
+            for (int32_t j = 0; j < clipped.mWidth; ++j) {
+                columns[static_cast<size_t>(j)] = static_cast<uint32_t>(
+                    std::clamp<int64_t>(static_cast<int64_t>(window.mX + j * kx), srcRect.mX, srcRight));
+            }
+            const OverTables& tables = GetOverTables();
+            const size_t srcStride = static_cast<size_t>(source->mWidth);
+            for (int32_t i = 0; i < clipped.mHeight; ++i) {
+                const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(window.mY + i * ky), srcRect.mY, srcBottom);
+                const uint32_t* in = sourcePixels + static_cast<size_t>(sy) * srcStride;
+                uint32_t* out = pixels + static_cast<size_t>(clipped.mY + i) * dstStride + static_cast<size_t>(clipped.mX);
+                int32_t j = 0;
+#if defined(__SSE2__)
+                for (; j + 4 <= clipped.mWidth; j += 4) {
+                    const uint32_t* column = columns.data() + j;
+                    const __m128i s = _mm_set_epi32(static_cast<int>(in[column[3]]), static_cast<int>(in[column[2]]),
+                                                    static_cast<int>(in[column[1]]), static_cast<int>(in[column[0]]));
+                    if (AlphaZeroMask4(s) == 0xF) {
+                        continue;
+                    }
+                    if (AlphaFullMask4(s) == 0xF) {
+                        Store4(out + j, OverOpaqueSource4(s, Load4(out + j)));
+                        continue;
+                    }
+                    Store4(out + j, OverWhite4(s, Load4(out + j)));
+                }
+#endif
+                for (; j < clipped.mWidth; ++j) {
+                    out[j] = OverWhite(in[columns[static_cast<size_t>(j)]], out[j], tables);
+                }
+            }
+        }
+    } else {
+        const SourceView view = ViewOf(*source);
+        if (!view.IsEmpty()) {
+            WithFetch(view, [&](auto fetch) {
+                SmoothStretch(fetch, source->mWidth, source->mHeight, window, pixels, dstStride, clipped);
+            });
+        }
+    }
+    PixelsChanged();
+}
+
+namespace {
+
+// 0x888 when the destination was declared opaque, else 0x8888.
+int32_t RasterFormatOf(const MemoryImage& dest) {
+    return dest.mFlagsGiven && !dest.mHasTransparency && !dest.mHasTranslucency ? 0x888 : 0x8888;
+}
+
+}  // namespace
+
+void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
+                                       const Color& color, int32_t, const Rect& srcRect, bool smooth) {
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source == nullptr) {
+        return;
+    }
+    source->mDrawn = true;
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr || source->GetPixels() == nullptr) {
+        return;
+    }
+    const float halfWidth = static_cast<float>(srcRect.mWidth) / 2;
+    const float halfHeight = static_cast<float>(srcRect.mHeight) / 2;
+    const float corners[4][2] = {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, halfHeight},
+                                 {halfWidth, halfHeight}};
+    const float imageWidth = static_cast<float>(source->mWidth);
+    const float imageHeight = static_cast<float>(source->mHeight);
+    const float u0 = static_cast<float>(srcRect.mX) / imageWidth;
+    const float u1 = static_cast<float>(srcRect.mX + srcRect.mWidth) / imageWidth;
+    const float v0 = static_cast<float>(srcRect.mY) / imageHeight;
+    const float v1 = static_cast<float>(srcRect.mY + srcRect.mHeight) / imageHeight;
+    const float texture[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+    TriRaster::Vertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        const float px = corners[i][0];
+        const float py = corners[i][1];
+        vertices[i].x = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + x - 0.5f;
+        vertices[i].y = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + y - 0.5f;
+        vertices[i].u = texture[i][0];
+        vertices[i].v = texture[i][1];
+        vertices[i].colour = 0xFFFFFFFFu;
+    }
+    const Rect safeClip = clip.Intersection(BoundsOf(*this));
+    const int32_t clipValues[4] = {safeClip.mX, safeClip.mY, safeClip.mWidth, safeClip.mHeight};
+    const int32_t colorValues[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+    TriRaster::DrawTriangles(clipValues, colorValues, vertices, 4, source, pixels,
+                             static_cast<uint32_t>(mWidth) * 4, RasterFormatOf(*this), smooth, false);
+    PixelsChanged();
+}
+
+void MemoryImage::DrawTexturedTriangles(Image* image, const TriVertexTriangle* triangles, int32_t numTriangles,
+                                        const Rect& clip, const Color& color, int32_t, float offsetX, float offsetY,
+                                        bool smooth) {
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source == nullptr) {
+        return;
+    }
+    source->mDrawn = true;
+    uint32_t* pixels = GetPixels();
+    if (pixels == nullptr || triangles == nullptr || source->GetPixels() == nullptr) {
+        return;
+    }
+    const Rect safeClip = clip.Intersection(BoundsOf(*this));
+    const int32_t clipValues[4] = {safeClip.mX, safeClip.mY, safeClip.mWidth, safeClip.mHeight};
+    const int32_t colorValues[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+    const int32_t format = RasterFormatOf(*this);
+    for (int32_t t = 0; t < numTriangles; ++t) {
+        TriRaster::Vertex vertices[3];
+        bool vertexColours = false;
+        for (int i = 0; i < 3; ++i) {
+            const TriVertex& in = triangles[t][i];
+            vertices[i] = TriRaster::Vertex{in.mX + offsetX, in.mY + offsetY, in.mU, in.mV, in.mColor};
+            vertexColours = vertexColours || in.mColor != 0;
+        }
+        TriRaster::DrawTriangles(clipValues, colorValues, vertices, 3, source, pixels,
+                                 static_cast<uint32_t>(mWidth) * 4, format, smooth, vertexColours);
+    }
+    PixelsChanged();
+}
+
+}  // namespace Glim
