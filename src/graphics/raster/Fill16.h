@@ -77,7 +77,7 @@ void Fill16Opaque(const FixedVertex* vertices, void* pixels, uint32_t pitch, con
     } else {
         const Tint tintCopy = kTint ? *tint : Tint{};
         WalkTriangle<uint16_t, kSet, kBilinear>(
-            vertices, pixels, pitch, [texels, tintCopy](uint16_t* pixel, const Interpolants& at) {
+            vertices, pixels, pitch, [=](uint16_t* pixel, const Interpolants& at) {
                 const Factors f = FactorsOf<kTint, kColours>(at, tintCopy);
                 const uint32_t sample = kBilinear ? texels.Bilinear(at.u, at.v) : texels.Nearest(at.u, at.v);
                 uint32_t c = MultiplyChannels(sample, f.red, f.green, f.blue);
@@ -109,7 +109,7 @@ void Fill16Blend(const FixedVertex* vertices, void* pixels, uint32_t pitch, cons
     const Tint tintCopy = kTint ? *tint : Tint{};
 
     WalkTriangle<uint16_t, kSet, kBilinear>(
-        vertices, pixels, pitch, [texels, tintCopy](uint16_t* pixel, const Interpolants& at) {
+        vertices, pixels, pitch, [=](uint16_t* pixel, const Interpolants& at) {
             const uint32_t sample = kBilinear ? texels.Bilinear(at.u, at.v) : texels.Nearest(at.u, at.v);
             const uint32_t sampleAlpha = sample >> 24;
             // The skip looks at the sample's own alpha, before any modulation.

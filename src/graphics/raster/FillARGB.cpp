@@ -39,7 +39,7 @@ void FillArgbOpaque(const FixedVertex* vertices, void* pixels, uint32_t pitch, c
     } else {
         const Tint tintCopy = kTint ? *tint : Tint{};
         WalkTriangle<uint32_t, kSet, kBilinear>(
-            vertices, pixels, pitch, [texels, tintCopy](uint32_t* pixel, const Interpolants& at) {
+            vertices, pixels, pitch, [=](uint32_t* pixel, const Interpolants& at) {
                 const Factors f = FactorsOf<kTint, kColours>(at, tintCopy);
                 const uint32_t sample =
                     kBilinear ? texels.Bilinear(at.u, at.v) : texels.Nearest(at.u, at.v);
@@ -69,7 +69,7 @@ void FillArgbBlend(const FixedVertex* vertices, void* pixels, uint32_t pitch, co
     const Tint tintCopy = kTint ? *tint : Tint{};
 
     WalkTriangle<uint32_t, kSet, kBilinear>(
-        vertices, pixels, pitch, [texels, tintCopy](uint32_t* pixel, const Interpolants& at) {
+        vertices, pixels, pitch, [=](uint32_t* pixel, const Interpolants& at) {
             const uint32_t sample =
                 kBilinear ? texels.Bilinear(at.u, at.v) : texels.Nearest(at.u, at.v);
             const uint32_t sampleAlpha = sample >> 24;
