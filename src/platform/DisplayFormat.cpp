@@ -1,0 +1,285 @@
+// Pixel formats, surface memory, failure injection and the backend's shared
+// bookkeeping.
+
+#include "platform/DisplayLocal.h"
+
+#include <bit>
+#include <cstring>
+#include <map>
+
+namespace Platform {
+
+namespace {
+
+// A channel of `width` bits widened to 8 bits by repeating its top bits.
+uint32_t WidenChannel(uint32_t value, uint32_t width)
+{
+    if (width == 0)
+        return 0;
+    if (width >= 8)
+        return (value >> (width - 8)) & 0xFF;
+    uint32_t result = 0;
+    int filled = 0;
+    while (filled < 8) {
+        result = (result << width) | value;
+        filled += static_cast<int>(width);
+    }
+    return (result >> (filled - 8)) & 0xFF;
+}
+
+// An 8-bit channel narrowed to `width` bits (its top bits).
+uint32_t NarrowChannel(uint32_t value, uint32_t width)
+{
+    if (width == 0)
+        return 0;
+    if (width <= 8)
+        return value >> (8 - width);
+    return value << (width - 8);
+}
+
+} // namespace
+
+FormatInfo FormatInfo::Of(const PixelFormat& format)
+{
+    FormatInfo info;
+    info.format = format;
+    info.bytesPerPixel = format.bitCount / 8;
+    const uint32_t masks[4] = { format.redMask, format.greenMask, format.blueMask,
+                                (format.flags & DDPF_ALPHAPIXELS) ? format.alphaMask : 0u };
+    for (int c = 0; c < 4; ++c) {
+        info.mask[c] = masks[c];
+        info.shift[c] = masks[c] ? static_cast<uint32_t>(std::countr_zero(masks[c])) : 0;
+        info.width[c] = static_cast<uint32_t>(std::popcount(masks[c]));
+    }
+    return info;
+}
+
+uint32_t FormatInfo::Read(const uint8_t* pixel) const
+{
+    switch (bytesPerPixel) {
+    case 2: {
+        uint16_t value;
+        std::memcpy(&value, pixel, 2);
+        return value;
+    }
+    case 3:
+        return static_cast<uint32_t>(pixel[0]) | (static_cast<uint32_t>(pixel[1]) << 8) |
+            (static_cast<uint32_t>(pixel[2]) << 16);
+    case 4: {
+        uint32_t value;
+        std::memcpy(&value, pixel, 4);
+        return value;
+    }
+    default:
+        return 0;
+    }
+}
+
+void FormatInfo::Write(uint8_t* pixel, uint32_t raw) const
+{
+    switch (bytesPerPixel) {
+    case 2: {
+        const uint16_t value = static_cast<uint16_t>(raw);
+        std::memcpy(pixel, &value, 2);
+        break;
+    }
+    case 3:
+        pixel[0] = static_cast<uint8_t>(raw);
+        pixel[1] = static_cast<uint8_t>(raw >> 8);
+        pixel[2] = static_cast<uint8_t>(raw >> 16);
+        break;
+    case 4:
+        std::memcpy(pixel, &raw, 4);
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t FormatInfo::ToArgb(uint32_t raw) const
+{
+    uint32_t channel[4];
+    for (int c = 0; c < 4; ++c)
+        channel[c] = WidenChannel((raw & mask[c]) >> shift[c], width[c]);
+    const uint32_t alpha = mask[3] ? channel[3] : 0xFF;
+    return (alpha << 24) | (channel[0] << 16) | (channel[1] << 8) | channel[2];
+}
+
+uint32_t FormatInfo::FromArgb(uint32_t argb) const
+{
+    const uint32_t channel[4] = { (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24 };
+    uint32_t raw = 0;
+    for (int c = 0; c < 4; ++c)
+        raw |= (NarrowChannel(channel[c], width[c]) << shift[c]) & mask[c];
+    return raw;
+}
+
+bool IsValidPixelFormat(const PixelFormat& format)
+{
+    if (!(format.flags & DDPF_RGB))
+        return false;
+    if (format.bitCount != 16 && format.bitCount != 24 && format.bitCount != 32)
+        return false;
+    const uint64_t limit = (uint64_t { 1 } << format.bitCount) - 1;
+    const uint32_t alpha = (format.flags & DDPF_ALPHAPIXELS) ? format.alphaMask : 0u;
+    const uint32_t masks[4] = { format.redMask, format.greenMask, format.blueMask, alpha };
+    uint32_t seen = 0;
+    for (int c = 0; c < 4; ++c) {
+        if (masks[c] > limit || (masks[c] & seen))
+            return false;
+        if (c < 3 && masks[c] == 0)
+            return false;
+        seen |= masks[c];
+    }
+    return true;
+}
+
+uint32_t ReadPixelAsArgb(const PixelFormat& format, const uint8_t* pixel)
+{
+    FormatInfo info = FormatInfo::Of(format);
+    return info.ToArgb(info.Read(pixel)) | (info.mask[3] ? 0u : 0xFF000000u);
+}
+
+void WriteArgbPixel(const PixelFormat& format, uint8_t* pixel, uint32_t argb)
+{
+    FormatInfo info = FormatInfo::Of(format);
+    info.Write(pixel, info.FromArgb(argb));
+}
+
+std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, const PixelFormat& format)
+{
+    auto bits = std::make_shared<SurfaceBits>();
+    bits->info = FormatInfo::Of(format);
+    bits->width = width;
+    bits->height = height;
+    const uint32_t rowBytes = width * bits->info.bytesPerPixel;
+    bits->pitch = static_cast<int32_t>((rowBytes + SurfacePitchAlignment - 1) / SurfacePitchAlignment *
+                                       SurfacePitchAlignment);
+    bits->bytes.assign(static_cast<size_t>(bits->pitch) * height, 0);
+    return bits;
+}
+
+void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    if (info.bytesPerPixel == 4 && info.mask[0] == 0x00FF0000 && info.mask[1] == 0x0000FF00 &&
+        info.mask[2] == 0x000000FF) {
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(source);
+        for (uint32_t x = 0; x < width; ++x)
+            target[x] = from[x] | 0xFF000000u;
+        return;
+    }
+    if (info.bytesPerPixel == 2) {
+        // One table per 16-bit format, made on first use and kept.
+        static std::mutex tableMutex;
+        static std::map<std::array<uint32_t, 3>, std::unique_ptr<uint32_t[]>> tables;
+        const uint32_t* table;
+        {
+            std::lock_guard lock(tableMutex);
+            auto& entry = tables[{ info.mask[0], info.mask[1], info.mask[2] }];
+            if (!entry) {
+                entry = std::make_unique<uint32_t[]>(65536);
+                FormatInfo opaque = info;
+                opaque.mask[3] = 0;
+                opaque.width[3] = 0;
+                for (uint32_t value = 0; value < 65536; ++value)
+                    entry[value] = opaque.ToArgb(value) | 0xFF000000u;
+            }
+            table = entry.get();
+        }
+        const uint16_t* from = reinterpret_cast<const uint16_t*>(source);
+        for (uint32_t x = 0; x < width; ++x)
+            target[x] = table[from[x]];
+        return;
+    }
+    if (info.bytesPerPixel == 3 && info.mask[0] == 0x00FF0000 && info.mask[1] == 0x0000FF00 &&
+        info.mask[2] == 0x000000FF) {
+        for (uint32_t x = 0; x < width; ++x, source += 3) {
+            target[x] = 0xFF000000u | static_cast<uint32_t>(source[0]) | (static_cast<uint32_t>(source[1]) << 8) |
+                (static_cast<uint32_t>(source[2]) << 16);
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+        target[x] = info.ToArgb(info.Read(source + x * info.bytesPerPixel)) | 0xFF000000u;
+}
+
+// ---------------------------------------------------------------------------
+// FailureTable
+
+HRESULT FailureTable::Check(DisplayCall call, uint32_t caps)
+{
+    std::lock_guard lock(m_mutex);
+    const size_t index = static_cast<size_t>(call);
+    ++m_calls[index];
+    Rule& rule = m_rules[index];
+    if (!rule.active || rule.count == 0)
+        return DD_OK;
+    if ((caps & rule.requiredCaps) != rule.requiredCaps)
+        return DD_OK;
+    if (rule.skip > 0) {
+        --rule.skip;
+        return DD_OK;
+    }
+    if (rule.count > 0)
+        --rule.count;
+    return rule.result;
+}
+
+void FailureTable::Set(DisplayCall call, HRESULT result, int32_t count, uint32_t skip, uint32_t requiredCaps)
+{
+    std::lock_guard lock(m_mutex);
+    m_rules[static_cast<size_t>(call)] = Rule { true, result, count, skip, requiredCaps };
+}
+
+void FailureTable::Clear(DisplayCall call)
+{
+    std::lock_guard lock(m_mutex);
+    m_rules[static_cast<size_t>(call)] = Rule {};
+}
+
+void FailureTable::ClearAll()
+{
+    std::lock_guard lock(m_mutex);
+    m_rules.fill(Rule {});
+}
+
+uint32_t FailureTable::Count(DisplayCall call) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_calls[static_cast<size_t>(call)];
+}
+
+// ---------------------------------------------------------------------------
+// DisplayBackend
+
+DisplayBackend::DisplayBackend() : m_presentThread(std::this_thread::get_id()) {}
+
+bool DisplayBackend::ReserveVideoMemory(uint64_t bytes)
+{
+    uint64_t used = m_videoMemoryUsed.load();
+    do {
+        if (used + bytes > VideoMemoryTotal())
+            return false;
+    } while (!m_videoMemoryUsed.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+void DisplayBackend::ReleaseVideoMemory(uint64_t bytes) { m_videoMemoryUsed.fetch_sub(bytes); }
+
+void DisplayBackend::Track(const std::shared_ptr<SurfaceImpl>& surface)
+{
+    std::lock_guard lock(m_trackMutex);
+    std::erase_if(m_surfaces, [](const std::weak_ptr<SurfaceImpl>& weak) { return weak.expired(); });
+    m_surfaces.push_back(surface);
+}
+
+void DisplayBackend::LoseAll()
+{
+    std::lock_guard lock(m_trackMutex);
+    for (auto& weak : m_surfaces) {
+        if (auto surface = weak.lock())
+            surface->MarkLost();
+    }
+}
+
+} // namespace Platform

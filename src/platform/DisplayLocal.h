@@ -1,0 +1,241 @@
+#pragma once
+
+// Private to src/platform: the memory surfaces and display objects both
+// display backends share. A backend supplies a DisplayBackend (the desktop
+// it describes and the way it shows the primary surface); everything else,
+// failure injection included, is common code.
+
+#include "platform/Display.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace Platform {
+
+class Window;
+
+// Shifts and widths of a format's channels, worked out once.
+struct FormatInfo {
+    PixelFormat format;
+    uint32_t bytesPerPixel = 0;
+    uint32_t shift[4] = {};   // red, green, blue, alpha
+    uint32_t width[4] = {};
+    uint32_t mask[4] = {};
+
+    static FormatInfo Of(const PixelFormat& format);
+    uint32_t Read(const uint8_t* pixel) const;   // raw value
+    void Write(uint8_t* pixel, uint32_t raw) const;
+    uint32_t ToArgb(uint32_t raw) const;        // 0xFFRRGGBB, or with alpha when the format has it
+    uint32_t FromArgb(uint32_t argb) const;
+};
+
+// Whether a format can be made: RGB, 16, 24 or 32 bits, masks inside the
+// pixel and not overlapping.
+bool IsValidPixelFormat(const PixelFormat& format);
+
+// The pixels of one surface. Flip exchanges two of these.
+struct SurfaceBits {
+    std::vector<uint8_t> bytes;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t pitch = 0;
+    FormatInfo info;
+
+    uint8_t* Row(uint32_t y) { return bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    const uint8_t* Row(uint32_t y) const
+    {
+        return bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    }
+};
+
+std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, const PixelFormat& format);
+
+// Converts `width` pixels of a row into 0xFFRRGGBB words (the 16-bit
+// formats through a table).
+void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width);
+
+// Failure injection, shared by every display of one driver.
+class FailureTable {
+public:
+    // DD_OK, or the injected failure for this call.
+    HRESULT Check(DisplayCall call, uint32_t caps = 0);
+    void Set(DisplayCall call, HRESULT result, int32_t count, uint32_t skip, uint32_t requiredCaps);
+    void Clear(DisplayCall call);
+    void ClearAll();
+    uint32_t Count(DisplayCall call) const;
+
+private:
+    struct Rule {
+        bool active = false;
+        HRESULT result = DD_OK;
+        int32_t count = -1;
+        uint32_t skip = 0;
+        uint32_t requiredCaps = 0;
+    };
+    mutable std::mutex m_mutex;
+    std::array<Rule, static_cast<size_t>(DisplayCall::Count)> m_rules {};
+    std::array<uint32_t, static_cast<size_t>(DisplayCall::Count)> m_calls {};
+};
+
+class SurfaceImpl;
+
+// What a driver gives its displays.
+class DisplayBackend {
+public:
+    DisplayBackend();
+    virtual ~DisplayBackend() = default;
+
+    virtual Size DesktopSize() const = 0;
+    virtual PixelFormat DesktopFormat() const = 0;
+    virtual uint32_t RefreshRate() const = 0;
+    virtual std::vector<DisplayMode> Modes() const = 0;
+    virtual uint32_t VideoMemoryTotal() const = 0;
+
+    // Shows `area` of the primary surface's pixels in the window (null: no
+    // window). `changed` is the part of `area` that changed since the last
+    // present (the backend may upload only that part when it still holds
+    // the rest). Runs on the driver's thread, under the display's lock.
+    virtual void Present(const SurfaceBits& bits, const Rect& area, const Rect& changed, Window* window,
+                         bool fullScreen) = 0;
+
+    FailureTable& Failures() { return m_failures; }
+    std::thread::id PresentThread() const { return m_presentThread; }
+
+    // Video memory in use, bytes; false when it does not fit.
+    bool ReserveVideoMemory(uint64_t bytes);
+    void ReleaseVideoMemory(uint64_t bytes);
+    uint64_t VideoMemoryUsed() const { return m_videoMemoryUsed.load(); }
+
+    // Every surface made, for LoseSurfaces.
+    void Track(const std::shared_ptr<SurfaceImpl>& surface);
+    void LoseAll();
+
+    // The display holding the exclusive level, if any.
+    std::mutex exclusiveMutex;
+    const void* exclusiveOwner = nullptr;
+
+private:
+    FailureTable m_failures;
+    std::thread::id m_presentThread;
+    std::atomic<uint64_t> m_videoMemoryUsed { 0 };
+    std::mutex m_trackMutex;
+    std::vector<std::weak_ptr<SurfaceImpl>> m_surfaces;
+};
+
+// State one display shares with its surfaces.
+struct DisplayCore {
+    std::shared_ptr<DisplayBackend> backend;
+    std::recursive_mutex mutex;
+    Window* window = nullptr;
+    std::weak_ptr<const void> windowToken;
+    uint32_t cooperativeFlags = 0;
+    std::optional<DisplayMode> mode;   // set by SetDisplayMode
+    std::weak_ptr<SurfaceImpl> primary;
+    uint32_t modeGeneration = 0;       // counts mode changes
+
+    Window* LiveWindow() const { return windowToken.expired() ? nullptr : window; }
+    bool FullScreen() const { return (cooperativeFlags & DDSCL_FULLSCREEN) != 0; }
+    // The format and size surfaces get by default and the primary has.
+    PixelFormat CurrentFormat() const;
+    Size CurrentSize() const;
+};
+
+class ClipperImpl final : public Clipper {
+public:
+    explicit ClipperImpl(std::shared_ptr<DisplayBackend> backend) : m_backend(std::move(backend)) {}
+    HRESULT SetHWnd(uint32_t flags, Window* window) override;
+    Window* GetHWnd() const override;
+
+private:
+    std::shared_ptr<DisplayBackend> m_backend;
+    mutable std::mutex m_mutex;
+    Window* m_window = nullptr;
+    std::weak_ptr<const void> m_token;
+};
+
+class SurfaceImpl final : public Surface, public std::enable_shared_from_this<SurfaceImpl> {
+public:
+    SurfaceImpl(std::shared_ptr<DisplayCore> core, std::shared_ptr<SurfaceBits> bits, uint32_t caps,
+                uint32_t caps2, uint64_t videoBytes);
+    ~SurfaceImpl() override;
+
+    HRESULT Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetSurfaceDesc(SurfaceDesc& desc) const override;
+    HRESULT GetPixelFormat(PixelFormat& format) const override;
+    HRESULT GetCaps(uint32_t& caps) const override;
+    HRESULT SetColorKey(uint32_t flags, const ColorKey* key) override;
+    HRESULT GetColorKey(uint32_t flags, ColorKey& key) const override;
+    HRESULT Blt(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
+                const BltFx* fx) override;
+    HRESULT BltFast(uint32_t x, uint32_t y, Surface* source, const Rect* sourceRect, uint32_t flags) override;
+    HRESULT Flip(Surface* target, uint32_t flags) override;
+    HRESULT GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
+    HRESULT IsLost() const override;
+    HRESULT Restore() override;
+    HRESULT SetClipper(std::shared_ptr<Clipper> clipper) override;
+
+    void AttachBackBuffer(std::shared_ptr<SurfaceImpl> back) { m_backBuffer = std::move(back); }
+    void SetInitialColorKey(const ColorKey& key) { m_colorKey = key; }
+    void MarkLost() { m_lost.store(true); }
+    bool IsPrimary() const { return (m_caps & DDSCAPS_PRIMARYSURFACE) != 0; }
+    // Shows what changed now, or notes it for the next present when called
+    // off the present thread.
+    void PrimaryChanged(const Rect& changed);
+    uint32_t ModeGeneration() const { return m_modeGeneration; }
+
+private:
+    Rect Bounds() const { return Rect { 0, 0, static_cast<int32_t>(m_bits->width), static_cast<int32_t>(m_bits->height) }; }
+    std::optional<Rect> ClipRect() const;
+
+    std::shared_ptr<DisplayCore> m_core;
+    std::shared_ptr<SurfaceBits> m_bits;
+    uint32_t m_caps;
+    uint32_t m_caps2;
+    uint64_t m_videoBytes;
+    uint32_t m_modeGeneration;
+    std::atomic<bool> m_lost { false };
+    bool m_locked = false;
+    bool m_lockReadOnly = false;
+    Rect m_lockRect;
+    std::optional<ColorKey> m_colorKey;
+    std::shared_ptr<Clipper> m_clipper;
+    std::shared_ptr<SurfaceImpl> m_backBuffer;
+    Rect m_pendingDirty;
+};
+
+class DisplayImpl final : public Display {
+public:
+    explicit DisplayImpl(std::shared_ptr<DisplayBackend> backend);
+    ~DisplayImpl() override;
+
+    HRESULT SetCooperativeLevel(Window* window, uint32_t flags) override;
+    HRESULT SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount, uint32_t refreshRate,
+                           uint32_t flags) override;
+    HRESULT RestoreDisplayMode() override;
+    HRESULT GetDisplayMode(SurfaceDesc& desc) const override;
+    HRESULT EnumDisplayModes(std::vector<DisplayMode>& modes) const override;
+    HRESULT GetMonitorFrequency(uint32_t& hertz) const override;
+    Size GetDesktopSize() const override;
+    HRESULT GetAvailableVidMem(uint32_t caps, uint32_t& total, uint32_t& free) const override;
+    HRESULT CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out) override;
+    HRESULT CreateClipper(uint32_t flags, std::shared_ptr<Clipper>& out) override;
+    HRESULT WaitForVerticalBlank(uint32_t flags) override;
+    HRESULT FlipToGDISurface() override;
+
+private:
+    void ChangeMode(std::optional<DisplayMode> mode);
+    void ReleaseExclusive();
+
+    std::shared_ptr<DisplayCore> m_core;
+};
+
+// The row alignment of every surface, in bytes.
+inline constexpr uint32_t SurfacePitchAlignment = 16;
+
+} // namespace Platform

@@ -1,0 +1,493 @@
+// Memory surfaces: locking, blits with stretching, colour keys and format
+// conversion, flipping, loss and restore.
+
+#include "platform/DisplayLocal.h"
+
+#include "platform/Window.h"
+
+#include <cstring>
+
+namespace Platform {
+
+namespace {
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return Rect { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom) };
+}
+
+bool Inside(const Rect& inner, const Rect& outer) { return !inner.IsEmpty() && inner.Intersect(outer) == inner; }
+
+// Source coordinate of the centre of destination pixel `offset` of a span
+// `destLength` long mapped onto `sourceLength` source pixels.
+inline int32_t MapCoordinate(int32_t offset, int32_t sourceLength, int32_t destLength)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(offset) * 2 + 1) * sourceLength / (static_cast<int64_t>(destLength) * 2));
+}
+
+template<typename Pixel>
+void CopySameFormat(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
+                    const Rect& target, const std::optional<ColorKey>& key, const std::vector<int32_t>& columns)
+{
+    const int32_t sourceHeight = sourceRect.Height();
+    const int32_t destHeight = destRect.Height();
+    const uint32_t low = key ? key->low : 1;
+    const uint32_t high = key ? key->high : 0;
+    for (int32_t y = target.top; y < target.bottom; ++y) {
+        const int32_t sy = sourceRect.top + MapCoordinate(y - destRect.top, sourceHeight, destHeight);
+        const Pixel* from = reinterpret_cast<const Pixel*>(source.Row(static_cast<uint32_t>(sy)));
+        Pixel* to = reinterpret_cast<Pixel*>(dest.Row(static_cast<uint32_t>(y))) + target.left;
+        const int32_t width = target.Width();
+        if (key) {
+            for (int32_t x = 0; x < width; ++x) {
+                const Pixel value = from[columns[static_cast<size_t>(x)]];
+                if (value < low || value > high)
+                    to[x] = value;
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x)
+                to[x] = from[columns[static_cast<size_t>(x)]];
+        }
+    }
+}
+
+// Copies the part `target` of `destRect` from `sourceRect` (which maps onto
+// the whole of `destRect`). The source must not overlap the destination.
+void CopyPixels(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
+                const Rect& target, const std::optional<ColorKey>& key)
+{
+    const bool sameFormat = source.info.format == dest.info.format;
+    const bool stretch = sourceRect.Width() != destRect.Width() || sourceRect.Height() != destRect.Height();
+    const uint32_t bpp = dest.info.bytesPerPixel;
+    if (sameFormat && !stretch && !key) {
+        const size_t bytes = static_cast<size_t>(target.Width()) * bpp;
+        for (int32_t y = target.top; y < target.bottom; ++y) {
+            const uint8_t* from = source.Row(static_cast<uint32_t>(sourceRect.top + (y - destRect.top))) +
+                static_cast<size_t>(sourceRect.left + (target.left - destRect.left)) * bpp;
+            uint8_t* to = dest.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(target.left) * bpp;
+            std::memcpy(to, from, bytes);
+        }
+        return;
+    }
+    std::vector<int32_t> columns(static_cast<size_t>(target.Width()));
+    for (int32_t x = target.left; x < target.right; ++x) {
+        columns[static_cast<size_t>(x - target.left)] =
+            sourceRect.left + MapCoordinate(x - destRect.left, sourceRect.Width(), destRect.Width());
+    }
+    if (sameFormat && bpp == 4) {
+        CopySameFormat<uint32_t>(source, sourceRect, dest, destRect, target, key, columns);
+        return;
+    }
+    if (sameFormat && bpp == 2) {
+        CopySameFormat<uint16_t>(source, sourceRect, dest, destRect, target, key, columns);
+        return;
+    }
+    const uint32_t sourceBpp = source.info.bytesPerPixel;
+    for (int32_t y = target.top; y < target.bottom; ++y) {
+        const int32_t sy = sourceRect.top + MapCoordinate(y - destRect.top, sourceRect.Height(), destRect.Height());
+        const uint8_t* from = source.Row(static_cast<uint32_t>(sy));
+        uint8_t* to = dest.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(target.left) * bpp;
+        for (size_t x = 0; x < columns.size(); ++x, to += bpp) {
+            const uint32_t raw = source.info.Read(from + static_cast<size_t>(columns[x]) * sourceBpp);
+            if (key && raw >= key->low && raw <= key->high)
+                continue;
+            dest.info.Write(to, sameFormat ? raw : dest.info.FromArgb(source.info.ToArgb(raw)));
+        }
+    }
+}
+
+// A copy of a rectangle of `bits`, for blits whose source and destination
+// overlap.
+SurfaceBits CopyOf(const SurfaceBits& bits, const Rect& rect)
+{
+    SurfaceBits copy;
+    copy.info = bits.info;
+    copy.width = static_cast<uint32_t>(rect.Width());
+    copy.height = static_cast<uint32_t>(rect.Height());
+    copy.pitch = static_cast<int32_t>(copy.width * bits.info.bytesPerPixel);
+    copy.bytes.resize(static_cast<size_t>(copy.pitch) * copy.height);
+    for (uint32_t y = 0; y < copy.height; ++y) {
+        std::memcpy(copy.Row(y),
+                    bits.Row(static_cast<uint32_t>(rect.top) + y) + static_cast<size_t>(rect.left) * bits.info.bytesPerPixel,
+                    static_cast<size_t>(copy.pitch));
+    }
+    return copy;
+}
+
+// Holds the locks of the destination's and (when another display's) the
+// source's display at once.
+class BothLocked {
+public:
+    BothLocked(std::recursive_mutex& first, std::recursive_mutex* second) : m_first(first), m_second(second)
+    {
+        if (m_second)
+            std::lock(m_first, *m_second);
+        else
+            m_first.lock();
+    }
+    ~BothLocked()
+    {
+        if (m_second)
+            m_second->unlock();
+        m_first.unlock();
+    }
+    BothLocked(const BothLocked&) = delete;
+    BothLocked& operator=(const BothLocked&) = delete;
+
+private:
+    std::recursive_mutex& m_first;
+    std::recursive_mutex* m_second;
+};
+
+void Fill(SurfaceBits& bits, const Rect& area, uint32_t raw)
+{
+    const uint32_t bpp = bits.info.bytesPerPixel;
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        uint8_t* to = bits.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(area.left) * bpp;
+        if (bpp == 4) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(to);
+            std::fill(row, row + area.Width(), raw);
+        } else if (bpp == 2) {
+            uint16_t* row = reinterpret_cast<uint16_t*>(to);
+            std::fill(row, row + area.Width(), static_cast<uint16_t>(raw));
+        } else {
+            for (int32_t x = 0; x < area.Width(); ++x, to += bpp)
+                bits.info.Write(to, raw);
+        }
+    }
+}
+
+} // namespace
+
+SurfaceImpl::SurfaceImpl(std::shared_ptr<DisplayCore> core, std::shared_ptr<SurfaceBits> bits, uint32_t caps,
+                         uint32_t caps2, uint64_t videoBytes)
+    : m_core(std::move(core))
+    , m_bits(std::move(bits))
+    , m_caps(caps)
+    , m_caps2(caps2)
+    , m_videoBytes(videoBytes)
+    , m_modeGeneration(m_core->modeGeneration)
+{
+}
+
+SurfaceImpl::~SurfaceImpl()
+{
+    if (m_videoBytes)
+        m_core->backend->ReleaseVideoMemory(m_videoBytes);
+}
+
+std::optional<Rect> SurfaceImpl::ClipRect() const
+{
+    if (!m_clipper)
+        return std::nullopt;
+    Window* window = m_clipper->GetHWnd();
+    if (!window)
+        return Bounds();
+    Point origin = window->ClientToScreen(Point { 0, 0 });
+    Size size = window->GetClientSize();
+    return Rect::FromSize(origin.x, origin.y, size.width, size.height).Intersect(Bounds());
+}
+
+HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Lock, m_caps); Failed(result))
+        return result;
+    if (m_lost)
+        return DDERR_SURFACELOST;
+    if (m_locked)
+        return DDERR_SURFACEBUSY;
+    const Rect area = rect ? *rect : Bounds();
+    if (!Inside(area, Bounds()))
+        return DDERR_INVALIDRECT;
+    GetSurfaceDesc(desc);
+    desc.flags |= DDSD_LPSURFACE;
+    desc.surface = m_bits->Row(static_cast<uint32_t>(area.top)) +
+        static_cast<size_t>(area.left) * m_bits->info.bytesPerPixel;
+    m_locked = true;
+    m_lockReadOnly = (flags & DDLOCK_READONLY) != 0;
+    m_lockRect = area;
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::Unlock()
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Unlock, m_caps); Failed(result))
+        return result;
+    if (!m_locked)
+        return DDERR_NOTLOCKED;
+    m_locked = false;
+    if (!m_lockReadOnly)
+        PrimaryChanged(m_lockRect);
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::GetSurfaceDesc(SurfaceDesc& desc) const
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::GetSurfaceDesc, m_caps); Failed(result))
+        return result;
+    desc = SurfaceDesc {};
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc.width = m_bits->width;
+    desc.height = m_bits->height;
+    desc.pitch = m_bits->pitch;
+    desc.pixelFormat = m_bits->info.format;
+    desc.caps = m_caps;
+    desc.caps2 = m_caps2;
+    if (m_colorKey) {
+        desc.flags |= DDSD_CKSRCBLT;
+        desc.srcBltColorKey = *m_colorKey;
+    }
+    if (m_backBuffer) {
+        desc.flags |= DDSD_BACKBUFFERCOUNT;
+        desc.backBufferCount = 1;
+    }
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::GetPixelFormat(PixelFormat& format) const
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::GetPixelFormat, m_caps); Failed(result))
+        return result;
+    format = m_bits->info.format;
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::GetCaps(uint32_t& caps) const
+{
+    caps = m_caps;
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::SetColorKey(uint32_t flags, const ColorKey* key)
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::SetColorKey, m_caps); Failed(result))
+        return result;
+    if (flags != DDCKEY_SRCBLT)
+        return DDERR_INVALIDPARAMS;
+    if (key)
+        m_colorKey = *key;
+    else
+        m_colorKey.reset();
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::GetColorKey(uint32_t flags, ColorKey& key) const
+{
+    std::lock_guard lock(m_core->mutex);
+    if (flags != DDCKEY_SRCBLT)
+        return DDERR_INVALIDPARAMS;
+    if (!m_colorKey)
+        return DDERR_NOCOLORKEY;
+    key = *m_colorKey;
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
+                         const BltFx* fx)
+{
+    auto* from = dynamic_cast<SurfaceImpl*>(source);
+    BothLocked locks(m_core->mutex, from && from->m_core != m_core ? &from->m_core->mutex : nullptr);
+
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Blt, m_caps); Failed(result))
+        return result;
+    if (m_lost)
+        return DDERR_SURFACELOST;
+    if (m_locked)
+        return DDERR_SURFACEBUSY;
+    const Rect dest = destRect ? *destRect : Bounds();
+    if (dest.IsEmpty())
+        return DDERR_INVALIDRECT;
+    const std::optional<Rect> clip = ClipRect();
+    if (!clip && !Inside(dest, Bounds()))
+        return DDERR_INVALIDRECT;
+    const Rect target = clip ? dest.Intersect(*clip) : dest;
+
+    if (flags & DDBLT_COLORFILL) {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        if (!target.IsEmpty()) {
+            Fill(*m_bits, target, fx->fillColor);
+            PrimaryChanged(target);
+        }
+        return DD_OK;
+    }
+    if (!from)
+        return DDERR_INVALIDPARAMS;
+    if (from->m_lost)
+        return DDERR_SURFACELOST;
+    if (from->m_locked)
+        return DDERR_SURFACEBUSY;
+    const Rect sourceArea = sourceRect ? *sourceRect : from->Bounds();
+    if (!Inside(sourceArea, from->Bounds()))
+        return DDERR_INVALIDRECT;
+    if (target.IsEmpty())
+        return DD_OK;
+
+    std::optional<ColorKey> key;
+    if ((flags & DDBLT_KEYSRCOVERRIDE) && fx)
+        key = fx->srcColorKey;
+    else if (flags & DDBLT_KEYSRC)
+        key = from->m_colorKey;
+
+    if (from->m_bits == m_bits) {
+        // Overlapping copy within one surface: go through a copy.
+        SurfaceBits copy = CopyOf(*from->m_bits, sourceArea);
+        CopyPixels(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, *m_bits, dest, target, key);
+    } else {
+        CopyPixels(*from->m_bits, sourceArea, *m_bits, dest, target, key);
+    }
+    PrimaryChanged(target);
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::BltFast(uint32_t x, uint32_t y, Surface* source, const Rect* sourceRect, uint32_t flags)
+{
+    auto* from = dynamic_cast<SurfaceImpl*>(source);
+    BothLocked locks(m_core->mutex, from && from->m_core != m_core ? &from->m_core->mutex : nullptr);
+
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::BltFast, m_caps); Failed(result))
+        return result;
+    if (m_lost)
+        return DDERR_SURFACELOST;
+    if (m_locked)
+        return DDERR_SURFACEBUSY;
+    if (m_clipper)
+        return DDERR_BLTFASTCANTCLIP;
+    if (!from)
+        return DDERR_INVALIDPARAMS;
+    if (from->m_lost)
+        return DDERR_SURFACELOST;
+    if (from->m_locked)
+        return DDERR_SURFACEBUSY;
+    const Rect sourceArea = sourceRect ? *sourceRect : from->Bounds();
+    if (!Inside(sourceArea, from->Bounds()))
+        return DDERR_INVALIDRECT;
+    if (x > static_cast<uint32_t>(INT32_MAX) || y > static_cast<uint32_t>(INT32_MAX))
+        return DDERR_INVALIDRECT;
+    const Rect dest = Rect::FromSize(static_cast<int32_t>(x), static_cast<int32_t>(y), sourceArea.Width(),
+                                     sourceArea.Height());
+    if (!Inside(dest, Bounds()))
+        return DDERR_INVALIDRECT;
+    std::optional<ColorKey> key;
+    if (flags & DDBLTFAST_SRCCOLORKEY)
+        key = from->m_colorKey;
+    if (from->m_bits == m_bits) {
+        SurfaceBits copy = CopyOf(*from->m_bits, sourceArea);
+        CopyPixels(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, *m_bits, dest, dest, key);
+    } else {
+        CopyPixels(*from->m_bits, sourceArea, *m_bits, dest, dest, key);
+    }
+    PrimaryChanged(dest);
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::Flip(Surface* target, uint32_t)
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Flip, m_caps); Failed(result))
+        return result;
+    if (!IsPrimary() || !m_backBuffer)
+        return DDERR_NOTFLIPPABLE;
+    if (target && target != m_backBuffer.get())
+        return DDERR_INVALIDPARAMS;
+    if (m_lost || m_backBuffer->m_lost)
+        return DDERR_SURFACELOST;
+    if (m_locked || m_backBuffer->m_locked)
+        return DDERR_SURFACEBUSY;
+    std::swap(m_bits, m_backBuffer->m_bits);
+    PrimaryChanged(Bounds());
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
+{
+    std::lock_guard lock(m_core->mutex);
+    out.reset();
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::GetAttachedSurface, caps); Failed(result))
+        return result;
+    if (!m_backBuffer || !(caps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)))
+        return DDERR_NOTFOUND;
+    out = m_backBuffer;
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::IsLost() const { return m_lost ? DDERR_SURFACELOST : DD_OK; }
+
+HRESULT SurfaceImpl::Restore()
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Restore, m_caps); Failed(result))
+        return result;
+    if (!m_lost)
+        return DD_OK;
+    if ((IsPrimary() || (m_caps & DDSCAPS_BACKBUFFER)) && m_modeGeneration != m_core->modeGeneration)
+        return DDERR_WRONGMODE;
+    std::fill(m_bits->bytes.begin(), m_bits->bytes.end(), 0);
+    m_lost = false;
+    if (m_backBuffer)
+        m_backBuffer->Restore();
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::SetClipper(std::shared_ptr<Clipper> clipper)
+{
+    std::lock_guard lock(m_core->mutex);
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::SetClipper, m_caps); Failed(result))
+        return result;
+    m_clipper = std::move(clipper);
+    return DD_OK;
+}
+
+void SurfaceImpl::PrimaryChanged(const Rect& changed)
+{
+    if (!IsPrimary() || changed.IsEmpty())
+        return;
+    DisplayBackend& backend = *m_core->backend;
+    m_pendingDirty = Union(m_pendingDirty, changed);
+    if (std::this_thread::get_id() != backend.PresentThread())
+        return;
+    const Rect dirty = m_pendingDirty;
+    m_pendingDirty = Rect {};
+    Window* window = m_core->LiveWindow();
+    const bool fullScreen = m_core->FullScreen();
+    Rect area = Bounds();
+    if (!fullScreen && window) {
+        Point origin = window->ClientToScreen(Point { 0, 0 });
+        Size size = window->GetClientSize();
+        area = Rect::FromSize(origin.x, origin.y, size.width, size.height).Intersect(Bounds());
+    }
+    if (area.IsEmpty())
+        return;
+    backend.Present(*m_bits, area, dirty.Intersect(area), window, fullScreen);
+}
+
+// ---------------------------------------------------------------------------
+// ClipperImpl
+
+HRESULT ClipperImpl::SetHWnd(uint32_t, Window* window)
+{
+    if (HRESULT result = m_backend->Failures().Check(DisplayCall::ClipperSetHWnd); Failed(result))
+        return result;
+    std::lock_guard lock(m_mutex);
+    m_window = window;
+    m_token = window ? window->LifetimeToken() : std::weak_ptr<const void> {};
+    return DD_OK;
+}
+
+Window* ClipperImpl::GetHWnd() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_token.expired() ? nullptr : m_window;
+}
+
+} // namespace Platform

@@ -1,0 +1,61 @@
+#include "platform/Sdl.h"
+
+#include "platform/Trace.h"
+
+#include <mutex>
+#include <string>
+
+namespace Platform::Sdl {
+
+namespace {
+
+// Use counts of the subsystems we start, by flag bit.
+std::mutex gMutex;
+int gCounts[32] = {};
+
+} // namespace
+
+bool AcquireSubsystem(uint32_t flags)
+{
+    std::lock_guard lock(gMutex);
+    uint32_t started = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t flag = 1u << bit;
+        if (!(flags & flag))
+            continue;
+        if (gCounts[bit] == 0) {
+            if (SDL_InitSubSystem(flag) != 0) {
+                WriteDebugOutput(std::string("SDL_InitSubSystem failed: ") + SDL_GetError() + "\n");
+                // Undo what this call started.
+                for (int undo = 0; undo < bit; ++undo) {
+                    if (started & (1u << undo)) {
+                        --gCounts[undo];
+                        if (gCounts[undo] == 0)
+                            SDL_QuitSubSystem(1u << undo);
+                    }
+                }
+                return false;
+            }
+        }
+        ++gCounts[bit];
+        started |= flag;
+    }
+    return true;
+}
+
+void ReleaseSubsystem(uint32_t flags)
+{
+    std::lock_guard lock(gMutex);
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t flag = 1u << bit;
+        if (!(flags & flag) || gCounts[bit] == 0)
+            continue;
+        --gCounts[bit];
+        if (gCounts[bit] == 0)
+            SDL_QuitSubSystem(flag);
+    }
+}
+
+bool IsVideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+} // namespace Platform::Sdl

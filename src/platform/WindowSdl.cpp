@@ -1,0 +1,654 @@
+// The SDL2 window system: SDL's events become InputEvents for WindowBase,
+// which makes the Win32 messages.
+
+#include "platform/WindowSdlLocal.h"
+
+#include "platform/Clock.h"
+#include "platform/Trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Platform {
+
+class SdlWindowSystem final : public WindowSystemBase {
+public:
+    SdlWindowSystem();
+    ~SdlWindowSystem() override;
+    bool Started() const { return m_started; }
+
+    std::unique_ptr<Window> CreateWindow(const WindowDesc& desc) override;
+    bool PumpMessages() override;
+    bool WaitMessage(uint32_t timeoutMilliseconds) override;
+    Size GetDesktopSize() const override;
+    Rect GetWorkArea() const override;
+    Rect AdjustWindowRect(const Rect& client, WindowKind kind) const override;
+    void SetCursor(SystemCursor cursor) override;
+    void SetDisplayRequired(bool required) override;
+    Clipboard& GetClipboard() override { return *m_clipboard; }
+    bool Post(uint32_t windowId, uint32_t message, WPARAM wParam, LPARAM lParam) override;
+
+    // SDL's dummy and offscreen drivers have no window manager to hand out
+    // the keyboard focus; there the windows take it themselves.
+    bool IsHeadless() const { return m_headless; }
+    // The frame around client areas, as last seen on a real window.
+    void DefaultBorders(int& top, int& left, int& bottom, int& right) const;
+    void NoteBorders(int top, int left, int bottom, int right);
+
+private:
+    bool Dispatch(const SDL_Event& event);
+    bool DispatchTo(uint32_t sdlWindowId, InputEvent event);
+
+    bool m_started = false;
+    bool m_headless = false;
+    uint32_t m_postEventType = 0;
+    std::unique_ptr<Clipboard> m_clipboard;
+    SDL_Cursor* m_cursors[8] = {};
+    SystemCursor m_cursor = SystemCursor::Arrow;
+    int m_borderTop = 30;
+    int m_borderLeft = 1;
+    int m_borderBottom = 1;
+    int m_borderRight = 1;
+};
+
+// ---------------------------------------------------------------------------
+// SdlWindow
+
+SdlWindow::SdlWindow(SdlWindowSystem& system, SDL_Window* window, const WindowDesc& desc)
+    : WindowBase(system, SDL_GetWindowID(window), desc)
+    , m_sdlSystem(system)
+    , m_window(window)
+{
+    SDL_SetWindowData(m_window, "Platform::SdlWindow", this);
+    m_normalFrame = GetFrameRect();
+}
+
+SdlWindow::~SdlWindow()
+{
+    Destroying();
+    if (m_texture)
+        SDL_DestroyTexture(m_texture);
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
+    SDL_DestroyWindow(m_window);
+}
+
+SdlWindow* SdlWindow::From(Window* window) { return dynamic_cast<SdlWindow*>(window); }
+
+SDL_Renderer* SdlWindow::GetRenderer(bool vsync)
+{
+    if (m_renderer)
+        return m_renderer;
+    const uint32_t flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    m_renderer = SDL_CreateRenderer(m_window, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!m_renderer)
+        m_renderer = SDL_CreateRenderer(m_window, -1, flags | SDL_RENDERER_SOFTWARE);
+    if (!m_renderer)
+        WriteDebugOutput(std::string("SDL_CreateRenderer failed: ") + SDL_GetError() + "\n");
+    return m_renderer;
+}
+
+SDL_Texture* SdlWindow::GetStreamingTexture(int width, int height, uint32_t sdlFormat)
+{
+    if (!m_renderer)
+        return nullptr;
+    if (m_texture && m_textureWidth == width && m_textureHeight == height && m_textureFormat == sdlFormat)
+        return m_texture;
+    if (m_texture)
+        SDL_DestroyTexture(m_texture);
+    m_texture = SDL_CreateTexture(m_renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!m_texture) {
+        WriteDebugOutput(std::string("SDL_CreateTexture failed: ") + SDL_GetError() + "\n");
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeLinear);
+    m_textureWidth = width;
+    m_textureHeight = height;
+    m_textureFormat = sdlFormat;
+    m_textureFresh = true;
+    return m_texture;
+}
+
+void SdlWindow::ForgetTexture() { m_textureFresh = true; }
+
+void SdlWindow::SetTitle(std::string_view utf8) { SDL_SetWindowTitle(m_window, std::string(utf8).c_str()); }
+
+Size SdlWindow::GetClientSize() const
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    return Size { width, height };
+}
+
+void SdlWindow::Borders(int& top, int& left, int& bottom, int& right) const
+{
+    if (GetKind() == WindowKind::FullScreen) {
+        top = left = bottom = right = 0;
+        return;
+    }
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && top > 0) {
+        m_sdlSystem.NoteBorders(top, left, bottom, right);
+        return;
+    }
+    m_sdlSystem.DefaultBorders(top, left, bottom, right);
+}
+
+Rect SdlWindow::GetFrameRect() const
+{
+    int top, left, bottom, right;
+    Borders(top, left, bottom, right);
+    Point origin = ClientToScreen(Point { 0, 0 });
+    Size size = GetClientSize();
+    return Rect { origin.x - left, origin.y - top, origin.x + size.width + right, origin.y + size.height + bottom };
+}
+
+WindowPlacement SdlWindow::GetPlacement() const
+{
+    WindowPlacement placement;
+    placement.showCommand = !IsVisible() ? SW_HIDE
+        : IsMinimized()                  ? SW_SHOWMINIMIZED
+        : m_maximized                    ? SW_SHOWMAXIMIZED
+                                         : SW_SHOWNORMAL;
+    placement.normalPosition = (IsMinimized() || m_maximized) ? m_normalFrame : GetFrameRect();
+    return placement;
+}
+
+void SdlWindow::SetPosition(Point frameTopLeft)
+{
+    int top, left, bottom, right;
+    Borders(top, left, bottom, right);
+    SDL_SetWindowPosition(m_window, frameTopLeft.x + left, frameTopLeft.y + top);
+    if (!IsMinimized() && !m_maximized)
+        m_normalFrame = GetFrameRect();
+}
+
+Point SdlWindow::ClientToScreen(Point client) const
+{
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    return Point { client.x + x, client.y + y };
+}
+
+Point SdlWindow::ScreenToClient(Point screen) const
+{
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    return Point { screen.x - x, screen.y - y };
+}
+
+void SdlWindow::BackendShow(bool visible)
+{
+    if (visible)
+        SDL_ShowWindow(m_window);
+    else
+        SDL_HideWindow(m_window);
+}
+
+void SdlWindow::BackendMinimize()
+{
+    if (!IsMinimized() && !m_maximized)
+        m_normalFrame = GetFrameRect();
+    SDL_MinimizeWindow(m_window);
+}
+
+void SdlWindow::BackendMaximize()
+{
+    if (!IsMinimized() && !m_maximized)
+        m_normalFrame = GetFrameRect();
+    SDL_MaximizeWindow(m_window);
+}
+
+void SdlWindow::BackendRestore() { SDL_RestoreWindow(m_window); }
+
+void SdlWindow::BackendRaise() { SDL_RaiseWindow(m_window); }
+
+void SdlWindow::BackendCapture(bool captured)
+{
+    // Refused by drivers without a pointer (dummy); the messages work anyway.
+    SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+bool SdlWindow::GrantsFocusItself() const { return m_sdlSystem.IsHeadless(); }
+
+// ---------------------------------------------------------------------------
+// SdlWindowSystem
+
+SdlWindowSystem::SdlWindowSystem()
+{
+    // Only a signal (Ctrl+C) should quit; closing windows is our business.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Keep a full-screen window up when it loses the focus, as a DirectDraw
+    // full-screen window stays until the user minimises it.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (!Sdl::AcquireSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS))
+        return;
+    m_started = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    m_postEventType = SDL_RegisterEvents(1);
+    m_clipboard = Clipboard::CreateSdl();
+    if (!m_clipboard)
+        m_clipboard = Clipboard::CreateMemory();
+    SDL_StartTextInput();
+}
+
+SdlWindowSystem::~SdlWindowSystem()
+{
+    for (SDL_Cursor*& cursor : m_cursors) {
+        if (cursor)
+            SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+    m_clipboard.reset();
+    if (m_started) {
+        SDL_EnableScreenSaver();
+        Sdl::ReleaseSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowDesc& desc)
+{
+    uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    int width = std::max(desc.clientWidth, 1);
+    int height = std::max(desc.clientHeight, 1);
+    if (desc.kind == WindowKind::FullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        Size desktop = GetDesktopSize();
+        width = desktop.width;
+        height = desktop.height;
+        x = y = 0;
+    } else {
+        if (desc.hasMaximizeBox)
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (desc.position) {
+            int top, left, bottom, right;
+            DefaultBorders(top, left, bottom, right);
+            x = desc.position->x + left;
+            y = desc.position->y + top;
+        }
+    }
+    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
+    if (!window) {
+        WriteDebugOutput(std::string("SDL_CreateWindow failed: ") + SDL_GetError() + "\n");
+        return nullptr;
+    }
+    auto result = std::make_unique<SdlWindow>(*this, window, desc);
+    if (desc.visible)
+        result->Show(SW_SHOW);
+    return result;
+}
+
+bool SdlWindowSystem::Post(uint32_t windowId, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_started || m_postEventType == static_cast<uint32_t>(-1))
+        return false;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = m_postEventType;
+    event.user.windowID = windowId;
+    event.user.code = static_cast<int32_t>(message);
+    event.user.data1 = reinterpret_cast<void*>(wParam);
+    event.user.data2 = reinterpret_cast<void*>(lParam);
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool SdlWindowSystem::DispatchTo(uint32_t sdlWindowId, InputEvent event)
+{
+    WindowBase* window = Find(sdlWindowId);
+    if (!window)
+        return false;
+    event.windowId = sdlWindowId;
+    window->HandleInput(event);
+    return true;
+}
+
+bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
+{
+    InputEvent event;
+    if (sdl.type == m_postEventType) {
+        event.kind = InputEvent::Kind::Posted;
+        event.message = static_cast<uint32_t>(sdl.user.code);
+        event.wParam = reinterpret_cast<WPARAM>(sdl.user.data1);
+        event.lParam = reinterpret_cast<LPARAM>(sdl.user.data2);
+        return DispatchTo(sdl.user.windowID, std::move(event));
+    }
+    switch (sdl.type) {
+    case SDL_MOUSEMOTION:
+        event.kind = InputEvent::Kind::MouseMove;
+        event.point = Point { sdl.motion.x, sdl.motion.y };
+        return DispatchTo(sdl.motion.windowID, std::move(event));
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (sdl.button.button == SDL_BUTTON_LEFT)
+            event.button = 0;
+        else if (sdl.button.button == SDL_BUTTON_RIGHT)
+            event.button = 1;
+        else if (sdl.button.button == SDL_BUTTON_MIDDLE)
+            event.button = 2;
+        else
+            return false;
+        event.kind = InputEvent::Kind::MouseButton;
+        event.down = sdl.type == SDL_MOUSEBUTTONDOWN;
+        event.point = Point { sdl.button.x, sdl.button.y };
+        return DispatchTo(sdl.button.windowID, std::move(event));
+    case SDL_MOUSEWHEEL: {
+        float notches = sdl.wheel.preciseY != 0.0f ? sdl.wheel.preciseY : static_cast<float>(sdl.wheel.y);
+        if (sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        event.kind = InputEvent::Kind::MouseWheel;
+        event.wheelDelta = static_cast<int32_t>(std::lround(notches * WHEEL_DELTA));
+        if (event.wheelDelta == 0)
+            return false;
+        return DispatchTo(sdl.wheel.windowID, std::move(event));
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        bool extended = false;
+        event.virtualKey = VirtualKeyFromSdl(sdl.key.keysym.sym, sdl.key.keysym.scancode, extended);
+        if (event.virtualKey == 0)
+            return false;
+        bool tableExtended = false;
+        event.scanCode = ScanCodeOfVirtualKey(event.virtualKey, tableExtended);
+        event.extended = extended || tableExtended;
+        event.kind = InputEvent::Kind::Key;
+        event.down = sdl.type == SDL_KEYDOWN;
+        event.repeat = sdl.key.repeat != 0;
+        return DispatchTo(sdl.key.windowID, std::move(event));
+    }
+    case SDL_TEXTINPUT:
+        event.kind = InputEvent::Kind::Text;
+        event.text = sdl.text.text;
+        return DispatchTo(sdl.text.windowID, std::move(event));
+    case SDL_WINDOWEVENT:
+        switch (sdl.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            event.kind = InputEvent::Kind::Exposed;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            event.kind = InputEvent::Kind::Moved;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            event.kind = InputEvent::Kind::Resized;
+            event.point = Point { sdl.window.data1, sdl.window.data2 };
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            event.kind = InputEvent::Kind::Minimized;
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            event.kind = InputEvent::Kind::Maximized;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            event.kind = InputEvent::Kind::Restored;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            event.kind = InputEvent::Kind::MouseLeave;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event.kind = InputEvent::Kind::FocusGained;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            event.kind = InputEvent::Kind::FocusLost;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            event.kind = InputEvent::Kind::CloseRequested;
+            break;
+        default:
+            return false;
+        }
+        return DispatchTo(sdl.window.windowID, std::move(event));
+    case SDL_QUIT: {
+        // A signal: every window is asked to close, as the user would.
+        bool any = false;
+        std::vector<uint32_t> ids;
+        for (const auto& [id, window] : m_windows)
+            ids.push_back(id);
+        for (uint32_t id : ids) {
+            InputEvent close;
+            close.kind = InputEvent::Kind::CloseRequested;
+            any = DispatchTo(id, close) || any;
+        }
+        return any;
+    }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        for (const auto& [id, window] : m_windows)
+            static_cast<SdlWindow*>(window)->ForgetTexture();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool SdlWindowSystem::PumpMessages()
+{
+    if (!m_started)
+        return false;
+    bool any = false;
+    SDL_Event event;
+    // Bounded, so a procedure that posts on every message cannot hold the
+    // pump for ever.
+    for (int count = 0; count < 100000 && SDL_PollEvent(&event); ++count) {
+        if (Dispatch(event))
+            any = true;
+    }
+    if (DeliverTimers() > 0)
+        any = true;
+    return any;
+}
+
+bool SdlWindowSystem::WaitMessage(uint32_t timeoutMilliseconds)
+{
+    if (!m_started)
+        return false;
+    const uint64_t start = NowNanoseconds();
+    const uint64_t limit = static_cast<uint64_t>(timeoutMilliseconds) * 1000000u;
+    // SDL's wait counts whole milliseconds and may wake a little early, so
+    // the clock decides when a timer is due or the time is up.
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return true;
+        const uint64_t now = NowNanoseconds();
+        const uint64_t due = NextTimerDue();
+        if (due <= now)
+            return true;
+        const uint64_t elapsed = now - start;
+        if (elapsed >= limit)
+            return false;
+        const uint64_t remaining = std::min(limit - elapsed, due - now);
+        const uint64_t wait = std::clamp<uint64_t>((remaining + 999999) / 1000000, 1, INT32_MAX);
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait)) == 1)
+            return true;
+    }
+}
+
+Size SdlWindowSystem::GetDesktopSize() const
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return Size { 1024, 768 };
+    return Size { mode.w, mode.h };
+}
+
+Rect SdlWindowSystem::GetWorkArea() const
+{
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) {
+        Size desktop = GetDesktopSize();
+        return Rect { 0, 0, desktop.width, desktop.height };
+    }
+    return Rect::FromSize(area.x, area.y, area.w, area.h);
+}
+
+void SdlWindowSystem::DefaultBorders(int& top, int& left, int& bottom, int& right) const
+{
+    top = m_borderTop;
+    left = m_borderLeft;
+    bottom = m_borderBottom;
+    right = m_borderRight;
+}
+
+void SdlWindowSystem::NoteBorders(int top, int left, int bottom, int right)
+{
+    m_borderTop = top;
+    m_borderLeft = left;
+    m_borderBottom = bottom;
+    m_borderRight = right;
+}
+
+Rect SdlWindowSystem::AdjustWindowRect(const Rect& client, WindowKind kind) const
+{
+    if (kind == WindowKind::FullScreen)
+        return client;
+    int top, left, bottom, right;
+    DefaultBorders(top, left, bottom, right);
+    return Rect { client.left - left, client.top - top, client.right + right, client.bottom + bottom };
+}
+
+void SdlWindowSystem::SetCursor(SystemCursor cursor)
+{
+    m_cursor = cursor;
+    if (!m_started)
+        return;
+    if (cursor == SystemCursor::None) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (cursor) {
+    case SystemCursor::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case SystemCursor::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case SystemCursor::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case SystemCursor::Crosshair: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case SystemCursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case SystemCursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
+    default: break;
+    }
+    SDL_Cursor*& made = m_cursors[static_cast<int>(cursor)];
+    if (!made)
+        made = SDL_CreateSystemCursor(id);
+    if (made)
+        SDL_SetCursor(made);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlWindowSystem::SetDisplayRequired(bool required)
+{
+    if (!m_started)
+        return;
+    if (required)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+std::unique_ptr<WindowSystem> WindowSystem::CreateSdl()
+{
+    auto system = std::make_unique<SdlWindowSystem>();
+    if (!system->Started())
+        return nullptr;
+    return system;
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+int VirtualKeyFromSdl(SDL_Keycode keycode, SDL_Scancode scancode, bool& extended)
+{
+    extended = false;
+    // Letters and digits follow the layout, as Windows' virtual keys do.
+    if (keycode >= SDLK_a && keycode <= SDLK_z)
+        return 'A' + (keycode - SDLK_a);
+    if (keycode >= SDLK_0 && keycode <= SDLK_9)
+        return '0' + (keycode - SDLK_0);
+    switch (scancode) {
+    case SDL_SCANCODE_RETURN: return VK_RETURN;
+    case SDL_SCANCODE_KP_ENTER: extended = true; return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_LCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_RCTRL: extended = true; return VK_CONTROL;
+    case SDL_SCANCODE_LALT: return VK_MENU;
+    case SDL_SCANCODE_RALT: extended = true; return VK_MENU;
+    case SDL_SCANCODE_LGUI: return VK_LWIN;
+    case SDL_SCANCODE_RGUI: return VK_RWIN;
+    case SDL_SCANCODE_APPLICATION: return VK_APPS;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+    case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDL_SCANCODE_INSERT: return VK_INSERT;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_F1: return VK_F1;
+    case SDL_SCANCODE_F2: return VK_F2;
+    case SDL_SCANCODE_F3: return VK_F3;
+    case SDL_SCANCODE_F4: return VK_F4;
+    case SDL_SCANCODE_F5: return VK_F5;
+    case SDL_SCANCODE_F6: return VK_F6;
+    case SDL_SCANCODE_F7: return VK_F7;
+    case SDL_SCANCODE_F8: return VK_F8;
+    case SDL_SCANCODE_F9: return VK_F9;
+    case SDL_SCANCODE_F10: return VK_F10;
+    case SDL_SCANCODE_F11: return VK_F11;
+    case SDL_SCANCODE_F12: return VK_F12;
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_1: return VK_NUMPAD1;
+    case SDL_SCANCODE_KP_2: return VK_NUMPAD2;
+    case SDL_SCANCODE_KP_3: return VK_NUMPAD3;
+    case SDL_SCANCODE_KP_4: return VK_NUMPAD4;
+    case SDL_SCANCODE_KP_5: return VK_NUMPAD5;
+    case SDL_SCANCODE_KP_6: return VK_NUMPAD6;
+    case SDL_SCANCODE_KP_7: return VK_NUMPAD7;
+    case SDL_SCANCODE_KP_8: return VK_NUMPAD8;
+    case SDL_SCANCODE_KP_9: return VK_NUMPAD9;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_DIVIDE: extended = true; return VK_DIVIDE;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    default: break;
+    }
+    // A letter or digit key whose layout gives it another character.
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return 'A' + (scancode - SDL_SCANCODE_A);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return '1' + (scancode - SDL_SCANCODE_1);
+    if (scancode == SDL_SCANCODE_0)
+        return '0';
+    return 0;
+}
+
+} // namespace Platform

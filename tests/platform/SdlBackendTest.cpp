@@ -1,0 +1,346 @@
+// The real SDL2 backends under SDL's dummy video driver: SDL's own events
+// pushed into its queue come out as Win32 messages, and frames reach the
+// window through the streaming texture.
+
+#include "platform/Display.h"
+#include "platform/Sdl.h"
+#include "platform/Window.h"
+#include "platform/WindowSdlLocal.h"
+
+#include "MessageRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace Platform;
+using TestSupport::MessageRecorder;
+
+namespace {
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Never a real window or sound card from a test.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        system = WindowSystem::CreateSdl();
+        ASSERT_TRUE(system);
+        WindowDesc desc;
+        desc.title = "Velmora \xE2\x80\x93 test";
+        desc.clientWidth = 640;
+        desc.clientHeight = 480;
+        window = system->CreateWindow(desc);
+        ASSERT_TRUE(window);
+        recorder.Attach(*window);
+        sdlWindowId = SDL_GetWindowID(SdlWindow::From(window.get())->GetSdlWindow());
+        system->PumpMessages();
+        recorder.Clear();
+    }
+
+    SDL_Event Event(uint32_t type)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = type;
+        return event;
+    }
+    void PushMotion(int x, int y)
+    {
+        SDL_Event event = Event(SDL_MOUSEMOTION);
+        event.motion.windowID = sdlWindowId;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+    void PushButton(uint8_t button, bool down, int x, int y)
+    {
+        SDL_Event event = Event(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
+        event.button.windowID = sdlWindowId;
+        event.button.button = button;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    void PushWheel(int y)
+    {
+        SDL_Event event = Event(SDL_MOUSEWHEEL);
+        event.wheel.windowID = sdlWindowId;
+        event.wheel.y = y;
+        event.wheel.preciseY = static_cast<float>(y);
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&event);
+    }
+    void PushKey(SDL_Keycode key, SDL_Scancode scancode, bool down, bool repeat = false)
+    {
+        SDL_Event event = Event(down ? SDL_KEYDOWN : SDL_KEYUP);
+        event.key.windowID = sdlWindowId;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    }
+    void PushText(const char* utf8)
+    {
+        SDL_Event event = Event(SDL_TEXTINPUT);
+        event.text.windowID = sdlWindowId;
+        std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+        SDL_PushEvent(&event);
+    }
+    void PushWindowEvent(uint8_t which)
+    {
+        SDL_Event event = Event(SDL_WINDOWEVENT);
+        event.window.windowID = sdlWindowId;
+        event.window.event = which;
+        SDL_PushEvent(&event);
+    }
+
+    MessageRecorder recorder;
+    std::unique_ptr<WindowSystem> system;
+    std::unique_ptr<Window> window;
+    uint32_t sdlWindowId = 0;
+};
+
+// Reads a pixel of what the window shows, as 0x00RRGGBB.
+uint32_t ShownPixel(Window& window, int x, int y)
+{
+    SDL_Renderer* renderer = SdlWindow::From(&window)->GetRenderer(false);
+    uint32_t pixel = 0;
+    SDL_Rect rect { x, y, 1, 1 };
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0) << SDL_GetError();
+    return pixel & 0x00FFFFFF;
+}
+
+} // namespace
+
+TEST_F(SdlBackendTest, MouseEventsBecomeMouseMessages)
+{
+    PushMotion(10, 20);
+    PushButton(SDL_BUTTON_LEFT, true, 11, 21);
+    PushButton(SDL_BUTTON_LEFT, false, 11, 21);
+    PushButton(SDL_BUTTON_LEFT, true, 11, 21);   // soon after: a double click
+    PushButton(SDL_BUTTON_LEFT, false, 11, 21);
+    PushButton(SDL_BUTTON_RIGHT, true, 300, 400);
+    PushWheel(1);
+    PushWheel(-2);
+    EXPECT_TRUE(system->PumpMessages());
+    const std::vector<uint32_t> expected { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                           WM_LBUTTONUP,  WM_RBUTTONDOWN, WM_MOUSEWHEEL, WM_MOUSEWHEEL };
+    ASSERT_EQ(recorder.Codes(), expected);
+    const auto& m = recorder.messages;
+    EXPECT_EQ(m[0].lParam, MakePointLParam(10, 20));
+    EXPECT_EQ(m[1].wParam, MK_LBUTTON);
+    EXPECT_EQ(m[1].lParam, MakePointLParam(11, 21));
+    EXPECT_EQ(m[2].wParam, 0u);
+    EXPECT_EQ(m[5].lParam, MakePointLParam(300, 400));
+    EXPECT_EQ(GetWheelDeltaWParam(m[6].wParam), 120);
+    EXPECT_EQ(LowWord(m[6].wParam), MK_RBUTTON);
+    EXPECT_EQ(GetWheelDeltaWParam(m[7].wParam), -240);
+}
+
+TEST_F(SdlBackendTest, KeyEventsBecomeKeyMessagesWithVirtualKeys)
+{
+    PushKey(SDLK_a, SDL_SCANCODE_A, true);
+    PushKey(SDLK_a, SDL_SCANCODE_A, true, true);
+    PushKey(SDLK_a, SDL_SCANCODE_A, false);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    PushKey(SDLK_F1, SDL_SCANCODE_F1, true);
+    PushKey(SDLK_UP, SDL_SCANCODE_UP, true);
+    system->PumpMessages();
+    const std::vector<uint32_t> expected { WM_KEYDOWN, WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_KEYDOWN };
+    ASSERT_EQ(recorder.Codes(), expected);
+    const auto& m = recorder.messages;
+    EXPECT_EQ(m[0].wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(static_cast<uint32_t>(m[0].lParam), 0x001E0001u);
+    EXPECT_TRUE(KeyLParamWasDown(m[1].lParam));
+    EXPECT_TRUE(KeyLParamReleasing(m[2].lParam));
+    EXPECT_EQ(m[3].wParam, static_cast<WPARAM>(VK_RETURN));
+    EXPECT_EQ(m[4].wParam, 13u);
+    EXPECT_EQ(m[5].wParam, static_cast<WPARAM>(VK_F1));
+    EXPECT_EQ(m[6].wParam, static_cast<WPARAM>(VK_UP));
+}
+
+TEST_F(SdlBackendTest, AltF4AndAltEnterReachTheProcedure)
+{
+    PushKey(SDLK_LALT, SDL_SCANCODE_LALT, true);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
+    PushKey(SDLK_F4, SDL_SCANCODE_F4, true);
+    system->PumpMessages();
+    const std::vector<uint32_t> expected { WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP,
+                                           WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE };
+    ASSERT_EQ(recorder.Codes(), expected);
+    EXPECT_EQ(recorder.messages[0].wParam, static_cast<WPARAM>(VK_MENU));
+    EXPECT_EQ(recorder.messages[1].wParam, static_cast<WPARAM>(VK_RETURN));
+    EXPECT_EQ(recorder.messages[2].wParam, 13u);
+    EXPECT_EQ(recorder.messages[4].wParam, static_cast<WPARAM>(VK_F4));
+    EXPECT_EQ(recorder.messages[5].wParam, SC_CLOSE);
+}
+
+TEST_F(SdlBackendTest, TextInputIsConvertedToCodePageBytes)
+{
+    system->SetTextInputConverter([](std::string_view utf8) {
+        std::string bytes;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i]);
+            if (c == 0xC3 && i + 1 < utf8.size())   // Latin-1 letters of this test
+                bytes += static_cast<char>(0xC0 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            else
+                bytes += static_cast<char>(c);
+        }
+        return bytes;
+    });
+    PushText("h\xC3\xA9");
+    system->PumpMessages();
+    ASSERT_EQ(recorder.Codes(), (std::vector<uint32_t> { WM_CHAR, WM_CHAR }));
+    EXPECT_EQ(recorder.messages[0].wParam, static_cast<WPARAM>('h'));
+    EXPECT_EQ(recorder.messages[1].wParam, 0xE9u);
+}
+
+TEST_F(SdlBackendTest, WindowEventsBecomeWindowMessages)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    system->PumpMessages();
+    const std::vector<uint32_t> expected { WM_ACTIVATEAPP, WM_ACTIVATE, WM_SETFOCUS, WM_ACTIVATE, WM_ACTIVATEAPP,
+                                           WM_KILLFOCUS,   WM_PAINT,    WM_SYSCOMMAND, WM_CLOSE };
+    EXPECT_EQ(recorder.Codes(), expected);
+}
+
+TEST_F(SdlBackendTest, HeadlessWindowsTakeTheFocusWhenShown)
+{
+    window->Show(SW_SHOWNORMAL);
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_TRUE(window->IsActive());
+    EXPECT_EQ(system->GetActiveWindow(), window.get());
+    window->Show(SW_MINIMIZE);
+    EXPECT_TRUE(window->IsMinimized());
+    const auto* size = recorder.Find(WM_SIZE);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->wParam, SIZE_MINIMIZED);
+    window->Show(SW_RESTORE);
+    EXPECT_FALSE(window->IsMinimized());
+    EXPECT_EQ(window->GetClientSize(), (Size { 640, 480 }));
+}
+
+TEST_F(SdlBackendTest, PostedMessagesAndTimersWakeTheWait)
+{
+    MessagePoster poster = window->GetPoster();
+    std::thread other([&poster] { EXPECT_TRUE(poster(WM_USER + 5, 1, 2)); });
+    other.join();
+    EXPECT_TRUE(system->WaitMessage(1000));
+    system->PumpMessages();
+    ASSERT_EQ(recorder.Count(WM_USER + 5), 1u);
+    EXPECT_EQ(recorder.Find(WM_USER + 5)->lParam, 2);
+
+    recorder.Clear();
+    window->SetTimer(100, 5);
+    EXPECT_TRUE(system->WaitMessage(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    system->PumpMessages();
+    EXPECT_GE(recorder.Count(WM_TIMER), 1u);
+}
+
+TEST_F(SdlBackendTest, DesktopAndFullScreenWindow)
+{
+    const Size desktop = system->GetDesktopSize();
+    EXPECT_GT(desktop.width, 0);
+    EXPECT_GT(desktop.height, 0);
+    EXPECT_FALSE(system->GetWorkArea().IsEmpty());
+    WindowDesc desc;
+    desc.kind = WindowKind::FullScreen;
+    desc.clientWidth = 1024;
+    desc.clientHeight = 768;
+    auto full = system->CreateWindow(desc);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->GetClientSize(), desktop);
+    system->SetCursor(SystemCursor::None);
+    system->SetCursor(SystemCursor::Hand);
+    system->SetDisplayRequired(true);
+    system->SetDisplayRequired(false);
+}
+
+TEST_F(SdlBackendTest, WindowedFramesArePresentedInEveryFormat)
+{
+    struct Case {
+        const char* name;
+        PixelFormat format;
+    } cases[] = {
+        { "xrgb", PixelFormatXrgb8888 }, { "xbgr", PixelFormatXbgr8888 }, { "565", PixelFormatRgb565 },
+        { "555", PixelFormatRgb555 },    { "24-bit", PixelFormatRgb888 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdlDisplayOptions options;
+        options.desktopFormat = c.format;
+        auto driver = DisplayDriver::CreateSdl(options);
+        ASSERT_TRUE(driver);
+        std::unique_ptr<Display> display;
+        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+        ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+        SurfaceDesc primaryDesc;
+        primaryDesc.flags = DDSD_CAPS;
+        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+        std::shared_ptr<Surface> primary;
+        ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+        SurfaceDesc drawDesc;
+        drawDesc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        drawDesc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        drawDesc.width = 640;
+        drawDesc.height = 480;
+        std::shared_ptr<Surface> draw;
+        ASSERT_EQ(display->CreateSurface(drawDesc, draw), DD_OK);
+        BltFx fx;
+        WriteArgbPixel(c.format, reinterpret_cast<uint8_t*>(&fx.fillColor), 0xFFFF0000);
+        ASSERT_EQ(draw->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        WriteArgbPixel(c.format, reinterpret_cast<uint8_t*>(&fx.fillColor), 0xFF0000FF);
+        const Rect corner = Rect::FromSize(600, 440, 40, 40);
+        ASSERT_EQ(draw->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        const Point origin = window->ClientToScreen(Point {});
+        const Rect destination = Rect::FromSize(origin.x, origin.y, 640, 480);
+        ASSERT_EQ(primary->Blt(&destination, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(ShownPixel(*window, 5, 5), 0xFF0000u);
+        EXPECT_EQ(ShownPixel(*window, 620, 460), 0x0000FFu);
+    }
+}
+
+TEST_F(SdlBackendTest, FullScreenFlipIsPresented)
+{
+    WindowDesc desc;
+    desc.kind = WindowKind::FullScreen;
+    desc.visible = true;
+    auto full = system->CreateWindow(desc);
+    ASSERT_TRUE(full);
+    auto driver = DisplayDriver::CreateSdl();
+    ASSERT_TRUE(driver);
+    std::unique_ptr<Display> display;
+    ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(full.get(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    const Size desktop = display->GetDesktopSize();
+    ASSERT_EQ(display->SetDisplayMode(static_cast<uint32_t>(desktop.width), static_cast<uint32_t>(desktop.height), 16, 0, 0),
+              DD_OK);
+    SurfaceDesc primaryDesc;
+    primaryDesc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    primaryDesc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    primaryDesc.backBufferCount = 1;
+    std::shared_ptr<Surface> primary;
+    ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+    std::shared_ptr<Surface> back;
+    ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+    BltFx fx;
+    fx.fillColor = 0x07E0;   // green in 5-6-5
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(ShownPixel(*full, desktop.width / 2, desktop.height / 2), 0x00FF00u);
+    uint32_t hertz = 0;
+    const HRESULT frequency = display->GetMonitorFrequency(hertz);
+    EXPECT_TRUE(frequency == DD_OK || frequency == DDERR_UNSUPPORTED);
+}
