@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "graphics/DDImage.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/Transform.h"
@@ -42,11 +43,10 @@ bool IsEmpty(const Rect& rect) {
     return rect.mWidth <= 0 || rect.mHeight <= 0;
 }
 
-// No surface image exists in this build yet, so no destination can be the
-// display's draw surface with 3-D on. The surface image answers this once it
-// lands.
-bool IsDrawSurfaceWith3D(const Image*) {
-    return false;
+// Only the display's draw surface, with 3-D on, is drawn by the 3-D device.
+bool IsDrawSurfaceWith3D(const Image* image) {
+    const auto* surface = dynamic_cast<const DDImage*>(image);
+    return surface && surface->IsThe3DDrawSurface();
 }
 
 int HexValue(char c) {

@@ -4,6 +4,7 @@
 #include "platform/WindowSdlLocal.h"
 
 #include "platform/Clock.h"
+#include "platform/MessageBoxSdl.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ private:
 
     bool m_started = false;
     bool m_headless = false;
+    bool m_ownsMessageBoxes = false;
     uint32_t m_postEventType = 0;
     std::unique_ptr<Clipboard> m_clipboard;
     SDL_Cursor* m_cursors[8] = {};
@@ -235,6 +237,9 @@ SdlWindowSystem::SdlWindowSystem()
     m_clipboard = Clipboard::CreateSdl();
     if (!m_clipboard)
         m_clipboard = Clipboard::CreateMemory();
+    // Message boxes become SDL boxes while video runs; a handler installed
+    // before (a test's script) stays.
+    m_ownsMessageBoxes = InstallSdlMessageBoxPresenter();
     SDL_StartTextInput();
 }
 
@@ -246,6 +251,8 @@ SdlWindowSystem::~SdlWindowSystem()
         cursor = nullptr;
     }
     m_clipboard.reset();
+    if (m_ownsMessageBoxes)
+        RemoveSdlMessageBoxPresenter();
     if (m_started) {
         SDL_EnableScreenSaver();
         Sdl::ReleaseSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

@@ -1,0 +1,392 @@
+// The main loop: message pumping with one queued input message per turn,
+// fixed-period updates with a bounded catch-up, draws and presents, and the
+// deferred deletions. Main thread only; every time read goes through the
+// platform clock (milliseconds of TickCount).
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/GlimAppBase.h"
+#include "framework/SoundServices.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+namespace Glim {
+
+namespace {
+
+// The most real time the updates may owe: a longer stall is dropped.
+constexpr double kMaxAccumulatedMs = 200.0;
+// Under pacing each catch-up subtracts this much more (single-precision 0.2).
+constexpr double kPacingSlackMs = static_cast<double>(0.2f);
+// Updates running this fast (per check interval) count as faster than real time.
+constexpr uint32_t kSpeedCheckMs = 800;
+// While loading, the main thread never sleeps longer than this per step.
+constexpr int kMaxLoadingYieldMs = 250;
+
+}  // namespace
+
+void GlimAppBase::MainLoop()
+{
+    while (!m_bShutdown) {
+        m_bBreakLoop = false;
+        IterateUntilUpdate();
+    }
+}
+
+bool GlimAppBase::IterateUntilUpdate()
+{
+    for (;;) {
+        bool updated = false;
+        if (!LoopIteration(&updated))
+            return false;
+        if (updated)
+            return true;
+    }
+}
+
+bool GlimAppBase::LoopIteration(bool* updated)
+{
+    *updated = false;
+    if (m_bBreakLoop)
+        return false;
+    if (m_iLoopState == 3)
+        m_iLoopState = 0;
+
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(m_iLoopDepth);
+
+    if (m_iLoopState == 0) {
+        if (!m_bShutdown)
+            PumpWindowMessages();
+        if (!ProcessQueuedInput())
+            m_iLoopState = 1;
+        return true;
+    }
+
+    switch (m_iStepMode) {
+    case 2:
+        Platform::SleepMilliseconds(static_cast<uint32_t>(m_iUpdatePeriod));
+        m_iLoopState = 3;
+        return true;
+    case 1:
+        m_iStepMode = 2;
+        UpdateStep();
+        UpdateFraction(1.0f);
+        DrawFrame();
+        return true;
+    default: {
+        int updateCount = m_iUpdateCount;
+        RunTimingStep(true);
+        *updated = updateCount != m_iUpdateCount;
+        return true;
+    }
+    }
+}
+
+bool GlimAppBase::RunTimingStep(bool allowSleep)
+{
+    if (m_bShutdownRequested)
+        Shutdown();
+
+    bool pacing = !m_bPlayingDemo && m_bVSyncPacing && !m_bLastDrawSkipped && !m_bVSyncPacingBroken &&
+                  (!m_bIsWindowedNow || (m_bWaitForVSync && !m_bSoftVSyncWindowed));
+
+    double step;
+    double weight;
+    if (m_bVSyncPacing) {
+        step = 1000.0 / m_iRefreshRate / m_fUpdateMultiplier;
+        weight = static_cast<float>(1000.0 / (m_iRefreshRate * m_iUpdatePeriod));
+    } else {
+        step = m_iUpdatePeriod / m_fUpdateMultiplier;
+        weight = 1.0;
+    }
+
+    if (m_bDemoPaused || !(m_fUpdateMultiplier > 0)) {
+        ProcessDeferredDeletes();
+        return true;
+    }
+
+    uint32_t stepStart = Platform::TickCount();
+    if (!pacing)
+        AccumulateElapsedTime();
+
+    bool drawBranch = false;
+    if (m_iLoopState == 1) {
+        ++m_iUpdatesSinceDraw;
+        if (m_iUpdatesSinceDraw >= static_cast<int>(std::ceil(m_fUpdateMultiplier * 10)) && m_bLoaded) {
+            drawBranch = true;
+        } else {
+            bool due = pacing ? (!m_bHasPendingDraw || m_dTimeAccumulator >= std::trunc(0.75 * step))
+                              : m_dTimeAccumulator >= step;
+            if (!due) {
+                drawBranch = true;
+            } else {
+                RunSpeedCheck(stepStart);
+                if (UpdateStep())
+                    m_iLoopState = 2;
+                m_bHasPendingDraw = true;
+            }
+        }
+    } else if (m_iLoopState == 2) {
+        m_iLoopState = 3;
+        m_dUpdateFraction += weight - 1.0;
+        ProcessDeferredDeletes();
+        while (m_dUpdateFraction >= 1.0) {
+            ++m_iUpdatesSinceDraw;
+            if (!UpdateStep())
+                break;
+            ProcessDeferredDeletes();
+            m_dUpdateFraction -= 1.0;
+        }
+        UpdateFraction(static_cast<float>(weight));
+        ProcessDeferredDeletes();
+        m_dTimeAccumulator -= step;
+        if (pacing)
+            m_dTimeAccumulator = std::max(0.0, m_dTimeAccumulator - kPacingSlackMs);
+    } else {
+        drawBranch = true;
+    }
+
+    int slept = 0;
+    if (drawBranch) {
+        m_iLoopState = 3;
+        m_iUpdatesSinceDraw = 0;
+        if (m_bHasPendingDraw) {
+            DrawFrame();
+        } else {
+            int sleepMs = static_cast<int>(step - m_dTimeAccumulator);
+            if (sleepMs >= 1) {
+                if (!allowSleep)
+                    return false;
+                Platform::SleepMilliseconds(static_cast<uint32_t>(sleepMs));
+                slept = sleepMs;
+                ++m_iSleepCount;
+            }
+        }
+    }
+
+    // While loading, give the loading thread about twice the time this step
+    // worked.
+    if (m_bYieldToLoadingThread) {
+        int worked = static_cast<int>(Platform::TickCount() - static_cast<uint32_t>(slept) - stepStart);
+        int yieldMs = std::min(2 * worked - slept, kMaxLoadingYieldMs);
+        if (yieldMs > 0) {
+            if (!allowSleep)
+                return false;
+            Platform::SleepMilliseconds(static_cast<uint32_t>(yieldMs));
+        }
+    }
+
+    ProcessDeferredDeletes();
+    return true;
+}
+
+void GlimAppBase::RunSpeedCheck(uint32_t stepStart)
+{
+    if (m_bPlayingDemo || m_fUpdateMultiplier != 1.0)
+        return;
+    if (++m_iSpeedCheckUpdates < (m_iUpdatePeriod + 999) / m_iUpdatePeriod)
+        return;
+    if (stepStart - m_iSpeedCheckTime <= kSpeedCheckMs) {
+        // Faster than real time three checks in a row: pacing cannot work.
+        if (++m_iSpeedCheckRuns >= 3)
+            m_bVSyncPacingBroken = true;
+    } else {
+        m_iSpeedCheckRuns = 0;
+    }
+    m_iSpeedCheckTime = stepStart;
+    m_iSpeedCheckUpdates = 0;
+}
+
+void GlimAppBase::AccumulateElapsedTime()
+{
+    uint32_t now = Platform::TickCount();
+    if (!m_bTimingStarted) {
+        m_bTimingStarted = true;
+        m_iLastTimingTime = now;
+        return;
+    }
+    m_dTimeAccumulator = std::min(m_dTimeAccumulator + static_cast<double>(now - m_iLastTimingTime),
+                                  kMaxAccumulatedMs);
+    m_iLastTimingTime = now;
+}
+
+void GlimAppBase::ResetTiming()
+{
+    m_iLastTimingTime = Platform::TickCount();
+    m_bTimingStarted = true;
+    m_dTimeAccumulator = 0;
+}
+
+bool GlimAppBase::UpdateStep()
+{
+    if (m_bScreenSaverIdle)
+        return false;
+    if (m_bLoadingThreadDone && !m_bLoaded) {
+        m_bLoaded = true;
+        m_bYieldToLoadingThread = false;
+        LoadingFinished();
+    }
+    UpdateFrame();
+    return true;
+}
+
+void GlimAppBase::UpdateFrame()
+{
+    ++m_iUpdateCount;
+    if (!m_bMinimized && m_pWidgetManager->UpdateTick())
+        ++m_iDirtyUpdateCount;
+    m_pMusicPlayer->Update();
+    m_pAmbientPlayer->Update();
+    PurgeSharedImages();
+}
+
+void GlimAppBase::UpdateFraction(float updates)
+{
+    UpdateFractionHook();
+    if (m_bVSyncPacing && !m_bMinimized)
+        m_pWidgetManager->UpdateTickFraction(updates);
+}
+
+bool GlimAppBase::DrawFrame()
+{
+    auto skip = [this] {
+        m_bHasPendingDraw = false;
+        m_bLastDrawSkipped = true;
+        return false;
+    };
+
+    if (m_bDisplayLost) {
+        Present(nullptr);  // tries to recover
+        return skip();
+    }
+
+    uint32_t drawStart = Platform::TickCount();
+    if (drawStart - m_iLastIdleCheckTime > 1000)
+        m_iLastIdleCheckTime = drawStart;  // the screen-saver idle check comes with the window
+    if (m_bScreenSaverIdle)
+        return skip();
+
+    m_bDrawing = true;
+    bool drawn = m_pWidgetManager->DrawDirtyWidgets();
+    m_bDrawing = false;
+    // With nothing changed a frame is still shown once a second.
+    if (!drawn && drawStart - m_iLastPresentTime < 1000 && !m_bForcePresent)
+        return skip();
+    if (static_cast<int32_t>(drawStart - m_iNextDrawTime) < 0)
+        return skip();
+
+    ++m_iDrawCount;
+    m_bLastDrawSkipped = false;
+    m_iDrawTime += static_cast<int>(Platform::TickCount() - drawStart);
+
+    // In a window, presents are spaced by one refresh period.
+    if (m_bWaitForVSync && m_bIsWindowedNow && m_bSoftVSyncWindowed && m_iRefreshRate > 0) {
+        uint32_t period = static_cast<uint32_t>(1000 / m_iRefreshRate);
+        uint32_t sinceLast = Platform::TickCount() - m_iLastPresentTime;
+        if (sinceLast < period)
+            Platform::SleepMilliseconds(period - sinceLast);
+    }
+
+    uint32_t presentStart = Platform::TickCount();
+    m_iLastPresentTime = presentStart;
+    Present(nullptr);
+    AccumulateElapsedTime();
+    uint32_t now = Platform::TickCount();
+    m_iScreenBltTime += static_cast<int>(now - presentStart);
+
+    // While loading, frames are throttled so the loading thread gets the time.
+    if (m_bLoadingThreadStarted && !m_bLoadingThreadDone) {
+        uint32_t duration = now - drawStart;
+        uint32_t next = m_iNextDrawTime + std::max<uint32_t>(duration, 15) + 35;
+        m_iNextDrawTime = static_cast<int32_t>(next - now) < 0 ? now : next;
+    } else {
+        m_iNextDrawTime = now;
+    }
+
+    m_bHasPendingDraw = false;
+    m_bForcePresent = false;
+    return true;
+}
+
+void GlimAppBase::Present(const Rect* dirty)
+{
+    if (!m_bActive)
+        Platform::SleepMilliseconds(100);
+    if (m_bDrawing || m_bShutdown || m_bScreenSaverIdle || !m_pDDInterface)
+        return;
+
+    if (m_pDDInterface->Redraw(dirty)) {
+        m_bDisplayLost = false;
+        m_iLastRecoveryTime = 0;
+        ++m_iPresentCount;
+        return;
+    }
+
+    m_bDisplayLost = true;
+    bool minimized = m_bMinimized || (m_pMainWindow && m_pMainWindow->IsMinimized());
+    bool mayRecover = !minimized &&
+                      (m_bActive || (Platform::TickCount() - m_iLastRecoveryTime >= 1000 && m_bIsWindowedNow));
+    if (!mayRecover) {
+        ++m_iPresentCount;
+        return;
+    }
+    RecoverDisplay();
+}
+
+void GlimAppBase::RecoverDisplay()
+{
+    m_iLastRecoveryTime = Platform::TickCount();
+    m_pWidgetManager->SetDrawImage(nullptr);
+    int result = InitDisplay();
+    if (result == RESULT_INVALID_COLORDEPTH && m_bWindowed) {
+        // The desktop's depth no longer suits a window: full screen, for good.
+        if (m_bActive) {
+            SetWindowed(false);
+            m_bForceFullscreen = true;
+        }
+        return;
+    }
+    if (result == RESULT_3D_INIT_FAIL) {
+        Set3DAcceleration(false, true);
+        return;
+    }
+    if (result != RESULT_OK)
+        return;  // still lost: the next draw tries again
+
+    RestoreImagesAndAttach();
+    ++m_iPresentCount;
+}
+
+void GlimAppBase::DeferDelete(std::unique_ptr<Widget> object)
+{
+    if (object)
+        m_DeferredDeletes.push_back({m_iLoopDepth, std::move(object)});
+}
+
+void GlimAppBase::ProcessDeferredDeletes()
+{
+    // Objects are taken off the list first: a destructor may schedule more.
+    std::vector<std::unique_ptr<Widget>> doomed;
+    auto it = m_DeferredDeletes.begin();
+    while (it != m_DeferredDeletes.end()) {
+        if (it->m_iLoopDepth >= m_iLoopDepth) {
+            doomed.push_back(std::move(it->m_pObject));
+            it = m_DeferredDeletes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::unique_ptr<Widget>& object : doomed)
+        object.reset();  // in scheduling order
+}
+
+}  // namespace Glim

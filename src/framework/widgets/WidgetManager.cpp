@@ -1,0 +1,519 @@
+#include "framework/widgets/WidgetManager.h"
+
+#include <algorithm>
+
+#include "framework/GlimAppBase.h"
+#include "framework/widgets/Widget.h"
+#include "graphics/Graphics.h"
+
+namespace Glim {
+
+namespace {
+
+// Maps one coordinate; a source extent of 0 (no mapping set yet) leaves it.
+int MapCoordinate(int value, int sourceStart, int sourceExtent, int destStart, int destExtent) {
+    if (sourceExtent == 0) {
+        return value;
+    }
+    const int64_t mapped = (int64_t{value} - sourceStart) * destExtent / sourceExtent + destStart;
+    return static_cast<int>(mapped);
+}
+
+}  // namespace
+
+int ClickCodeButtonBit(int clickCode) {
+    if (clickCode < 0) {
+        return kButtonBitRight;
+    }
+    return clickCode == kClickMiddle ? kButtonBitMiddle : kButtonBitLeft;
+}
+
+WidgetManager::WidgetManager(GlimAppBase* app) : m_pApp(app) { m_pManager = this; }
+
+WidgetManager::~WidgetManager() {
+    while (!m_lChildren.empty()) {
+        Widget* child = m_lChildren.front();
+        RemoveChild(child);
+        if (!m_lChildren.empty() && m_lChildren.front() == child) {
+            // Only a hook that re-added the widget gets here; unlink it for good.
+            EraseChild(m_lChildren.begin());
+        }
+    }
+}
+
+int WidgetManager::GetCurrentFlags() const {
+    return m_bHasFocus ? m_iWidgetFlags : m_LostFocusFlagsMod.Apply(m_iWidgetFlags);
+}
+
+bool WidgetManager::IsKeyDown(int keyCode) const {
+    return keyCode >= 0 && keyCode < kKeyTableSize && m_aKeyDown[keyCode];
+}
+
+FlagState WidgetManager::MakeFlagState() const {
+    const int flags = GetCurrentFlags();
+    return FlagState{flags, m_BelowModalFlagsMod.Apply(flags), m_pBaseModalWidget == nullptr};
+}
+
+bool WidgetManager::UpdateTick() {
+    FlagState state = MakeFlagState();
+    ++m_iUpdateCount;
+    // The manager's own Update must not run.
+    m_iLastTick = m_iUpdateCount;
+    UpdateTree(state);
+    return m_bDirty;
+}
+
+bool WidgetManager::UpdateTickFraction(float fraction) {
+    FlagState state = MakeFlagState();
+    UpdateFractionTree(state, fraction);
+    return m_bDirty;
+}
+
+bool WidgetManager::DrawDirtyWidgets() {
+    FlagState state = MakeFlagState();
+    int dirtyCount = 0;
+    for (const Widget* child : m_lChildren) {
+        if (child->m_bDirty) {
+            ++dirtyCount;
+        }
+    }
+    m_iMinOverlayPriority = kNoOverlayPriority;
+    m_aOverlays.clear();
+
+    Graphics graphics(m_pDrawImage);
+    m_pCurrentGraphics = &graphics;
+    const bool is3D = m_pApp != nullptr && m_pApp->Is3DEnabled();
+    bool drawn = false;
+    if (dirtyCount != 0) {
+        Graphics screen(graphics);
+        screen.mTransX -= static_cast<float>(m_MouseDestRect.mX);
+        screen.mTransY -= static_cast<float>(m_MouseDestRect.mY);
+        for (Widget* child : m_lChildren) {
+            if (child == m_pBaseModalWidget) {
+                state.m_bIsOver = true;
+            }
+            if (!child->m_bDirty || !child->m_bVisible) {
+                continue;
+            }
+            Graphics copy(screen);
+            copy.mTransX += child->m_fX;
+            copy.mTransY += child->m_fY;
+            copy.mFastStretch = !is3D;
+            copy.mLinearBlend = is3D;
+            child->DrawTree(state, copy);
+            child->m_bDirty = false;
+            drawn = true;
+        }
+    }
+    FlushOverlays(kNoOverlayPriority);
+    m_pCurrentGraphics = nullptr;
+    return drawn;
+}
+
+void WidgetManager::FlushOverlays(int priorityLimit) {
+    if (m_pCurrentGraphics == nullptr) {
+        return;
+    }
+    for (;;) {
+        int nextLowest = kNoOverlayPriority;
+        // Indexed: an overlay pass may queue further passes.
+        for (size_t i = 0; i < m_aOverlays.size(); ++i) {
+            Widget* widget = m_aOverlays[i].m_pWidget;
+            const int priority = m_aOverlays[i].m_iPriority;
+            if (widget == nullptr) {
+                continue;
+            }
+            if (priority == m_iMinOverlayPriority) {
+                Graphics copy(*m_pCurrentGraphics);
+                copy.mFastStretch = !m_pCurrentGraphics->mIs3D;
+                copy.mLinearBlend = m_pCurrentGraphics->mIs3D;
+                copy.mTransX += widget->m_fX - static_cast<float>(m_MouseDestRect.mX);
+                copy.mTransY += widget->m_fY - static_cast<float>(m_MouseDestRect.mY);
+                widget->DrawOverlayPass(copy, priority);
+                m_aOverlays[i].m_pWidget = nullptr;
+            } else if (priority < nextLowest) {
+                nextLowest = priority;
+            }
+        }
+        m_iMinOverlayPriority = nextLowest;
+        if (nextLowest == kNoOverlayPriority) {
+            m_aOverlays.clear();
+            return;
+        }
+        if (nextLowest >= priorityLimit) {
+            return;
+        }
+    }
+}
+
+Widget* WidgetManager::FindWidgetAt(int x, int y, int* localX, int* localY) {
+    Widget* widget = FindChildAt(x, y, GetCurrentFlags(), nullptr, localX, localY);
+    return widget != nullptr && widget->m_bDisabled ? nullptr : widget;
+}
+
+Widget* WidgetManager::GetWidgetAtApp(int x, int y, int* localX, int* localY) {
+    if (m_pApp != nullptr) {
+        return m_pApp->GetWidgetAt(x, y, localX, localY);
+    }
+    return FindWidgetAt(x, y, localX, localY);
+}
+
+void WidgetManager::LeaveOver(Widget* widget) {
+    widget->m_bIsOver = false;
+    widget->MouseLeave();
+    if (widget->m_bShowsFinger) {
+        widget->RequestCursor(false);
+    }
+}
+
+void WidgetManager::EnterOver(Widget* widget) {
+    widget->m_bIsOver = true;
+    widget->MouseEnter();
+    if (widget->m_bShowsFinger) {
+        widget->RequestCursor(true);
+    }
+}
+
+void WidgetManager::TrackMouse(int x, int y) {
+    const int oldX = m_iLastMouseX;
+    const int oldY = m_iLastMouseY;
+    m_iLastMouseX = x;
+    m_iLastMouseY = y;
+
+    int localX = 0;
+    int localY = 0;
+    Widget* widget = FindChildAt(x, y, GetCurrentFlags(), nullptr, &localX, &localY);
+    if (widget != nullptr && widget->m_bDisabled) {
+        widget = nullptr;
+    }
+    if (widget != m_pOverWidget) {
+        if (Widget* old = m_pOverWidget) {
+            m_pOverWidget = nullptr;
+            LeaveOver(old);
+        }
+        m_pOverWidget = widget;
+        if (widget != nullptr) {
+            EnterOver(widget);
+            widget->MouseMove(localX, localY);
+        }
+    } else if (widget != nullptr && (x != oldX || y != oldY)) {
+        widget->MouseMove(localX, localY);
+    }
+}
+
+void WidgetManager::RecheckMouseOver() {
+    if (m_pCaptureWidget != nullptr) {
+        if (m_pOverWidget != nullptr &&
+            GetWidgetAtApp(m_iLastMouseX, m_iLastMouseY, nullptr, nullptr) != m_pCaptureWidget) {
+            Widget* old = m_pOverWidget;
+            m_pOverWidget = nullptr;
+            LeaveOver(old);
+        }
+    } else if (m_bMouseIn) {
+        TrackMouse(m_iLastMouseX, m_iLastMouseY);
+    }
+}
+
+bool WidgetManager::MouseDown(int x, int y, int clickCode) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    const int bit = ClickCodeButtonBit(clickCode);
+    m_iActualDownButtons |= bit;
+    TrackMouse(x, y);
+
+    if (m_pPopupWidget != nullptr && !m_pPopupWidget->ContainsPoint(x, y)) {
+        Widget* popup = m_pPopupWidget;
+        m_pPopupWidget = nullptr;
+        RemoveChild(popup);
+    }
+    if (m_pApp != nullptr &&
+        m_pApp->MouseDownHook(x, y, ClickCodeButton(clickCode), ClickCodeCount(clickCode))) {
+        return true;
+    }
+
+    int localX = 0;
+    int localY = 0;
+    Widget* widget = GetWidgetAtApp(x, y, &localX, &localY);
+    m_iDownButtons |= bit;
+    m_iLastDownButtonId = clickCode < 0 ? -1 : (clickCode == kClickMiddle ? 2 : 1);
+
+    // A second button pressed while another is held goes to the same widget.
+    Widget* receiver = m_pCaptureWidget != nullptr ? m_pCaptureWidget : widget;
+    m_pCaptureWidget = receiver;
+    if (receiver == nullptr) {
+        return true;
+    }
+    if (receiver->WantsFocus()) {
+        SetFocus(receiver);
+    }
+    receiver->m_bIsDown = true;
+    if (receiver != widget) {
+        const Point origin = receiver->GetAbsolutePosition();
+        localX = x - origin.mX;
+        localY = y - origin.mY;
+    }
+    receiver->MouseDownCode(localX, localY, clickCode);
+    return true;
+}
+
+bool WidgetManager::MouseUp(int x, int y, int clickCode) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    if (m_pApp != nullptr && m_pApp->MouseUpHook(x, y, ClickCodeButton(clickCode), ClickCodeCount(clickCode))) {
+        return true;
+    }
+    const int bit = ClickCodeButtonBit(clickCode);
+    m_iActualDownButtons &= ~bit;
+    if (m_pCaptureWidget != nullptr && (m_iDownButtons & bit) != 0) {
+        m_iDownButtons &= ~bit;
+        Widget* capture = m_pCaptureWidget;
+        if (m_iDownButtons == 0) {
+            m_pCaptureWidget = nullptr;
+        }
+        capture->m_bIsDown = false;
+        const Point origin = capture->GetAbsolutePosition();
+        capture->MouseUpCode(x - origin.mX, y - origin.mY, clickCode);
+    } else {
+        m_iDownButtons &= ~bit;
+    }
+    TrackMouse(x, y);
+    return true;
+}
+
+void WidgetManager::ReleaseButtons(Widget* widget, int buttonMask) {
+    static constexpr int kBits[] = {kButtonBitLeft, kButtonBitRight, kButtonBitMiddle};
+    static constexpr int kCodes[] = {kClickLeft, kClickRight, kClickMiddle};
+    for (int i = 0; i < 3; ++i) {
+        if ((buttonMask & kBits[i]) == 0) {
+            continue;
+        }
+        widget->m_bIsDown = false;
+        const Point origin = widget->GetAbsolutePosition();
+        widget->MouseUpCode(m_iLastMouseX - origin.mX, m_iLastMouseY - origin.mY, kCodes[i]);
+    }
+}
+
+bool WidgetManager::MouseMove(int x, int y) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    if (m_pApp != nullptr) {
+        m_pApp->MouseMoveHook(x, y);
+    }
+    if (m_iDownButtons != 0) {
+        return MouseDrag(x, y);
+    }
+    m_bMouseIn = true;
+    TrackMouse(x, y);
+    return true;
+}
+
+bool WidgetManager::MouseDrag(int x, int y) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    m_bMouseIn = true;
+    m_iLastMouseX = x;
+    m_iLastMouseY = y;
+    if (m_pOverWidget != nullptr && m_pOverWidget != m_pCaptureWidget) {
+        Widget* old = m_pOverWidget;
+        m_pOverWidget = nullptr;
+        LeaveOver(old);
+    }
+    Widget* capture = m_pCaptureWidget;
+    if (capture == nullptr) {
+        return true;
+    }
+    const Point origin = capture->GetAbsolutePosition();
+    capture->MouseDrag(x - origin.mX, y - origin.mY);
+    // The drag hook may have released the capture.
+    if (m_pCaptureWidget != capture) {
+        return true;
+    }
+    if (GetWidgetAtApp(x, y, nullptr, nullptr) == capture) {
+        if (m_pOverWidget == nullptr) {
+            m_pOverWidget = capture;
+            EnterOver(capture);
+        }
+    } else if (Widget* old = m_pOverWidget) {
+        m_pOverWidget = nullptr;
+        LeaveOver(old);
+    }
+    return true;
+}
+
+void WidgetManager::MouseExit() {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    m_bMouseIn = false;
+    if (Widget* old = m_pOverWidget) {
+        m_pOverWidget = nullptr;
+        LeaveOver(old);
+    }
+}
+
+void WidgetManager::MouseWheel(int steps) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    if (m_pFocusWidget != nullptr) {
+        m_pFocusWidget->MouseWheel(steps);
+    }
+}
+
+bool WidgetManager::KeyChar(char character) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    if (character == kKeyTab && IsKeyDown(kKeyControl)) {
+        if (m_pDefaultTab != nullptr) {
+            m_pDefaultTab->KeyChar(character);
+        }
+    } else if (m_pFocusWidget != nullptr) {
+        m_pFocusWidget->KeyChar(character);
+    }
+    return true;
+}
+
+bool WidgetManager::KeyDown(int keyCode) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    if (keyCode >= 0 && keyCode < kKeyTableSize) {
+        m_aKeyDown[keyCode] = true;
+    }
+    if (m_pFocusWidget != nullptr) {
+        m_pFocusWidget->KeyDown(keyCode);
+    }
+    return true;
+}
+
+bool WidgetManager::KeyUp(int keyCode) {
+    m_iLastInputUpdateCount = m_iUpdateCount;
+    if (keyCode >= 0 && keyCode < kKeyTableSize) {
+        m_aKeyDown[keyCode] = false;
+    }
+    const bool ctrlTab = keyCode == kKeyTab && IsKeyDown(kKeyControl);
+    if (!ctrlTab && m_pFocusWidget != nullptr) {
+        m_pFocusWidget->KeyUp(keyCode);
+    }
+    return true;
+}
+
+void WidgetManager::InputFocusLost() {
+    if (!m_bHasFocus) {
+        return;
+    }
+    m_iActualDownButtons = 0;
+    for (int key = 0; key < kKeyTableSize; ++key) {
+        if (!m_aKeyDown[key]) {
+            continue;
+        }
+        m_iLastInputUpdateCount = m_iUpdateCount;
+        m_aKeyDown[key] = false;
+        const bool ctrlTab = key == kKeyTab && IsKeyDown(kKeyControl);
+        if (!ctrlTab && m_pFocusWidget != nullptr) {
+            m_pFocusWidget->KeyUp(key);
+        }
+    }
+    m_bHasFocus = false;
+    if (m_pFocusWidget != nullptr) {
+        m_pFocusWidget->LostFocus();
+    }
+}
+
+void WidgetManager::MapMousePoint(int& x, int& y) const {
+    x = MapCoordinate(x, m_MouseSourceRect.mX, m_MouseSourceRect.mWidth, m_MouseDestRect.mX, m_MouseDestRect.mWidth);
+    y = MapCoordinate(y, m_MouseSourceRect.mY, m_MouseSourceRect.mHeight, m_MouseDestRect.mY,
+                      m_MouseDestRect.mHeight);
+}
+
+void WidgetManager::SetMouseRects(const Rect& destRect, const Rect& srcRect) {
+    m_iWidth = destRect.mWidth + 2 * destRect.mX;
+    m_iHeight = destRect.mHeight + 2 * destRect.mY;
+    m_MouseDestRect = destRect;
+    m_MouseSourceRect = srcRect;
+}
+
+void WidgetManager::SetFocus(Widget* widget) {
+    if (widget == m_pFocusWidget) {
+        return;
+    }
+    if (m_pFocusWidget != nullptr) {
+        m_pFocusWidget->LostFocus();
+    }
+    if (widget != nullptr && widget->m_pManager == this) {
+        m_pFocusWidget = widget;
+        if (m_bHasFocus) {
+            widget->GotFocus();
+        }
+    } else {
+        m_pFocusWidget = nullptr;
+    }
+}
+
+void WidgetManager::DropWidgetReferences(Widget* widget) {
+    if (widget == nullptr) {
+        return;
+    }
+    if (widget == m_pOverWidget) {
+        m_pOverWidget = nullptr;
+        LeaveOver(widget);
+    }
+    if (widget == m_pCaptureWidget) {
+        m_pCaptureWidget = nullptr;
+        const int held = m_iDownButtons;
+        ReleaseButtons(widget, held);
+        m_iDownButtons = 0;
+    }
+    if (widget == m_pFocusWidget) {
+        m_pFocusWidget = nullptr;
+        widget->LostFocus();
+    }
+    if (widget == m_pBaseModalWidget) {
+        m_pBaseModalWidget = nullptr;
+    }
+}
+
+void WidgetManager::SetModalBase(Widget* widget, const FlagsMod& belowModalFlagsMod) {
+    m_pBaseModalWidget = widget;
+    m_BelowModalFlagsMod = belowModalFlagsMod;
+    // Without a base nothing lies below it.
+    const auto isBelow = [this, widget](const Widget* other) {
+        return widget != nullptr && other != nullptr && IsChildBefore(other, widget);
+    };
+    const int removed = belowModalFlagsMod.m_iRemoveFlags;
+    if ((removed & kWidgetFlagMouse) != 0 && isBelow(m_pOverWidget)) {
+        Widget* old = m_pOverWidget;
+        m_pOverWidget = nullptr;
+        LeaveOver(old);
+    }
+    if ((removed & kWidgetFlagMouse) != 0 && isBelow(m_pCaptureWidget)) {
+        Widget* capture = m_pCaptureWidget;
+        m_pCaptureWidget = nullptr;
+        ReleaseButtons(capture, m_iDownButtons);
+        m_iDownButtons = 0;
+    }
+    if ((removed & kWidgetFlagFocus) != 0 && isBelow(m_pFocusWidget)) {
+        Widget* focus = m_pFocusWidget;
+        m_pFocusWidget = nullptr;
+        focus->LostFocus();
+    }
+}
+
+void WidgetManager::PushModalLayer(Widget* widget, const FlagsMod& belowModalFlagsMod) {
+    m_aModalLayers.push_back(ModalLayer{widget, m_pBaseModalWidget, m_pFocusWidget, m_BelowModalFlagsMod});
+    SetModalBase(widget, belowModalFlagsMod);
+}
+
+void WidgetManager::PopModalLayer(Widget* widget) {
+    if (m_aModalLayers.empty() || m_aModalLayers.back().m_pModalWidget != widget) {
+        return;
+    }
+    // Layers whose modal widget left the tree out of order lost their
+    // previous base; they close together with the layer above them.
+    for (;;) {
+        const ModalLayer top = m_aModalLayers.back();
+        const bool done = top.m_pPrevBaseModalWidget != nullptr || m_aModalLayers.size() == 1;
+        SetModalBase(top.m_pPrevBaseModalWidget, top.m_PrevBelowModalFlagsMod);
+        if (m_pFocusWidget == nullptr && top.m_pPrevFocusWidget != nullptr) {
+            m_pFocusWidget = top.m_pPrevFocusWidget;
+            m_pFocusWidget->GotFocus();
+        }
+        if (!m_aModalLayers.empty()) {
+            m_aModalLayers.pop_back();
+        }
+        if (done || m_aModalLayers.empty()) {
+            return;
+        }
+    }
+}
+
+}  // namespace Glim

@@ -1,0 +1,156 @@
+#pragma once
+
+// The root of the widget tree. The application owns exactly one and hands it
+// every input event, its update ticks and its draws; the manager keeps the
+// mouse position, the hover, capture and focus widgets, the key table and
+// the stack of modal layers, and gives each event to the right widget in
+// that widget's own coordinates.
+//
+// Ownership: the manager owns none of its widgets; its destructor only
+// unlinks the top-level children. It borrows the application (may be null:
+// then no hooks run, GetWidgetAt is FindWidgetAt and the screen scale is 1)
+// and the draw image.
+//
+// Thread: main thread only. The window procedure only queues messages; the
+// application calls the manager from its loop.
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/widgets/WidgetContainer.h"
+#include "graphics/Rect.h"
+
+namespace Glim {
+
+class GlimAppBase;
+class Graphics;
+class Image;
+class Widget;
+
+inline constexpr int kNoOverlayPriority = 2147483647;
+inline constexpr int kKeyTableSize = 255;  // key codes 0 to 254
+
+// Button bits of the held-button masks.
+inline constexpr int kButtonBitLeft = 1;
+inline constexpr int kButtonBitRight = 2;
+inline constexpr int kButtonBitMiddle = 4;
+
+// The button bit of a click code.
+int ClickCodeButtonBit(int clickCode);
+
+struct OverlayEntry {
+    Widget* m_pWidget = nullptr;
+    int m_iPriority = 0;
+};
+
+struct ModalLayer {
+    Widget* m_pModalWidget = nullptr;
+    Widget* m_pPrevBaseModalWidget = nullptr;  // cleared when that widget leaves the tree
+    Widget* m_pPrevFocusWidget = nullptr;      // cleared when that widget leaves the tree
+    FlagsMod m_PrevBelowModalFlagsMod;
+};
+
+class WidgetManager : public WidgetContainer {
+public:
+    explicit WidgetManager(GlimAppBase* app);
+    // Removes every top-level child (deleting none).
+    ~WidgetManager() override;
+
+    // --- Called by the application. ---
+
+    // One update of the tree; returns the manager's dirty flag.
+    bool UpdateTick();
+    bool UpdateTickFraction(float fraction);
+    // Draws the dirty top-level widgets (each with its subtree) and the
+    // queued overlays into the draw image; true when anything was drawn.
+    bool DrawDirtyWidgets();
+
+    // Mouse points are in the tree's coordinates (see MapMousePoint). The
+    // results are always true.
+    bool MouseDown(int x, int y, int clickCode);
+    bool MouseUp(int x, int y, int clickCode);
+    bool MouseMove(int x, int y);
+    bool MouseDrag(int x, int y);
+    void MouseExit();
+    void MouseWheel(int steps);
+    bool KeyChar(char character);
+    bool KeyDown(int keyCode);
+    bool KeyUp(int keyCode);
+    // The application lost input focus: held keys are released to the focus
+    // widget, which gets LostFocus and stays the focus widget.
+    void InputFocusLost();
+
+    // Window point to tree point, integer arithmetic, truncating.
+    void MapMousePoint(int& x, int& y) const;
+    // Sets the mapping; the manager's size becomes the destination size
+    // plus twice its offset.
+    void SetMouseRects(const Rect& destRect, const Rect& srcRect);
+
+    void PushModalLayer(Widget* widget, const FlagsMod& belowModalFlagsMod);
+    // Closes the layer of `widget` when it is the top one; layers below
+    // whose modal widget already left the tree close with it.
+    void PopModalLayer(Widget* widget);
+    void SetModalBase(Widget* widget, const FlagsMod& belowModalFlagsMod);
+    // Sends `widget` a release for each button bit of `buttonMask` at the
+    // last mouse position. Callers clear capture and held buttons.
+    void ReleaseButtons(Widget* widget, int buttonMask);
+
+    // The widget under a tree point with the current flags; null when none
+    // or disabled. Any out pointer may be null.
+    Widget* FindWidgetAt(int x, int y, int* localX, int* localY);
+    // Draws the queued overlay passes of priority below `priorityLimit`, in
+    // ascending priority. Only during a draw.
+    void FlushOverlays(int priorityLimit);
+    // Re-evaluates the hover widget after the tree changed.
+    void RecheckMouseOver();
+    // Hover tracking at a tree point, as for a real mouse move.
+    void TrackMouse(int x, int y);
+
+    void SetFocus(Widget* widget) override;
+    void DropWidgetReferences(Widget* widget) override;
+
+    // The widget flags, changed by the lost-focus change while the
+    // application lacks focus. Every hit test of the manager uses them.
+    int GetCurrentFlags() const;
+    bool IsKeyDown(int keyCode) const;
+
+    void SetDrawImage(Image* image) { m_pDrawImage = image; }
+    Image* GetDrawImage() const { return m_pDrawImage; }
+
+    // Fields.
+    Widget* m_pDefaultTab = nullptr;        // gets a Tab character typed with Ctrl held
+    Graphics* m_pCurrentGraphics = nullptr; // only while DrawDirtyWidgets runs
+    GlimAppBase* m_pApp = nullptr;
+    Image* m_pDrawImage = nullptr;          // not owned; the display's screen image
+    Widget* m_pPopupWidget = nullptr;       // removed when a press falls outside it
+    std::vector<OverlayEntry> m_aOverlays;
+    int m_iMinOverlayPriority = kNoOverlayPriority;
+    bool m_bHasFocus = true;                // the application window has input focus
+    Widget* m_pFocusWidget = nullptr;
+    Widget* m_pCaptureWidget = nullptr;
+    Widget* m_pOverWidget = nullptr;
+    Widget* m_pBaseModalWidget = nullptr;
+    FlagsMod m_LostFocusFlagsMod;
+    FlagsMod m_BelowModalFlagsMod;
+    FlagsMod m_DefaultBelowModalFlagsMod{0, kWidgetFlagMouse | kWidgetFlagFocus};
+    std::vector<ModalLayer> m_aModalLayers;  // last = top layer
+    Rect m_MouseDestRect;
+    Rect m_MouseSourceRect;
+    bool m_bMouseIn = false;
+    int m_iLastMouseX = 0;
+    int m_iLastMouseY = 0;
+    int m_iDownButtons = 0;        // delivered to the capture widget, not yet released
+    int m_iActualDownButtons = 0;  // reported down, delivered or not
+    int m_iLastInputUpdateCount = 0;
+    bool m_aKeyDown[kKeyTableSize] = {};
+    int m_iLastDownButtonId = 0;   // 1 left, -1 right, 2 middle
+    int m_iWidgetFlags = kWidgetFlagsDefault;
+
+private:
+    FlagState MakeFlagState() const;
+    void LeaveOver(Widget* widget);
+    void EnterOver(Widget* widget);
+    Widget* GetWidgetAtApp(int x, int y, int* localX, int* localY);
+};
+
+}  // namespace Glim

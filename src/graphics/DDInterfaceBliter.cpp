@@ -1,0 +1,153 @@
+#include "graphics/DDInterfaceBliter.h"
+
+#include "graphics/DDInterface.h"
+#include "graphics/DDInterface3D.h"
+#include "storage/Common.h"
+
+namespace Glim {
+
+namespace {
+
+unsigned long TraceSize(uint32_t value) {
+    return static_cast<unsigned long>(value);
+}
+
+int32_t PowerOfTwoAtLeast(int32_t side) {
+    for (int32_t power = 1; power <= 32768; power *= 2) {
+        if (power >= side) {
+            return power;
+        }
+    }
+    return side;
+}
+
+}  // namespace
+
+hxBliter::hxBliter() = default;
+
+hxBliter::~hxBliter() {
+    Release();
+}
+
+Platform::Size hxBliter::TextureSizeFor(int32_t width, int32_t height, bool nonPow2Textures) {
+    if (nonPow2Textures) {
+        return Platform::Size{width, height};
+    }
+    return Platform::Size{PowerOfTwoAtLeast(width), PowerOfTwoAtLeast(height)};
+}
+
+void hxBliter::Fail(const char* trace) {
+    DebugPrintf("%s", trace);
+    Release();
+}
+
+void hxBliter::Init(DDInterface& display) {
+    Release();
+    m_pDD7 = display.m_pDD7.get();
+    if (m_pDD7 == nullptr) {
+        return;
+    }
+
+    Platform::SurfaceDesc secondary;
+    if (!display.m_pSecondarySurface || Platform::Failed(display.m_pSecondarySurface->GetSurfaceDesc(secondary))) {
+        Fail("hxBliter: Unable to query size of secondary surface.\n");
+        return;
+    }
+    m_iSecondaryWidth = static_cast<int32_t>(secondary.width);
+    m_iSecondaryHeight = static_cast<int32_t>(secondary.height);
+    DebugPrintf("hxBliter: Secondary draw surface is %4lu x %4lu\n", TraceSize(secondary.width),
+                TraceSize(secondary.height));
+
+    Platform::SurfaceDesc draw;
+    if (!display.m_pDrawSurface || Platform::Failed(display.m_pDrawSurface->GetSurfaceDesc(draw))) {
+        Fail("hxBliter: Unable to query size of game drawsurface surface.\n");
+        return;
+    }
+    m_iRenderWidth = static_cast<int32_t>(draw.width);
+    m_iRenderHeight = static_cast<int32_t>(draw.height);
+    DebugPrintf("hxBliter: Render surface is %4lu x %4lu\n", TraceSize(draw.width), TraceSize(draw.height));
+
+    Platform::SurfaceDesc render;
+    render.flags = Platform::DDSD_CAPS | Platform::DDSD_WIDTH | Platform::DDSD_HEIGHT;
+    render.caps = Platform::DDSCAPS_OFFSCREENPLAIN | Platform::DDSCAPS_VIDEOMEMORY | Platform::DDSCAPS_3DDEVICE;
+    render.width = secondary.width;
+    render.height = secondary.height;
+    if (Platform::Failed(m_pDD7->CreateSurface(render, m_pSurface)) || !m_pSurface) {
+        Fail("hxBliter: Unable to create drawSurface");
+        return;
+    }
+    Platform::SurfaceDesc actual;
+    if (Platform::Failed(m_pSurface->GetSurfaceDesc(actual))) {
+        Fail("hxBliter: Unable to query size of secondary surface.\n");
+        return;
+    }
+    DebugPrintf("hxBliter: actual drawsurface is %4lu x %4lu\n", TraceSize(actual.width), TraceSize(actual.height));
+
+    // The rest is Direct3D: without the 3-D layer the presenter stays off.
+    if (!display.m_pD3DInterface) {
+        Fail("hxBliter: Unable to query D3D interface");
+        return;
+    }
+    std::string failure;
+    m_pDevice = display.m_pD3DInterface->CreatePresenterDevice(*m_pDD7, *m_pSurface, failure);
+    if (!m_pDevice) {
+        Fail(failure.c_str());
+        return;
+    }
+
+    const Platform::Size texture =
+        TextureSizeFor(m_iRenderWidth, m_iRenderHeight, m_pDevice->HasNonPow2Textures());
+    m_iTextureWidth = texture.width;
+    m_iTextureHeight = texture.height;
+    DebugPrintf("hxBliter: Texture is %4lu x %4lu\n", TraceSize(static_cast<uint32_t>(texture.width)),
+                TraceSize(static_cast<uint32_t>(texture.height)));
+
+    Platform::SurfaceDesc textureDesc;
+    textureDesc.flags = Platform::DDSD_CAPS | Platform::DDSD_WIDTH | Platform::DDSD_HEIGHT | Platform::DDSD_PIXELFORMAT;
+    textureDesc.caps = Platform::DDSCAPS_TEXTURE | Platform::DDSCAPS_VIDEOMEMORY;
+    textureDesc.caps2 = Platform::DDSCAPS2_HINTDYNAMIC;
+    textureDesc.width = static_cast<uint32_t>(texture.width);
+    textureDesc.height = static_cast<uint32_t>(texture.height);
+    textureDesc.pixelFormat = Platform::PixelFormatArgb8888;
+    if (Platform::Failed(m_pDD7->CreateSurface(textureDesc, m_pTexture)) || !m_pTexture) {
+        Fail("hxBliter: Unable to create texture surface.\n");
+        return;
+    }
+
+    SetViewport(m_iSecondaryWidth, m_iSecondaryHeight);
+    m_pDevice->Clear(0xff000070u);
+    m_bActive = true;
+}
+
+void hxBliter::SetViewport(int32_t width, int32_t height) {
+    if (m_pDevice) {
+        m_pDevice->SetViewport(width, height);
+    }
+}
+
+void hxBliter::Render(Platform::Surface* drawSurface) {
+    if (!m_bActive || drawSurface == nullptr) {
+        return;
+    }
+    const Platform::Rect frame = Platform::Rect::FromSize(0, 0, m_iRenderWidth, m_iRenderHeight);
+    m_pTexture->Blt(&frame, drawSurface, &frame, Platform::DDBLT_WAIT, nullptr);
+    SetViewport(m_iSecondaryWidth, m_iSecondaryHeight);
+    // The half-texel offsets line texel centres up with the device's pixel
+    // centres.
+    const float textureWidth = static_cast<float>(m_iTextureWidth);
+    const float textureHeight = static_cast<float>(m_iTextureHeight);
+    m_pDevice->DrawTexturedQuad(m_pTexture.get(), static_cast<float>(m_iSecondaryWidth),
+                                static_cast<float>(m_iSecondaryHeight), 0.5f / textureWidth, 0.5f / textureHeight,
+                                (static_cast<float>(m_iRenderWidth) + 0.5f) / textureWidth,
+                                (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight);
+}
+
+void hxBliter::Release() {
+    m_pDevice.reset();
+    m_pTexture.reset();
+    m_pSurface.reset();
+    m_pDD7 = nullptr;
+    m_bActive = false;
+}
+
+}  // namespace Glim

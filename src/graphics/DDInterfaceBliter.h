@@ -1,0 +1,62 @@
+#pragma once
+
+// hxBliter, the secondary draw-surface presenter of a full-screen display:
+// it copies the frame into a texture and draws that texture, bilinearly
+// filtered, over a render surface of the back buffer's size, from which the
+// display's present copies the screen rectangle. It needs the Direct3D
+// layer's presenter device; without one its set-up fails and the display
+// presents directly.
+//
+// One per display, owned by it; main thread, under the display lock.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Display.h"
+
+namespace Glim {
+
+class D3DPresenterDevice;
+class DDInterface;
+
+class hxBliter {
+public:
+    hxBliter();
+    hxBliter(const hxBliter&) = delete;
+    hxBliter& operator=(const hxBliter&) = delete;
+    ~hxBliter();
+
+    // Sets up from the display's back buffer and draw surface. Every failure
+    // writes its trace, releases what was made and leaves the presenter
+    // inactive.
+    void Init(DDInterface& display);
+    // Draws the frame of `drawSurface` over the render surface.
+    void Render(Platform::Surface* drawSurface);
+    void Release();
+    void SetViewport(int32_t width, int32_t height);
+
+    // Texture size for a draw surface: unchanged when the device takes any
+    // size, else each side rounded up to a power of two (sides above 32768
+    // stay as they are).
+    static Platform::Size TextureSizeFor(int32_t width, int32_t height, bool nonPow2Textures);
+
+    // The surface the present copies from; null while inactive.
+    Platform::Surface* GetSurface() const { return m_pSurface.get(); }
+
+    bool m_bActive = false;
+    int32_t m_iSecondaryWidth = 0;
+    int32_t m_iSecondaryHeight = 0;
+    int32_t m_iRenderWidth = 0;
+    int32_t m_iRenderHeight = 0;
+    int32_t m_iTextureWidth = 0;
+    int32_t m_iTextureHeight = 0;
+    Platform::Display* m_pDD7 = nullptr;  // the display's object, not owned
+    std::shared_ptr<Platform::Surface> m_pSurface;  // render surface: back-buffer size, 3-D target
+    std::shared_ptr<Platform::Surface> m_pTexture;  // A8R8G8B8, texture size
+    std::unique_ptr<D3DPresenterDevice> m_pDevice;
+
+private:
+    void Fail(const char* trace);
+};
+
+}  // namespace Glim

@@ -1,0 +1,122 @@
+// Message boxes through SDL_ShowMessageBox. Text and caption arrive as UTF-8;
+// the box belongs to the main window when the owner is one of our SDL
+// windows. Where SDL cannot show a box (no window manager, the dummy or
+// offscreen driver) the box goes to the debug output and is answered with
+// its default button, as when no presenter is installed.
+
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxSdl.h"
+
+#include "platform/Trace.h"
+#include "platform/WindowSdlLocal.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+struct ButtonSet {
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    int closeAnswer;  // the window was closed without a choice
+};
+
+ButtonSet ButtonsFor(unsigned flags)
+{
+    constexpr uint32_t kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    constexpr uint32_t kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return { { { kReturn, IDOK, "OK" }, { kEscape, IDCANCEL, "Cancel" } }, IDCANCEL };
+    case MB_YESNO:
+        return { { { kReturn, IDYES, "Yes" }, { kEscape, IDNO, "No" } }, IDNO };
+    case MB_YESNOCANCEL:
+        return { { { kReturn, IDYES, "Yes" }, { 0, IDNO, "No" }, { kEscape, IDCANCEL, "Cancel" } }, IDCANCEL };
+    default:
+        return { { { kReturn | kEscape, IDOK, "OK" } }, IDOK };
+    }
+}
+
+uint32_t IconFor(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING:
+        return SDL_MESSAGEBOX_WARNING;
+    default:
+        return SDL_MESSAGEBOX_INFORMATION;
+    }
+}
+
+bool CanShowBoxes()
+{
+    if (!Sdl::IsVideoRunning())
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+int AnswerInDebugOutput(std::string_view text, std::string_view caption, const ButtonSet& set)
+{
+    std::string line = "[";
+    line += caption;
+    line += "] ";
+    line += text;
+    line += '\n';
+    WriteDebugOutput(line);
+    return set.buttons.front().buttonid;
+}
+
+int PresentWithSdl(void* owner, std::string_view text, std::string_view caption, unsigned flags)
+{
+    ButtonSet set = ButtonsFor(flags);
+    if (!CanShowBoxes())
+        return AnswerInDebugOutput(text, caption, set);
+    // SDL wants terminated strings.
+    std::string message(text);
+    std::string title(caption);
+    SdlWindow* window = owner ? SdlWindow::From(Window::FromHandle(owner)) : nullptr;
+    SDL_MessageBoxData data {};
+    data.flags = IconFor(flags);
+    data.window = window ? window->GetSdlWindow() : nullptr;
+    data.title = title.c_str();
+    data.message = message.c_str();
+    data.numbuttons = static_cast<int>(set.buttons.size());
+    data.buttons = set.buttons.data();
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0)
+        return AnswerInDebugOutput(text, caption, set);
+    return chosen < 0 ? set.closeAnswer : chosen;
+}
+
+using PresenterFunction = int (*)(void*, std::string_view, std::string_view, unsigned);
+
+bool IsOurs(const MessageBoxHandler& handler)
+{
+    const PresenterFunction* target = handler.target<PresenterFunction>();
+    return target && *target == &PresentWithSdl;
+}
+
+} // namespace
+
+bool InstallSdlMessageBoxPresenter()
+{
+    MessageBoxHandler previous = SetMessageBoxHandler(PresenterFunction(&PresentWithSdl));
+    if (previous && !IsOurs(previous)) {
+        SetMessageBoxHandler(std::move(previous));
+        return false;
+    }
+    return true;
+}
+
+void RemoveSdlMessageBoxPresenter()
+{
+    MessageBoxHandler previous = SetMessageBoxHandler({});
+    if (previous && !IsOurs(previous))
+        SetMessageBoxHandler(std::move(previous));
+}
+
+} // namespace Platform

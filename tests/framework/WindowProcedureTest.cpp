@@ -1,0 +1,529 @@
+// The main window on the scripted window system: what the window procedure
+// queues and answers at once, the routing of queued input, the Alt+Enter and
+// maximise mode switches, minimise muting, typed text in the interface
+// language's code page, and the framed window's fit to the work area.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "framework/widgets/Widget.h"
+#include "platform/GameClock.h"
+#include "storage/TextConversion.h"
+
+using namespace AppTest;
+using namespace Platform;
+
+namespace {
+
+// A focusable widget that logs what reaches it, in its own coordinates.
+class LogWidget : public Glim::Widget {
+public:
+    LogWidget()
+    {
+        m_fX = 100;
+        m_fY = 50;
+        m_iWidth = 200;
+        m_iHeight = 100;
+    }
+    void GotFocus() override { Log("got focus"); }
+    void MouseEnter() override { Log("enter"); }
+    void MouseLeave() override { Log("leave"); }
+    void LostFocus() override { Log("lost focus"); }
+    void KeyDown(int key) override { Log("key down " + std::to_string(key)); }
+    void KeyChar(char character) override { m_chars += character; }
+    void MouseDownCode(int x, int y, int code) override { Log(Point("down", x, y) + " " + std::to_string(code)); }
+    void MouseUpCode(int x, int y, int code) override { Log(Point("up", x, y) + " " + std::to_string(code)); }
+    void MouseWheel(int steps) override { Log("wheel " + std::to_string(steps)); }
+    bool WantsFocus() override { return true; }
+
+    std::vector<std::string> m_log;
+    std::string m_chars;
+
+private:
+    static std::string Point(const char* what, int x, int y)
+    {
+        return std::string(what) + " " + std::to_string(x) + "," + std::to_string(y);
+    }
+    void Log(std::string event) { m_log.push_back(std::move(event)); }
+};
+
+class WindowApp : public TestApp {
+public:
+    bool KeyDownHook(int key, bool ctrl, bool alt) override
+    {
+        m_hookCalls.push_back({key, ctrl, alt});
+        return key == VK_F12;  // claimed by the game
+    }
+    void CloseRequested() override { ++m_closeRequests; }
+    void UpdateCursor() override { ++m_cursorUpdates; }
+
+    struct HookCall {
+        int key;
+        bool ctrl;
+        bool alt;
+        friend bool operator==(const HookCall&, const HookCall&) = default;
+    };
+    std::vector<HookCall> m_hookCalls;
+    int m_closeRequests = 0;
+    int m_cursorUpdates = 0;
+};
+
+// A shown, focused application in a window, with the logging widget as its
+// focus widget.
+class WindowFixture : public ::testing::Test {
+protected:
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
+    RecordingSound m_sound;
+    ScopedSoundServices m_services{&m_sound};
+    WindowApp m_app;
+    LogWidget m_widget;
+
+    void SetUp() override { Start(); }
+    void TearDown() override
+    {
+        if (m_widget.m_pParent != nullptr)
+            m_widget.m_pParent->RemoveChild(&m_widget);
+    }
+    void Start()
+    {
+        ASSERT_FALSE(m_app.Init().has_value());
+        m_app.ShowMainWindow();
+        m_app.GetWidgetManager()->AddChild(&m_widget);
+        m_app.GetWidgetManager()->SetFocus(&m_widget);
+        m_widget.m_log.clear();
+    }
+
+    Window& MainWindow() { return *m_app.GetMainWindow(); }
+    TestWindowSystem& Input() { return *m_app.m_windows; }
+    std::vector<std::pair<uint32_t, uintptr_t>> Queued() const
+    {
+        std::vector<std::pair<uint32_t, uintptr_t>> queued;
+        for (const Glim::QueuedMessage& record : m_app.GetInputQueue())
+            queued.push_back({record.m_iMessage, record.m_wParam});
+        return queued;
+    }
+    void Key(int key, bool down) { Input().Key(MainWindow(), key, down); }
+};
+
+// ---------------------------------------------------------------------------
+// What the procedure queues
+
+struct QueueScript {
+    const char* name;
+    std::function<void(WindowFixture&, Window&, TestWindowSystem&, FakeTimeSource&)> script;
+    std::vector<std::pair<uint32_t, uintptr_t>> queued;
+    int closeRequests;
+};
+
+class WindowQueue : public WindowFixture, public ::testing::WithParamInterface<QueueScript> {
+protected:
+    void RunScript()
+    {
+        GetParam().script(*this, MainWindow(), Input(), *m_clock);
+        m_app.PumpWindowMessages();
+    }
+};
+
+// The loop is blocked while the script runs: the queue shows what the
+// procedure kept for it.
+TEST_P(WindowQueue, QueuesWhatTheLoopNeeds)
+{
+    // Whatever showing the window queued is handled first.
+    m_app.PumpAndProcess();
+    RunScript();
+    EXPECT_EQ(Queued(), GetParam().queued);
+    EXPECT_EQ(m_app.m_closeRequests, GetParam().closeRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowQueue,
+    ::testing::Values(
+        QueueScript{"TwentyTimersLeaveOne",
+                    [](WindowFixture&, Window& window, TestWindowSystem& input, FakeTimeSource& clock) {
+                        for (int i = 0; i < 20; ++i) {
+                            clock.AdvanceMilliseconds(10);
+                            input.PumpMessages();
+                        }
+                        window.SendMessage(WM_TIMER, Glim::kUpdateTimerId, 0);
+                    },
+                    {{WM_TIMER, Glim::kUpdateTimerId}},
+                    0},
+        QueueScript{"NothingAfterClose",
+                    [](WindowFixture&, Window& window, TestWindowSystem& input, FakeTimeSource&) {
+                        input.Key(window, 'A', true);
+                        input.UserClose(window);
+                        input.Key(window, 'B', true);
+                        input.MouseButton(window, TestWindowSystem::Button::Left, true, {5, 5});
+                    },
+                    {{WM_KEYDOWN, 'A'}, {WM_CLOSE, 0}},
+                    1},
+        QueueScript{"AltF4Closes",
+                    [](WindowFixture&, Window& window, TestWindowSystem& input, FakeTimeSource&) {
+                        input.Key(window, VK_MENU, true);
+                        input.Key(window, VK_F4, true);
+                        input.Key(window, VK_F4, false);
+                        input.Key(window, VK_MENU, false);
+                    },
+                    {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_CLOSE, 0}},
+                    1},
+        QueueScript{"AltXIsSwallowed",
+                    [](WindowFixture&, Window& window, TestWindowSystem& input, FakeTimeSource&) {
+                        input.Key(window, VK_MENU, true);
+                        input.Key(window, 'X', true);
+                        input.Key(window, 'X', false);
+                        input.Key(window, VK_MENU, false);
+                    },
+                    {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSKEYUP, 'X'}, {WM_SYSKEYUP, VK_MENU}},
+                    0},
+        QueueScript{"DisplayChangeDroppedWhileColourChangeQueued",
+                    [](WindowFixture&, Window& window, TestWindowSystem&, FakeTimeSource&) {
+                        window.SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+                        window.SendMessage(WM_DISPLAYCHANGE, 32, 0);
+                    },
+                    {{WM_SYSCOLORCHANGE, 0}},
+                    0},
+        QueueScript{"ClaimedKeyDownIsNotQueued",
+                    [](WindowFixture&, Window& window, TestWindowSystem& input, FakeTimeSource&) {
+                        input.Key(window, VK_F12, true);
+                        input.Key(window, VK_F12, false);
+                    },
+                    {{WM_KEYUP, VK_F12}},
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The hook sees every key-down with the modifier state of that moment.
+TEST_F(WindowFixture, KeyDownHookSeesCtrlAndAlt)
+{
+    Key(VK_CONTROL, true);
+    Key('S', true);
+    Key(VK_CONTROL, false);
+    Key(VK_MENU, true);
+    Key('S', true);
+    m_app.PumpWindowMessages();
+    EXPECT_EQ(m_app.m_hookCalls, (std::vector<WindowApp::HookCall>{{VK_CONTROL, true, false},
+                                                                   {'S', true, false},
+                                                                   {VK_MENU, false, true},
+                                                                   {'S', false, true}}));
+}
+
+// ---------------------------------------------------------------------------
+// Routing of queued input
+
+// Mouse points reach the widgets in their own coordinates; a release keeps
+// the capture while another button is still down; the wheel goes to the
+// focus widget wherever the mouse is.
+TEST_F(WindowFixture, MouseButtonsCaptureAndWheelGoesToTheFocusWidget)
+{
+    using Button = TestWindowSystem::Button;
+    Input().MouseMove(MainWindow(), {150, 80});
+    Input().MouseButton(MainWindow(), Button::Left, true, {150, 80});
+    Input().MouseButton(MainWindow(), Button::Right, true, {152, 81});
+    Input().MouseButton(MainWindow(), Button::Right, false, {152, 81});
+    m_app.PumpAndProcess();
+    EXPECT_TRUE(MainWindow().HasCapture());
+
+    Input().MouseButton(MainWindow(), Button::Left, false, {500, 400});
+    m_app.PumpAndProcess();
+    EXPECT_FALSE(MainWindow().HasCapture());
+
+    Input().MouseWheel(MainWindow(), -2);
+    m_app.PumpAndProcess();
+    EXPECT_EQ(m_widget.m_log, (std::vector<std::string>{"enter", "down 50,30 1", "down 52,31 -1", "up 52,31 -1",
+                                                        "leave", "up 400,350 1", "wheel -2"}));
+}
+
+// The timer notices the pointer leaving the window: the hover widget is left
+// and the cursor hook runs.
+TEST_F(WindowFixture, TimerNoticesThePointerLeavingTheWindow)
+{
+    m_app.m_bInMainLoop = true;
+    Input().MouseMove(MainWindow(), {150, 80});
+    m_clock->AdvanceMilliseconds(10);
+    m_app.PumpAndProcess();
+    ASSERT_TRUE(m_app.m_bMouseInWindow);
+    int cursorUpdates = m_app.m_cursorUpdates;
+    Input().MouseLeave(MainWindow());
+    m_clock->AdvanceMilliseconds(10);
+    m_app.PumpAndProcess();
+    EXPECT_FALSE(m_app.m_bMouseInWindow);
+    EXPECT_GT(m_app.m_cursorUpdates, cursorUpdates);
+    EXPECT_EQ(m_widget.m_log, (std::vector<std::string>{"enter", "leave"}));
+}
+
+// Typed text arrives as UTF-8 and reaches the widgets as bytes of the
+// interface language's code page; the UTF-8 languages keep it.
+struct TextCase {
+    const char* name;
+    uint8_t language;
+    const char* typed;
+    std::string received;
+};
+
+class WindowText : public WindowFixture, public ::testing::WithParamInterface<TextCase> {
+protected:
+    void TearDown() override
+    {
+        hxSetLanguage(0);
+        WindowFixture::TearDown();
+    }
+};
+
+TEST_P(WindowText, ArrivesInTheLanguagesCodePage)
+{
+    hxSetLanguage(GetParam().language);
+    Input().Text(MainWindow(), GetParam().typed);
+    m_app.PumpAndProcess();
+    EXPECT_EQ(m_widget.m_chars, GetParam().received);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowText,
+                         ::testing::Values(TextCase{"Western", 0, "Caf\u00e9", "Caf\xe9"},
+                                           TextCase{"Cyrillic", 1, "\u0439a", "\xe9" "a"},
+                                           TextCase{"MissingFromTheCodePage", 0, "\u0439", "?"},
+                                           TextCase{"Korean", 5, "\ud55c", "\xed\x95\x9c"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Minimise and focus
+
+// Minimising mutes (automatic mutes, one for the minimised state and one for
+// the focus it takes), tells the sound engine the application went inactive
+// and takes the focus from the widgets; restoring undoes all of it and
+// redraws the whole tree.
+TEST_F(WindowFixture, MinimiseMutesAndRestoreUnmutes)
+{
+    m_sound.m_log.clear();
+    Input().UserMinimize(MainWindow());
+    m_app.PumpAndProcess();
+    EXPECT_TRUE(m_app.m_bMinimized);
+    EXPECT_TRUE(m_app.IsMuted());
+    EXPECT_EQ(m_app.m_iAutoMuteCount, m_app.m_iMuteCount);
+    EXPECT_EQ(m_sound.m_log, std::vector<std::string>{"app deactivated"});
+    EXPECT_EQ(m_widget.m_log, std::vector<std::string>{"lost focus"});
+
+    m_app.GetWidgetManager()->DrawDirtyWidgets();
+    Input().UserRestore(MainWindow());
+    m_app.PumpAndProcess();
+    EXPECT_FALSE(m_app.m_bMinimized);
+    EXPECT_EQ(m_app.m_iMuteCount, 0);
+    EXPECT_EQ(m_app.m_iAutoMuteCount, 0);
+    EXPECT_EQ(m_sound.m_log, (std::vector<std::string>{"app deactivated", "app activated"}));
+    EXPECT_DOUBLE_EQ(m_sound.m_activationTime, hxClockTime());
+    EXPECT_EQ(m_widget.m_log, (std::vector<std::string>{"lost focus", "got focus"}));
+    EXPECT_TRUE(m_app.GetWidgetManager()->DrawDirtyWidgets());
+}
+
+TEST_F(WindowFixture, WithoutMuteOnFocusLossMinimisingKeepsTheSound)
+{
+    m_app.m_bMuteOnLostFocus = false;
+    Input().UserMinimize(MainWindow());
+    m_app.PumpAndProcess();
+    EXPECT_TRUE(m_app.m_bMinimized);
+    EXPECT_FALSE(m_app.IsMuted());
+}
+
+// The second instance's message restores a minimised window and raises it.
+TEST_F(WindowFixture, NotifyMessageBringsTheWindowForward)
+{
+    Input().UserMinimize(MainWindow());
+    m_app.PumpAndProcess();
+    ASSERT_TRUE(MainWindow().IsMinimized());
+    ASSERT_NE(m_app.m_iNotifyMessage, 0u);
+    ASSERT_TRUE(MainWindow().PostMessage(m_app.m_iNotifyMessage, 0, 0));
+    m_app.PumpAndProcess();
+    EXPECT_FALSE(MainWindow().IsMinimized());
+    EXPECT_TRUE(MainWindow().IsActive());
+    EXPECT_FALSE(m_app.IsMuted());
+}
+
+// In screen-saver mode a few small moves are claimed; more movement or a key
+// ends the program through a close of the window.
+struct SaverCase {
+    const char* name;
+    std::function<void(Window&, TestWindowSystem&)> script;
+    bool ends;
+};
+
+class WindowScreenSaver : public WindowFixture, public ::testing::WithParamInterface<SaverCase> {
+protected:
+    void SetUp() override
+    {
+        m_app.SetCommandLine("saver.scr -screensaver");
+        WindowFixture::SetUp();
+    }
+};
+
+TEST_P(WindowScreenSaver, FirstRealInputEndsIt)
+{
+    m_app.PumpAndProcess();
+    GetParam().script(MainWindow(), Input());
+    m_app.PumpAndProcess();
+    m_app.PumpAndProcess();  // the close it posted
+    EXPECT_EQ(m_app.m_bShutdown, GetParam().ends);
+}
+
+void MoveMouse(Window& window, TestWindowSystem& input, int moves)
+{
+    for (int i = 1; i <= moves; ++i)
+        input.MouseMove(window, {100 + i, 100});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowScreenSaver,
+    ::testing::Values(
+        SaverCase{"ThreeMovesAreClaimed", [](Window& w, TestWindowSystem& i) { MoveMouse(w, i, 3); }, false},
+        SaverCase{"FourthMoveEndsIt", [](Window& w, TestWindowSystem& i) { MoveMouse(w, i, 4); }, true},
+        SaverCase{"KeyEndsIt", [](Window& w, TestWindowSystem& i) { i.Key(w, VK_SPACE, true); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Mode switches
+
+struct ModeScript {
+    const char* name;
+    bool startWindowed;
+    bool forceWindowed;
+    std::function<void(Window&, TestWindowSystem&)> script;
+    bool windowedAfter;
+};
+
+class WindowModeSwitch : public WindowFixture, public ::testing::WithParamInterface<ModeScript> {
+protected:
+    void SetUp() override
+    {
+        m_app.m_bWindowed = GetParam().startWindowed;
+        m_app.m_bForceWindowed = GetParam().forceWindowed;
+        WindowFixture::SetUp();
+    }
+};
+
+// Alt+Enter (held, not yet released) and maximising replace the window and
+// the display; the held keys are forgotten after a switch, the widgets draw
+// into the new screen image and the next frame is presented.
+TEST_P(WindowModeSwitch, ReplacesTheWindowAndTheDisplay)
+{
+    const ModeScript& c = GetParam();
+    m_app.PumpAndProcess();
+    c.script(MainWindow(), Input());
+    m_app.PumpAndProcess();
+
+    Window* after = m_app.GetMainWindow();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(m_app.m_bIsWindowedNow, c.windowedAfter);
+    EXPECT_EQ(after->GetKind(), c.windowedAfter ? WindowKind::Framed : WindowKind::FullScreen);
+    EXPECT_EQ(m_app.GetDDInterface()->m_bWindowedSetup, c.windowedAfter);
+    EXPECT_EQ(Input().IsDisplayRequired(), !c.windowedAfter);
+    bool switched = c.windowedAfter != c.startWindowed;
+    EXPECT_EQ(m_app.GetWidgetManager()->IsKeyDown(VK_MENU), !switched);
+    EXPECT_EQ(m_app.m_bAltDown, !switched);
+    EXPECT_TRUE(after->IsActive());
+    EXPECT_TRUE(m_app.m_bHasFocus);
+    EXPECT_FALSE(m_app.IsMuted());
+    EXPECT_EQ(m_app.GetWidgetManager()->GetDrawImage(), m_app.GetDDInterface()->m_pScreenImage.get());
+
+    uint32_t presents = m_app.m_driver->PresentCount();
+    m_app.m_bForcePresent = true;
+    m_clock->AdvanceMilliseconds(20);
+    EXPECT_TRUE(m_app.DrawFrame());
+    EXPECT_FALSE(m_app.m_bDisplayLost);
+    EXPECT_GT(m_app.m_driver->PresentCount(), presents);
+}
+
+void HoldAltEnter(Window& window, TestWindowSystem& input)
+{
+    input.Key(window, VK_MENU, true);
+    input.Key(window, VK_RETURN, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowModeSwitch,
+    ::testing::Values(ModeScript{"AltEnterInAWindow", true, false, HoldAltEnter, false},
+                      ModeScript{"AltEnterInFullScreen", false, false, HoldAltEnter, true},
+                      ModeScript{"AltEnterWhileWindowedIsForced", true, true, HoldAltEnter, true},
+                      ModeScript{"MaximiseGoesFullScreen", true, false,
+                                 [](Window& window, TestWindowSystem& input) { input.UserMaximize(window); },
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window the user moved comes back at the same place after a round trip
+// through full screen.
+TEST_F(WindowFixture, MovedWindowKeepsItsPlaceAcrossFullScreen)
+{
+    Input().UserMove(MainWindow(), {300, 200});
+    m_app.PumpAndProcess();
+    HoldAltEnter(MainWindow(), Input());
+    m_app.PumpAndProcess();
+    ASSERT_FALSE(m_app.m_bIsWindowedNow);
+    Key(VK_RETURN, false);
+    Key(VK_MENU, false);
+    HoldAltEnter(MainWindow(), Input());
+    m_app.PumpAndProcess();
+    ASSERT_TRUE(m_app.m_bIsWindowedNow);
+    EXPECT_EQ(MainWindow().GetFrameRect().left, 300);
+    EXPECT_EQ(MainWindow().GetFrameRect().top, 200);
+}
+
+// ---------------------------------------------------------------------------
+// The framed window on the work area
+
+struct FitCase {
+    const char* name;
+    int width, height;  // logical size
+    Platform::Rect workArea;
+    int preferredX, preferredY;
+    Platform::Size client;
+    Platform::Rect frame;
+};
+
+class WindowFit : public ::testing::TestWithParam<FitCase> {};
+
+// The frame (1-pixel border, 30-pixel caption) fits the work area: the
+// client shrinks line by line keeping its shape; a remembered position keeps
+// 4 pixels inside the work area; without one the window is centred with 38.2%
+// of the free height above it. The logical screen stays as it was and mouse
+// points are scaled to it.
+TEST_P(WindowFit, FrameFitsTheWorkArea)
+{
+    const FitCase& c = GetParam();
+    Platform::ScopedFakeClock clock(kStartNanoseconds);
+    TestApp app;
+    app.m_iWidth = c.width;
+    app.m_iHeight = c.height;
+    app.m_iPreferredX = c.preferredX;
+    app.m_iPreferredY = c.preferredY;
+    app.m_setUpWindows = [&c](TestWindowSystem& windows) {
+        windows.SetWorkArea(c.workArea);
+        windows.SetFrameMetrics(1, 30);
+    };
+    ASSERT_FALSE(app.Init().has_value());
+
+    EXPECT_EQ(app.GetMainWindow()->GetClientSize(), c.client);
+    EXPECT_EQ(app.GetMainWindow()->GetFrameRect(), c.frame);
+    EXPECT_EQ(app.m_iWindowWidth, c.client.width);
+    EXPECT_EQ(app.m_iWidth, c.width);
+    EXPECT_EQ(app.GetDDInterface()->m_iDrawWidth, c.width);
+    int x = c.client.width - 1;
+    int y = c.client.height - 1;
+    app.GetWidgetManager()->MapMousePoint(x, y);
+    EXPECT_EQ(x, c.width * (c.client.width - 1) / c.client.width);
+    EXPECT_EQ(y, c.height * (c.client.height - 1) / c.client.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowFit,
+    ::testing::Values(FitCase{"ShrinksKeepingTheShape", 1024, 768, {0, 0, 1024, 740}, -1, -1, {944, 708},
+                              {39, 0, 985, 740}},
+                      FitCase{"CentredWithoutAPosition", 640, 480, {0, 0, 1024, 768}, -1, -1, {640, 480},
+                              {191, 97, 833, 609}},
+                      FitCase{"PositionOffTheRightEdge", 640, 480, {0, 0, 1024, 768}, 900, 100, {640, 480},
+                              {378, 100, 1020, 612}},
+                      FitCase{"PositionAboveTheWorkArea", 640, 480, {0, 40, 1024, 768}, -50, 10, {640, 480},
+                              {4, 44, 646, 556}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
