@@ -97,6 +97,9 @@ bool GlimAppBase::ProcessQueuedInput()
                 UpdateFocusState();
                 if (m_bActive && !m_bIsWindowedNow)
                     manager.MarkEverythingDirty();
+                // Losing the focus to the browser means the link opened.
+                if (m_bUrlPending && !m_bActive)
+                    ClearPendingUrlAndExit();
             }
             break;
         case WM_KEYDOWN:
@@ -200,6 +203,15 @@ void GlimAppBase::HandleTimerMessage()
     if (now - m_iLastTimerTick > 500)
         m_iTimerRunStart = now;
     m_iLastTimerTick = now;
+
+    // A link still pending after a steady run of timer messages: gone
+    // inactive means the browser came up; still active means it never will.
+    if (m_bUrlPending && now - m_iTimerRunStart > 5000) {
+        if (now - m_iUrlOpenTime > 8000 && !m_bActive)
+            ClearPendingUrlAndExit();
+        else if (now - m_iUrlOpenTime > 12000 && m_bActive)
+            ClearPendingUrl();
+    }
 
     if (!m_pWindowSystem || !m_pMainWindow || !m_pDDInterface)
         return;

@@ -142,6 +142,9 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
             GetSoundServices().AppActivated(hxClockTime());
         else
             GetSoundServices().AppDeactivated();
+        // Losing the focus to the browser means a pending link opened.
+        if (wParam == 0 && isMainWindow && m_bUrlPending)
+            ClearPendingUrlAndExit();
         ActivateAppHook(wParam);
         DebugPrintf("WM_ACTIVATEAPP = %d %d\n", static_cast<int>(lParam), static_cast<int>(wParam));
         return 0x10000;

@@ -341,4 +341,39 @@ TEST_F(AppOpenUrl, ARefusedOrFailedOpenIsNotPending)
     EXPECT_FALSE(m_app.m_bUrlPending);
 }
 
+TEST_F(AppOpenUrl, APendingLinkIsSettledByTheTimerRun)
+{
+    // Timer messages every 100 ms; a link is settled only once the run of
+    // timer messages is more than 5 s old.
+    const struct {
+        bool active;
+        bool exitAfter;
+        int settledAfterMs;   // first tick at which the link is no longer pending
+        bool shutDown;
+    } cases[] = {
+        { true, true, 12100, false },   // still in front: the browser never came
+        { false, true, 8100, true },    // lost the focus: the link opened, leave
+        { false, false, 8100, false },
+    };
+    for (const auto& c : cases) {
+        m_app.ClearPendingUrl();
+        ASSERT_TRUE(m_app.OpenUrl("https://example.org/more", c.exitAfter));
+        m_app.m_bActive = c.active;
+        m_app.m_bInMainLoop = true;
+        int settled = -1;
+        for (int ms = 100; ms <= 13000 && settled < 0; ms += 100) {
+            m_clock->AdvanceMilliseconds(100);
+            m_app.QueueMessage(Platform::WM_TIMER, 0, 0);
+            m_app.ProcessQueuedInput();
+            if (!m_app.m_bUrlPending)
+                settled = ms;
+        }
+        EXPECT_EQ(settled, c.settledAfterMs) << c.active << c.exitAfter;
+        EXPECT_EQ(m_app.m_bShutdown.load(), c.shutDown) << c.active << c.exitAfter;
+        m_app.m_bActive = true;
+        if (c.shutDown)
+            break;
+    }
+}
+
 } // namespace
