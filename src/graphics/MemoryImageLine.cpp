@@ -11,12 +11,7 @@
 namespace Glim {
 
 using namespace ImageDraw;
-
 using namespace LineWalk;
-
-namespace {
-
-}  // namespace
 
 void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int32_t drawMode) {
     if (!LineIsWalkable(x1, y1, x2, y2)) {
