@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,22 +21,6 @@ constexpr int64_t kEpochDifference = 11644473600;
 FileTime FileTimeFromStat(const struct stat& info)
 {
     return FileTimeFromUnix(info.st_mtim.tv_sec, static_cast<uint32_t>(info.st_mtim.tv_nsec));
-}
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool IsSeparator(char c)
@@ -113,7 +99,7 @@ std::optional<std::string> ResolveBelow(std::string_view root, std::string_view 
                 // byte order wins, so the choice does not depend on the disk.
                 while (dirent* entry = readdir(folder)) {
                     std::string_view candidate = entry->d_name;
-                    if (EqualNoCase(candidate, part) && (found.empty() || candidate < found))
+                    if (EqualNoCaseAscii(candidate, part) && (found.empty() || candidate < found))
                         found = candidate;
                 }
                 closedir(folder);

@@ -1,5 +1,7 @@
 #include "platform/FontRaster.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -18,22 +20,6 @@ constexpr std::string_view kFallbackFamily = "DejaVu Sans";
 // Fontconfig's default configuration is built lazily on first use; keep its
 // look-ups to one thread at a time.
 std::mutex g_fontconfigLock;
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 struct Match {
     std::string file;
@@ -72,7 +58,7 @@ bool FindFace(std::string_view family, bool bold, bool italic, Match& out)
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
         const std::string_view candidate(reinterpret_cast<const char*>(value));
-        if (EqualNoCase(candidate, family)) {
+        if (EqualNoCaseAscii(candidate, family)) {
             out.family = candidate;
             found = true;
             break;
