@@ -710,21 +710,31 @@ bool FontData::DoLayerSetOffset(ListDataElement& params) {
     return true;
 }
 
-bool FontData::DoLayerSetCharWidths(ListDataElement& params) {
+// The shape of several layer commands: a layer, a list of strings and a
+// list of numbers of the same length. Reports its own errors.
+bool FontData::GetLayerStringsAndInts(ListDataElement& params, FontLayer*& layer,
+                                      std::vector<std::string>& strings, std::vector<int32_t>& numbers) {
     if (!ParamsOk(params, 4)) {
         return false;
     }
-    FontLayer* layer = nullptr;
     if (!GetLayerParam(*params.m_Elements[1], layer)) {
         return false;
     }
-    std::vector<std::string> chars;
-    std::vector<int32_t> widths;
-    if (!GetStringVector(*params.m_Elements[2], chars) || !GetIntVector(*params.m_Elements[3], widths)) {
+    if (!GetStringVector(*params.m_Elements[2], strings) || !GetIntVector(*params.m_Elements[3], numbers)) {
         return Error(FontError::kParamType);
     }
-    if (chars.size() != widths.size()) {
+    if (strings.size() != numbers.size()) {
         return Error(FontError::kListSizeMismatch);
+    }
+    return true;
+}
+
+bool FontData::DoLayerSetCharWidths(ListDataElement& params) {
+    FontLayer* layer = nullptr;
+    std::vector<std::string> chars;
+    std::vector<int32_t> widths;
+    if (!GetLayerStringsAndInts(params, layer, chars, widths)) {
+        return false;
     }
     for (size_t i = 0; i < chars.size(); ++i) {
         layer->GetGlyph(CharOrCode(chars[i]), true)->mWidth = widths[i];
@@ -807,20 +817,11 @@ bool FontData::DoLayerSetCharOffsets(ListDataElement& params) {
 }
 
 bool FontData::DoLayerSetKerningPairs(ListDataElement& params) {
-    if (!ParamsOk(params, 4)) {
-        return false;
-    }
     FontLayer* layer = nullptr;
-    if (!GetLayerParam(*params.m_Elements[1], layer)) {
-        return false;
-    }
     std::vector<std::string> pairs;
     std::vector<int32_t> offsets;
-    if (!GetStringVector(*params.m_Elements[2], pairs) || !GetIntVector(*params.m_Elements[3], offsets)) {
-        return Error(FontError::kParamType);
-    }
-    if (pairs.size() != offsets.size()) {
-        return Error(FontError::kListSizeMismatch);
+    if (!GetLayerStringsAndInts(params, layer, pairs, offsets)) {
+        return false;
     }
     bool badEntry = false;
     bool clamped = false;
@@ -843,20 +844,11 @@ bool FontData::DoLayerSetKerningPairs(ListDataElement& params) {
 }
 
 bool FontData::DoLayerSetCharOrders(ListDataElement& params) {
-    if (!ParamsOk(params, 4)) {
-        return false;
-    }
     FontLayer* layer = nullptr;
-    if (!GetLayerParam(*params.m_Elements[1], layer)) {
-        return false;
-    }
     std::vector<std::string> chars;
     std::vector<int32_t> orders;
-    if (!GetStringVector(*params.m_Elements[2], chars) || !GetIntVector(*params.m_Elements[3], orders)) {
-        return Error(FontError::kParamType);
-    }
-    if (chars.size() != orders.size()) {
-        return Error(FontError::kListSizeMismatch);
+    if (!GetLayerStringsAndInts(params, layer, chars, orders)) {
+        return false;
     }
     bool badEntry = false;
     for (size_t i = 0; i < chars.size(); ++i) {

@@ -197,6 +197,8 @@ private:
     bool DoLayerSetDrawMode(ListDataElement& params);
     bool DoLayerColor(ListDataElement& params, Color FontLayer::*field);
     bool DoLayerSetOffset(ListDataElement& params);
+    bool GetLayerStringsAndInts(ListDataElement& params, FontLayer*& layer, std::vector<std::string>& strings,
+                                std::vector<int32_t>& numbers);
     bool DoLayerSetCharWidths(ListDataElement& params);
     bool DoLayerSetImageMap(ListDataElement& params);
     bool DoLayerSetCharOffsets(ListDataElement& params);
