@@ -14,6 +14,7 @@
 #include "framework/SoundServices.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
@@ -68,6 +69,7 @@ GlimAppBase::GlimAppBase()
 GlimAppBase::~GlimAppBase()
 {
     Shutdown();
+    SaveDemoFile();
     // Shutdown only asks when the object dies on another thread than the one
     // that ran Init; the threads must end before the members they read.
     m_bShutdown = true;

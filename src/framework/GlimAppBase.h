@@ -42,6 +42,7 @@
 #include "graphics/FontData.h"
 #include "graphics/ImageHost.h"
 #include "graphics/SharedImageHandle.h"
+#include "storage/Buffer.h"
 
 namespace Platform {
 class DisplayDriver;
@@ -119,13 +120,13 @@ public:
     ~GlimAppBase() override;
 
     // --- Button listener (the dialog layer routes its buttons here). ---
-    virtual void ButtonDownCount(int id, int clickCount);
-    virtual void ButtonDown(int /*id*/) {}
-    virtual void ButtonClicked(int /*id*/) {}
-    virtual void ButtonHeld(int /*id*/) {}
-    virtual void ButtonHoverEnter(int /*id*/) {}
-    virtual void ButtonHoverLeave(int /*id*/) {}
-    virtual void ButtonHoverMove(int /*id*/, int /*x*/, int /*y*/) {}
+    void ButtonDownCount(int id, int clickCount) override;
+    void ButtonDown(int /*id*/) override {}
+    void ButtonClicked(int /*id*/) override {}
+    void ButtonHeld(int /*id*/) override {}
+    void ButtonHoverEnter(int /*id*/) override {}
+    void ButtonHoverLeave(int /*id*/) override {}
+    void ButtonHoverMove(int /*id*/, int /*x*/, int /*y*/) override {}
 
     // --- Loop and update timing. ---
     // One timing step; with allowSleep false it returns false where it would
@@ -228,7 +229,7 @@ public:
 
     // --- Messages. ---
     // Shows the error box (not in screen-saver mode). Does not end anything.
-    virtual void FatalErrorBox(const std::string& text);
+    void FatalErrorBox(const std::string& text) override;
 
     // --- Sound volumes and muting. ---
     virtual double GetMusicVolume() { return m_dMusicVolume; }
@@ -498,10 +499,10 @@ public:
     // Texts.
     std::map<std::string, std::u16string> m_LocalizedStrings;
 
-    // Recorded input (the player and recorder come later).
+    // Recorded input: see the recording block below.
     std::string m_sDemoFileName = "glimapp.dmo";
-    int m_iDemoNumberCount = 0;
-    int m_iDemoPlayNumber = 0;
+    int m_iDemoNumberCount = 0;  // -recnum: numbered recordings kept
+    int m_iDemoPlayNumber = 0;   // -playnum: 1 the newest
     bool m_bPlayingDemo = false;
     bool m_bRecordingDemo = false;
     bool m_bDemoPaused = false;
@@ -521,6 +522,133 @@ public:
     bool m_bCrashRequested = false;
     // A fatal start-up condition: Init returns this exit code.
     std::optional<int> m_FatalExitCode;
+
+    // =====================================================================
+    // Recorded input (GlimAppDemo.cpp) and the playback dialogs
+    // (GlimAppDemoDialogs.cpp). Main thread; the cursor thread reads the
+    // replayed mouse position.
+
+    struct DemoMarker {
+        std::string m_sName;
+        int m_iUpdate = 0;
+    };
+
+    // Reads m_sDemoFileName; false with the message in *error.
+    bool LoadDemoFile(std::string* error);
+    // Writes the recording when recording; a file that cannot be made is
+    // skipped.
+    void SaveDemoFile();
+    // The update delta of a new event header, with fillers for long gaps.
+    void WriteDemoUpdateDelta();
+    // Reads the next header; true when its event is due at this update.
+    bool ReadDemoEventHeader();
+    // Replays every recorded event due at the current update count.
+    void ProcessDemoEvents();
+    // Passes a value through the recording: recording writes it, playback
+    // replaces it by the recorded bytes.
+    void DemoSyncBuffer(Buffer& data);
+    void DemoSyncString(std::string& text);
+    void DemoSyncBool(bool& value);
+    // The highest n of the files prefix + n + ".dmo"; with deleteOldest and
+    // at least `keep` of them, the lowest is deleted first.
+    static int FindHighestDemoNumber(const std::string& prefix, int keep, bool deleteOldest);
+    // The numbered file of -recnum / -playnum (after the command line).
+    void ChooseNumberedDemoFile();
+    // Playback start after the display exists: the recorded display record.
+    void ReadDemoDisplayRecord();
+    // A typed character during playback; true when it is a playback key.
+    bool HandleDemoKey(char character);
+    void ToggleDemoSound();
+    // A recording found damaged during playback: the error box, and the
+    // program ends.
+    void DemoFileInvalid();
+    // Playback's running ahead to a jump target; true when the timing step
+    // is done. `weight`: the timing step's update weight.
+    bool RunDemoAhead(double weight);
+    // Recorders: a command header, a mouse header, a queued input message
+    // (before it is handled), a mouse position in client coordinates.
+    void WriteDemoCommand(int code);
+    void WriteDemoMouseHeader(int subKind);
+    void RecordQueuedMessage(const QueuedMessage& record);
+    void RecordDemoMousePosition(int x, int y);
+    // The header of a value event read by its own caller (registry, synced
+    // values); false when the recording holds no further event.
+    bool ReadDemoValueHeader();
+    // Whether `bits` more bits are left in the event stream, and whether a
+    // whole event header is.
+    bool DemoBitsLeft(int64_t bits) const;
+    bool DemoHeaderFits();
+    // Replays the event whose header was just read.
+    void ReplayDemoEvent();
+    // The two playback dialogs, modal, made of the framework's widgets.
+    // Their result is 0.
+    int ShowJumpToTimeDialog();
+    int ShowMarkerListDialog();
+    // A dialog asked for by a playback key (1 jump to time, 2 marker list)
+    // is shown from the loop, not from inside the window procedure.
+    void ShowPendingDemoDialog();
+
+    std::string m_sDemoPrefix = "glimapp";
+    // -playnum was given (m_iDemoPlayNumber may be 0).
+    bool m_bDemoPlayNumbered = false;
+    Buffer m_DemoBuffer;
+    int m_iDemoTotalUpdates = 0;
+    std::atomic<int> m_iDemoMouseX{0};
+    std::atomic<int> m_iDemoMouseY{0};
+    int m_iDemoEventUpdate = 0;
+    bool m_bDemoNeedHeader = true;
+    bool m_bDemoMouseEvent = false;
+    int m_iDemoEventCode = 0;
+    bool m_bDemoLoadingDone = false;
+    std::vector<DemoMarker> m_DemoMarkers;
+    int m_iDemoJumpTarget = 0;
+    bool m_bDemoFastForward = false;
+    bool m_bDemoForceDraw = false;
+    bool m_bDemoMuted = false;
+    // The volumes the sound toggle gives back; the volumes in force when
+    // playback starts.
+    double m_dDemoSavedMusicVolume = 0;
+    double m_dDemoSavedSfxVolume = 0;
+    // Tick of the last frame drawn while running ahead.
+    uint32_t m_iDemoAheadDrawTime = 0;
+    int m_iPendingDemoDialog = 0;
+    // The playback dialog on the screen: live input reaches the widgets and
+    // the recording stands still while it is up. Borrowed.
+    Dialog* m_pDemoDialog = nullptr;
+    // End of the recording block.
+    // =====================================================================
+
+    // =====================================================================
+    // Diagnostic keys, screenshots, the image dump, video statistics and
+    // the diagnostic overlay (GlimAppDiagnostics.cpp); the modifiable values
+    // are in ModVal.h. Main thread.
+
+    // Function keys during playback; true for F8, F10 and F11.
+    virtual bool HandleDebugKey(int key);
+    // "_screenshots/imageN.png" in the data folder, N one above the highest.
+    void TakeScreenshot();
+    // Every registered image into "_dump" with an HTML index.
+    void DumpImages();
+    void ShowVideoStats();
+    virtual std::string GetSystemInfoText();
+    // The product version of a program file's version block; empty here.
+    virtual std::string GetProductVersion(const std::string& path);
+    // DrawFrame's overlay: the refresh of its images before the widgets
+    // draw, and their drawing onto the screen image after.
+    void RefreshDiagnosticOverlay();
+    void DrawDiagnosticOverlay();
+
+    bool m_bShowDiagnosticOverlay = false;
+    int m_iDiagnosticOverlayKind = 0;  // 0 frames per second, 1 mouse position
+    // The overlay's images (made on first use) and its frame counters.
+    std::unique_ptr<DDImage> m_pOverlayImage;
+    std::unique_ptr<DDImage> m_pDemoTimeImage;
+    int m_iOverlayFrames = 0;
+    int64_t m_iOverlayStartTime = 0;
+    uint32_t m_iDemoTimeRefreshTick = 0;
+    bool m_bOverlayRestart = true;
+    // End of the diagnostics block.
+    // =====================================================================
 
     // =====================================================================
     // Dialogs, message boxes, error log, web links and clipboard
@@ -585,6 +713,8 @@ public:
     bool WriteRegistryValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
     // *length: the buffer's size in, the value's length out.
     bool ReadRegistryValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* length);
+    // ReadRegistryValue during playback: the recorded reply.
+    bool ReadRecordedRegistryValue(uint32_t* type, uint8_t* data, uint32_t* length);
     void DeleteRegistryValue(const std::string& name);
 
     // Deletes a dialog where Dialog is complete, so that this header needs

@@ -104,6 +104,7 @@ void GlimAppBase::HandleCommandLineParam(const std::string& name, const std::str
         m_bPlayingDemo = false;
     } else if (name == "-playnum") {
         m_iDemoPlayNumber = count();
+        m_bDemoPlayNumbered = true;
         m_bPlayingDemo = true;
         m_bRecordingDemo = false;
     } else if (name == "-record") {

@@ -313,12 +313,14 @@ void GlimAppBase::CopyToClipboard(const std::string& text)
 
 std::string GlimAppBase::GetClipboard()
 {
-    // Debt: a recording does not carry the pasted text yet, so playback
-    // pastes nothing rather than what the user holds now.
-    if (m_bPlayingDemo || !m_pWindowSystem)
-        return std::string();
-    std::optional<std::string> text = m_pWindowSystem->GetClipboard().GetText();
-    return text ? hxUtf8ToAnsi(*text) : std::string();
+    // Playback pastes the recorded text, never what the user holds now.
+    std::string text;
+    if (!m_bPlayingDemo && m_pWindowSystem) {
+        if (std::optional<std::string> held = m_pWindowSystem->GetClipboard().GetText())
+            text = hxUtf8ToAnsi(*held);
+    }
+    DemoSyncString(text);
+    return text;
 }
 
 }  // namespace Glim

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/GlimAppBase.h"
+#include "framework/DemoFile.h"
 #include "framework/SoundServices.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDImage.h"
@@ -223,6 +224,11 @@ int GlimAppBase::InitDisplay()
 void GlimAppBase::StoreRefreshRate()
 {
     m_iRefreshRate = m_pDDInterface->m_iRefreshHz;
+    if (m_bRecordingDemo) {
+        WriteDemoCommand(kDemoDisplay);
+        m_DemoBuffer.WriteByte(m_bWindowed ? 1 : 0);
+        m_DemoBuffer.WriteByte(static_cast<uint8_t>(m_iRefreshRate));
+    }
 }
 
 void GlimAppBase::Set3DAcceleration(bool use3D, bool reinit)

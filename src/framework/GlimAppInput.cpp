@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/GlimAppBase.h"
+#include "framework/DemoFile.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
@@ -55,7 +56,11 @@ bool GlimAppBase::ProcessQueuedInput()
     WidgetManager& manager = *m_pWidgetManager;
     bool forMainWindow = record.m_hWnd == m_hWnd;
 
-    if (!m_bPlayingDemo) {
+    RecordQueuedMessage(record);
+    // Playback drops live input, except while a playback dialog is up,
+    // which takes it.
+    bool live = !m_bPlayingDemo || (m_pDemoDialog != nullptr && record.m_iMessage != WM_TIMER);
+    if (live) {
         switch (record.m_iMessage) {
         case WM_MOVE:
             if (forMainWindow && m_bWindowed && m_pMainWindow) {
@@ -167,6 +172,8 @@ void GlimAppBase::RouteMouseMessage(const QueuedMessage& record)
     manager.MouseMove(x, y);
     if (!m_bMouseInWindow) {
         m_bMouseInWindow = true;
+        if (m_bRecordingDemo && !m_bShutdown)
+            WriteDemoCommand(kDemoMouseEnter);
         UpdateCursor();
     }
     RawMouseMessage(record.m_iMessage);
@@ -224,6 +231,8 @@ void GlimAppBase::HandleTimerMessage()
     }
     if (inside == m_bMouseInWindow)
         return;
+    if (m_bRecordingDemo && !m_bShutdown)
+        WriteDemoCommand(inside ? kDemoMouseEnter : kDemoMouseLeave);
     if (!inside)
         m_pWidgetManager->MouseExit();
     m_bMouseInWindow = inside;

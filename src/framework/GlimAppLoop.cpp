@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "framework/GlimAppBase.h"
+#include "framework/DemoFile.h"
 #include "framework/SoundServices.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
@@ -66,6 +67,11 @@ bool GlimAppBase::LoopIteration(bool* updated)
     if (m_iLoopState == 0) {
         if (!m_bShutdown)
             PumpWindowMessages();
+        if (m_bPlayingDemo) {
+            ProcessDemoEvents();
+            if (m_iPendingDemoDialog != 0 && !m_bShutdown)
+                ShowPendingDemoDialog();
+        }
         if (!ProcessQueuedInput())
             m_iLoopState = 1;
         return true;
@@ -109,6 +115,9 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
         weight = 1.0;
     }
 
+    if (m_bPlayingDemo && (m_iUpdateCount < m_iDemoJumpTarget || m_bDemoFastForward) && RunDemoAhead(weight))
+        return true;
+
     if (m_bDemoPaused || !(m_fUpdateMultiplier > 0)) {
         ProcessDeferredDeletes();
         return true;
@@ -132,6 +141,11 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
                 RunSpeedCheck(stepStart);
                 if (UpdateStep())
                     m_iLoopState = 2;
+                else if (m_bPlayingDemo)
+                    // A playback waiting for its loading or at the end of
+                    // its events lets the step pass, so the loop sleeps
+                    // instead of spinning.
+                    m_dTimeAccumulator = std::max(0.0, m_dTimeAccumulator - step);
                 m_bHasPendingDraw = true;
             }
         }
@@ -140,6 +154,7 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
         m_dUpdateFraction += weight - 1.0;
         ProcessDeferredDeletes();
         while (m_dUpdateFraction >= 1.0) {
+            ProcessDemoEvents();
             ++m_iUpdatesSinceDraw;
             if (!UpdateStep())
                 break;
@@ -230,10 +245,22 @@ bool GlimAppBase::UpdateStep()
 {
     if (m_bScreenSaverIdle)
         return false;
-    if (m_bLoadingThreadDone && !m_bLoaded) {
+    if (m_bPlayingDemo) {
+        // Loading finishes at the recorded update, and no update runs while
+        // events of the current one wait.
+        if (m_bLoadingThreadDone && !m_bLoaded && m_bDemoLoadingDone) {
+            m_bLoaded = true;
+            m_bYieldToLoadingThread = false;
+            LoadingFinished();
+        }
+        if (m_bLoaded != m_bDemoLoadingDone || m_iUpdateCount == m_iDemoEventUpdate)
+            return false;
+    } else if (m_bLoadingThreadDone && !m_bLoaded) {
         m_bLoaded = true;
         m_bYieldToLoadingThread = false;
         LoadingFinished();
+        if (m_bRecordingDemo)
+            WriteDemoCommand(kDemoLoadingDone);
     }
     UpdateFrame();
     return true;
@@ -275,6 +302,8 @@ bool GlimAppBase::DrawFrame()
     if (m_bScreenSaverIdle)
         return skip();
 
+    if (m_bShowDiagnosticOverlay)
+        RefreshDiagnosticOverlay();
     m_bDrawing = true;
     bool drawn = m_pWidgetManager->DrawDirtyWidgets();
     m_bDrawing = false;
@@ -287,6 +316,8 @@ bool GlimAppBase::DrawFrame()
     ++m_iDrawCount;
     m_bLastDrawSkipped = false;
     m_iDrawTime += static_cast<int>(Platform::TickCount() - drawStart);
+    if (m_bShowDiagnosticOverlay)
+        DrawDiagnosticOverlay();
 
     // In a window, presents are spaced by one refresh period.
     if (m_bWaitForVSync && m_bIsWindowedNow && m_bSoftVSyncWindowed && m_iRefreshRate > 0) {

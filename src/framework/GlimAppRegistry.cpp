@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "framework/DemoFile.h"
 #include "platform/Registry.h"
 
 namespace Glim {
@@ -69,35 +70,92 @@ bool GlimAppBase::WriteRegistryValue(const std::string& name, uint32_t type, con
 {
     if (m_sRegistryKey.empty())
         return false;
-    // Debt: recorded runs do not carry registry results yet; once they do,
-    // playback answers from the recording here and touches nothing.
+    // Playback answers with the recorded result and touches nothing.
+    if (m_bPlayingDemo) {
+        if (m_bDemoClosed || !ReadDemoValueHeader())
+            return true;
+        if (!DemoBitsLeft(1)) {
+            DemoFileInvalid();
+            return false;
+        }
+        return m_DemoBuffer.ReadBits(1, false) != 0;
+    }
+    auto recordResult = [this](bool success) {
+        if (m_bRecordingDemo) {
+            WriteDemoCommand(kDemoRegistryWrite);
+            m_DemoBuffer.WriteBits(success ? 1 : 0, 1);
+        }
+        return success;
+    };
     ValuePath path = SplitValuePath(m_sRegistryKey, name);
     std::unique_ptr<Platform::Registry> registry = Platform::Registry::Open();
     if (!registry->KeyExists(RegistryRoot::CurrentUser, path.key) &&
         !registry->CreateKey(RegistryRoot::CurrentUser, path.key))
-        return false;
+        return recordResult(false);
     // The value's own result is not looked at: the key is there, the write
     // counts as done.
     (void)registry->WriteValue(RegistryRoot::CurrentUser, path.key, path.name, type,
                                std::span<const uint8_t>(data, data ? length : 0));
-    return true;
+    return recordResult(true);
 }
 
 bool GlimAppBase::ReadRegistryValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* length)
 {
     if (m_sRegistryKey.empty())
         return false;
+    if (m_bPlayingDemo)
+        return ReadRecordedRegistryValue(type, data, length);
     ValuePath path = SplitValuePath(m_sRegistryKey, name);
     std::unique_ptr<Platform::Registry> registry = Platform::Registry::Open();
     std::optional<Platform::RegistryValue> value =
         registry->ReadValue(RegistryRoot::CurrentUser, path.key, path.name);
     // A value larger than the buffer fails whole, as the system's query does.
-    if (!value || value->data.size() > *length || (data == nullptr && !value->data.empty()))
+    if (!value || value->data.size() > *length || (data == nullptr && !value->data.empty())) {
+        if (m_bRecordingDemo) {
+            WriteDemoCommand(kDemoRegistryRead);
+            m_DemoBuffer.WriteBits(0, 1);
+        }
         return false;
+    }
     if (!value->data.empty())
         std::memcpy(data, value->data.data(), value->data.size());
     *type = value->type;
     *length = static_cast<uint32_t>(value->data.size());
+    if (m_bRecordingDemo) {
+        WriteDemoCommand(kDemoRegistryRead);
+        m_DemoBuffer.WriteBits(1, 1);
+        m_DemoBuffer.WriteInt32(static_cast<int32_t>(*type));
+        m_DemoBuffer.WriteInt32(static_cast<int32_t>(*length));
+        m_DemoBuffer.WriteBytes(data, *length);
+    }
+    return true;
+}
+
+bool GlimAppBase::ReadRecordedRegistryValue(uint32_t* type, uint8_t* data, uint32_t* length)
+{
+    if (m_bDemoClosed || !ReadDemoValueHeader())
+        return false;
+    if (!DemoBitsLeft(1)) {
+        DemoFileInvalid();
+        return false;
+    }
+    if (m_DemoBuffer.ReadBits(1, false) == 0)
+        return false;
+    if (!DemoBitsLeft(64)) {
+        DemoFileInvalid();
+        return false;
+    }
+    uint32_t recordedType = static_cast<uint32_t>(m_DemoBuffer.ReadInt32());
+    uint32_t recordedLength = static_cast<uint32_t>(m_DemoBuffer.ReadInt32());
+    // The recorded reply must fit both the stream and the caller's buffer.
+    if (recordedLength > *length || (data == nullptr && recordedLength > 0) ||
+        !DemoBitsLeft(8 * static_cast<int64_t>(recordedLength))) {
+        DemoFileInvalid();
+        return false;
+    }
+    m_DemoBuffer.ReadBytes(data, recordedLength);
+    *type = recordedType;
+    *length = recordedLength;
     return true;
 }
 

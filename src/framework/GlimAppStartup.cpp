@@ -108,6 +108,7 @@ std::optional<int> GlimAppBase::Init()
         SplitCommandLine();
     if (m_bInvalidCommandLine)
         return kExitInvalidCommandLine;
+    ChooseNumberedDemoFile();
 
     if (m_bAutoWidescreen)
         ChooseWideLogicalWidth();
@@ -141,6 +142,18 @@ std::optional<int> GlimAppBase::Init()
     // The start tick is the application's random seed; recordings keep it.
     m_iStartTick = TickCount();
     RandomSeed(m_iStartTick);
+    if (m_bPlayingDemo) {
+        std::string error;
+        if (!LoadDemoFile(&error)) {
+            m_bPlayingDemo = false;
+            FatalErrorBox(error);
+            EndProgram(0);
+            return m_FatalExitCode;
+        }
+        // The sound toggle and shutdown give back the volumes in force now.
+        m_dDemoSavedMusicVolume = m_dMusicVolume;
+        m_dDemoSavedSfxVolume = m_dSfxVolume;
+    }
     Platform::SeedRandom(TickCount());
 
     InitBeforeWindow();
@@ -149,6 +162,9 @@ std::optional<int> GlimAppBase::Init()
     m_pWidgetManager->SetMouseRects(screen, screen);
 
     CreateMainWindow();
+    if (m_FatalExitCode)
+        return m_FatalExitCode;
+    ReadDemoDisplayRecord();
     if (m_FatalExitCode)
         return m_FatalExitCode;
 

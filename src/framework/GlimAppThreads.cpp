@@ -43,6 +43,10 @@ void GlimAppBase::Shutdown()
     m_bBreakLoop = true;
     m_bShutdown = true;
     ShuttingDown();
+    if (m_bPlayingDemo) {
+        SetMusicVolume(m_dDemoSavedMusicVolume);
+        SetSfxVolume(m_dDemoSavedSfxVolume);
+    }
 
     JoinCursorThread();
 
@@ -110,8 +114,9 @@ void GlimAppBase::CursorThreadBody()
     DDInterface* display = m_pDDInterface.get();
     while (!m_bShutdown) {
         if (display != nullptr && m_iDrawCount > 0) {
-            int x = m_iMouseX;
-            int y = m_iMouseY;
+            // During playback the cursor shows the replayed position.
+            int x = m_bPlayingDemo ? m_iDemoMouseX.load() : m_iMouseX.load();
+            int y = m_bPlayingDemo ? m_iDemoMouseY.load() : m_iMouseY.load();
             if (x != display->m_iCursorDrawnX || y != display->m_iCursorDrawnY) {
                 // A late frame (more than a refresh period plus 5 ms): the
                 // display draws the cursor now; otherwise the next present does.

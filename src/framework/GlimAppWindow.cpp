@@ -91,6 +91,13 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
         }
         if (keyDown && KeyDownHook(static_cast<int>(wParam), m_bCtrlDown, m_bAltDown))
             return 0;
+        // Playback keys act at once; a playback dialog takes the keys itself.
+        if (m_bPlayingDemo && m_pDemoDialog == nullptr) {
+            if (message == WM_CHAR && HandleDemoKey(static_cast<char>(wParam)))
+                return 0;
+            if (message == WM_KEYDOWN)
+                (void)HandleDebugKey(static_cast<int>(wParam));
+        }
 
         QueueMessage(message, wParam, lParam);
 

@@ -56,13 +56,20 @@ std::string GetRuntimeFolder()
     return GetDataHomeFolder();
 }
 
-std::string GetProgramFolder()
+std::string GetProgramFile()
 {
     char buffer[4096];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string GetProgramFolder()
+{
+    std::string path = GetProgramFile();
+    if (path.empty())
         return ".";
-    std::string path(buffer, static_cast<size_t>(length));
     size_t slash = path.find_last_of('/');
     return slash == 0 ? "/" : path.substr(0, slash);
 }

@@ -14,7 +14,8 @@ std::string GetConfigHomeFolder();
 std::string GetDocumentsFolder();
 // $XDG_RUNTIME_DIR, else the data home folder.
 std::string GetRuntimeFolder();
-// The folder of the running program (/proc/self/exe).
+// The running program's file and its folder (/proc/self/exe).
+std::string GetProgramFile();
 std::string GetProgramFolder();
 
 } // namespace Platform

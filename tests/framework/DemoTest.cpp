@@ -1,0 +1,796 @@
+// Recorded input: the event encoding, the ".dmo" loader's checks, a recorded
+// run played back on the fake clock, damaged streams, the playback keys, the
+// sound toggle and the numbered recordings.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "framework/DemoFile.h"
+#include "framework/widgets/Widget.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "storage/Common.h"
+#include "support/TempFolder.h"
+
+using namespace AppTest;
+using namespace Platform;
+
+namespace {
+
+// The stream's bits in stream order, '0' and '1'.
+std::string StreamBits(const Glim::Buffer& buffer)
+{
+    std::string bits;
+    for (int32_t i = 0; i < buffer.GetDataLength(); ++i)
+        bits += (buffer.GetData()[static_cast<size_t>(i) / 8] >> (i % 8)) & 1 ? '1' : '0';
+    return bits;
+}
+
+// Bytes from bits in stream order (spaces ignored), the last byte padded with 0.
+std::vector<uint8_t> BytesFromBits(std::string_view bits)
+{
+    std::vector<uint8_t> bytes;
+    int position = 0;
+    for (char c : bits) {
+        if (c == ' ')
+            continue;
+        if (position % 8 == 0)
+            bytes.push_back(0);
+        if (c == '1')
+            bytes.back() |= static_cast<uint8_t>(1 << (position % 8));
+        ++position;
+    }
+    return bytes;
+}
+
+void AppendUint32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A ".dmo" file laid out field by field; `markerBlock` null leaves the block
+// out (version 1).
+struct DemoFileBytes {
+    uint32_t magic = 0x42BEEF78;
+    uint32_t version = 2;
+    uint32_t seed = 1234;
+    std::string productVersion = "1.0";
+    std::optional<std::vector<uint8_t>> markerBlock = std::vector<uint8_t>{0, 0, 0, 0};
+    std::optional<uint32_t> markerBlockLength;  // as written, when not the block's size
+    uint32_t totalUpdates = 500;
+    std::vector<uint8_t> events = {0};
+
+    std::vector<uint8_t> Build() const
+    {
+        std::vector<uint8_t> out;
+        AppendUint32(out, magic);
+        AppendUint32(out, version);
+        AppendUint32(out, seed);
+        out.push_back(static_cast<uint8_t>(productVersion.size()));
+        out.push_back(static_cast<uint8_t>(productVersion.size() >> 8));
+        out.insert(out.end(), productVersion.begin(), productVersion.end());
+        if (markerBlock) {
+            AppendUint32(out, markerBlockLength.value_or(static_cast<uint32_t>(markerBlock->size())));
+            out.insert(out.end(), markerBlock->begin(), markerBlock->end());
+        }
+        AppendUint32(out, totalUpdates);
+        out.insert(out.end(), events.begin(), events.end());
+        return out;
+    }
+};
+
+std::vector<uint8_t> MarkerBlock(int32_t count, const std::vector<std::pair<std::string, int>>& markers)
+{
+    Glim::Buffer block;
+    block.WriteInt32(count);
+    for (const auto& [name, update] : markers) {
+        EXPECT_TRUE(block.WriteString(name));
+        block.WriteInt32(update);
+    }
+    return block.GetData();
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Logs what reaches it with the update count at which it arrived.
+class LogWidget : public Glim::Widget {
+public:
+    LogWidget()
+    {
+        m_iWidth = 400;
+        m_iHeight = 300;
+    }
+    bool WantsFocus() override { return true; }
+    void KeyDown(int key) override { Log("key down " + std::to_string(key)); }
+    void KeyUp(int key) override { Log("key up " + std::to_string(key)); }
+    void KeyChar(char character) override { Log(std::string("char ") + character); }
+    void MouseMove(int x, int y) override { Log(Point("move", x, y)); }
+    void MouseDrag(int x, int y) override { Log(Point("drag", x, y)); }
+    void MouseDownCode(int x, int y, int code) override { Log(Point("down", x, y) + " " + std::to_string(code)); }
+    void MouseUpCode(int x, int y, int code) override { Log(Point("up", x, y) + " " + std::to_string(code)); }
+    void MouseWheel(int steps) override { Log("wheel " + std::to_string(steps)); }
+    void MouseEnter() override { Log("enter"); }
+    void MouseLeave() override { Log("leave"); }
+
+    std::vector<std::string> m_log;
+
+private:
+    static std::string Point(const char* what, int x, int y)
+    {
+        return std::string(what) + " " + std::to_string(x) + "," + std::to_string(y);
+    }
+    void Log(const std::string& event)
+    {
+        m_log.push_back(std::to_string(Glim::gGlimAppBase->m_iUpdateCount) + ": " + event);
+    }
+};
+
+class DemoApp : public TestApp {
+public:
+    DemoApp() { m_sProductVersion = "1.0"; }
+    std::vector<std::string> m_loadingFinished;
+    void LoadingFinished() override { m_loadingFinished.push_back(std::to_string(m_iUpdateCount)); }
+};
+
+// The application with a logging widget holding the focus.
+struct RunningApp {
+    DemoApp app;
+    LogWidget widget;
+
+    void Start(bool recording, bool playing, const std::string& file)
+    {
+        app.m_bRecordingDemo = recording;
+        app.m_bPlayingDemo = playing;
+        app.m_sDemoFileName = file;
+        app.m_bLoadingThreadDone = true;
+        ASSERT_FALSE(app.Init().has_value());
+        app.ShowMainWindow();
+        app.GetWidgetManager()->AddChild(&widget);
+        app.GetWidgetManager()->SetFocus(&widget);
+    }
+    void RunUntilShutdown(int maxTurns = 200000)
+    {
+        for (int turn = 0; turn < maxTurns && !app.m_bShutdown; ++turn) {
+            bool updated = false;
+            app.LoopIteration(&updated);
+        }
+        ASSERT_TRUE(app.m_bShutdown) << "the run never ended";
+    }
+    ~RunningApp() { app.GetWidgetManager()->RemoveChild(&widget); }
+};
+
+class DemoFixture : public ::testing::Test {
+protected:
+    // The data folder and the registry store live in the test's folder.
+    void SetUp() override
+    {
+        m_previousDataFolder = Glim::GetAppDataFolder();
+        Glim::SetAppDataFolder(m_folder.String() + "/");
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_previousConfigHome = old;
+        setenv("XDG_CONFIG_HOME", m_folder.String().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        Glim::SetAppDataFolder(m_previousDataFolder);
+        if (m_previousConfigHome)
+            setenv("XDG_CONFIG_HOME", m_previousConfigHome->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    std::string Path(const std::string& name) const { return m_folder.String() + "/" + name; }
+
+    TestSupport::TempFolder m_folder;
+    std::string m_previousDataFolder;
+    std::optional<std::string> m_previousConfigHome;
+};
+
+// ---------------------------------------------------------------------------
+// Encoding
+
+// Records without Init, and saves no file when it goes.
+class RecorderApp : public TestApp {
+public:
+    RecorderApp() { m_bRecordingDemo = true; }
+    ~RecorderApp() override { m_bRecordingDemo = false; }
+};
+
+struct EncodingCase {
+    const char* name;
+    int updateCount;
+    std::vector<Glim::QueuedMessage> messages;
+    const char* bits;  // in stream order, spaces between fields
+};
+
+Glim::QueuedMessage Message(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    Glim::QueuedMessage record;
+    record.m_iMessage = message;
+    record.m_wParam = wParam;
+    record.m_lParam = lParam;
+    return record;
+}
+
+TEST(DemoEncoding, EventsAreWrittenBitExact)
+{
+    const EncodingCase cases[] = {
+        {"a 20-update gap is one filler and the event five updates on",
+         20,
+         {Message(WM_KEYDOWN, 'A', 0)},
+         "1111 0 11111  1010 0 11000 10000010"},
+        {"a 31-pixel move is relative",
+         0,
+         {Message(WM_MOUSEMOVE, 0, MakePointLParam(31, 0))},
+         "0000 1 0 111110 000000"},
+        {"a 32-pixel move is absolute",
+         0,
+         {Message(WM_MOUSEMOVE, 0, MakePointLParam(0, 32))},
+         "0000 0 00000 000000000000 000001000000"},
+        {"a press without movement writes no position",
+         0,
+         {Message(WM_LBUTTONDOWN, 0, MakePointLParam(0, 0))},
+         "0000 1 1 1 100"},
+        {"a right double click is button -2, down",
+         0,
+         {Message(WM_RBUTTONDBLCLK, 0, MakePointLParam(0, 0))},
+         "0000 1 1 1 011"},
+        {"a right release is button -1, up",
+         0,
+         {Message(WM_RBUTTONUP, 0, MakePointLParam(0, 0))},
+         "0000 1 1 0 111"},
+        {"one wheel notch up is 1",
+         0,
+         {Message(WM_MOUSEWHEEL, static_cast<uintptr_t>(120) << 16, 0)},
+         "0000 0 10101 10000000"},
+        {"one wheel notch down is -1",
+         0,
+         {Message(WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16, 0)},
+         "0000 0 10101 11111111"},
+        {"a typed character is narrow",
+         0,
+         {Message(WM_CHAR, 'a', 0)},
+         "0000 0 10100 0 10000110"},
+        {"points beyond the 12-bit field are kept at its edges",
+         0,
+         {Message(WM_MOUSEMOVE, 0, MakePointLParam(-40, 5000))},
+         "0000 0 00000 000000000000 111111111111"},
+        {"an unchanged position writes nothing",
+         0,
+         {Message(WM_MOUSEMOVE, 0, MakePointLParam(0, 0))},
+         ""},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderApp app;
+        app.m_iUpdateCount = c.updateCount;
+        for (const Glim::QueuedMessage& message : c.messages)
+            app.RecordQueuedMessage(message);
+        std::string expected = c.bits;
+        std::erase(expected, ' ');
+        EXPECT_EQ(StreamBits(app.m_DemoBuffer), expected);
+    }
+}
+
+TEST(DemoEncoding, MovesAreRelativeToTheLastRecordedPosition)
+{
+    RecorderApp app;
+    app.RecordQueuedMessage(Message(WM_MOUSEMOVE, 0, MakePointLParam(100, 100)));
+    int afterAbsolute = app.m_DemoBuffer.GetDataLength();
+    app.RecordQueuedMessage(Message(WM_MOUSEMOVE, 0, MakePointLParam(97, 120)));
+    std::string bits = StreamBits(app.m_DemoBuffer).substr(static_cast<size_t>(afterAbsolute));
+    // dx -3, dy 20, 6 bits each.
+    EXPECT_EQ(bits, "000010" "101111" "001010");
+    EXPECT_EQ(app.m_iDemoMouseX, 97);
+    EXPECT_EQ(app.m_iDemoMouseY, 120);
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+struct LoadCase {
+    const char* name;
+    std::function<void(DemoFileBytes&)> change;
+    std::string error;  // empty: loads
+};
+
+TEST(DemoLoader, ChecksEveryFieldOfTheFile)
+{
+    const std::string invalid = "Invalid demo file.";
+    const LoadCase cases[] = {
+        {"a well-formed file", [](DemoFileBytes&) {}, ""},
+        {"a version 1 file has no marker block",
+         [](DemoFileBytes& f) {
+             f.version = 1;
+             f.markerBlock.reset();
+         },
+         ""},
+        {"a bad magic", [](DemoFileBytes& f) { f.magic = 0x42BEEF79; }, invalid},
+        {"another product", [](DemoFileBytes& f) { f.productVersion = "2.0"; },
+         "This demo file appears to be for '2.0'"},
+        {"a 300-byte version text is compared on its first 255 bytes",
+         [](DemoFileBytes& f) { f.productVersion = "1.0" + std::string(297, 'x'); },
+         "This demo file appears to be for '1.0" + std::string(252, 'x') + "'"},
+        {"a marker block as long as the rest of the file",
+         [](DemoFileBytes& f) { f.markerBlockLength = 4 + 4 + 1; },
+         invalid},
+        {"a marker list shorter than its count",
+         [](DemoFileBytes& f) { f.markerBlock = MarkerBlock(2, {{"start", 10}}); },
+         invalid},
+        {"a marker running past its block",
+         [](DemoFileBytes& f) {
+             std::vector<uint8_t> block = MarkerBlock(1, {{"start", 10}});
+             block.resize(block.size() - 2);
+             f.markerBlock = block;
+         },
+         invalid},
+        {"no event bytes", [](DemoFileBytes& f) { f.events.clear(); }, invalid},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoFileBytes file;
+        c.change(file);
+        std::string error;
+        std::optional<Glim::DemoFile> parsed = Glim::ParseDemoFile(file.Build(), "1.0", &error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(parsed.has_value()) << error;
+        } else {
+            EXPECT_FALSE(parsed.has_value());
+            EXPECT_EQ(error, c.error);
+        }
+    }
+}
+
+TEST(DemoLoader, EveryTruncationIsRefused)
+{
+    DemoFileBytes file;
+    file.markerBlock = MarkerBlock(1, {{"start", 10}});
+    std::vector<uint8_t> whole = file.Build();
+    // Cutting off the last event byte leaves no events; every shorter cut
+    // lands inside a field.
+    for (size_t length = 0; length < whole.size(); ++length) {
+        std::string error;
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(Glim::ParseDemoFile(cut, "1.0", &error).has_value()) << "length " << length;
+    }
+    std::string error;
+    std::optional<Glim::DemoFile> parsed = Glim::ParseDemoFile(whole, "1.0", &error);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->m_Markers.size(), 1u);
+    EXPECT_EQ(parsed->m_Markers[0].m_sName, "start");
+    EXPECT_EQ(parsed->m_Markers[0].m_iUpdate, 10);
+}
+
+TEST_F(DemoFixture, AFailedLoadEndsTheProgramWithItsMessage)
+{
+    ScopedFakeClock clock{kStartNanoseconds};
+    ScopedMessageBoxCapture boxes;
+    DemoApp app;
+    app.m_bPlayingDemo = true;
+    app.m_sDemoFileName = Path("missing.dmo");
+    EXPECT_EQ(app.Init(), std::optional<int>(0));
+    EXPECT_FALSE(app.m_bPlayingDemo);
+    ASSERT_EQ(boxes.m_boxes.size(), 1u);
+    EXPECT_NE(boxes.m_boxes[0].find("Demo file not found: " + Path("missing.dmo")), std::string::npos);
+}
+
+TEST_F(DemoFixture, SavedFileHoldsTheRunsSeedVersionAndEvents)
+{
+    ScopedFakeClock clock{kStartNanoseconds};
+    std::vector<uint8_t> events;
+    uint32_t seed = 0;
+    {
+        DemoApp app;
+        app.m_bRecordingDemo = true;
+        app.m_sDemoFileName = Path("run.dmo");
+        app.m_bLoadingThreadDone = true;
+        ASSERT_FALSE(app.Init().has_value());
+        app.m_iUpdateCount = 7;
+        app.RecordQueuedMessage(Message(WM_KEYDOWN, 'Q', 0));
+        events = app.m_DemoBuffer.GetData();
+        seed = app.m_iStartTick;
+    }
+    std::optional<std::vector<uint8_t>> bytes = Platform::ReadWholeFile(Path("run.dmo"));
+    ASSERT_TRUE(bytes.has_value());
+    std::string error;
+    std::optional<Glim::DemoFile> file = Glim::ParseDemoFile(*bytes, "1.0", &error);
+    ASSERT_TRUE(file.has_value()) << error;
+    EXPECT_EQ(file->m_iVersion, 2);
+    EXPECT_EQ(file->m_iSeed, seed);
+    EXPECT_TRUE(file->m_Markers.empty());
+    EXPECT_EQ(file->m_iTotalUpdates, 7);
+    EXPECT_EQ(file->m_Events, events);
+    // The display record of the start comes first: windowed, refresh rate.
+    Glim::Buffer stream;
+    stream.SetData(file->m_Events);
+    EXPECT_EQ(stream.ReadBits(4, false), 0);
+    EXPECT_EQ(stream.ReadBits(1, false), 0);
+    EXPECT_EQ(stream.ReadBits(5, false), Glim::kDemoDisplay);
+    EXPECT_EQ(stream.ReadByte(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Record, then play
+
+TEST_F(DemoFixture, PlayingARecordingReproducesTheWidgetEvents)
+{
+    const std::string file = Path("run.dmo");
+    std::vector<std::string> recorded;
+    std::vector<std::string> recordedLoading;
+    int recordedUpdates = 0;
+    {
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp run;
+        run.Start(true, false, file);
+        Window& window = *run.app.GetMainWindow();
+        TestWindowSystem& windows = *run.app.m_windows;
+        auto runFor = [&](uint64_t ms) { run.app.RunFor(*clock, ms); };
+        runFor(50);
+        windows.MouseMove(window, {150, 80});
+        runFor(30);
+        windows.MouseMove(window, {160, 85});
+        windows.MouseButton(window, TestWindowSystem::Button::Left, true, {160, 85});
+        windows.MouseButton(window, TestWindowSystem::Button::Left, false, {160, 85});
+        runFor(400);  // a gap of many updates
+        windows.Key(window, 'A', true);
+        windows.Text(window, "a");
+        windows.Key(window, 'A', false);
+        runFor(20);
+        windows.MouseWheel(window, 1);
+        windows.MouseWheel(window, -2);
+        windows.MouseMove(window, {30, 200});
+        windows.MouseButton(window, TestWindowSystem::Button::Right, true, {30, 200});
+        windows.MouseButton(window, TestWindowSystem::Button::Right, false, {30, 200});
+        windows.MouseButton(window, TestWindowSystem::Button::Right, true, {30, 200});
+        windows.MouseButton(window, TestWindowSystem::Button::Right, false, {30, 200});
+        runFor(100);
+        windows.UserClose(window);
+        run.RunUntilShutdown();
+        recorded = run.widget.m_log;
+        recordedLoading = run.app.m_loadingFinished;
+        recordedUpdates = run.app.m_iUpdateCount;
+    }
+    ASSERT_GE(recorded.size(), 12u);
+
+    ScopedFakeClock clock{kStartNanoseconds + 777000000ull};  // another start time
+    RunningApp play;
+    play.Start(false, true, file);
+    play.RunUntilShutdown();
+    EXPECT_EQ(play.widget.m_log, recorded);
+    EXPECT_EQ(play.app.m_loadingFinished, recordedLoading);
+    EXPECT_EQ(play.app.m_iUpdateCount, recordedUpdates);
+    EXPECT_EQ(play.app.m_iDemoTotalUpdates, recordedUpdates);
+}
+
+TEST_F(DemoFixture, LiveInputDuringPlaybackReachesNoWidgetButACloseEndsTheRun)
+{
+    DemoFileBytes bytes;
+    // The display record, then a key press at update 30; no close.
+    bytes.events = BytesFromBits("0000 0 11101 10000000 00111100  0000 0 10010  1111 0 11111 1111 0 11111 0000 0 11000 "
+                                 "10000010");
+    WriteFile(Path("keys.dmo"), bytes.Build());
+    ScopedFakeClock clock{kStartNanoseconds};
+    RunningApp play;
+    play.Start(false, true, Path("keys.dmo"));
+    Window& window = *play.app.GetMainWindow();
+    play.app.m_windows->Key(window, 'Z', true);
+    play.app.m_windows->Text(window, "z");
+    play.app.RunFor(*clock, 1000);
+    // The stream ends at update 30: updates stop there.
+    EXPECT_EQ(play.app.m_iUpdateCount, 30);
+    EXPECT_EQ(play.widget.m_log, std::vector<std::string>{"30: key down 65"});
+    EXPECT_FALSE(play.app.m_bShutdown);
+    play.app.m_windows->UserClose(window);
+    play.RunUntilShutdown();
+}
+
+// ---------------------------------------------------------------------------
+// Damaged streams
+
+struct StreamCase {
+    const char* name;
+    const char* bits;  // after the display record
+    bool invalid;
+};
+
+TEST_F(DemoFixture, ADamagedStreamEndsPlaybackWithoutOverrunning)
+{
+    const StreamCase cases[] = {
+        {"an absolute move cut short", "0000 0 00000 0000000000", true},
+        {"a key event cut short", "0000 0 11000 0000", true},
+        {"a wide character cut short", "0000 0 10100 1 00000000", true},
+        {"a stray registry reply longer than the stream", "0000 0 11010 1 00000000000000000000000000000000 "
+                                                           "11111111111111111111111111111111",
+         true},
+        {"a stray synced value longer than the stream", "0000 0 01001 11111111111111111111111111111111", true},
+        {"padding after the last whole event", "0000 0 11000 10000010 000", false},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoFileBytes bytes;
+        bytes.events = BytesFromBits(std::string("0000 0 11101 10000000 00111100 ") + c.bits);
+        WriteFile(Path("damaged.dmo"), bytes.Build());
+        ScopedFakeClock clock{kStartNanoseconds};
+        ScopedMessageBoxCapture boxes;
+        RunningApp play;
+        play.Start(false, true, Path("damaged.dmo"));
+        for (int turn = 0; turn < 2000 && !play.app.m_bShutdown; ++turn) {
+            bool updated = false;
+            play.app.LoopIteration(&updated);
+        }
+        if (c.invalid) {
+            EXPECT_TRUE(play.app.m_bShutdown);
+            EXPECT_EQ(play.app.GetExitCode(), std::optional<int>(0));
+            ASSERT_EQ(boxes.m_boxes.size(), 1u);
+            EXPECT_NE(boxes.m_boxes[0].find("Invalid demo file."), std::string::npos);
+        } else {
+            EXPECT_FALSE(play.app.m_bShutdown);
+            EXPECT_TRUE(boxes.m_boxes.empty());
+        }
+    }
+}
+
+TEST_F(DemoFixture, RecordedRegistryRepliesAreCheckedAgainstTheCallersBuffer)
+{
+    struct Case {
+        const char* name;
+        uint32_t bufferSize;
+        bool valid;
+    };
+    const Case cases[] = {{"fits", 4, true}, {"larger than the buffer", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Display record, then a registry read: success, type 4, length 4, bytes 1 2 3 4.
+        DemoFileBytes bytes;
+        bytes.events = BytesFromBits(
+            "0000 0 11101 10000000 00111100  0000 0 11010 1 "
+            "00100000000000000000000000000000 00100000000000000000000000000000 "
+            "10000000 01000000 11000000 00100000");
+        WriteFile(Path("registry.dmo"), bytes.Build());
+        ScopedFakeClock clock{kStartNanoseconds};
+        ScopedMessageBoxCapture boxes;
+        RunningApp play;
+        play.Start(false, true, Path("registry.dmo"));
+        play.app.m_sRegistryKey = "Lanternfold Test\\Nowhere";
+        uint8_t data[4] = {};
+        uint32_t type = 0;
+        uint32_t length = c.bufferSize;
+        EXPECT_EQ(play.app.ReadRegistryValue("Anything", &type, data, &length), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(type, 4u);
+            EXPECT_EQ(length, 4u);
+            EXPECT_EQ(std::vector<uint8_t>(data, data + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+        } else {
+            EXPECT_EQ(data[0], 0);
+            EXPECT_TRUE(play.app.m_bShutdown);
+            EXPECT_EQ(boxes.m_boxes.size(), 1u);
+        }
+    }
+}
+
+TEST_F(DemoFixture, SyncedValuesAndRegistryResultsComeBackFromTheRecording)
+{
+    const std::string file = Path("values.dmo");
+    {
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp run;
+        run.Start(true, false, file);
+        run.app.m_sRegistryKey = "Lanternfold Test\\Values";
+        std::string text = "pasted";
+        run.app.DemoSyncString(text);
+        bool flag = true;
+        run.app.DemoSyncBool(flag);
+        uint8_t value[4] = {9, 9, 9, 9};
+        run.app.WriteRegistryValue("Written", Platform::REG_DWORD, value, 4);
+        uint32_t type = 0;
+        uint32_t length = 4;
+        EXPECT_TRUE(run.app.ReadRegistryValue("Written", &type, value, &length));
+        run.app.DeleteRegistryValue("Written");
+        run.app.m_windows->UserClose(*run.app.GetMainWindow());
+        run.RunUntilShutdown();
+    }
+    ScopedFakeClock clock{kStartNanoseconds};
+    RunningApp play;
+    play.Start(false, true, file);
+    play.app.m_sRegistryKey = "Lanternfold Test\\Values";
+    std::string text = "something else";
+    play.app.DemoSyncString(text);
+    EXPECT_EQ(text, "pasted");
+    bool flag = false;
+    play.app.DemoSyncBool(flag);
+    EXPECT_TRUE(flag);
+    uint8_t value[4] = {};
+    EXPECT_TRUE(play.app.WriteRegistryValue("Written", Platform::REG_DWORD, value, 4));
+    uint32_t type = 0;
+    uint32_t length = 4;
+    // The value was deleted after recording: the reply comes from the file.
+    EXPECT_TRUE(play.app.ReadRegistryValue("Written", &type, value, &length));
+    EXPECT_EQ(std::vector<uint8_t>(value, value + 4), (std::vector<uint8_t>{9, 9, 9, 9}));
+    play.RunUntilShutdown();
+}
+
+// ---------------------------------------------------------------------------
+// Playback keys and sound
+
+TEST(DemoKeys, PlaybackKeysSetTheirTargets)
+{
+    struct Case {
+        char key;
+        int target;
+    };
+    // Total 20000 updates, 10 ms each.
+    const Case cases[] = {{'0', 20000}, {'4', 8000}, {'5', 11000}, {'6', 14000},
+                          {'7', 17000}, {'8', 19000}, {'9', 19500}, {'n', 1235}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TestApp app;
+        app.m_iDemoTotalUpdates = 20000;
+        app.m_iUpdateCount = 1234;
+        EXPECT_TRUE(app.HandleDemoKey(c.key));
+        EXPECT_EQ(app.m_iDemoJumpTarget, c.target);
+    }
+}
+
+TEST(DemoKeys, SpeedPauseAndDialogKeys)
+{
+    TestApp app;
+    ASSERT_TRUE(app.HandleDemoKey('+'));
+    EXPECT_DOUBLE_EQ(app.m_fUpdateMultiplier, 1.5);
+    ASSERT_TRUE(app.HandleDemoKey('-'));
+    EXPECT_DOUBLE_EQ(app.m_fUpdateMultiplier, 1.0);
+    app.HandleDemoKey('+');
+    ASSERT_TRUE(app.HandleDemoKey('='));
+    EXPECT_DOUBLE_EQ(app.m_fUpdateMultiplier, 1.0);
+    ASSERT_TRUE(app.HandleDemoKey('p'));
+    EXPECT_TRUE(app.m_bDemoPaused);
+    ASSERT_TRUE(app.HandleDemoKey('P'));
+    EXPECT_FALSE(app.m_bDemoPaused);
+    ASSERT_TRUE(app.HandleDemoKey('M'));
+    EXPECT_TRUE(app.m_bDemoFastForward);
+    ASSERT_TRUE(app.HandleDemoKey('j'));
+    EXPECT_EQ(app.m_iPendingDemoDialog, 1);
+    ASSERT_TRUE(app.HandleDemoKey('L'));
+    EXPECT_EQ(app.m_iPendingDemoDialog, 2);
+    EXPECT_FALSE(app.HandleDemoKey('x'));
+}
+
+TEST_F(DemoFixture, TypedPlaybackKeysActAtOnceAndTheRunJumpsAhead)
+{
+    DemoFileBytes bytes;
+    bytes.totalUpdates = 700;
+    // Display record; a key press at update 600; close at update 700.
+    std::string bits = "0000 0 11101 10000000 00111100 ";
+    for (int i = 0; i < 40; ++i)
+        bits += "1111 0 11111 ";  // 600 updates of fillers
+    bits += "0000 0 11000 10000010 ";
+    for (int i = 0; i < 6; ++i)
+        bits += "1111 0 11111 ";
+    bits += "0101 0 01100";  // 10 more, then the close
+    bytes.events = BytesFromBits(bits);
+    WriteFile(Path("long.dmo"), bytes.Build());
+
+    ScopedFakeClock clock{kStartNanoseconds};
+    RunningApp play;
+    play.Start(false, true, Path("long.dmo"));
+    Window& window = *play.app.GetMainWindow();
+    play.app.m_windows->Text(window, "8");  // 10 s before the end: update -300, i.e. run normally
+    play.app.m_windows->Text(window, "0");  // to the end
+    uint64_t start = clock->NowNanoseconds();
+    play.RunUntilShutdown();
+    // 700 updates run in far less than their 7 s of play time.
+    EXPECT_LT(clock->NowNanoseconds() - start, 3000ull * 1000000ull);
+    EXPECT_EQ(play.widget.m_log, std::vector<std::string>{"600: key down 65"});
+    EXPECT_EQ(play.app.m_iDemoJumpTarget, 700);
+}
+
+TEST(DemoSound, TheToggleSwitchesBothVolumesOffAndBack)
+{
+    TestApp app;
+    app.m_dMusicVolume = 0.6;
+    app.m_dSfxVolume = 0.3;
+    app.ToggleDemoSound();
+    EXPECT_EQ(app.GetMusicVolume(), 0);
+    EXPECT_EQ(app.GetSfxVolume(), 0);
+    app.ToggleDemoSound();
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.6);
+    EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.3);
+}
+
+TEST_F(DemoFixture, PlaybackEndsWithTheVolumesInForceBeforeIt)
+{
+    for (bool toggled : {false, true}) {
+        SCOPED_TRACE(toggled ? "sound toggled off" : "sound never toggled");
+        DemoFileBytes bytes;
+        bytes.events = BytesFromBits("0000 0 11101 10000000 00111100  1010 0 01100");  // close at update 5
+        WriteFile(Path("short.dmo"), bytes.Build());
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp play;
+        play.app.m_dMusicVolume = 0.7;
+        play.app.m_dSfxVolume = 0.4;
+        play.Start(false, true, Path("short.dmo"));
+        if (toggled)
+            play.app.ToggleDemoSound();
+        play.RunUntilShutdown();
+        EXPECT_DOUBLE_EQ(play.app.GetMusicVolume(), 0.7);
+        EXPECT_DOUBLE_EQ(play.app.GetSfxVolume(), 0.4);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Numbered recordings
+
+TEST_F(DemoFixture, NumberedRecordingsAreFoundByTheirNumber)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        int keep;
+        bool deleteOldest;
+        int highest;
+        std::set<std::string> left;
+    };
+    const Case cases[] = {
+        {"none", {}, 5, true, 0, {}},
+        {"numbers, not names", {"glimapp7.dmo", "glimapp12.dmo", "glimappx.dmo", "glimapp3.dmo.bak", "other9.dmo"},
+         5, false, 12, {"glimapp7.dmo", "glimapp12.dmo", "glimappx.dmo", "glimapp3.dmo.bak", "other9.dmo"}},
+        {"the oldest goes once `keep` are there", {"glimapp2.dmo", "glimapp3.dmo", "glimapp4.dmo"}, 3, true, 4,
+         {"glimapp3.dmo", "glimapp4.dmo"}},
+        {"fewer than `keep` stay", {"glimapp2.dmo", "glimapp3.dmo"}, 3, true, 3, {"glimapp2.dmo", "glimapp3.dmo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        for (const std::string& name : c.files)
+            WriteFile(folder.String() + "/" + name, {1});
+        EXPECT_EQ(Glim::GlimAppBase::FindHighestDemoNumber(folder.String() + "/glimapp", c.keep, c.deleteOldest),
+                  c.highest);
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+TEST_F(DemoFixture, RecnumAndPlaynumUseTheDataFolder)
+{
+    WriteFile(Path("glimapp2.dmo"), {1});
+    WriteFile(Path("glimapp3.dmo"), {1});
+    WriteFile(Path("glimapp4.dmo"), {1});
+    {
+        TestApp app;
+        app.ParseCommandLine("-recnum=3");
+        app.ChooseNumberedDemoFile();
+        EXPECT_EQ(app.m_sDemoFileName, Path("glimapp5.dmo"));
+        // Three kept, counting the one about to be written.
+        EXPECT_FALSE(std::filesystem::exists(Path("glimapp2.dmo")));
+    }
+
+    struct Case {
+        const char* arguments;
+        std::string file;
+    };
+    const Case cases[] = {{"-playnum=1", Path("glimapp4.dmo")},
+                          {"-playnum=0", Path("glimapp4.dmo")},
+                          {"-playnum=2", Path("glimapp3.dmo")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TestApp app;
+        app.ParseCommandLine(c.arguments);
+        app.ChooseNumberedDemoFile();
+        EXPECT_EQ(app.m_sDemoFileName, c.file);
+    }
+}
+
+}  // namespace
