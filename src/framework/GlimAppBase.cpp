@@ -15,9 +15,11 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDImage.h"
+#include "graphics/DDInterface3D.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/SysFont.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/Folders.h"
@@ -43,6 +45,7 @@ GlimAppBase::GlimAppBase()
     CreateImageServices();
 
     m_sAppDir = Platform::GetProgramFolder();
+    m_sProductVersion = GetProductVersion(Platform::GetProgramFile());
 
     uint32_t now = Platform::TickCount();
     m_iLoadStartTick = now;
@@ -81,6 +84,10 @@ GlimAppBase::~GlimAppBase()
 
     // The resource manager lets go of its shared images before they are deleted.
     DeleteImageServices();
+    // The overlay's images unregister while the registry's lock still lives.
+    m_pOverlayImage.reset();
+    m_pDemoTimeImage.reset();
+    m_pOverlayFont.reset();
     m_pDDInterface.reset();
     {
         // The notify callback of the single instance reaches the window

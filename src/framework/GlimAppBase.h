@@ -54,11 +54,13 @@ class WindowSystem;
 namespace Glim {
 
 class AmbientPlayer;
+class D3DTestRecording;
 class DDImage;
 class DDInterface;
 class Dialog;
 class HitMask;
 class ResourceManager;
+class SysFont;
 class Image;
 class MemoryImage;
 class MusicPlayer;
@@ -584,6 +586,8 @@ public:
     // Their result is 0.
     int ShowJumpToTimeDialog();
     int ShowMarkerListDialog();
+    // What the 3-D capability test passes its results through.
+    D3DTestRecording* GetDemoTestRecording();
     // A dialog asked for by a playback key (1 jump to time, 2 marker list)
     // is shown from the loop, not from inside the window procedure.
     void ShowPendingDemoDialog();
@@ -615,6 +619,7 @@ public:
     // The playback dialog on the screen: live input reaches the widgets and
     // the recording stands still while it is up. Borrowed.
     Dialog* m_pDemoDialog = nullptr;
+    std::unique_ptr<D3DTestRecording> m_pDemoTestRecording;
     // End of the recording block.
     // =====================================================================
 
@@ -643,6 +648,7 @@ public:
     // The overlay's images (made on first use) and its frame counters.
     std::unique_ptr<DDImage> m_pOverlayImage;
     std::unique_ptr<DDImage> m_pDemoTimeImage;
+    std::unique_ptr<SysFont> m_pOverlayFont;
     int m_iOverlayFrames = 0;
     int64_t m_iOverlayStartTime = 0;
     uint32_t m_iDemoTimeRefreshTick = 0;

@@ -17,6 +17,7 @@
 #include "framework/DemoFile.h"
 #include "framework/Random.h"
 #include "framework/widgets/WidgetManager.h"
+#include "graphics/DDInterface3D.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
@@ -677,6 +678,34 @@ void GlimAppBase::DemoSyncBool(bool& value)
     DemoSyncBuffer(buffer);
     buffer.SetReadPosition(0);
     value = buffer.ReadByte() != 0;
+}
+
+namespace {
+
+// The capability test's failure reason, warning and new-configuration flag,
+// recorded or replaced by the recorded ones.
+class DemoTestRecording : public D3DTestRecording {
+public:
+    explicit DemoTestRecording(GlimAppBase& app) : m_app(app) {}
+    bool IsPlayingBack() override { return m_app.m_bPlayingDemo; }
+    void PassResults(std::string& failureReason, std::string& warning, bool& newConfiguration) override
+    {
+        m_app.DemoSyncString(failureReason);
+        m_app.DemoSyncString(warning);
+        m_app.DemoSyncBool(newConfiguration);
+    }
+
+private:
+    GlimAppBase& m_app;
+};
+
+}  // namespace
+
+D3DTestRecording* GlimAppBase::GetDemoTestRecording()
+{
+    if (!m_pDemoTestRecording)
+        m_pDemoTestRecording = std::make_unique<DemoTestRecording>(*this);
+    return m_pDemoTestRecording.get();
 }
 
 // ---------------------------------------------------------------------------

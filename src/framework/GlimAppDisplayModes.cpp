@@ -19,6 +19,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/DDInterface3D.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Display.h"
 #include "platform/Window.h"
@@ -142,8 +143,16 @@ void GlimAppBase::CreateMainWindow()
         m_iScreenSaverMoves = 0;
     }
 
-    if (!m_pDDInterface)
+    if (!m_pDDInterface) {
         m_pDDInterface = std::make_unique<DDInterface>(this, m_pDisplayDriver.get());
+        // The 3-D capability test's results travel through recorded input.
+        if (m_pDDInterface->m_pD3DInterface) {
+            D3DApplicationLinks links;
+            links.mRegistryKey = m_sRegistryKey;
+            links.mRecording = GetDemoTestRecording();
+            m_pDDInterface->m_pD3DInterface->SetApplicationLinks(links);
+        }
+    }
 
     int result = InitDisplay();
     if (m_bWindowed && result == RESULT_INVALID_COLORDEPTH) {

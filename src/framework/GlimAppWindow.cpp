@@ -95,7 +95,8 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
         if (m_bPlayingDemo && m_pDemoDialog == nullptr) {
             if (message == WM_CHAR && HandleDemoKey(static_cast<char>(wParam)))
                 return 0;
-            if (message == WM_KEYDOWN)
+            // F10 and Alt combinations arrive as system keys.
+            if (keyDown)
                 (void)HandleDebugKey(static_cast<int>(wParam));
         }
 

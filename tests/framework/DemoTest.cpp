@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "framework/DemoFile.h"
 #include "framework/widgets/Widget.h"
+#include "graphics/DDInterface3D.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "storage/Common.h"
@@ -619,6 +620,38 @@ TEST_F(DemoFixture, SyncedValuesAndRegistryResultsComeBackFromTheRecording)
     EXPECT_TRUE(play.app.ReadRegistryValue("Written", &type, value, &length));
     EXPECT_EQ(std::vector<uint8_t>(value, value + 4), (std::vector<uint8_t>{9, 9, 9, 9}));
     play.RunUntilShutdown();
+}
+
+TEST_F(DemoFixture, TheCapabilityTestsResultsTravelThroughTheRecording)
+{
+    const std::string file = Path("test3d.dmo");
+    bool recordedNewConfiguration = false;
+    {
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp run;
+        run.app.m_bTest3D = true;
+        run.Start(true, false, file);
+        ASSERT_NE(run.app.GetDDInterface()->m_pD3DTester, nullptr);
+        recordedNewConfiguration = run.app.GetDDInterface()->m_pD3DTester->IsNewConfiguration();
+        // The test's three values come before the display record.
+        Glim::Buffer stream = run.app.m_DemoBuffer;
+        stream.SetReadPosition(0);
+        EXPECT_EQ(stream.ReadBits(4, false), 0);
+        EXPECT_EQ(stream.ReadBits(1, false), 0);
+        EXPECT_EQ(stream.ReadBits(5, false), Glim::kDemoSync);
+        run.app.m_windows->UserClose(*run.app.GetMainWindow());
+        run.RunUntilShutdown();
+    }
+    ScopedFakeClock clock{kStartNanoseconds};
+    ScopedMessageBoxCapture boxes;
+    RunningApp play;
+    play.app.m_bTest3D = true;
+    play.Start(false, true, file);
+    ASSERT_NE(play.app.GetDDInterface()->m_pD3DTester, nullptr);
+    EXPECT_EQ(play.app.GetDDInterface()->m_pD3DTester->IsNewConfiguration(), recordedNewConfiguration);
+    play.RunUntilShutdown();
+    EXPECT_TRUE(boxes.m_boxes.empty());
+    EXPECT_FALSE(play.app.GetExitCode().has_value());
 }
 
 // ---------------------------------------------------------------------------
