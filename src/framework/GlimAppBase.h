@@ -799,6 +799,10 @@ private:
     void EndProgram(int exitCode);
     void HandleTimerMessage();
     void RouteMouseMessage(const QueuedMessage& record);
+    // A minimised state that arrived (muting with it when `mute`), and an
+    // activation state: the focus state follows.
+    void ApplyMinimizedState(bool minimized, bool mute);
+    void ApplyActivationState();
     bool ScreenSaverFilter(Platform::Window& window, uint32_t message, uintptr_t wParam, Platform::LRESULT* result);
     void EndScreenSaver(Platform::Window& window);
     void StartCursorThread();

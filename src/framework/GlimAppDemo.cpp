@@ -522,26 +522,15 @@ void GlimAppBase::ReplayDemoEvent()
     }
     case kDemoActivate:
         m_bActive = m_DemoBuffer.ReadBits(1, false) != 0;
-        if (!m_bHidden) {
-            UpdateFocusState();
-            if (m_bActive && !m_bIsWindowedNow)
-                manager.MarkEverythingDirty();
-            if (m_bUrlPending && !m_bActive)
-                ClearPendingUrlAndExit();
-        }
+        ApplyActivationState();
         break;
     case kDemoSize: {
         bool minimized = m_DemoBuffer.ReadByte() != 0;
-        if (!m_bShutdown && minimized != m_bMinimized) {
-            m_bMinimized = minimized;
-            if (minimized) {
-                Mute(true);
-            } else {
-                Unmute(true);
-                manager.MarkEverythingDirty();
-            }
-        }
-        UpdateFocusState();
+        // Playback mutes with the minimised window whatever the setting.
+        if (m_bShutdown)
+            UpdateFocusState();
+        else
+            ApplyMinimizedState(minimized, true);
         break;
     }
     case kDemoKeyDown:

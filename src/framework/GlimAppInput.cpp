@@ -73,19 +73,7 @@ bool GlimAppBase::ProcessQueuedInput()
             break;
         case WM_SIZE:
             if (forMainWindow && !m_bShutdown) {
-                bool minimized = record.m_wParam == SIZE_MINIMIZED;
-                if (minimized != m_bMinimized) {
-                    m_bMinimized = minimized;
-                    if (m_bMuteOnLostFocus) {
-                        if (minimized) {
-                            Mute(true);
-                        } else {
-                            Unmute(true);
-                            manager.MarkEverythingDirty();
-                        }
-                    }
-                }
-                UpdateFocusState();
+                ApplyMinimizedState(record.m_wParam == SIZE_MINIMIZED, m_bMuteOnLostFocus);
                 if (record.m_wParam == SIZE_MAXIMIZED)
                     SetWindowed(false);
             }
@@ -98,14 +86,8 @@ bool GlimAppBase::ProcessQueuedInput()
         case WM_ACTIVATEAPP:
             // Only recorded input carries it; the window procedure answers
             // the live message itself.
-            if (forMainWindow && !m_bHidden && !m_bShutdown) {
-                UpdateFocusState();
-                if (m_bActive && !m_bIsWindowedNow)
-                    manager.MarkEverythingDirty();
-                // Losing the focus to the browser means the link opened.
-                if (m_bUrlPending && !m_bActive)
-                    ClearPendingUrlAndExit();
-            }
+            if (forMainWindow && !m_bShutdown)
+                ApplyActivationState();
             break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -155,6 +137,34 @@ bool GlimAppBase::ProcessQueuedInput()
         Shutdown();
     }
     return !m_InputQueue.empty();
+}
+
+void GlimAppBase::ApplyMinimizedState(bool minimized, bool mute)
+{
+    if (minimized != m_bMinimized) {
+        m_bMinimized = minimized;
+        if (mute) {
+            if (minimized) {
+                Mute(true);
+            } else {
+                Unmute(true);
+                m_pWidgetManager->MarkEverythingDirty();
+            }
+        }
+    }
+    UpdateFocusState();
+}
+
+void GlimAppBase::ApplyActivationState()
+{
+    if (m_bHidden)
+        return;
+    UpdateFocusState();
+    if (m_bActive && !m_bIsWindowedNow)
+        m_pWidgetManager->MarkEverythingDirty();
+    // Losing the focus to the browser means the link opened.
+    if (m_bUrlPending && !m_bActive)
+        ClearPendingUrlAndExit();
 }
 
 void GlimAppBase::RouteMouseMessage(const QueuedMessage& record)
