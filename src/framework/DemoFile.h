@@ -27,7 +27,7 @@ struct DemoFile {
 
 // Checks a file's bytes as outside input: nullopt with "Invalid demo file."
 // or the product version message in *error.
-std::optional<DemoFile> ParseDemoFile(const std::vector<uint8_t>& bytes, std::string_view productVersion,
+std::optional<DemoFile> ParseDemoFile(std::vector<uint8_t> bytes, std::string_view productVersion,
                                       std::string* error);
 
 enum DemoCommand : int {

@@ -106,6 +106,10 @@ struct WideScreenChoice {
 // width.
 int WideLogicalWidth(const WideScreenChoice& choice);
 
+// "SOFTWARE\<registry key>" without a trailing separator: the key below
+// HKCU that holds the application's values.
+std::string ApplicationRegistryKey(const std::string& registryKey);
+
 // A path the command line gives counts as absolute with a drive colon as
 // second character, a backslash as third, or a leading '/'.
 bool IsAbsoluteCommandLinePath(std::string_view path);

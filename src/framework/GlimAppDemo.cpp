@@ -11,7 +11,6 @@
 #include "framework/GlimAppBase.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "framework/DemoFile.h"
@@ -64,53 +63,19 @@ int FixedPayloadBits(bool mouse, int code)
     }
 }
 
-// Reads little-endian fields from a file image, refusing reads past its end.
-class ByteReader {
-public:
-    explicit ByteReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-
-    size_t Remaining() const { return m_bytes.size() - m_position; }
-    bool Read(void* destination, size_t count)
-    {
-        if (count > Remaining())
-            return false;
-        std::memcpy(destination, m_bytes.data() + m_position, count);
-        m_position += count;
-        return true;
-    }
-    bool ReadUint32(uint32_t& value)
-    {
-        uint8_t b[4];
-        if (!Read(b, 4))
-            return false;
-        value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-        return true;
-    }
-    bool ReadUint16(uint16_t& value)
-    {
-        uint8_t b[2];
-        if (!Read(b, 2))
-            return false;
-        value = static_cast<uint16_t>(b[0] | (b[1] << 8));
-        return true;
-    }
-    std::vector<uint8_t> Take(size_t count)
-    {
-        std::vector<uint8_t> part(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position),
-                                  m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position + count));
-        m_position += count;
-        return part;
-    }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_position = 0;
-};
-
-void AppendUint32(std::vector<uint8_t>& out, uint32_t value)
+int64_t BitsLeft(const Buffer& buffer)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return static_cast<int64_t>(buffer.GetDataLength()) - buffer.GetReadPosition();
+}
+
+// The next `count` bytes of a buffer read on byte boundaries; the caller has
+// checked that they are there.
+std::vector<uint8_t> TakeBytes(Buffer& buffer, int64_t count)
+{
+    const uint8_t* at = buffer.GetData().data() + buffer.GetReadPosition() / 8;
+    std::vector<uint8_t> part(at, at + count);
+    buffer.SetReadPosition(buffer.GetReadPosition() + static_cast<int32_t>(count * 8));
+    return part;
 }
 
 // "a/b/glimapp" -> folder "a/b/" and name "glimapp".
@@ -253,50 +218,54 @@ void GlimAppBase::RecordQueuedMessage(const QueuedMessage& record)
 // ---------------------------------------------------------------------------
 // The file
 
-std::optional<DemoFile> ParseDemoFile(const std::vector<uint8_t>& bytes, std::string_view productVersion,
+// The file's fields all lie on byte boundaries, so the bit buffer reads them:
+// 32-bit values low byte first, the version text as a 16-bit length and bytes.
+std::optional<DemoFile> ParseDemoFile(std::vector<uint8_t> bytes, std::string_view productVersion,
                                       std::string* error)
 {
     auto invalid = [error] {
         *error = "Invalid demo file.";
         return std::nullopt;
     };
+    Buffer reader;
+    reader.SetData(std::move(bytes));
+    auto bytesLeft = [&reader] { return BitsLeft(reader) / 8; };
     DemoFile file;
-    ByteReader reader(bytes);
-    uint32_t magic = 0;
-    uint32_t version = 0;
-    if (!reader.ReadUint32(magic) || magic != kDemoMagic || !reader.ReadUint32(version) ||
-        !reader.ReadUint32(file.m_iSeed))
+    if (bytesLeft() < 12 || static_cast<uint32_t>(reader.ReadInt32()) != kDemoMagic)
         return invalid();
-    file.m_iVersion = static_cast<int32_t>(version);
+    file.m_iVersion = reader.ReadInt32();
+    file.m_iSeed = static_cast<uint32_t>(reader.ReadInt32());
 
-    uint16_t textLength = 0;
-    if (!reader.ReadUint16(textLength))
+    if (bytesLeft() < 2)
         return invalid();
-    std::string text(std::min<size_t>(textLength, kMaxVersionLength), '\0');
-    if (!reader.Read(text.data(), text.size()))
+    int64_t textLength = std::min<int64_t>(reader.ReadBits(16, false), kMaxVersionLength);
+    if (bytesLeft() < textLength)
         return invalid();
+    std::vector<uint8_t> textBytes = TakeBytes(reader, textLength);
+    std::string text(textBytes.begin(), textBytes.end());
     if (text != productVersion) {
         *error = "This demo file appears to be for '" + text + "'";
         return std::nullopt;
     }
 
     if (file.m_iVersion >= 2) {
-        uint32_t blockLength = 0;
-        if (!reader.ReadUint32(blockLength) || blockLength >= reader.Remaining())
+        if (bytesLeft() < 4)
+            return invalid();
+        uint32_t blockLength = static_cast<uint32_t>(reader.ReadInt32());
+        if (blockLength >= bytesLeft())
             return invalid();
         Buffer block;
-        block.SetData(reader.Take(blockLength));
+        block.SetData(TakeBytes(reader, blockLength));
         int32_t count = block.ReadInt32();
-        auto bitsLeft = [&block] { return static_cast<int64_t>(block.GetDataLength()) - block.GetReadPosition(); };
         for (int32_t i = 0; i < count; ++i) {
             // Each marker must lie wholly inside the block: its name's
             // length, its bytes and its update count.
-            if (bitsLeft() < 16)
+            if (BitsLeft(block) < 16)
                 return invalid();
             int32_t position = block.GetReadPosition();
             auto nameLength = static_cast<int16_t>(block.ReadBits(16, false));
             block.SetReadPosition(position);
-            if (bitsLeft() < 16 + 8 * std::max<int64_t>(nameLength, 0) + 32)
+            if (BitsLeft(block) < 16 + 8 * std::max<int64_t>(nameLength, 0) + 32)
                 return invalid();
             GlimAppBase::DemoMarker marker;
             marker.m_sName = block.ReadString();
@@ -305,11 +274,12 @@ std::optional<DemoFile> ParseDemoFile(const std::vector<uint8_t>& bytes, std::st
         }
     }
 
-    uint32_t total = 0;
-    if (!reader.ReadUint32(total) || reader.Remaining() == 0)
+    if (bytesLeft() < 4)
         return invalid();
-    file.m_iTotalUpdates = static_cast<int32_t>(total);
-    file.m_Events = reader.Take(reader.Remaining());
+    file.m_iTotalUpdates = reader.ReadInt32();
+    if (bytesLeft() == 0)
+        return invalid();
+    file.m_Events = TakeBytes(reader, bytesLeft());
     return file;
 }
 
@@ -320,7 +290,7 @@ bool GlimAppBase::LoadDemoFile(std::string* error)
         *error = "Demo file not found: " + m_sDemoFileName;
         return false;
     }
-    std::optional<DemoFile> file = ParseDemoFile(*bytes, m_sProductVersion, error);
+    std::optional<DemoFile> file = ParseDemoFile(std::move(*bytes), m_sProductVersion, error);
     if (!file)
         return false;
     m_iStartTick = file->m_iSeed;
@@ -337,14 +307,13 @@ void GlimAppBase::SaveDemoFile()
     // A run that never started recorded nothing worth a file.
     if (!m_bRecordingDemo || !m_bInitialized)
         return;
-    std::vector<uint8_t> out;
-    AppendUint32(out, kDemoMagic);
-    AppendUint32(out, kDemoVersion);
-    AppendUint32(out, m_iStartTick);
-    uint16_t textLength = static_cast<uint16_t>(std::min<size_t>(m_sProductVersion.size(), 0xFFFF));
-    out.push_back(static_cast<uint8_t>(textLength));
-    out.push_back(static_cast<uint8_t>(textLength >> 8));
-    out.insert(out.end(), m_sProductVersion.begin(), m_sProductVersion.begin() + textLength);
+    Buffer out;
+    out.WriteInt32(static_cast<int32_t>(kDemoMagic));
+    out.WriteInt32(kDemoVersion);
+    out.WriteInt32(static_cast<int32_t>(m_iStartTick));
+    size_t textLength = std::min<size_t>(m_sProductVersion.size(), 0xFFFF);
+    out.WriteBits(static_cast<uint32_t>(textLength), 16);
+    out.WriteBytes(reinterpret_cast<const uint8_t*>(m_sProductVersion.data()), textLength);
 
     Buffer block;
     block.WriteInt32(static_cast<int32_t>(m_DemoMarkers.size()));
@@ -352,17 +321,15 @@ void GlimAppBase::SaveDemoFile()
         (void)block.WriteString(marker.m_sName);
         block.WriteInt32(marker.m_iUpdate);
     }
-    AppendUint32(out, static_cast<uint32_t>(block.GetData().size()));
-    out.insert(out.end(), block.GetData().begin(), block.GetData().end());
-    AppendUint32(out, static_cast<uint32_t>(m_iUpdateCount));
-    // Only the bytes that hold written bits; the rest of the last one is 0.
-    const std::vector<uint8_t>& events = m_DemoBuffer.GetData();
-    size_t eventBytes = std::min<size_t>(events.size(), (static_cast<size_t>(m_DemoBuffer.GetDataLength()) + 7) / 8);
-    out.insert(out.end(), events.begin(), events.begin() + static_cast<std::ptrdiff_t>(eventBytes));
+    out.WriteInt32(static_cast<int32_t>(block.GetData().size()));
+    out.WriteBytes(block.GetData().data(), block.GetData().size());
+    out.WriteInt32(m_iUpdateCount);
+    // The bytes that hold written bits; the rest of the last one is 0.
+    out.WriteBytes(m_DemoBuffer.GetData().data(), m_DemoBuffer.GetData().size());
 
     // Written whole or not at all: an old recording is never left half
     // overwritten. A file that cannot be made is not reported.
-    (void)WriteFileAtomically(m_sDemoFileName, out);
+    (void)WriteFileAtomically(m_sDemoFileName, out.GetData());
 }
 
 int GlimAppBase::FindHighestDemoNumber(const std::string& prefix, int keep, bool deleteOldest)
@@ -406,7 +373,7 @@ void GlimAppBase::ChooseNumberedDemoFile()
 
 bool GlimAppBase::DemoBitsLeft(int64_t bits) const
 {
-    return bits <= static_cast<int64_t>(m_DemoBuffer.GetDataLength()) - m_DemoBuffer.GetReadPosition();
+    return bits <= BitsLeft(m_DemoBuffer);
 }
 
 void GlimAppBase::DemoFileInvalid()

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/WindowMessages.h"
+#include "storage/Common.h"
 
 namespace Glim {
 
@@ -54,10 +54,7 @@ std::optional<std::string> JumpTimeKey(const std::string& registryKey)
 {
     if (registryKey.empty())
         return std::nullopt;
-    std::string key = "SOFTWARE\\" + registryKey;
-    if (key.back() == '\\' || key.back() == '/')
-        key.pop_back();
-    return key;
+    return ApplicationRegistryKey(registryKey);
 }
 
 // The text the player typed last time; empty when there is none.
@@ -133,12 +130,8 @@ int JumpTarget(int totalUpdates, int64_t seconds, int updatePeriod)
 // "name (hh:mm:ss)" with the time left from the marker to the end.
 std::string MarkerLabel(const std::string& name, int totalUpdates, int markerUpdate, int updatePeriod)
 {
-    int64_t t = (static_cast<int64_t>(totalUpdates) - markerUpdate) * updatePeriod;
-    char time[64];
-    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", static_cast<long long>(t / 3600000),
-                  static_cast<long long>(t / 60000 % 60), static_cast<long long>(t / 1000 - t / 60000 * 60));
     // The name comes from the file; it is never copied into a fixed buffer.
-    return name + " (" + time + ")";
+    return name + " (" + FormatElapsedTime((static_cast<int64_t>(totalUpdates) - markerUpdate) * updatePeriod) + ")";
 }
 
 // What the playback dialogs share: none of their buttons reaches the

@@ -26,6 +26,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "graphics/TextureSet.h"
+#include "platform/AsciiText.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowMessages.h"
@@ -67,22 +68,9 @@ void WriteOverlayText(DDImage& image, SysFont& font, const std::string& text)
     font.DrawString(graphics, kOverlayTextX, font.GetAscent(), 0, text, Color::White(), graphics.mClipRect);
 }
 
-// Byte counts may pass 2 GB in sum; groups of three digits either way.
-std::string Grouped(int64_t value)
+bool EndsWithPng(std::string_view name)
 {
-    if (value <= INT_MAX)
-        return CommaSeparate(static_cast<int>(std::max<int64_t>(value, 0)));
-    return Grouped(value / 1000) + FormatString(",%03d", static_cast<int>(value % 1000));
-}
-
-bool EndsWithPng(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return tail == ".png";
+    return name.size() >= 4 && EqualNoCaseAscii(name.substr(name.size() - 4), ".png");
 }
 
 // The number of "image<n>.png" (n read as far as it goes, as a scan of
@@ -163,7 +151,7 @@ std::string Cell(const std::string& content)
 
 std::string BytesCell(const char* label, int64_t bytes, bool present)
 {
-    return Cell(present ? std::string(label) + "<BR>" + Grouped(bytes) : "&nbsp;");
+    return Cell(present ? std::string(label) + "<BR>" + CommaSeparate(bytes) : "&nbsp;");
 }
 
 std::string FlagCell(const char* label, bool set)
@@ -196,7 +184,7 @@ std::string DumpPage(const std::vector<ImageBytes>& rows)
 
     std::string page = "<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>" + LocalTimeText() +
                        "</B></FONT><BR>\n";
-    page += "Total Image Allocation: " + Grouped(sums.m_iTotal) + " bytes<BR>";
+    page += "Total Image Allocation: " + CommaSeparate(sums.m_iTotal) + " bytes<BR>";
     page += "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>";
     for (size_t i = 0; i < rows.size(); ++i) {
         const ImageBytes& row = rows[i];
@@ -206,13 +194,13 @@ std::string DumpPage(const std::vector<ImageBytes>& rows)
         page += FormatString("<TD><A HREF=img%04d.png><IMG SRC=thumb%04d.jpg WIDTH=%d HEIGHT=%d></A></TD>\n", index,
                              index, kThumbSide, kThumbSide);
         page += "<TD ALIGN=RIGHT>" +
-                FormatString("%d x %d<BR>%s bytes", image.mWidth, image.mHeight, Grouped(row.m_iTotal).c_str()) +
+                FormatString("%d x %d<BR>%s bytes", image.mWidth, image.mHeight, CommaSeparate(row.m_iTotal).c_str()) +
                 "</TD>\n";
         page += BytesCell("mBits", row.m_iPixels, image.mPixels != nullptr);
         page += BytesCell("Palletized", row.m_iPalettized, image.mColorTable != nullptr);
         page += BytesCell("DDSurface", row.m_iSurface, row.m_iSurface != 0);
         page += Cell(row.m_bHasTexture ? std::string("Texture<BR>") + TextureFormatName(row.m_iTextureFormat) +
-                                             "<BR>" + Grouped(row.m_iTexture)
+                                             "<BR>" + CommaSeparate(row.m_iTexture)
                                        : "&nbsp;");
         page += FlagCell("Volatile", image.mVolatile);
         page += FlagCell("Forced", image.mFlagsGiven);
@@ -226,11 +214,11 @@ std::string DumpPage(const std::vector<ImageBytes>& rows)
     }
     page += Cell("Totals");
     for (int64_t sum : {sums.m_iTotal, sums.m_iPixels, sums.m_iPalettized, sums.m_iSurface, sums.m_iTexture})
-        page += Cell(Grouped(sum));
+        page += Cell(CommaSeparate(sum));
     for (int i = 0; i < 4; ++i)
         page += Cell("&nbsp;");
     for (int64_t sum : {sums.m_iNative, sums.m_iRunLengthAlpha, sums.m_iRunLengthAdditive})
-        page += Cell(Grouped(sum));
+        page += Cell(CommaSeparate(sum));
     page += Cell("&nbsp;");
     page += "</TABLE></CENTER></BODY></HTML>\n";
     return page;
@@ -453,11 +441,11 @@ void GlimAppBase::ShowVideoStats()
     }
 
     text += FormatString("Num Images: %d\r\n", static_cast<int>(imageCount));
-    text += FormatString("Video Memory: %s/%s KB\r\n", Grouped(used / 1024).c_str(), Grouped(total / 1024).c_str());
-    text += FormatString("Texture Memory: %s KB\r\n", Grouped(textureBytes / 1024).c_str());
+    text += FormatString("Video Memory: %s/%s KB\r\n", CommaSeparate(used / 1024).c_str(), CommaSeparate(total / 1024).c_str());
+    text += FormatString("Texture Memory: %s KB\r\n", CommaSeparate(textureBytes / 1024).c_str());
     for (const FormatUse& format : formats) {
         text += FormatString("%s: %d - %s KB\r\n", TextureFormatName(format.m_iFormat), format.m_iCount,
-                             Grouped(format.m_iBytes / 1024).c_str());
+                             CommaSeparate(format.m_iBytes / 1024).c_str());
     }
     MessageBoxText(text, "Video Stats", 0);
     ResetTiming();
@@ -465,12 +453,10 @@ void GlimAppBase::ShowVideoStats()
 
 std::string GlimAppBase::GetSystemInfoText()
 {
-    const uint32_t seconds = (TickCount() - m_iLoadStartTick) / 1000;
     // The thread id has no number of its own here: its hash stands in.
     const unsigned long long threadId = std::hash<std::thread::id>{}(m_iMainThreadId);
     return "Product: " + m_sProductName + "\r\n" + "Version: " + m_sProductVersion + "\r\n" + "Time Loaded: " +
-           FormatString("%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                        static_cast<int>(seconds % 60)) +
+           FormatElapsedTime(TickCount() - m_iLoadStartTick) +
            "\r\nFullscreen: " + (m_bWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
            FormatString("%llX", threadId) + "\r\n";
 }
@@ -524,9 +510,7 @@ void GlimAppBase::RefreshDiagnosticOverlay()
     m_iDemoTimeRefreshTick = now;
     const int64_t remaining =
         std::max<int64_t>(int64_t{m_iDemoTotalUpdates} - m_iUpdateCount, 0) * std::max(m_iUpdatePeriod, 0);
-    WriteOverlayText(*m_pDemoTimeImage, font,
-                     FormatString("%02d:%02d:%02d", static_cast<int>(remaining / 3600000),
-                                  static_cast<int>(remaining / 60000 % 60), static_cast<int>(remaining / 1000 % 60)));
+    WriteOverlayText(*m_pDemoTimeImage, font, FormatElapsedTime(remaining));
 }
 
 void GlimAppBase::DrawDiagnosticOverlay()

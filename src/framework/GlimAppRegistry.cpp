@@ -29,9 +29,7 @@ struct ValuePath {
 // of the application's key.
 ValuePath SplitValuePath(const std::string& registryKey, const std::string& name)
 {
-    std::string key = "SOFTWARE\\" + registryKey;
-    if (!key.empty() && (key.back() == '\\' || key.back() == '/'))
-        key.pop_back();
+    std::string key = ApplicationRegistryKey(registryKey);
     ValuePath path;
     size_t slash = name.rfind('\\');
     if (slash == std::string::npos) {
@@ -65,6 +63,14 @@ std::optional<int32_t> ReadDword(GlimAppBase& app, const char* name)
 }
 
 }  // namespace
+
+std::string ApplicationRegistryKey(const std::string& registryKey)
+{
+    std::string key = "SOFTWARE\\" + registryKey;
+    if (key.back() == '\\' || key.back() == '/')
+        key.pop_back();
+    return key;
+}
 
 bool GlimAppBase::WriteRegistryValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length)
 {

@@ -659,7 +659,14 @@ bool StringToDouble(std::string_view text, double& value)
     return true;
 }
 
-std::string CommaSeparate(int value)
+std::string FormatElapsedTime(int64_t milliseconds)
+{
+    return FormatString("%02lld:%02lld:%02lld", static_cast<long long>(milliseconds / 3600000),
+                        static_cast<long long>(milliseconds / 60000 % 60),
+                        static_cast<long long>(milliseconds / 1000 % 60));
+}
+
+std::string CommaSeparate(int64_t value)
 {
     if (value < 0)
         return {};

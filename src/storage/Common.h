@@ -131,7 +131,11 @@ bool StringToInt(std::string_view text, int& value);
 // `value` is 0; a number too large or too small for a double fails.
 bool StringToDouble(std::string_view text, double& value);
 // 1234567 gives "1,234,567"; 0 gives "0"; a negative number gives "".
-std::string CommaSeparate(int value);
+// Byte counts summed over many images pass 2 GB, hence the width.
+std::string CommaSeparate(int64_t value);
+// Milliseconds as "hh:mm:ss", the hours not wrapped; each field keeps the
+// sign of a negative time.
+std::string FormatElapsedTime(int64_t milliseconds);
 
 // ---------------------------------------------------------------------------
 // Paths and files (program paths)
