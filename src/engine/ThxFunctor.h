@@ -7,6 +7,7 @@
 // handed to. Thread: main thread only.
 
 #include <memory>
+#include <type_traits>
 
 class hxAnimationContainer;
 class hxWidget;
@@ -52,8 +53,12 @@ private:
     Member m_pMember;
 };
 
-template <class T>
-std::unique_ptr<ThxFunctorBase> hxMakeFunctor(T* object, void (T::*member)(hxWidgetEvent*))
+// Binds `member` to `object`. The functor is made for the class that
+// declares the member, with the object converted to that base first, so a
+// member of a second base class is called with that base's own this.
+template <class T, class Owner>
+    requires std::is_base_of_v<Owner, T>
+std::unique_ptr<ThxFunctorBase> hxMakeFunctor(T* object, void (Owner::*member)(hxWidgetEvent*))
 {
-    return std::make_unique<ThxFunctor<T>>(object, member);
+    return std::make_unique<ThxFunctor<Owner>>(static_cast<Owner*>(object), member);
 }
