@@ -74,11 +74,22 @@ struct hxEditorMessage {
     explicit hxEditorMessage(int c) : code(c) {}
 };
 
-// Records with no payload: 2, 13, 18, 19, 26, 28, 29, 31, 32, 33, 53.
+// Records with no payload.
 template <int Code>
 struct hxMsgEmpty : hxEditorMessage {
     hxMsgEmpty() : hxEditorMessage(Code) {}
 };
+using hxMsgListClasses = hxMsgEmpty<hxMsg_ListClasses>;            // 2
+using hxMsgReportProperties = hxMsgEmpty<hxMsg_ReportProperties>;  // 13
+using hxMsgTick = hxMsgEmpty<hxMsg_Tick>;                          // 18
+using hxMsgReportSelf = hxMsgEmpty<hxMsg_ReportSelf>;              // 19
+using hxMsgWidgetDeleted = hxMsgEmpty<hxMsg_WidgetDeleted>;        // 26
+using hxMsgDeleteSelf = hxMsgEmpty<hxMsg_DeleteSelf>;              // 28
+using hxMsgWidgetRenamed = hxMsgEmpty<hxMsg_WidgetRenamed>;        // 29
+using hxMsgAnimationChanged = hxMsgEmpty<hxMsg_AnimationChanged>;  // 31
+using hxMsgUnloadAll = hxMsgEmpty<hxMsg_UnloadAll>;                // 32
+using hxMsgNewAnimation = hxMsgEmpty<hxMsg_NewAnimation>;          // 33
+using hxMsgDescribeAll = hxMsgEmpty<hxMsg_DescribeAll>;            // 53
 
 struct hxMsgCreateWidget : hxEditorMessage {  // 1
     hxMsgCreateWidget() : hxEditorMessage(hxMsg_CreateWidget) {}
@@ -105,8 +116,9 @@ struct hxMsgMoveBy : hxEditorMessage {  // 5
     int dy = 0;
 };
 
-struct hxMsgMouseButton : hxEditorMessage {  // 6 down, 7 up
-    explicit hxMsgMouseButton(int c) : hxEditorMessage(c) {}
+template <int Code>
+struct hxMsgMouseButton : hxEditorMessage {
+    hxMsgMouseButton() : hxEditorMessage(Code) {}
     int x = 0;            // in the parent's coordinates
     int y = 0;
     int button = 0;
@@ -115,6 +127,8 @@ struct hxMsgMouseButton : hxEditorMessage {  // 6 down, 7 up
     int layoutX = 0;      // in layout coordinates, rounded
     int layoutY = 0;
 };
+using hxMsgMouseDown = hxMsgMouseButton<hxMsg_MouseDown>;  // 6
+using hxMsgMouseUp = hxMsgMouseButton<hxMsg_MouseUp>;      // 7
 
 struct hxMsgMouseDrag : hxEditorMessage {  // 8
     hxMsgMouseDrag() : hxEditorMessage(hxMsg_MouseDrag) {}
@@ -124,10 +138,13 @@ struct hxMsgMouseDrag : hxEditorMessage {  // 8
     int y = 0;
 };
 
-struct hxMsgWidgetName : hxEditorMessage {  // 9 selected, 10 deselected
-    explicit hxMsgWidgetName(int c) : hxEditorMessage(c) {}
+template <int Code>
+struct hxMsgWidgetName : hxEditorMessage {
+    hxMsgWidgetName() : hxEditorMessage(Code) {}
     const char* widgetName = nullptr;
 };
+using hxMsgSelected = hxMsgWidgetName<hxMsg_Selected>;      // 9
+using hxMsgDeselected = hxMsgWidgetName<hxMsg_Deselected>;  // 10
 
 struct hxMsgSelect : hxEditorMessage {  // 11
     hxMsgSelect() : hxEditorMessage(hxMsg_Select) {}
@@ -185,10 +202,16 @@ struct hxMsgWidgetCreated : hxEditorMessage {  // 21
     hxWidget* widget = nullptr;
 };
 
-struct hxMsgPath : hxEditorMessage {  // 22, 23, 24, 25; answer 1 done, 2 failed
-    explicit hxMsgPath(int c) : hxEditorMessage(c) {}
+// Answered 1 when done, 2 when it failed.
+template <int Code>
+struct hxMsgPath : hxEditorMessage {
+    hxMsgPath() : hxEditorMessage(Code) {}
     std::string path;
 };
+using hxMsgSaveAnimation = hxMsgPath<hxMsg_SaveAnimation>;  // 22
+using hxMsgLoadAnimation = hxMsgPath<hxMsg_LoadAnimation>;  // 23
+using hxMsgSaveLayout = hxMsgPath<hxMsg_SaveLayout>;        // 24
+using hxMsgLoadLayout = hxMsgPath<hxMsg_LoadLayout>;        // 25
 
 struct hxMsgRenameWidget : hxEditorMessage {  // 27
     hxMsgRenameWidget() : hxEditorMessage(hxMsg_RenameWidget) {}
@@ -196,13 +219,20 @@ struct hxMsgRenameWidget : hxEditorMessage {  // 27
     std::string newName;
 };
 
-struct hxMsgKeyEdit : hxEditorMessage {  // 30, 35, 36, 37, 38, 39
-    explicit hxMsgKeyEdit(int c) : hxEditorMessage(c) {}
+template <int Code>
+struct hxMsgKeyEdit : hxEditorMessage {
+    hxMsgKeyEdit() : hxEditorMessage(Code) {}
     std::string widget;
     std::string property;  // "*" for every property of the widget
     int a = 0;
     int b = 0;
 };
+using hxMsgDeleteKeys = hxMsgKeyEdit<hxMsg_DeleteKeys>;          // 30
+using hxMsgInsertFrames = hxMsgKeyEdit<hxMsg_InsertFrames>;      // 35
+using hxMsgRemoveFrames = hxMsgKeyEdit<hxMsg_RemoveFrames>;      // 36
+using hxMsgSetController = hxMsgKeyEdit<hxMsg_SetController>;    // 37
+using hxMsgSetHold = hxMsgKeyEdit<hxMsg_SetHold>;                // 38
+using hxMsgClearHold = hxMsgKeyEdit<hxMsg_ClearHold>;            // 39
 
 struct hxMsgSelectionDisplay : hxEditorMessage {  // 34
     hxMsgSelectionDisplay() : hxEditorMessage(hxMsg_SelectionDisplay) {}
@@ -228,10 +258,13 @@ struct hxMsgSetRanges : hxEditorMessage {  // 41
     int totalEnd = 0;
 };
 
-struct hxMsgFlag : hxEditorMessage {  // 42 hidden, 43 frozen
-    explicit hxMsgFlag(int c) : hxEditorMessage(c) {}
+template <int Code>
+struct hxMsgFlag : hxEditorMessage {
+    hxMsgFlag() : hxEditorMessage(Code) {}
     uint8_t value = 0;
 };
+using hxMsgSetHidden = hxMsgFlag<hxMsg_SetHidden>;  // 42
+using hxMsgSetFrozen = hxMsgFlag<hxMsg_SetFrozen>;  // 43
 
 struct hxMsgKey : hxEditorMessage {  // 44
     hxMsgKey() : hxEditorMessage(hxMsg_Key) {}

@@ -34,10 +34,11 @@ void hxSetLayoutSetProperty(hxLayoutSet* set, const char* property, const char* 
 {
     if (set == nullptr)
         return;
-    // A setter may run a callback that changes the set; walk a copy.
-    std::vector<hxWidget*> widgets(set->begin(), set->end());
+    // A setter may change the set (a report reaching the editor); walk a
+    // copy. A widget deleted meanwhile still lives until the next update.
+    const std::vector<hxWidget*> widgets(set->begin(), set->end());
     for (hxWidget* widget : widgets) {
-        if (widget != nullptr && set->count(widget) != 0)
+        if (widget != nullptr)
             widget->SetProperty(property, text, flags);
     }
 }
@@ -59,19 +60,37 @@ hxLayoutManager::~hxLayoutManager()
 template <class Visit>
 int hxLayoutManager::WalkWidgets(Visit visit)
 {
-    std::string current;
+    WalkFrame frame;
+    m_WalkFrames.push_back(&frame);
+    struct Leave {
+        std::vector<WalkFrame*>& frames;
+        ~Leave() { frames.pop_back(); }
+    } leave{m_WalkFrames};
+
+    // Map iterators survive insertions; only the erasure of the visited
+    // entry moves the walk, which then goes on above the erased name.
     auto it = m_Widgets.begin();
     while (it != m_Widgets.end()) {
-        current.assign(it->first);
-        const uint32_t changes = m_iRegistryChanges;
-        if (int answer = visit(static_cast<const std::string&>(current), it->second))
+        frame.current = it;
+        frame.erased = false;
+        if (int answer = visit(it->first, it->second))
             return answer;
-        if (changes == m_iRegistryChanges)
-            ++it;
+        if (frame.erased)
+            it = m_Widgets.upper_bound(frame.erasedName);
         else
-            it = m_Widgets.upper_bound(current);
+            ++it;
     }
     return 0;
+}
+
+void hxLayoutManager::ForgetWalkPosition(WidgetMap::iterator entry)
+{
+    for (WalkFrame* frame : m_WalkFrames) {
+        if (!frame->erased && frame->current == entry) {
+            frame->erasedName = entry->first;
+            frame->erased = true;
+        }
+    }
 }
 
 hxWidget* hxLayoutManager::FindWidget(const char* name)
@@ -124,7 +143,6 @@ hxWidget* hxLayoutManager::CreateWidget(const char* className, const char* name,
 
     hxWidget* widget = created.release();
     m_Widgets.emplace(ownName, widget);
-    ++m_iRegistryChanges;
     widget->SetName(ownName);
 
     hxMsgWidgetCreated message;
@@ -142,9 +160,10 @@ void hxLayoutManager::DeleteWidget(const char* name)
         Platform::RecordMiss("widget", name);
         return;
     }
+    // `name` may be the registry's own key: it is not read after the erase.
     hxWidget* widget = it->second;
+    ForgetWalkPosition(it);
     m_Widgets.erase(it);
-    ++m_iRegistryChanges;
     for (auto& [path, set] : m_LayoutSets)
         set.erase(widget);
 
@@ -164,7 +183,7 @@ void hxLayoutManager::DeleteWidget(const char* name)
     widget->SetParent(nullptr);
     DestroyWidget(widget);
 
-    hxMsgEmpty<hxMsg_WidgetDeleted> message;
+    hxMsgWidgetDeleted message;
     hxSendMessage(&message, hxDeliverEveryone, nullptr);
 }
 
@@ -186,14 +205,14 @@ void hxLayoutManager::RenameWidget(const char* oldName, const char* newName)
     }
     if (m_Widgets.find(std::string_view(newName)) != m_Widgets.end())
         return;
+    ForgetWalkPosition(it);
     auto node = m_Widgets.extract(it);
     node.key() = newName;
     hxWidget* widget = node.mapped();
     m_Widgets.insert(std::move(node));
-    ++m_iRegistryChanges;
     widget->SetName(newName);
 
-    hxMsgEmpty<hxMsg_WidgetRenamed> message;
+    hxMsgWidgetRenamed message;
     hxSendMessage(&message, hxDeliverEveryone, nullptr);
 }
 

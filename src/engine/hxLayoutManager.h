@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/hxMessageHub.h"
 #include "graphics/Rect.h"
@@ -148,14 +149,24 @@ public:
 private:
     // Visits the registry in name order; after each call the walk goes on
     // at the first name above the visited one, so `visit` may create,
-    // delete or rename any widget. A non-zero answer ends the walk.
+    // delete or rename any widget. A non-zero answer ends the walk. The name
+    // given to `visit` is the registry's key: it dies with the entry.
     template <class Visit>
     int WalkWidgets(Visit visit);
     void DestroyWidget(hxWidget* widget);
     int ContentWidth() const;
 
-    // Counts insertions and removals, so a walk knows when its place moved.
-    uint32_t m_iRegistryChanges = 0;
+    using WidgetMap = std::map<std::string, hxWidget*, std::less<>>;
+    // The entry a running walk visits; a walk may run inside another.
+    struct WalkFrame {
+        WidgetMap::iterator current;
+        bool erased = false;
+        std::string erasedName;
+    };
+    // Called before an entry leaves the registry.
+    void ForgetWalkPosition(WidgetMap::iterator entry);
+
+    std::vector<WalkFrame*> m_WalkFrames;
 };
 
 // Made by hxInitEngine, destroyed by hxShutdownEngine.

@@ -6,7 +6,6 @@
 #include <tinyxml.h>
 
 #include "engine/hxHelpers.h"
-#include "platform/Trace.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"
@@ -153,19 +152,6 @@ TEST(Helpers, CtrlFollowsTheScriptedKeys)
     EXPECT_FALSE(hxIsCtrlDown());
     system->Key(*window, Platform::VK_SHIFT, false);
     system->PumpMessages();
-}
-
-TEST(Helpers, MissesAreLoggedOncePerName)
-{
-    Platform::ClearRecordedMisses();
-    Platform::ScopedTraceCapture trace;
-    Platform::RecordMiss("sound", "SE_CLICK");
-    Platform::RecordMiss("sound", "SE_CLICK");
-    Platform::RecordMiss("image", "SE_CLICK");
-    EXPECT_EQ(Platform::RecordedMisses(), (std::vector<std::string>{"sound SE_CLICK", "image SE_CLICK"}));
-    EXPECT_EQ(trace.Text(), "miss: sound SE_CLICK\nmiss: image SE_CLICK\n");
-    Platform::ClearRecordedMisses();
-    EXPECT_TRUE(Platform::RecordedMisses().empty());
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST_F(LayoutManager, AWidgetKeepsItsNameWhileItDeletesItselfInItsHandler)
         nameAfter = self.GetName();
         return 0;
     };
-    hxMsgEmpty<hxMsg_Tick> message;
+    hxMsgTick message;
     hxSendMessage(&message, hxDeliverNamed, "Self");
     EXPECT_EQ(nameAfter, "Self");
     EXPECT_EQ(Layouts().FindWidget("Self"), nullptr);

@@ -23,7 +23,7 @@ protected:
     Names Deliver(int flags, const char* name)
     {
         m_delivery.clear();
-        hxMsgEmpty<hxMsg_Tick> message;
+        hxMsgTick message;
         m_answer = hxSendMessage(&message, flags, name);
         return m_delivery;
     }
@@ -116,6 +116,17 @@ TEST_F(MessageHub, AWidgetMayDeleteItselfAndOthersWithoutEndingTheWalk)
     Flush();
 }
 
+TEST_F(MessageHub, RenamingDuringTheWalkGoesOnAboveTheOldName)
+{
+    Find("B")->m_onCommand = [this](TestWidget&, hxEditorMessage*) {
+        Layouts().RenameWidget("C", "A0");
+        Layouts().RenameWidget("B", "BZ");
+        return 0;
+    };
+    EXPECT_EQ(Deliver(hxDeliverAllWidgets, nullptr), (Names{"A", "B", "BZ", "D"}));
+    EXPECT_EQ(RegisteredNames(), (Names{"A", "A0", "BZ", "D"}));
+}
+
 TEST_F(MessageHub, DeletionInsideAClickCallbackOfTheEventsSender)
 {
     // The game deletes the clicked widget and a sibling from the widget's
@@ -151,7 +162,7 @@ TEST_F(MessageHub, DeletionInsideAClickCallbackOfTheEventsSender)
 TEST_F(MessageHub, WithoutTheEngineNothingIsDelivered)
 {
     hxShutdownEngine();
-    hxMsgEmpty<hxMsg_Tick> message;
+    hxMsgTick message;
     EXPECT_EQ(hxSendMessage(&message, hxDeliverEveryone, nullptr), 0);
     EXPECT_EQ(hxSendMessage(nullptr, hxDeliverEveryone, nullptr), 0);
     hxInitEngine(m_app.get(), false);
