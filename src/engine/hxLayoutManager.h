@@ -79,8 +79,9 @@ public:
     // exists); a widget without parent hangs from the widget manager.
     hxWidget* CreateWidget(const char* className, const char* name, hxWidget* parent, const char* layoutPath);
     // Takes the widget out of the tree, the registry and every layout set
-    // and hands it to the deferred deletion. Registered widgets whose parent
-    // it was lose their parent and leave the tree. Unknown names: nothing.
+    // and hands it to the deferred deletion; it keeps its name but no longer
+    // has a parent. Registered widgets whose parent it was lose their parent
+    // and leave the tree. Unknown names: nothing.
     void DeleteWidget(const char* name);
     // Nothing for an unknown old name or a taken new name.
     void RenameWidget(const char* oldName, const char* newName);

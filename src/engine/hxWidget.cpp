@@ -10,7 +10,8 @@ int hxWidget::GetPropertyCount()
 
 const char* hxWidget::GetPropertyName(int index)
 {
-    return GetPropertyTable()->GetRows()[index].name;
+    const hxPropertyTable* table = GetPropertyTable();
+    return index >= 0 && index < table->GetCount() ? table->GetRows()[index].name : "";
 }
 
 void hxWidget::GetProperty(const char* name, std::string& text)

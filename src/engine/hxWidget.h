@@ -26,7 +26,7 @@ public:
     virtual ~hxWidget() = default;
 
     int GetPropertyCount();
-    // Row `index` of the table; callers pass 0 to count - 1.
+    // Row `index` of the table; "" outside 0 to count - 1.
     const char* GetPropertyName(int index);
     // Writes the text of property `index`; an index the class does not know
     // leaves `text` untouched.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ TEST(Helpers, StrDupAndExeFolder)
     EXPECT_GT(hxGetExeFolder().size(), 300u);
     Glim::GroupFileStore::Shutdown();
     hxSetUserCharLocale();
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
 }
 
 TEST(Helpers, CtrlFollowsTheScriptedKeys)

@@ -167,6 +167,8 @@ TEST_F(PropertyModel, UnknownNamesChangeAndReportNothing)
     w->SetFloat("Nothing", 5, 1);
     EXPECT_EQ(w->GetPropertyCount(), 20);
     EXPECT_STREQ(w->GetPropertyName(8), "Text");
+    EXPECT_STREQ(w->GetPropertyName(20), "");
+    EXPECT_STREQ(w->GetPropertyName(-1), "");
 }
 
 TEST_F(PropertyModel, LongTextsAreNeverCut)
