@@ -118,8 +118,8 @@ std::basic_string<Char> DecodeEntities(std::basic_string_view<Char> text)
 std::mutex gAppDataLock;
 std::string gAppDataFolder;
 
-// Built during static initialisation, so that it is in place before any
-// tracked allocation of another static object and is destroyed after them.
+// Built during static initialisation, so that the tracker, whose destructor
+// writes the leak report, outlives the static objects made after it.
 [[maybe_unused]] LeakTracker& gLeakTrackerAtStart = LeakTracker::Global();
 
 #define GLIM_RESULT_NAME(name) {Platform::name, #name}
