@@ -44,11 +44,16 @@
 #include "graphics/SharedImageHandle.h"
 #include "storage/Buffer.h"
 
+namespace ImageLib {
+class Image;
+}  // namespace ImageLib
+
 namespace Platform {
 class DisplayDriver;
 class SingleInstance;
 class Window;
 class WindowSystem;
+struct PixelImage;
 }  // namespace Platform
 
 namespace Glim {
@@ -73,6 +78,12 @@ class GlimAppBase;
 // The one application object; set first thing by the constructor, cleared by
 // the destructor. Main thread.
 extern GlimAppBase* gGlimAppBase;
+
+// Makes the program's cursor of that name current (GlimAppBase::
+// AddCursorResource), else the system cursor of that name (see
+// GlimAppBase::ShowSystemCursorByName). An unknown name, or no application,
+// leaves the cursor as it is; the miss is traced. Main thread.
+void SetCursorByName(const std::string& name);
 
 // An object whose deletion waits until the loop is back at the depth at which
 // it was scheduled.
@@ -160,6 +171,12 @@ public:
     void ProcessDeferredDeletes();
     // The last timing time becomes now and nothing is owed.
     void ResetTiming();
+    // DrawFrame's once-a-second check, only in a window and outside
+    // screen-saver mode: sets m_bScreenSaverIdle once the user has been idle
+    // for as long as the system's saver waits (less 2 s), clears it and
+    // marks the whole tree dirty when input came while the saver is not
+    // running. Re-reads the saver's settings every 10 s.
+    void CheckScreenSaverIdle();
 
     // --- Start-up and shutdown. ---
     // Prepares the process and the display. A value means the program must
@@ -232,6 +249,27 @@ public:
     virtual Widget* GetWidgetAt(int x, int y, int* localX, int* localY);
     // Offset 0, scale 1; each matrix (16 floats) zero-filled when given.
     virtual void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB);
+
+    // --- Cursors and the window icon (GlimAppCursors.cpp). Main thread. ---
+    // Loads the system cursor of that name and makes it current.
+    virtual void SetSystemCursorByName(const std::string& name);
+    // The picture every main window shows as its icon, asked once by Init;
+    // none here.
+    virtual std::unique_ptr<ImageLib::Image> LoadWindowIcon();
+    // A cursor of the program for SetCursorByName: the image file (a name of
+    // the data folders) with its hot spot in image pixels. A later entry of
+    // the same name, in any letter case, replaces the earlier one.
+    void AddCursorResource(const std::string& name, const std::string& imageFile, int hotSpotX, int hotSpotY);
+    // Makes the program's cursor of that name current; false (the cursor
+    // unchanged) when there is none or its image cannot be read.
+    bool ShowCursorResource(const std::string& name);
+    // Makes a system cursor current by its name: "IDC_ARROW", "IDC_HAND",
+    // "IDC_IBEAM", "IDC_WAIT", "IDC_SIZEALL", "IDC_SIZENWSE", "IDC_SIZENESW",
+    // "IDC_SIZEWE", "IDC_SIZENS" or "IDC_NO" in any letter case, or the
+    // number of one of them ("32512" or "#32512"). False (the cursor
+    // unchanged, the miss traced) for any other name. Unlike
+    // SetSystemCursorByName, which the game may silence, this always acts.
+    bool ShowSystemCursorByName(const std::string& name);
 
     // --- Messages. ---
     // Shows the error box (not in screen-saver mode). Does not end anything.
@@ -435,6 +473,13 @@ public:
     uint32_t m_iLastRecoveryTime = 0;
     uint32_t m_iLastIdleCheckTime = 0;
     uint32_t m_iLastInputTime = 0;
+    // The system saver's settings as last read (m_iScreenSaverReadTime, when
+    // m_bScreenSaverRead): whether it is active and the idle time, in
+    // milliseconds, after which the loop counts as idle.
+    bool m_bScreenSaverRead = false;
+    uint32_t m_iScreenSaverReadTime = 0;
+    bool m_bSystemScreenSaverActive = false;
+    uint32_t m_iScreenSaverIdleLimit = 0;
     int m_iSpeedCheckUpdates = 0;
     uint32_t m_iSpeedCheckTime = 0;
     int m_iSpeedCheckRuns = 0;
@@ -494,6 +539,18 @@ public:
     std::set<MemoryImage*> m_ImageSet;
     bool m_bPurgeSharedImages = false;
     uint8_t m_aClampTable[512] = {};
+
+    // The program's cursors by upper-case name, and the window icon (none
+    // until Init asked LoadWindowIcon for one).
+    struct CursorResource {
+        std::string m_sImageFile;
+        int m_iHotSpotX = 0;
+        int m_iHotSpotY = 0;
+        // Read on first use.
+        std::shared_ptr<const Platform::PixelImage> m_pImage;
+    };
+    std::map<std::string, CursorResource> m_CursorResources;
+    std::unique_ptr<Platform::PixelImage> m_pWindowIcon;
 
     // Input.
     bool m_bAllowExtendedChars = true;
@@ -799,6 +856,8 @@ private:
     void RunSpeedCheck(uint32_t stepStart);
     void RecoverDisplay();
     void RestoreImagesAndAttach();
+    // Init's step: the icon of LoadWindowIcon, kept for every main window.
+    void PrepareWindowIcon();
     void FatalDisplayError(int result);
     void EndProgram(int exitCode);
     void HandleTimerMessage();

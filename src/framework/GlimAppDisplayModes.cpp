@@ -133,6 +133,8 @@ void GlimAppBase::CreateMainWindow()
     }
     window->SetUserData(this);
     window->SetWindowProcedure(&MainWindowProcedure);
+    if (m_pWindowIcon)
+        window->SetIcon(*m_pWindowIcon);
     m_pMainWindow = std::move(window);
     m_hWnd = m_pMainWindow->Handle();
     if (m_bScreenSaverMode) {

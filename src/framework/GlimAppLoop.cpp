@@ -4,7 +4,9 @@
 // platform clock (milliseconds of TickCount).
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include "framework/GlimAppBase.h"
 #include "framework/DemoFile.h"
@@ -14,6 +16,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
+#include "platform/ScreenSaver.h"
 #include "platform/Window.h"
 
 namespace Glim {
@@ -28,6 +31,14 @@ constexpr double kPacingSlackMs = static_cast<double>(0.2f);
 constexpr uint32_t kSpeedCheckMs = 800;
 // While loading, the main thread never sleeps longer than this per step.
 constexpr int kMaxLoadingYieldMs = 250;
+// The screen-saver idle check runs at most this often, and reads the
+// system's settings again after this long.
+constexpr uint32_t kIdleCheckMs = 1000;
+constexpr uint32_t kScreenSaverReadMs = 10000;
+// The loop counts as idle this much before the system's saver would start,
+// and never sooner than after the least limit.
+constexpr int64_t kIdleLeadSeconds = 2;
+constexpr int64_t kLeastIdleLimitSeconds = 1;
 
 }  // namespace
 
@@ -141,10 +152,11 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
                 RunSpeedCheck(stepStart);
                 if (UpdateStep())
                     m_iLoopState = 2;
-                else if (m_bPlayingDemo)
+                else if (m_bPlayingDemo || m_bScreenSaverIdle)
                     // A playback waiting for its loading or at the end of
-                    // its events lets the step pass, so the loop sleeps
-                    // instead of spinning.
+                    // its events, and a loop idle under the screen saver,
+                    // let the step pass, so the loop sleeps instead of
+                    // spinning.
                     m_dTimeAccumulator = std::max(0.0, m_dTimeAccumulator - step);
                 m_bHasPendingDraw = true;
             }
@@ -297,8 +309,10 @@ bool GlimAppBase::DrawFrame()
     }
 
     uint32_t drawStart = Platform::TickCount();
-    if (drawStart - m_iLastIdleCheckTime > 1000)
-        m_iLastIdleCheckTime = drawStart;  // the screen-saver idle check comes with the window
+    if (drawStart - m_iLastIdleCheckTime > kIdleCheckMs) {
+        m_iLastIdleCheckTime = drawStart;
+        CheckScreenSaverIdle();
+    }
     if (m_bScreenSaverIdle)
         return skip();
 
@@ -395,6 +409,43 @@ void GlimAppBase::RecoverDisplay()
 
     RestoreImagesAndAttach();
     ++m_iPresentCount;
+}
+
+void GlimAppBase::CheckScreenSaverIdle()
+{
+    if (!m_bIsWindowedNow || m_bScreenSaverMode || !m_pWindowSystem)
+        return;
+    Platform::ScreenSaver& saver = m_pWindowSystem->GetScreenSaver();
+    uint32_t now = Platform::TickCount();
+
+    if (!m_bScreenSaverRead || now - m_iScreenSaverReadTime >= kScreenSaverReadMs) {
+        m_bScreenSaverRead = true;
+        m_iScreenSaverReadTime = now;
+        Platform::ScreenSaver::Settings settings = saver.GetSettings();
+        int64_t limitSeconds = std::max<int64_t>(int64_t{settings.timeoutSeconds} - kIdleLeadSeconds,
+                                                 kLeastIdleLimitSeconds);
+        m_iScreenSaverIdleLimit = static_cast<uint32_t>(std::min<int64_t>(limitSeconds * 1000, INT32_MAX));
+        m_bSystemScreenSaverActive = settings.active;
+        if (!settings.active)
+            m_bScreenSaverIdle = false;
+    }
+
+    // The system's last input covers the whole desktop; a time ahead of ours
+    // counts as now.
+    if (std::optional<uint32_t> lastInput = saver.GetLastInputTick())
+        m_iLastInputTime = static_cast<int32_t>(*lastInput - now) > 0 ? now : *lastInput;
+
+    if (!m_bSystemScreenSaverActive)
+        return;
+    uint32_t idleFor = now - m_iLastInputTime;
+    if (m_bScreenSaverIdle) {
+        if (!saver.IsRunning() && idleFor <= m_iScreenSaverIdleLimit) {
+            m_bScreenSaverIdle = false;
+            m_pWidgetManager->MarkEverythingDirty();
+        }
+    } else if (idleFor > m_iScreenSaverIdleLimit) {
+        m_bScreenSaverIdle = true;
+    }
 }
 
 void GlimAppBase::DeferDelete(std::unique_ptr<Widget> object)

@@ -156,6 +156,7 @@ std::optional<int> GlimAppBase::Init()
     }
     Platform::SeedRandom(TickCount());
 
+    PrepareWindowIcon();
     InitBeforeWindow();
 
     Rect screen{0, 0, m_iWidth, m_iHeight};

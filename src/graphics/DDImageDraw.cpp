@@ -1018,7 +1018,7 @@ bool DDImage::SurfaceDrawImage(Image* image, int32_t x, int32_t y, const Rect& s
                         const int32_t count =
                             keyed ? std::min<int32_t>(std::max<int32_t>(native.mRuns[at], 1), place.mWidth - i)
                                   : place.mWidth - i;
-                        if ((words(at) >> 24) != 0) {
+                        if (!keyed || (words(at) >> 24) != 0) {
                             if constexpr (std::is_same_v<Pixel, uint32_t> &&
                                           std::is_same_v<decltype(words), DirectWords>) {
                                 std::memcpy(out + i, words.mNative + at, static_cast<size_t>(count) * sizeof(uint32_t));

@@ -3,8 +3,8 @@
 // The display service: our stand-in for DirectDraw 7. Surfaces are memory
 // surfaces with lock, pitch and pixel-format masks; the primary surface is
 // what the user sees. Calls, flags and result codes mirror the DirectDraw
-// calls the display code makes, so Glim::DDInterface and Glim::DDImage read
-// like the Parts describe them:
+// calls the display code makes, so Glim::DDInterface and Glim::DDImage keep
+// the shape of code written against DirectDraw:
 //
 //   DirectDrawCreate          DisplayDriver::CreateDisplay
 //   IDirectDraw7::*           Display::* (SetCooperativeLevel, SetDisplayMode,

@@ -74,7 +74,7 @@ public:
     bool DeleteValue(RegistryRoot root, std::string_view key, std::string_view name);
 
     // Conveniences over ReadValue/WriteValue. A string is written with its
-    // terminating zero, as the Parts write REG_SZ (length + 1 bytes), and
+    // terminating zero (length + 1 bytes, as REG_SZ values are stored), and
     // read up to the first zero.
     std::optional<uint32_t> ReadDword(RegistryRoot root, std::string_view key, std::string_view name) const;
     [[nodiscard]] bool WriteDword(RegistryRoot root, std::string_view key, std::string_view name, uint32_t value);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Result codes of our DirectDraw 7, Direct3D 7 and DirectSound stand-ins:
-// the same 32-bit values the Parts compare against and print. A code is
+// the same 32-bit values the display and sound code compare against and
+// print in their messages. A code is
 // negative (its top bit set) when it reports a failure.
 //
 // DirectDraw and Direct3D codes are 0x88760000 | code, DirectSound codes

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace Platform {
 
@@ -20,6 +21,12 @@ public:
     ~ScriptedWindow() override { Destroying(); }
 
     void SetTitle(std::string_view utf8) override { m_title = std::string(utf8); }
+    void SetIcon(const PixelImage& icon) override
+    {
+        if (icon.IsValid())
+            m_icon = icon;
+    }
+    const PixelImage* GetIcon() const { return m_icon ? &*m_icon : nullptr; }
 
     Size GetClientSize() const override { return m_clientSize; }
     Rect GetFrameRect() const override;
@@ -46,6 +53,7 @@ private:
     Size m_clientSize;
     Point m_normalPosition;
     Size m_normalSize;
+    std::optional<PixelImage> m_icon;
 };
 
 class ScriptedWindowSystem final : public TestWindowSystem {
@@ -65,8 +73,13 @@ public:
             return m_owner.AdjustWindowRect(client, kind);
         }
         void SetCursor(SystemCursor cursor) override { m_owner.SetCursor(cursor); }
+        bool SetCursorImage(const PixelImage& image, Point hotSpot) override
+        {
+            return m_owner.SetCursorImage(image, hotSpot);
+        }
         void SetDisplayRequired(bool required) override { m_owner.SetDisplayRequired(required); }
         Clipboard& GetClipboard() override { return m_owner.GetClipboard(); }
+        ScreenSaver& GetScreenSaver() override { return m_owner.GetScreenSaver(); }
         bool Post(uint32_t windowId, uint32_t message, WPARAM wParam, LPARAM lParam) override
         {
             InputEvent event;
@@ -152,7 +165,20 @@ public:
     Window* GetActiveWindow() const override { return m_core.GetActiveWindow(); }
     Window* WindowFromPoint(Point screen) const override { return m_core.WindowFromPoint(screen); }
     Point GetCursorPos() const override { return m_core.GetCursorPos(); }
-    void SetCursor(SystemCursor cursor) override { m_cursor = cursor; }
+    void SetCursor(SystemCursor cursor) override
+    {
+        m_cursor = cursor;
+        m_cursorImage.reset();
+    }
+    bool SetCursorImage(const PixelImage& image, Point hotSpot) override
+    {
+        if (!image.IsValid() || hotSpot.x < 0 || hotSpot.y < 0 || hotSpot.x >= image.width ||
+            hotSpot.y >= image.height)
+            return false;
+        m_cursorImage = image;
+        m_cursorHotSpot = hotSpot;
+        return true;
+    }
     void SetDisplayRequired(bool required) override { m_displayRequired = required; }
     uint32_t RegisterWindowMessage(std::string_view name) override { return m_core.RegisterWindowMessage(name); }
     void SetTextInputConverter(TextInputConverter converter) override
@@ -160,6 +186,7 @@ public:
         m_core.SetTextInputConverter(std::move(converter));
     }
     Clipboard& GetClipboard() override { return *m_clipboard; }
+    TestScreenSaver& GetScreenSaver() override { return m_screenSaver; }
 
     void SetDesktopSize(Size size) override { m_desktop = size; }
     void SetWorkArea(const Rect& area) override { m_workArea = area; }
@@ -220,6 +247,13 @@ public:
     void Expose(Window& window) override { Queue(For(window, InputEvent::Kind::Exposed)); }
 
     SystemCursor GetCursor() const override { return m_cursor; }
+    const PixelImage* GetCursorImage() const override { return m_cursorImage ? &*m_cursorImage : nullptr; }
+    Point GetCursorHotSpot() const override { return m_cursorHotSpot; }
+    const PixelImage* GetIcon(Window& window) const override
+    {
+        auto* scripted = dynamic_cast<ScriptedWindow*>(&window);
+        return scripted ? scripted->GetIcon() : nullptr;
+    }
     bool IsDisplayRequired() const override { return m_displayRequired; }
 
     void Queue(InputEvent event)
@@ -250,7 +284,10 @@ private:
     int32_t m_border = 1;
     int32_t m_caption = 30;
     SystemCursor m_cursor = SystemCursor::Arrow;
+    std::optional<PixelImage> m_cursorImage;
+    Point m_cursorHotSpot;
     bool m_displayRequired = false;
+    TestScreenSaver m_screenSaver;
 };
 
 ScriptedWindow::ScriptedWindow(ScriptedWindowSystem& system, uint32_t id, const WindowDesc& desc)

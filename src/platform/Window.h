@@ -49,6 +49,7 @@
 // LifetimeToken and GetPoster's function, which any thread may call.
 
 #include "platform/Geometry.h"
+#include "platform/ScreenSaver.h"
 #include "platform/WindowMessages.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform {
 
@@ -100,8 +102,24 @@ struct WindowPlacement {
     Rect normalPosition;         // the outer frame when shown normally, screen coordinates
 };
 
-// The mouse pointer's look.
-enum class SystemCursor { None, Arrow, Hand, Wait, IBeam, Crosshair, SizeAll, No };
+// The mouse pointer's look. The four sizing arrows point north-west and
+// south-east, north-east and south-west, west and east, north and south.
+enum class SystemCursor { None, Arrow, Hand, Wait, IBeam, Crosshair, SizeAll, No, SizeNWSE, SizeNESW, SizeWE, SizeNS };
+inline constexpr int kSystemCursorCount = static_cast<int>(SystemCursor::SizeNS) + 1;
+
+// A picture for the pointer or a window's icon: width x height words
+// 0xAARRGGBB (alpha not premultiplied), rows from the top. A picture whose
+// pixel count does not match its size is refused wherever it is given.
+struct PixelImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+
+    bool IsValid() const
+    {
+        return width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+    }
+};
 
 class Window {
 public:
@@ -145,6 +163,9 @@ public:
 
     virtual WindowKind GetKind() const = 0;
     virtual void SetTitle(std::string_view utf8) = 0;
+    // The picture the system shows for the window (title bar, task list);
+    // an invalid picture is ignored.
+    virtual void SetIcon(const PixelImage& icon) = 0;
 
     // ShowWindow: SW_HIDE, SW_SHOW, SW_SHOWNORMAL, SW_SHOWNOACTIVATE,
     // SW_MINIMIZE, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_RESTORE.
@@ -238,6 +259,10 @@ public:
 
     // The pointer's look over our windows; None hides it.
     virtual void SetCursor(SystemCursor cursor) = 0;
+    // The pointer becomes the picture, with its hot spot at that point of
+    // it. False (the pointer unchanged) for an invalid picture, a hot spot
+    // outside it, or when the system cannot make the pointer.
+    [[nodiscard]] virtual bool SetCursorImage(const PixelImage& image, Point hotSpot) = 0;
     // Keeps the screen on (no screen saver, no power-down) while true.
     virtual void SetDisplayRequired(bool required) = 0;
 
@@ -252,6 +277,11 @@ public:
     // The clipboard of this window system: the system's for SDL, an
     // in-memory one for the test backend. Main thread.
     virtual Clipboard& GetClipboard() = 0;
+
+    // The system's screen saver: through the X screen-saver extension when
+    // SDL runs on its x11 driver, a saver that is never active elsewhere,
+    // the scripted one in the test backend. Main thread.
+    virtual ScreenSaver& GetScreenSaver() = 0;
 };
 
 // The scripted test backend. Nothing reaches a window until PumpMessages:
@@ -290,9 +320,16 @@ public:
     virtual void UserMove(Window& window, Point frameTopLeft) = 0;
     virtual void Expose(Window& window) = 0;
 
-    // What the service was asked to do.
+    // What the service was asked to do. The cursor picture is null while a
+    // system cursor is current; the icon is null until one was given.
     virtual SystemCursor GetCursor() const = 0;
+    virtual const PixelImage* GetCursorImage() const = 0;
+    virtual Point GetCursorHotSpot() const = 0;
+    virtual const PixelImage* GetIcon(Window& window) const = 0;
     virtual bool IsDisplayRequired() const = 0;
+
+    // The scripted screen saver (never active until a test says otherwise).
+    TestScreenSaver& GetScreenSaver() override = 0;
 };
 
 } // namespace Platform

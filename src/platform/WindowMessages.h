@@ -3,7 +3,7 @@
 // Window messages as the framework sees them: the Win32 numeric message
 // codes, the wParam/lParam packing and the virtual-key codes, so that the
 // framework's input queue, its key handling and the recorded-input files
-// read them as numbers exactly as the Parts describe.
+// read them as the same numbers a Win32 program sees (recordings store them).
 //
 // This header is the one home of these numbers. src/framework/QueuedMessage.h
 // once defined a few of them in namespace Glim; the framework includes this

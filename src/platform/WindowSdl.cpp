@@ -26,8 +26,10 @@ public:
     Rect GetWorkArea() const override;
     Rect AdjustWindowRect(const Rect& client, WindowKind kind) const override;
     void SetCursor(SystemCursor cursor) override;
+    bool SetCursorImage(const PixelImage& image, Point hotSpot) override;
     void SetDisplayRequired(bool required) override;
     Clipboard& GetClipboard() override { return *m_clipboard; }
+    ScreenSaver& GetScreenSaver() override { return *m_screenSaver; }
     bool Post(uint32_t windowId, uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
     // SDL's dummy and offscreen drivers have no window manager to hand out
@@ -46,13 +48,31 @@ private:
     bool m_ownsMessageBoxes = false;
     uint32_t m_postEventType = 0;
     std::unique_ptr<Clipboard> m_clipboard;
-    SDL_Cursor* m_cursors[8] = {};
+    std::unique_ptr<ScreenSaver> m_screenSaver;
+    SDL_Cursor* m_cursors[kSystemCursorCount] = {};
     SystemCursor m_cursor = SystemCursor::Arrow;
+    // The cursor made from a picture while it is current; SDL needs it alive
+    // until another replaces it.
+    SDL_Cursor* m_imageCursor = nullptr;
     int m_borderTop = 30;
     int m_borderLeft = 1;
     int m_borderBottom = 1;
     int m_borderRight = 1;
 };
+
+namespace {
+
+// A surface over the picture's words, without a copy; SDL copies what it
+// keeps. Null for an invalid picture.
+SDL_Surface* SurfaceOver(const PixelImage& image)
+{
+    if (!image.IsValid() || image.width > 0x7FFFFFFF / 4)
+        return nullptr;
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.pixels.data()), image.width,
+                                              image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // SdlWindow
@@ -116,6 +136,15 @@ SDL_Texture* SdlWindow::GetStreamingTexture(int width, int height, uint32_t sdlF
 void SdlWindow::ForgetTexture() { m_textureFresh = true; }
 
 void SdlWindow::SetTitle(std::string_view utf8) { SDL_SetWindowTitle(m_window, std::string(utf8).c_str()); }
+
+void SdlWindow::SetIcon(const PixelImage& icon)
+{
+    SDL_Surface* surface = SurfaceOver(icon);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
+}
 
 Size SdlWindow::GetClientSize() const
 {
@@ -228,11 +257,21 @@ SdlWindowSystem::SdlWindowSystem()
     // full-screen window stays until the user minimises it.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (!Sdl::AcquireSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS))
+    // SDL keeps the system's screen saver off unless told otherwise; the game
+    // lets it run in a window and stops drawing meanwhile. A full-screen
+    // display asks for the screen to stay on (SetDisplayRequired).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!Sdl::AcquireSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+        m_screenSaver = ScreenSaver::CreateInactive();
         return;
+    }
     m_started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    if (driver && std::strcmp(driver, "x11") == 0)
+        m_screenSaver = ScreenSaver::CreateX11();
+    if (!m_screenSaver)
+        m_screenSaver = ScreenSaver::CreateInactive();
     m_postEventType = SDL_RegisterEvents(1);
     m_clipboard = Clipboard::CreateSdl();
     if (!m_clipboard)
@@ -250,6 +289,9 @@ SdlWindowSystem::~SdlWindowSystem()
             SDL_FreeCursor(cursor);
         cursor = nullptr;
     }
+    if (m_imageCursor)
+        SDL_FreeCursor(m_imageCursor);
+    m_imageCursor = nullptr;
     m_clipboard.reset();
     if (m_ownsMessageBoxes)
         RemoveSdlMessageBoxPresenter();
@@ -537,14 +579,44 @@ void SdlWindowSystem::SetCursor(SystemCursor cursor)
     case SystemCursor::Crosshair: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
     case SystemCursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
     case SystemCursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
+    case SystemCursor::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case SystemCursor::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case SystemCursor::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case SystemCursor::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
     default: break;
     }
     SDL_Cursor*& made = m_cursors[static_cast<int>(cursor)];
     if (!made)
         made = SDL_CreateSystemCursor(id);
-    if (made)
+    if (made) {
         SDL_SetCursor(made);
+        if (m_imageCursor) {
+            SDL_FreeCursor(m_imageCursor);
+            m_imageCursor = nullptr;
+        }
+    }
     SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SdlWindowSystem::SetCursorImage(const PixelImage& image, Point hotSpot)
+{
+    if (!m_started || hotSpot.x < 0 || hotSpot.y < 0 || hotSpot.x >= image.width || hotSpot.y >= image.height)
+        return false;
+    SDL_Surface* surface = SurfaceOver(image);
+    if (!surface)
+        return false;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotSpot.x, hotSpot.y);
+    SDL_FreeSurface(surface);
+    if (!cursor) {
+        WriteDebugOutput(std::string("SDL_CreateColorCursor failed: ") + SDL_GetError() + "\n");
+        return false;
+    }
+    SDL_SetCursor(cursor);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (m_imageCursor)
+        SDL_FreeCursor(m_imageCursor);
+    m_imageCursor = cursor;
+    return true;
 }
 
 void SdlWindowSystem::SetDisplayRequired(bool required)

@@ -32,6 +32,7 @@ public:
     void MarkTextureFilled() { m_textureFresh = false; }
 
     void SetTitle(std::string_view utf8) override;
+    void SetIcon(const PixelImage& icon) override;
     Size GetClientSize() const override;
     Rect GetFrameRect() const override;
     WindowPlacement GetPlacement() const override;

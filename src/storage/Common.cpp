@@ -118,7 +118,8 @@ std::basic_string<Char> DecodeEntities(std::basic_string_view<Char> text)
 std::mutex gAppDataLock;
 std::string gAppDataFolder;
 
-// Built during static initialisation, as the Part asks of the tracker.
+// Built during static initialisation, so that the tracker, whose destructor
+// writes the leak report, outlives the static objects made after it.
 [[maybe_unused]] LeakTracker& gLeakTrackerAtStart = LeakTracker::Global();
 
 #define GLIM_RESULT_NAME(name) {Platform::name, #name}
@@ -129,7 +130,7 @@ struct ResultName {
 };
 
 // The 193 names the program reports; where a generic code carries several names,
-// the one the Part chose.
+// the one listed here is reported (error texts and logs rely on it).
 constexpr ResultName kResultNames[] = {
     GLIM_RESULT_NAME(E_OUTOFMEMORY),
     // DirectDraw (generic codes first).
@@ -646,7 +647,7 @@ bool StringToDouble(std::string_view text, double& value)
         }
     }
     if (!seenDigit)
-        return true;   // "-", "." and "-." read as 0, as the Part's loop does
+        return true;   // "-", "." and "-." are well formed and read as 0
 
     // The syntax is checked; from_chars gives the correctly rounded value and
     // ignores the locale.

@@ -559,6 +559,17 @@ std::optional<std::vector<uint8_t>> ReadAll(std::string_view name)
     return bytes;
 }
 
+void ExtractToFile(std::string_view name, std::string_view path)
+{
+    HandlePtr handle = Open(name);
+    if (!handle)
+        return;
+    std::vector<uint8_t> bytes(Size(handle.get()));
+    if (Read(bytes.data(), handle.get(), bytes.size()) != bytes.size())
+        return;   // a short copy would pass for the whole file
+    (void)Platform::WriteFileAtomically(path, bytes);
+}
+
 void PreloadMatching(std::string_view text)
 {
     Store& store = TheStore();

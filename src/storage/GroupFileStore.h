@@ -96,6 +96,12 @@ void LoadIntoMemory(Handle* handle);
 // The whole file, or nullopt when the store cannot open it.
 std::optional<std::vector<uint8_t>> ReadAll(std::string_view name);
 
+// Copies one file of the store byte for byte to a disk file (a path of the
+// system, '\' or '/' between folders), replacing it whole. Nothing happens
+// when the file is missing or cannot be read completely, or when the target
+// cannot be written; a failed copy leaves no partial file behind.
+void ExtractToFile(std::string_view name, std::string_view path);
+
 void PreloadMatching(std::string_view text);
 int RegisterFile(std::string_view name);   // 0 when the file cannot be opened
 void DeleteFile(std::string_view name);

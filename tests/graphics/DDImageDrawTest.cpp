@@ -297,6 +297,30 @@ TEST_P(DDDrawGolden, CopyWritesExactlyTheOpaquePixels) {
     }
 }
 
+// A source whose flags say it has no transparent pixels is copied whole:
+// words with a zero alpha byte are written too, also at the start of a row.
+TEST_P(DDDrawGolden, CopyOfASourceWithoutTransparencyWritesEveryPixel) {
+    const std::vector<uint32_t> pixels = {0x00FFFFFF, 0xFF3080C0, 0x00123456, 0xFF102030,
+                                          0xFF808080, 0x00000000, 0xFF0000FF, 0x00C0C0C0};
+    auto plain = GraphicsTest::MakeImage(4, 2, pixels);
+    auto palettized = GraphicsTest::MakeImage(4, 2, pixels);
+    ASSERT_TRUE(palettized->MakePalettized());
+    auto target = Target(6, 4);
+    for (Glim::MemoryImage* from : {plain.get(), palettized.get()}) {
+        SCOPED_TRACE(from == palettized.get() ? "palettized" : "plain");
+        from->SetAlphaFlags(false, false);
+        WindowedDisplay::FillRaw(*target, Dest());
+        target->DrawImage(from, 1, 1, Rect(0, 0, 4, 2), Color::White(), kNormal);
+        Expected expected;
+        for (int i = 0; i < 8; ++i) {
+            // An alpha of 0 scales the colour to black in the native word.
+            const uint32_t raw = (pixels[i] >> 24) != 0 ? Opaque(pixels[i]) : 0u;
+            expected.push_back({{1 + i % 4, 1 + i / 4}, raw});
+        }
+        ExpectRaw(*target, expected, Dest());
+    }
+}
+
 TEST_P(DDDrawGolden, MirroredDrawsWriteEachRowFromTheRight) {
     const std::vector<uint32_t> pixels = {0xFF3080C0, 0xFF102030, 0xFFFFFFFF};
     auto source = GraphicsTest::MakeImage(3, 1, pixels);

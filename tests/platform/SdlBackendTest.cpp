@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using namespace Platform;
@@ -266,6 +267,44 @@ TEST_F(SdlBackendTest, DesktopAndFullScreenWindow)
     system->SetCursor(SystemCursor::Hand);
     system->SetDisplayRequired(true);
     system->SetDisplayRequired(false);
+}
+
+// The dummy driver shows no screen saver: it is never active, so the idle
+// check leaves the game running. SDL must not have switched the system's
+// saver off behind the game's back.
+TEST_F(SdlBackendTest, TheScreenSaverIsAllowedAndInactiveWithoutX11)
+{
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    ScreenSaver& saver = system->GetScreenSaver();
+    EXPECT_FALSE(saver.GetSettings().active);
+    EXPECT_FALSE(saver.IsRunning());
+    EXPECT_FALSE(saver.GetLastInputTick());
+}
+
+TEST(ScreenSaverTest, WithoutAnXDisplayThereIsNoX11ScreenSaver)
+{
+    const char* previous = std::getenv("DISPLAY");
+    std::string saved = previous ? previous : "";
+    setenv("DISPLAY", ":917", 1);   // no server listens there
+    EXPECT_EQ(ScreenSaver::CreateX11(), nullptr);
+    if (previous)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+TEST_F(SdlBackendTest, PointerPicturesAndIconsAreCheckedBeforeSdlSeesThem)
+{
+    const PixelImage picture { 2, 2, { 0xFF000000, 0x00FFFFFF, 0x80102030, 0xFFFFFFFF } };
+    EXPECT_FALSE(system->SetCursorImage(PixelImage { 4, 4, { 1, 2 } }, Point { 0, 0 }));
+    EXPECT_FALSE(system->SetCursorImage(picture, Point { 2, 0 }));
+    // The dummy driver may refuse colour cursors; either way a system cursor
+    // takes over afterwards.
+    (void)system->SetCursorImage(picture, Point { 1, 1 });
+    for (int cursor = 0; cursor < kSystemCursorCount; ++cursor)
+        system->SetCursor(static_cast<SystemCursor>(cursor));
+    window->SetIcon(PixelImage { 4, 4, { 1, 2 } });
+    window->SetIcon(picture);
 }
 
 TEST_F(SdlBackendTest, WindowedFramesArePresentedInEveryFormat)

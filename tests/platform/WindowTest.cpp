@@ -552,6 +552,48 @@ TEST(WindowSystemTest, RegisteredMessagesAreStablePerName)
     EXPECT_EQ(system->RegisterWindowMessage(""), 0u);
 }
 
+TEST(WindowSystemTest, CursorPicturesAndWindowIcons)
+{
+    auto system = TestWindowSystem::Create();
+    const PixelImage picture { 2, 3, { 0xFF000000, 0x00FFFFFF, 0x80102030, 0xFFFFFFFF, 0, 1 } };
+    struct Refused {
+        const char* what;
+        PixelImage image;
+        Point hotSpot;
+    };
+    const Refused refused[] = {
+        { "too few pixels", PixelImage { 2, 3, { 1, 2, 3 } }, Point { 0, 0 } },
+        { "empty", PixelImage {}, Point { 0, 0 } },
+        { "hot spot right of it", picture, Point { 2, 0 } },
+        { "hot spot below it", picture, Point { 0, 3 } },
+        { "hot spot left of it", picture, Point { -1, 1 } },
+    };
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(system->SetCursorImage(r.image, r.hotSpot)) << r.what;
+        EXPECT_EQ(system->GetCursorImage(), nullptr) << r.what;
+    }
+    ASSERT_TRUE(system->SetCursorImage(picture, Point { 1, 2 }));
+    ASSERT_NE(system->GetCursorImage(), nullptr);
+    EXPECT_EQ(system->GetCursorImage()->pixels, picture.pixels);
+    EXPECT_EQ(system->GetCursorHotSpot(), (Point { 1, 2 }));
+    // A refused picture leaves the one shown; a system cursor replaces it.
+    EXPECT_FALSE(system->SetCursorImage(refused[0].image, Point { 0, 0 }));
+    EXPECT_NE(system->GetCursorImage(), nullptr);
+    system->SetCursor(SystemCursor::SizeNS);
+    EXPECT_EQ(system->GetCursor(), SystemCursor::SizeNS);
+    EXPECT_EQ(system->GetCursorImage(), nullptr);
+
+    auto window = system->CreateWindow(WindowDesc {});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(system->GetIcon(*window), nullptr);
+    window->SetIcon(refused[0].image);
+    EXPECT_EQ(system->GetIcon(*window), nullptr);
+    window->SetIcon(picture);
+    ASSERT_NE(system->GetIcon(*window), nullptr);
+    EXPECT_EQ(system->GetIcon(*window)->width, 2);
+    EXPECT_EQ(system->GetIcon(*window)->pixels, picture.pixels);
+}
+
 TEST(WindowSystemTest, CursorDisplayAndClipboard)
 {
     auto system = TestWindowSystem::Create();

@@ -69,7 +69,8 @@ std::string FormatTwice(std::string* second, const char* format, ...)
     return first;
 }
 
-TEST(CommonTest, FormatStringVLeavesTheArgumentListUnread)   // fault 3
+// Formatting twice from one argument list must not consume it the first time.
+TEST(CommonTest, FormatStringVLeavesTheArgumentListUnread)
 {
     std::string longText(5000, 'q');
     const char* formats[] = {"%s|%d|%s", "%.5s|%d|%s"};
@@ -171,7 +172,7 @@ const struct {
 
 #undef NAME_ENTRY
 
-TEST(CommonTest, DirectXErrorNameKnowsEveryNameOfThePart)
+TEST(CommonTest, DirectXErrorNameKnowsEveryReportedName)
 {
     EXPECT_EQ(std::size(kAllNames), 193u);
     std::set<Platform::HRESULT> codes;
@@ -189,7 +190,7 @@ TEST(CommonTest, DirectXErrorNameValues)
         uint32_t code;
         const char* name;
     } cases[] = {
-        // The Part's table of generic codes.
+        // Generic codes shared by several families: the name reported for each.
         {0x80004001u, "DDERR_UNSUPPORTED"},
         {0x80004002u, "DSERR_NOINTERFACE"},
         {0x80004005u, "DSERR_GENERIC"},
@@ -376,7 +377,8 @@ TEST(CommonTest, CopyAndTrim)
 // ---------------------------------------------------------------------------
 // Numbers
 
-TEST(CommonTest, StringToInt)   // includes fault 1: overflow fails
+// Includes overflow, which fails instead of wrapping.
+TEST(CommonTest, StringToInt)
 {
     const struct {
         const char* text;
@@ -594,7 +596,8 @@ TEST(CommonTest, DeleteTreeFailures)
     EXPECT_TRUE(fs::exists(folder.Path() / "plain"));
 }
 
-TEST(CommonTest, DeleteTreeNeverFollowsLinks)   // fault 2
+// A link inside the tree is removed, never what it points at.
+TEST(CommonTest, DeleteTreeNeverFollowsLinks)
 {
     TestSupport::TempFolder folder;
     folder.Write("outside/keep.txt", "keep");

@@ -649,6 +649,67 @@ TEST_F(GroupFileStoreTest, WithoutAnInitOrAHandleEveryOperationIsHarmless)
     EXPECT_EQ(Store::GetEntryCount(), 0);
 }
 
+TEST_F(GroupFileStoreTest, ExtractToFileCopiesPackedAndLooseFilesByteForByte)
+{
+    std::string binary(70000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i * 7 + i / 251);
+    BuildTree();
+    Pack("data3.grp", { { "music\\theme.bin", Stamp(kT0), ToBytes(binary) } });
+    Loose("wall/paper.jpg", std::string("\xFF\xD8\0\r\n\x1A", 6));
+    Init();
+    TestSupport::TempFolder out;
+    struct Case {
+        const char* name;
+        const char* target;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "MUSIC\\THEME.BIN", "theme.bin", binary },
+        { "images\\door.png", "door.png", "packed door" },
+        { "wall\\paper.jpg", "paper.jpg", std::string("\xFF\xD8\0\r\n\x1A", 6) },
+    };
+    for (const Case& c : cases) {
+        out.Write(c.target, "an older, longer file in the way");
+        Store::ExtractToFile(c.name, out.String() + "/" + c.target);
+        EXPECT_EQ(out.Read(c.target), c.bytes) << c.name;
+    }
+    // The target may name its folders with '\'.
+    std::filesystem::create_directories(out.Path() / "sub");
+    Store::ExtractToFile("readme.txt", out.String() + "\\sub\\readme.txt");
+    EXPECT_EQ(out.Read("sub/readme.txt"), "readme");
+}
+
+TEST_F(GroupFileStoreTest, ExtractToFileDoesNothingWithoutASourceOrATarget)
+{
+    BuildTree();
+    Init();
+    TestSupport::TempFolder out;
+    out.Write("keep.txt", "untouched");
+    std::filesystem::create_directories(out.Path() / "folder");
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string target;
+    };
+    const Case cases[] = {
+        { "missing name", "images\\window.png", out.String() + "/keep.txt" },
+        { "target folder missing", "readme.txt", out.String() + "/nowhere/readme.txt" },
+        { "target is a folder", "readme.txt", out.String() + "/folder" },
+    };
+    for (const Case& c : cases) {
+        Store::ExtractToFile(c.name, c.target);
+        EXPECT_EQ(out.Read("keep.txt"), "untouched") << c.what;
+        EXPECT_TRUE(std::filesystem::is_directory(out.Path() / "folder")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(out.Path() / "nowhere")) << c.what;
+    }
+    // Nothing but what the test made: no temporary file was left behind.
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out.Path()))
+        ++count;
+    EXPECT_EQ(count, 2u);
+}
+
 // Sound headers and their cache.
 class SoundListTest : public GroupFileStoreTest {
 protected:
