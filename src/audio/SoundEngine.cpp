@@ -47,6 +47,7 @@ void LoadLipSync(SoundInstance& sound)
         return;
     const size_t count = bytes->size() / 4;
     sound.m_LipSync.resize(count);
+    sound.m_iLipSyncCount = static_cast<int32_t>(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = bytes->data() + i * 4;
         sound.m_LipSync[i] = static_cast<int32_t>(uint32_t { p[0] } | uint32_t { p[1] } << 8 |
