@@ -421,11 +421,6 @@ void SetVolumeCategory(SoundId id, uint8_t category)
     WithSound(id, [&](SoundInstance& s) { s.m_byVolumeCategory = category & 15; });
 }
 
-void SetFrequency(SoundId id, int32_t hertz)
-{
-    WithSound(id, [&](SoundInstance& s) { s.m_iFrequency = hertz; });
-}
-
 float GetVolume(SoundId id)
 {
     float volume = 0.0f;
