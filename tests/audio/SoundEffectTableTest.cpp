@@ -134,8 +134,9 @@ TEST(SoundEffectTable, CategoriesAndPauseGroups)
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t row = i + 1;
         EXPECT_EQ(rows[i].pauseGroup, group2.count(row) ? 2 : 0) << rows[i].id;
-        if (row != 56 && row != 59)
+        if (row != 56 && row != 59) {
             EXPECT_EQ(rows[i].category, category3.count(row) ? 3 : 0) << rows[i].id;
+        }
     }
 }
 
