@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/DataChunkWalk.h"
+#include "audio/WaveChunks.h"
 
 namespace Glim {
 
