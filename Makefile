@@ -30,11 +30,11 @@ fuzz: deps
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus/$$name tests/fuzz/corpus/$$name; \
 	done
 
-# The threaded framework tests under ThreadSanitizer.
+# The threaded framework and audio tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
-	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L framework
+	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L 'framework|audio'
 
 clean:
 	rm -rf build

@@ -20,7 +20,6 @@ constexpr double kReopenDelay = 0.1;
 constexpr float kAssignInterval = 0.05f;
 constexpr float kHasRangeLimit = 9999999999.0f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
-constexpr uint32_t kVoicePlaying = 0x100;
 
 constexpr std::array<float, 11> kAttenuation { 1.0f, 0.81f, 0.64f, 0.49f, 0.36f, 0.25f, 0.16f, 0.09f, 0.04f, 0.01f, 0.0f };
 

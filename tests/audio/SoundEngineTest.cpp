@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -133,14 +134,18 @@ TEST_F(EngineTest, PlayStopAndRestart)
 
 TEST_F(EngineTest, PlayFromStartsIntoTheTimeLine)
 {
+    const std::vector<int16_t> ramp = TestSupport::StereoRamp(44100 * 4);
     const Glim::SoundId id = MakeStream(44100, 16, true);
-    AttachWav(id, TestSupport::MakeWav(2, 44100, 16, TestSupport::Samples16(TestSupport::StereoRamp(44100 * 4))));
+    AttachWav(id, TestSupport::MakeWav(2, 44100, 16, TestSupport::Samples16(ramp)));
     Engine::PlayFrom(id, 0x10, 2.5);
-    std::lock_guard lock(Engine::GetEngineLock());
-    const Glim::SoundInstance* sound = Engine::FindSound(id);
-    EXPECT_DOUBLE_EQ(Engine::GetClock(0) - sound->m_dStartTime, 2.5);
-    // The first fill starts at the time line's position.
-    EXPECT_NEAR(sound->m_dRenderedUntil, 2.5 + 0.4 - 1.0 / 44100, 1e-9);
+    {
+        std::lock_guard lock(Engine::GetEngineLock());
+        EXPECT_DOUBLE_EQ(Engine::GetClock(0) - Engine::FindSound(id)->m_dStartTime, 2.5);
+    }
+    // The first sound heard is frame 2.5 x 44,100 of the data.
+    Run(0.3);
+    ASSERT_GE(Capture().size(), 2u * 13230);
+    EXPECT_TRUE(std::equal(Capture().begin(), Capture().begin() + 2 * 13230, ramp.begin() + 2 * 110250));
 }
 
 TEST_F(EngineTest, PauseGroupTwoRunsWhileGameTimeIsFrozen)
