@@ -17,14 +17,17 @@ std::atomic<SoundSystem*> g_installed { nullptr };
 
 const char* ApplyText(uint32_t apply) { return apply == DS3D_DEFERRED ? "deferred" : "immediate"; }
 
-std::string Format(const char* format, auto... values)
+// Reports a call that sends a setting to a system that records them; the
+// text is made only then.
+void Record(const char* format, auto... values)
 {
+    SoundSystem& system = SoundSystem::Get();
+    if (!system.RecordsCalls())
+        return;
     char text[160];
     std::snprintf(text, sizeof text, format, values...);
-    return text;
+    system.RecordCall(text);
 }
-
-void Record(const std::string& call) { SoundSystem::Get().RecordCall(call); }
 
 bool ValidFormat(const WaveFormat& f)
 {
@@ -39,14 +42,14 @@ bool ValidFormat(const WaveFormat& f)
 HRESULT Sound3DBuffer::SetPosition(float x, float y, float z, uint32_t apply)
 {
     m_position = { x, y, z };
-    Record(Format("SetPosition %g %g %g %s", x, y, z, ApplyText(apply)));
+    Record("SetPosition %g %g %g %s", x, y, z, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DBuffer::SetVelocity(float x, float y, float z, uint32_t apply)
 {
     m_velocity = { x, y, z };
-    Record(Format("SetVelocity %g %g %g %s", x, y, z, ApplyText(apply)));
+    Record("SetVelocity %g %g %g %s", x, y, z, ApplyText(apply));
     return DS_OK;
 }
 
@@ -56,14 +59,14 @@ HRESULT Sound3DBuffer::SetConeAngles(uint32_t inside, uint32_t outside, uint32_t
         return DSERR_INVALIDPARAM;
     m_coneInside = inside;
     m_coneOutside = outside;
-    Record(Format("SetConeAngles %u %u %s", inside, outside, ApplyText(apply)));
+    Record("SetConeAngles %u %u %s", inside, outside, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DBuffer::SetConeOrientation(float x, float y, float z, uint32_t apply)
 {
     m_coneOrientation = { x, y, z };
-    Record(Format("SetConeOrientation %g %g %g %s", x, y, z, ApplyText(apply)));
+    Record("SetConeOrientation %g %g %g %s", x, y, z, ApplyText(apply));
     return DS_OK;
 }
 
@@ -72,49 +75,49 @@ HRESULT Sound3DBuffer::SetConeOutsideVolume(int32_t volume, uint32_t apply)
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return DSERR_INVALIDPARAM;
     m_coneOutsideVolume = volume;
-    Record(Format("SetConeOutsideVolume %d %s", volume, ApplyText(apply)));
+    Record("SetConeOutsideVolume %d %s", volume, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DBuffer::SetMinDistance(float distance, uint32_t apply)
 {
     m_minDistance = distance;
-    Record(Format("SetMinDistance %g %s", distance, ApplyText(apply)));
+    Record("SetMinDistance %g %s", distance, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DBuffer::SetMaxDistance(float distance, uint32_t apply)
 {
     m_maxDistance = distance;
-    Record(Format("SetMaxDistance %g %s", distance, ApplyText(apply)));
+    Record("SetMaxDistance %g %s", distance, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DListener::SetDistanceFactor(float factor, uint32_t apply)
 {
     m_distanceFactor = factor;
-    Record(Format("SetDistanceFactor %g %s", factor, ApplyText(apply)));
+    Record("SetDistanceFactor %g %s", factor, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DListener::SetRolloffFactor(float factor, uint32_t apply)
 {
     m_rolloffFactor = factor;
-    Record(Format("SetRolloffFactor %g %s", factor, ApplyText(apply)));
+    Record("SetRolloffFactor %g %s", factor, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DListener::SetDopplerFactor(float factor, uint32_t apply)
 {
     m_dopplerFactor = factor;
-    Record(Format("SetDopplerFactor %g %s", factor, ApplyText(apply)));
+    Record("SetDopplerFactor %g %s", factor, ApplyText(apply));
     return DS_OK;
 }
 
 HRESULT Sound3DListener::SetPosition(float x, float y, float z, uint32_t apply)
 {
     m_position = { x, y, z };
-    Record(Format("SetListenerPosition %g %g %g %s", x, y, z, ApplyText(apply)));
+    Record("SetListenerPosition %g %g %g %s", x, y, z, ApplyText(apply));
     return DS_OK;
 }
 
@@ -323,7 +326,7 @@ HRESULT SoundBuffer::SetVolume(int32_t volume)
     if (!(m_flags & DSBCAPS_CTRLVOLUME) || !m_voice)
         return DSERR_CONTROLUNAVAIL;
     m_volume = std::clamp(volume, DSBVOLUME_MIN, DSBVOLUME_MAX);
-    Record(Format("SetVolume %d", m_volume));
+    Record("SetVolume %d", m_volume);
     std::lock_guard lock(m_mixer->Lock());
     SoundMixer::Gains(m_volume, m_pan, &m_voice->gainLeft, &m_voice->gainRight);
     return DS_OK;
@@ -344,7 +347,7 @@ HRESULT SoundBuffer::SetPan(int32_t pan)
     if (!(m_flags & DSBCAPS_CTRLPAN) || !m_voice)
         return DSERR_CONTROLUNAVAIL;
     m_pan = std::clamp(pan, DSBPAN_LEFT, DSBPAN_RIGHT);
-    Record(Format("SetPan %d", m_pan));
+    Record("SetPan %d", m_pan);
     std::lock_guard lock(m_mixer->Lock());
     SoundMixer::Gains(m_volume, m_pan, &m_voice->gainLeft, &m_voice->gainRight);
     return DS_OK;
@@ -369,7 +372,7 @@ HRESULT SoundBuffer::SetFrequency(uint32_t frequency)
     if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX)
         return DSERR_INVALIDPARAM;
     m_frequency = frequency;
-    Record(Format("SetFrequency %u", frequency));
+    Record("SetFrequency %u", frequency);
     std::lock_guard lock(m_mixer->Lock());
     m_voice->step = SoundMixer::Step(frequency);
     return DS_OK;

@@ -315,7 +315,8 @@ public:
     virtual bool AllowsPriorityLevel() { return true; }
     virtual HRESULT LockResult() { return DS_OK; }
     virtual HRESULT PlayResult() { return DS_OK; }
-    // Every call that sends a setting, as "Name args" (tests).
+    // Every call that sends a setting, as "Name args", when RecordsCalls.
+    virtual bool RecordsCalls() const { return false; }
     virtual void RecordCall(const std::string&) {}
 
     // The installed system, else the SDL2 one.
@@ -343,6 +344,7 @@ public:
     bool AllowsPriorityLevel() override { return !m_refusePriority; }
     HRESULT LockResult() override;
     HRESULT PlayResult() override;
+    bool RecordsCalls() const override { return true; }
     void RecordCall(const std::string& call) override;
 
     // Failure injection.

@@ -9,6 +9,8 @@
 #include "audio/DSoundDevice.h"
 #include "audio/EngineFixture.h"
 #include "framework/SoundServices.h"
+#include "storage/GroupFileStore.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -255,6 +257,57 @@ TEST_F(VoiceTest, MainThreadRacesTheTimingThread)
     }
     stop = true;
     timing.join();
+}
+
+} // namespace
+
+namespace {
+
+class FileSoundTest : public VoiceTest {
+protected:
+    void BeforeRestart() override
+    {
+        m_pcm = TestSupport::StereoRamp(8820);   // 0.2 s
+        const Bytes wav = TestSupport::MakeWav(2, 44100, 16, TestSupport::Samples16(m_pcm), { { "LIST", Bytes(6, 'i') } });
+        m_folder.Write("sounds/click.wav", { reinterpret_cast<const char*>(wav.data()), wav.size() });
+        Bytes noFrames = TestSupport::MakeWav(2, 44100, 16, Bytes(16));
+        for (int i = 0; i < 4; ++i)
+            noFrames[28 + i] = static_cast<uint8_t>(100u >> (8 * i));   // byte rate below the sample rate
+        m_folder.Write("sounds/broken.wav", { reinterpret_cast<const char*>(noFrames.data()), noFrames.size() });
+        Glim::GroupFileStore::Init(m_folder.ProgramPath());
+    }
+    void TearDown() override
+    {
+        VoiceTest::TearDown();
+        Glim::GroupFileStore::Shutdown();
+    }
+
+    TestSupport::TempFolder m_folder;
+    std::vector<int16_t> m_pcm;
+};
+
+TEST_F(FileSoundTest, PlaysFromAStaticBufferOnce)
+{
+    EXPECT_EQ(Engine::CreateSound("broken.wav", 0x4), 0);
+    EXPECT_EQ(Engine::CreateSound("missing.wav", 0x4), 0);
+
+    const Glim::SoundId id = Engine::CreateSound("click.wav", 0x4);
+    ASSERT_NE(id, 0);
+    {
+        std::lock_guard lock(Engine::GetEngineLock());
+        EXPECT_EQ(Engine::FindSound(id)->m_sName, "sounds\\click.wav");
+        EXPECT_NEAR(Engine::FindSound(id)->m_dDuration, 0.2, 1e-9);
+        EXPECT_EQ(Engine::FindSound(id)->m_iBytesPerFrame, 4);
+    }
+    Engine::Play(id, 0);
+    Glim::SoundVoice* voice = VoiceOf(id);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->m_iBufferSize, 8820 * 4);
+    Run(0.5);
+    EXPECT_FALSE(Engine::IsPlaying(id));
+    ASSERT_GE(Capture().size(), m_pcm.size());
+    EXPECT_TRUE(std::equal(m_pcm.begin(), m_pcm.end(), Capture().begin()));
+    EXPECT_TRUE(std::all_of(Capture().begin() + static_cast<long>(m_pcm.size()), Capture().end(), [](int16_t s) { return s == 0; }));
 }
 
 } // namespace
