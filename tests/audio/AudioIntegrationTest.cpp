@@ -159,3 +159,17 @@ TEST_F(AudioIntegration, EffectsMusicAndADisplaySwitchOnTheCapturedMix)
 }
 
 }  // namespace
+
+namespace {
+
+// The program registers the audio layer's services before it makes the
+// application; from then on the framework reaches the real players.
+TEST(AudioServicesRegistration, ReplacesTheNullServices)
+{
+    Glim::RegisterAudioServices();
+    EXPECT_NE(dynamic_cast<Glim::AudioServices*>(&Glim::GetSoundServices()), nullptr);
+    Glim::SetSoundServices(nullptr);
+    EXPECT_EQ(dynamic_cast<Glim::AudioServices*>(&Glim::GetSoundServices()), nullptr);
+}
+
+}  // namespace
