@@ -139,6 +139,23 @@ TEST_F(SoundEffects, LoopToggleRecreatesTheSound)
     EXPECT_TRUE(Effect("SE_WIND").m_bLastLoop);
 }
 
+// The manager goes while the timing thread may still feed its sounds: every
+// effect's sound is released with it (before the data it reads).
+TEST_F(SoundEffects, DestructionReleasesEverySound)
+{
+    WriteFile("sounds/amb/owl.ogg", MakeOggStub(44100, 2, 2.0));
+    WriteFile("sounds/click/_click.wav", ConstantWav(22050, 1, 2205));
+    m_effects->PlaySound("SE_OWL", true);
+    m_effects->PlaySound("SE_CLICK_MENU", false);
+    const Glim::SoundId owl = Effect("SE_OWL").m_iSound;
+    const Glim::SoundId click = Effect("SE_CLICK_MENU").m_iSound;
+    ASSERT_TRUE(Exists(owl));
+    ASSERT_TRUE(Exists(click));
+    m_effects.reset();
+    EXPECT_FALSE(Exists(owl));
+    EXPECT_FALSE(Exists(click));
+}
+
 // A changed category reaches the engine when the sound is next made.
 TEST_F(SoundEffects, CategoryTakesEffectOnTheNextSound)
 {
