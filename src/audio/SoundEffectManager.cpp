@@ -1,11 +1,11 @@
 #include "audio/SoundEffectManager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "audio/SoundEffectTable.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundFileFormat.h"
+#include "platform/AsciiText.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "storage/Common.h"
@@ -28,8 +28,8 @@ constexpr double kEndTolerance = 0.1;
 TSoundEffect::TSoundEffect(std::string_view path, float volume, int category, int pauseGroup)
     : m_fVolume(volume), m_iPauseGroup(pauseGroup), m_iCategory(category), m_sPath(path)
 {
-    std::transform(m_sPath.begin(), m_sPath.end(), m_sPath.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : m_sPath)
+        c = Platform::AsciiLower(c);
 }
 
 TSoundEffect::~TSoundEffect()
