@@ -83,10 +83,14 @@ public:
         std::filesystem::remove_all(m_folder);
     }
 
-    // A second later, a fresh manager (so the plays are first plays).
+    // A second of mixing with the timing thread's ticks, then a fresh
+    // manager (so the plays are first plays).
     void Prepare()
     {
-        m_clock->Advance(1000000000ull);
+        for (int tick = 0; tick < 10; ++tick) {
+            m_system.Advance(0.1);
+            Glim::SoundEngine::Update();
+        }
         m_manager.emplace();
         m_manager->RegisterAll();
         m_music.Update();
@@ -102,7 +106,7 @@ public:
     // The timing thread's next tick, past the voice groups' 0.05 s throttle.
     void NextTick()
     {
-        m_clock->Advance(60000000ull);
+        m_system.Advance(0.06);
         Glim::SoundEngine::Update();
     }
 
@@ -223,7 +227,7 @@ void BM_VorbisfileFirstFills(benchmark::State& state)
             DecodeFirstFill(effect, 0.0, pcm);
         benchmark::DoNotOptimize(pcm.data());
         ++turn;
-        clock += 1.06;
+        clock += 1.06;   // as Prepare and NextTick move the clock
     }
 }
 BENCHMARK(BM_VorbisfileFirstFills)->Unit(benchmark::kMicrosecond);
