@@ -47,6 +47,7 @@ void LoadLipSync(SoundInstance& sound)
         return;
     const size_t count = bytes->size() / 4;
     sound.m_LipSync.resize(count);
+    sound.m_iLipSyncCount = static_cast<int32_t>(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = bytes->data() + i * 4;
         sound.m_LipSync[i] = static_cast<int32_t>(uint32_t { p[0] } | uint32_t { p[1] } << 8 |
@@ -418,11 +419,6 @@ void SetPauseGroup(SoundId id, uint8_t group)
 void SetVolumeCategory(SoundId id, uint8_t category)
 {
     WithSound(id, [&](SoundInstance& s) { s.m_byVolumeCategory = category & 15; });
-}
-
-void SetFrequency(SoundId id, int32_t hertz)
-{
-    WithSound(id, [&](SoundInstance& s) { s.m_iFrequency = hertz; });
 }
 
 float GetVolume(SoundId id)

@@ -83,7 +83,6 @@ void SetVolume(SoundId id, float volume);
 void SetPriority(SoundId id, int32_t priority);
 void SetPauseGroup(SoundId id, uint8_t group);
 void SetVolumeCategory(SoundId id, uint8_t category);
-void SetFrequency(SoundId id, int32_t hertz);
 float GetVolume(SoundId id);
 bool IsPlaying(SoundId id);
 

@@ -241,8 +241,6 @@ public:
 
 private:
     friend class DirectSound;
-class FakeTimeSource;
-    struct Voice;
     SoundBuffer(DirectSound& device, const BufferDesc& desc);
 
     DirectSound* m_device;

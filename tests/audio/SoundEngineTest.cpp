@@ -150,15 +150,32 @@ TEST_F(EngineTest, PlayFromStartsIntoTheTimeLine)
 
 TEST_F(EngineTest, PauseGroupTwoRunsWhileGameTimeIsFrozen)
 {
-    const double gameBefore = Engine::GetClock(0);
-    const double clockBefore = Engine::GetClock(2);
+    const Glim::SoundId game = PlayLoopedRamp(4410);
+    const Glim::SoundId menu = MakeStream(44100, 16, true);
+    Engine::SetPauseGroup(menu, 2);
+    Engine::BeginLoop(menu);
+    AttachWav(menu, TestSupport::MakeWav(2, 44100, 16, TestSupport::Samples16(TestSupport::StereoRamp(4410))));
+    Engine::EndLoop(menu);
+    Engine::Play(menu, 0x10);
+    auto elapsed = [](Glim::SoundId id) {
+        std::lock_guard lock(Engine::GetEngineLock());
+        const Glim::SoundInstance* sound = Engine::FindSound(id);
+        return Engine::GetClock(sound->m_byPauseGroup) - sound->m_dStartTime;
+    };
+    const double gameBefore = elapsed(game);
+    const double menuBefore = elapsed(menu);
+
     hxPauseGameTime();
-    m_clock->Advance(3 * kNanosecondsPerSecond);
-    EXPECT_NEAR(Engine::GetClock(0) - gameBefore, 0.0, 1e-6);
-    EXPECT_NEAR(Engine::GetClock(2) - clockBefore, 3.0, 1e-9);
+    Run(3.0);
+    EXPECT_NEAR(elapsed(game) - gameBefore, 0.0, 1e-6);
+    EXPECT_NEAR(elapsed(menu) - menuBefore, 3.0, 1e-6);
     for (const int group : { 0, 1, 3, 15 })
-        EXPECT_NEAR(Engine::GetClock(group), gameBefore, 1e-6) << group;
+        EXPECT_NEAR(Engine::GetClock(group), Engine::GetClock(0), 1e-9) << group;
     hxResumeGameTime();
+    Run(1.0);
+    EXPECT_NEAR(elapsed(game) - gameBefore, 1.0, 1e-6);
+    EXPECT_TRUE(Engine::IsPlaying(game));
+    EXPECT_TRUE(Engine::IsPlaying(menu));
 }
 
 TEST_F(EngineTest, IsSilentTable)

@@ -6,7 +6,7 @@
 
 using namespace Glim;
 using TestSupport::MakeWave;
-using TestSupport::WaveChunkSpec;
+using TestSupport::WaveChunkDesc;
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(WaveChunksTest, FindsTheDataChunkOrTheChunkAfterThreeSteps)
 {
     struct Case {
         const char* name;
-        std::vector<WaveChunkSpec> chunks;
+        std::vector<WaveChunkDesc> chunks;
         std::string id;
         uint32_t declared;
         uint64_t pcmOffset;

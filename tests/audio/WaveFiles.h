@@ -8,7 +8,7 @@
 
 namespace TestSupport {
 
-struct WaveChunkSpec {
+struct WaveChunkDesc {
     std::string id; // four characters
     std::vector<uint8_t> bytes;
     // Declared size; -1 means the byte count.
@@ -28,7 +28,7 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v)
 }
 
 // "RIFF", size, "WAVE", a 16-byte PCM format chunk, then the chunks given.
-inline std::vector<uint8_t> MakeWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<WaveChunkSpec>& chunks)
+inline std::vector<uint8_t> MakeWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<WaveChunkDesc>& chunks)
 {
     std::vector<uint8_t> out;
     out.insert(out.end(), { 'R', 'I', 'F', 'F' });
@@ -42,7 +42,7 @@ inline std::vector<uint8_t> MakeWave(uint16_t channels, uint32_t rate, uint16_t 
     PutU32(out, rate * align);
     PutU16(out, align);
     PutU16(out, bits);
-    for (const WaveChunkSpec& chunk : chunks) {
+    for (const WaveChunkDesc& chunk : chunks) {
         out.insert(out.end(), chunk.id.begin(), chunk.id.begin() + 4);
         PutU32(out, chunk.declared < 0 ? static_cast<uint32_t>(chunk.bytes.size()) : static_cast<uint32_t>(chunk.declared));
         out.insert(out.end(), chunk.bytes.begin(), chunk.bytes.end());

@@ -351,9 +351,25 @@ TEST(DirectSoundSdlTest, DummyDriverOpensAndThePlayCursorMoves)
         ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         uint32_t play = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Writes and settings meet the output's thread (for the sanitizers).
+        desc.flags |= DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
+        std::unique_ptr<SoundBuffer> other;
+        ASSERT_EQ(device->CreateSoundBuffer(desc, &other), DS_OK);
+        ASSERT_EQ(other->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        int32_t step = 0;
         while (play == 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+            uint8_t* r1 = nullptr;
+            uint8_t* r2 = nullptr;
+            uint32_t n1 = 0;
+            uint32_t n2 = 0;
+            ASSERT_EQ(other->Lock(0, 4096, &r1, &n1, &r2, &n2, DSBLOCK_FROMWRITECURSOR), DS_OK);
+            std::memset(r1, 0, n1);
+            ASSERT_EQ(other->Unlock(r1, n1, r2, n2), DS_OK);
+            ASSERT_EQ(other->SetVolume(-100 * (++step % 50)), DS_OK);
+            ASSERT_EQ(other->SetPan(step % 2 ? 500 : -500), DS_OK);
+            ASSERT_EQ(other->SetFrequency(step % 2 ? 22050 : 44100), DS_OK);
         }
         EXPECT_GT(play, 0u);
         // The device closes (waiting for the callback) while the buffer lives on.
