@@ -6,12 +6,16 @@ namespace {
 
 class NullMusicPlayer final : public MusicPlayer {
 public:
+    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
+    bool SetTrack(uint16_t) override { return false; }
     void Update() override {}
     void Shutdown() override {}
 };
 
 class NullAmbientPlayer final : public AmbientPlayer {
 public:
+    uint16_t AddTrack(std::string_view, float) override { return 0; }
+    void SetTrack(uint16_t) override {}
     void Update() override {}
 };
 

@@ -11,16 +11,26 @@
 // player starts the sound timing thread; MusicPlayer::Shutdown stops and
 // joins it. The timing thread holds GetWindowLock() around its mixing.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "framework/QueuedMessage.h"
 
 namespace Glim {
 
+// Track numbers count from 1; 0 stands for no track. Paths are relative to
+// the program folder, '\' between folders.
 class MusicPlayer {
 public:
     virtual ~MusicPlayer() = default;
+    // Loads the whole file and appends it as the next track; returns the
+    // number of tracks, 0 when the file cannot be opened.
+    virtual uint16_t AddTrack(std::string_view path, float volume, bool playOnce) = 0;
+    // Cross-fades to the track; true when it was started. False for 0, a
+    // number beyond the list, the current track or the one being faded in.
+    virtual bool SetTrack(uint16_t track) = 0;
     // Once per update: ends a finished cross-fade and updates the fade volumes.
     virtual void Update() = 0;
     // Before deletion: stops and joins the sound timing thread and frees the
@@ -31,6 +41,11 @@ public:
 class AmbientPlayer {
 public:
     virtual ~AmbientPlayer() = default;
+    // As the music player's; ambience tracks always loop.
+    virtual uint16_t AddTrack(std::string_view path, float volume) = 0;
+    // As the music player's, but during a fade away from a track, asking for
+    // that track again fades back to it.
+    virtual void SetTrack(uint16_t track) = 0;
     // Once per update, right after the music player's.
     virtual void Update() = 0;
 };

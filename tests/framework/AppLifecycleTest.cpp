@@ -73,6 +73,23 @@ TEST(AppLifecycle, SoundServicesAreCalledInOrder)
                            }));
 }
 
+// Without registered services the application gets the null players: they
+// take tracks and track changes and do nothing.
+TEST(AppLifecycle, NullPlayersIgnoreTracks)
+{
+    Glim::SoundServices& sound = Glim::GetSoundServices();
+    std::unique_ptr<Glim::MusicPlayer> music = sound.CreateMusicPlayer();
+    std::unique_ptr<Glim::AmbientPlayer> ambient = sound.CreateAmbientPlayer();
+    EXPECT_EQ(music->AddTrack("music\\empty.ogg", 0.5f, false), 0);
+    EXPECT_FALSE(music->SetTrack(1));
+    EXPECT_EQ(ambient->AddTrack("sounds\\amb\\empty.ogg", 1.0f), 0);
+    ambient->SetTrack(1);
+    music->Update();
+    ambient->Update();
+    music->Shutdown();
+    sound.ClearTrackList(*ambient);
+}
+
 // An application whose threads record what they did.
 class ThreadedApp : public TestApp {
 public:

@@ -186,6 +186,8 @@ public:
     public:
         explicit Music(RecordingSound& sound) : m_sound(sound) {}
         ~Music() override { m_sound.Log("music deleted"); }
+        uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
+        bool SetTrack(uint16_t) override { return false; }
         void Update() override { m_sound.Log("music update"); }
         void Shutdown() override { m_sound.Log("music shutdown"); }
 
@@ -196,6 +198,8 @@ public:
     public:
         explicit Ambient(RecordingSound& sound) : m_sound(sound) {}
         ~Ambient() override { m_sound.Log("ambient deleted"); }
+        uint16_t AddTrack(std::string_view, float) override { return 0; }
+        void SetTrack(uint16_t) override {}
         void Update() override { m_sound.Log("ambient update"); }
 
     private:

@@ -1,0 +1,237 @@
+// A scene change on the main thread: the music and ambience players switch
+// tracks and three effects are played for the first time (each loads its
+// file and makes its sound), then the next engine tick, which gives the new
+// sounds their voices and first fills (0.4 s each). Beside it, plain
+// vorbisfile decoding of the same first fills: five decoders opened over
+// memory, the tracks sought to where they start, 0.4 s read from each. The
+// ratio is what loading, the players, the manager and the engine cost on top
+// of the decoding they cannot avoid.
+
+#include <benchmark/benchmark.h>
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "audio/SoundFixtures.h"
+#include "audio/SoundEffectManager.h"
+#include "audio/SoundEngine.h"
+#include "audio/TrackPlayers.h"
+#include "platform/Clock.h"
+#include "platform/DirectSound.h"
+#include "platform/GameClock.h"
+#include "storage/GroupFileStore.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr double kFirstFill = 0.4;
+constexpr int kTrackSeconds = 10;
+const char* const kEffects[] = {"SE_HOFound", "SE_ho_cross", "SE_new_achievement"};
+const char* const kEffectFiles[] = {"sounds/menu/HO_found.ogg", "sounds/objects/ho_cross.ogg",
+                                    "sounds/menu/achievement.ogg"};
+
+// The data folder, the fake clock, the test sound system with its capture
+// off, and the engine.
+class Scene {
+public:
+    Scene()
+    {
+        m_folder = std::filesystem::temp_directory_path() / ("velmora_bench_scene_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
+        using namespace TestSupport;
+        for (int i = 0; i < 2; ++i) {
+            m_tracks.push_back(MakeSoundOgg(StereoSine(kTrackSeconds * 44100, 220.0 * (i + 1), kRate, 6000.0), 2, 44100));
+            Write("music/m" + std::to_string(i) + ".ogg", m_tracks.back());
+            m_tracks.push_back(MakeSoundOgg(StereoSine(kTrackSeconds * 44100, 330.0 * (i + 1), kRate, 3000.0), 2, 44100));
+            Write("sounds/amb/a" + std::to_string(i) + ".ogg", m_tracks.back());
+        }
+        for (const char* file : kEffectFiles) {
+            m_effects.push_back(MakeSoundOgg(StereoSine(44100, 880.0, kRate, 8000.0), 2, 44100));
+            Write(file, m_effects.back());
+        }
+
+        hxGameClock::Start();
+        m_system.SetClock(&*m_clock);
+        m_system.SetCapture(false);
+        Platform::SoundSystem::Install(&m_system);
+        Glim::GroupFileStore::Init(m_folder.string() + "\\");
+        Glim::SoundEngine::Restart(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            m_music.AddTrack("music\\m" + std::to_string(i) + ".ogg", 1.0f, false);
+            m_ambient.AddTrack("sounds\\amb\\a" + std::to_string(i) + ".ogg", 1.0f);
+        }
+    }
+    ~Scene()
+    {
+        m_manager.reset();
+        m_music.Shutdown();
+        m_ambient.ClearTracks();
+        Glim::SoundEngine::Shutdown();
+        Glim::SoundEngine::UpdateClockAndPurge();
+        Glim::GroupFileStore::Shutdown();
+        Platform::SoundSystem::Install(nullptr);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // A second of mixing with the timing thread's ticks, then a fresh
+    // manager (so the plays are first plays).
+    void Prepare()
+    {
+        for (int tick = 0; tick < 10; ++tick) {
+            m_system.Advance(0.1);
+            Glim::SoundEngine::Update();
+        }
+        m_manager.emplace();
+        m_manager->RegisterAll();
+        m_music.Update();
+        m_ambient.Update();
+    }
+    void Change(int scene)
+    {
+        m_music.SetTrack(static_cast<uint16_t>(1 + scene % 2));
+        m_ambient.SetTrack(static_cast<uint16_t>(1 + scene % 2));
+        for (const char* id : kEffects)
+            m_manager->PlaySound(id, false);
+    }
+    // The timing thread's next tick, past the voice groups' 0.05 s throttle.
+    void NextTick()
+    {
+        m_system.Advance(0.06);
+        Glim::SoundEngine::Update();
+    }
+
+    std::vector<TestSupport::Bytes> m_tracks;   // music 0, ambience 0, music 1, ambience 1
+    std::vector<TestSupport::Bytes> m_effects;
+
+private:
+    void Write(const std::string& relative, const TestSupport::Bytes& bytes)
+    {
+        const std::filesystem::path path = m_folder / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    std::filesystem::path m_folder;
+    Platform::ScopedFakeClock m_clock{1000000000ull};
+    Platform::TestSoundSystem m_system;
+    Glim::TrackMusicPlayer m_music{false};
+    Glim::TrackAmbientPlayer m_ambient;
+    std::optional<TSoundEffectManager> m_manager;
+};
+
+void BM_SceneChange(benchmark::State& state)
+{
+    Scene scene;
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Prepare();
+        state.ResumeTiming();
+        scene.Change(turn++);
+        scene.NextTick();
+    }
+}
+BENCHMARK(BM_SceneChange)->Unit(benchmark::kMicrosecond);
+
+// The calls alone, as the main thread makes them; the tick that follows is
+// the timing thread's.
+void BM_SceneChangeMainThread(benchmark::State& state)
+{
+    Scene scene;
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Prepare();
+        state.ResumeTiming();
+        scene.Change(turn++);
+        state.PauseTiming();
+        scene.NextTick();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SceneChangeMainThread)->Unit(benchmark::kMicrosecond);
+
+// Memory source for vorbisfile.
+struct Memory {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+size_t ReadMemory(void* out, size_t size, size_t count, void* source)
+{
+    auto* memory = static_cast<Memory*>(source);
+    const size_t n = std::min(size * count, memory->size - memory->position);
+    std::memcpy(out, memory->data + memory->position, n);
+    memory->position += n;
+    return n;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence)
+{
+    auto* memory = static_cast<Memory*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(memory->position) : int64_t(memory->size);
+    const int64_t position = base + offset;
+    if (position < 0)
+        return -1;
+    memory->position = std::min<size_t>(size_t(position), memory->size);
+    return 0;
+}
+
+long TellMemory(void* source)
+{
+    return static_cast<long>(static_cast<Memory*>(source)->position);
+}
+
+// 0.4 s of a sound ".ogg" from `seconds` in.
+void DecodeFirstFill(const TestSupport::Bytes& file, double seconds, std::vector<char>& pcm)
+{
+    Memory memory{file.data() + 44, file.size() - 44, 0};
+    OggVorbis_File vorbis;
+    if (ov_open_callbacks(&memory, &vorbis, nullptr, 0, {ReadMemory, SeekMemory, nullptr, TellMemory}) < 0)
+        return;
+    if (seconds > 0.0)
+        ov_time_seek(&vorbis, seconds);
+    size_t done = 0;
+    int section = 0;
+    while (done < pcm.size()) {
+        const long got = ov_read(&vorbis, pcm.data() + done, static_cast<int>(pcm.size() - done), 0, 2, 1, &section);
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ov_clear(&vorbis);
+}
+
+void BM_VorbisfileFirstFills(benchmark::State& state)
+{
+    Scene scene;
+    std::vector<char> pcm(static_cast<size_t>(kFirstFill * kRate) * 4);
+    int turn = 0;
+    double clock = 1.0;
+    for (auto _ : state) {
+        const double phase = std::fmod(clock, double(kTrackSeconds));
+        DecodeFirstFill(scene.m_tracks[(turn % 2) * 2], phase, pcm);
+        DecodeFirstFill(scene.m_tracks[(turn % 2) * 2 + 1], phase, pcm);
+        for (const TestSupport::Bytes& effect : scene.m_effects)
+            DecodeFirstFill(effect, 0.0, pcm);
+        benchmark::DoNotOptimize(pcm.data());
+        ++turn;
+        clock += 1.06;   // as Prepare and NextTick move the clock
+    }
+}
+BENCHMARK(BM_VorbisfileFirstFills)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
