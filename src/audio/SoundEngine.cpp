@@ -1,6 +1,5 @@
 #include "audio/SoundEngine.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "audio/SoundCache.h"
 #include "audio/SoundEngineLocal.h"
 #include "audio/WaveHeader.h"
+#include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 
 namespace Glim {
@@ -123,7 +123,7 @@ SoundId NextSystemSoundId()
             candidate = 1;
         if (FindSoundLocked(candidate) == nullptr) {
             tables.nextSystemId = candidate + 1;
-            std::printf("nextSysSndID = %d\n", candidate);
+            DebugPrintf("nextSysSndID = %d\n", candidate);
             return candidate;
         }
     }
