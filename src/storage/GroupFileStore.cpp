@@ -714,12 +714,15 @@ bool RenameFile(std::string_view newName, std::string_view oldName)
     if (int replaced = FindEntry(newName); replaced >= 0)
         RemoveFromTable(store, replaced);
     // Removing may have moved the old entry within the appended part.
-    auto position = static_cast<size_t>(FindEntry(oldName));
+    const int index = FindEntry(oldName);
+    if (index < 0)
+        return RegisterFile(newName) != 0;
+    const auto position = static_cast<size_t>(index);
     if (position >= store.sortedCount) {
         store.entries[position].name = AsUpperKey(newName);
         return true;
     }
-    RemoveFromTable(store, static_cast<int>(position));
+    RemoveFromTable(store, index);
     if (RegisterFile(newName) == 0) {
         DebugPrintf("GroupFileStore: %s was renamed to %s but can not be read there\n", oldText.c_str(),
             newText.c_str());
