@@ -314,8 +314,7 @@ bool AllDigits(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The part of `name` after "<base>.tmp", when `name` is a temporary of that
-// base: digits, '_', digits.
+// True when `name` is `base` followed by ".tmp", digits, '_' and digits.
 bool IsTemporaryOf(std::string_view name, std::string_view base)
 {
     if (name.size() <= base.size() + kTemporaryMark.size() || !name.starts_with(base) ||
@@ -384,13 +383,16 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(std::string_view path)
     std::string target = NativePath(path);
     RemoveAbandonedTemporaries(target);
     // Another writer's clean-up may remove a new temporary in the moment
-    // before it is locked; then a fresh name is taken.
+    // before it is locked, and a file left by an earlier process of the same
+    // number may stand in the way; then a fresh name is taken.
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::string temporary = TemporaryNameFor(target);
         int descriptor;
         do {
             descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
         if (descriptor < 0)
             return nullptr;
         int locked;

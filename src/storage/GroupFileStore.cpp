@@ -140,7 +140,7 @@ struct FolderLink {
 
 // `folder` is relative to the base folder and ends in '\' (empty for the base
 // folder itself). Real sub-folders are walked at once; links to folders are
-// collected in `links` for ScanLooseTree.
+// collected in `links` for ScanLooseFiles.
 void ScanLooseFolder(const Store& store, const std::string& folder, std::vector<ScanRecord>& scan,
     std::set<Platform::FileIdentity>& walked, std::vector<FolderLink>& links)
 {

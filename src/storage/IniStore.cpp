@@ -304,9 +304,9 @@ float IniFile::GetFloat(std::string section, std::string key, float defaultValue
 
 bool IniFile::SetString(std::string section, std::string key, std::string value)
 {
-    if (const char* fault = Unwritable(section, key, value)) {
+    if (const char* reason = Unwritable(section, key, value)) {
         DebugPrintf("IniFile: \"%s\": [%s] %s not set: %s\n", m_sFileName.c_str(), section.c_str(), key.c_str(),
-            fault);
+            reason);
         return false;
     }
     m_Sections[std::move(section)][std::move(key)] = std::move(value);
