@@ -3,11 +3,19 @@
 // channels stripped, interlaced passes combined), so each row is exactly
 // width words of the image.
 //
+// libpng sizes its buffer for an ancillary chunk from the chunk's declared
+// length before it reads a byte of it, so a file of a few dozen bytes could
+// make it take gigabytes. Two guards: before libpng starts, every chunk's
+// declared length is checked against the bytes the file holds, and libpng
+// skips (reads past without keeping) every chunk but IHDR, PLTE, tRNS, IDAT
+// and IEND, the only ones the picture needs.
+//
 // libpng reports errors by longjmp. The frame holding setjmp (RunPngDecode)
 // and every frame a longjmp can cross (the read and error callbacks) keep
 // nothing with a destructor; the image lives in the caller's frame.
 
 #include <csetjmp>
+#include <cstring>
 #include <png.h>
 
 #include "graphics/ImageLibLocal.h"
@@ -41,6 +49,34 @@ bool AllocateImage(PngReadJob& job, png_uint_32 width, png_uint_32 height)
     return *job.result != nullptr;
 }
 
+// Walks the chunks from the signature to IEND without keeping any. Null
+// when each declares no more than the file holds; a file that simply ends
+// early is left for libpng to refuse. The source is back at 0 afterwards.
+const char* CheckChunkLengths(ByteSource& source)
+{
+    constexpr uint64_t kSignatureSize = 8;
+    constexpr uint64_t kChunkOverhead = 12;   // length, type, checksum
+    const uint64_t size = source.Size();
+    const char* refusal = nullptr;
+    for (uint64_t position = kSignatureSize; position + 8 <= size;) {
+        uint8_t header[8];
+        source.Seek(position);
+        if (source.Read(header, sizeof header) != sizeof header)
+            break;
+        const uint64_t length = (uint64_t { header[0] } << 24) | (uint64_t { header[1] } << 16) |
+            (uint64_t { header[2] } << 8) | header[3];
+        if (length + kChunkOverhead > size - position) {
+            refusal = "PNG chunk declares more bytes than the file holds";
+            break;
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0)
+            break;
+        position += length + kChunkOverhead;
+    }
+    source.Seek(0);
+    return refusal;
+}
+
 uint32_t* ImageBits(PngReadJob& job)
 {
     return (*job.result)->GetBits();
@@ -63,6 +99,9 @@ bool RunPngDecode(PngReadJob& job)
     }
     png_set_read_fn(png, &job, PngReadFromStore);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // A negative count names every chunk libpng knows except IHDR, PLTE,
+    // tRNS, IDAT and IEND, and every unknown chunk.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
@@ -103,8 +142,8 @@ std::unique_ptr<Image> DecodePng(ByteSource& source, std::string_view name)
 {
     const std::string label(name);
     std::unique_ptr<Image> image;
-    PngReadJob job { &source, label.c_str(), &image, nullptr };
-    if (!RunPngDecode(job)) {
+    PngReadJob job { &source, label.c_str(), &image, CheckChunkLengths(source) };
+    if (job.refusal || !RunPngDecode(job)) {
         if (job.refusal)
             ReportBadImage(name, job.refusal);
         return nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +29,17 @@ bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+FileIdentity IdentityFromStat(const struct stat& info)
+{
+    return { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino) };
+}
+
 } // namespace
+
+bool HasNulByte(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
 
 FileTime FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds)
 {
@@ -51,7 +62,7 @@ std::string NativePath(std::string_view path)
 
 std::optional<std::string> ResolveBelow(std::string_view root, std::string_view name)
 {
-    if (name.empty() || IsSeparator(name.front()))
+    if (name.empty() || IsSeparator(name.front()) || HasNulByte(name) || HasNulByte(root))
         return std::nullopt;
     if (name.size() >= 2 && name[1] == ':')
         return std::nullopt;
@@ -117,6 +128,8 @@ std::optional<std::string> ResolveBelow(std::string_view root, std::string_view 
 
 std::optional<FileInfo> GetFileInfo(std::string_view path)
 {
+    if (HasNulByte(path))
+        return std::nullopt;
     std::string native = NativePath(path);
     struct stat info;
     if (lstat(native.c_str(), &info) != 0)
@@ -131,11 +144,14 @@ std::optional<FileInfo> GetFileInfo(std::string_view path)
     result.isFolder = S_ISDIR(info.st_mode);
     result.size = static_cast<uint64_t>(info.st_size);
     result.lastWrite = FileTimeFromStat(info);
+    result.identity = IdentityFromStat(info);
     return result;
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
 {
+    if (HasNulByte(path))
+        return std::nullopt;
     std::string native = NativePath(path);
     if (native.empty())
         native = ".";
@@ -162,6 +178,7 @@ std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
         item.isFolder = S_ISDIR(info.st_mode);
         item.size = static_cast<uint64_t>(info.st_size);
         item.lastWrite = FileTimeFromStat(info);
+        item.identity = IdentityFromStat(info);
         entries.push_back(std::move(item));
     }
     closedir(folder);
@@ -172,6 +189,8 @@ std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
 
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
 {
+    if (HasNulByte(path))
+        return nullptr;
     std::string native = NativePath(path);
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -282,13 +301,73 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path)
 
 namespace {
 
+constexpr std::string_view kTemporaryMark = ".tmp";
+
 std::string TemporaryNameFor(const std::string& target)
 {
     static std::atomic<unsigned> counter { 0 };
-    return target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    return target + std::string(kTemporaryMark) + std::to_string(getpid()) + "_" + std::to_string(counter++);
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when `name` is `base` followed by ".tmp", digits, '_' and digits.
+bool IsTemporaryOf(std::string_view name, std::string_view base)
+{
+    if (name.size() <= base.size() + kTemporaryMark.size() || !name.starts_with(base) ||
+        name.substr(base.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    std::string_view rest = name.substr(base.size() + kTemporaryMark.size());
+    size_t underscore = rest.find('_');
+    return underscore != std::string_view::npos && AllDigits(rest.substr(0, underscore)) &&
+        AllDigits(rest.substr(underscore + 1));
+}
+
+// True when `descriptor` is still the file the path names.
+bool StillNamedBy(int descriptor, const std::string& path)
+{
+    struct stat open;
+    struct stat named;
+    return fstat(descriptor, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino;
+}
+
+// Removes the temporaries of `target` that no live writer holds: a writer
+// keeps its temporary locked until it is renamed or removed, and the system
+// drops the lock of a killed process.
+void RemoveAbandonedTemporaries(const std::string& target)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string_view base = slash == std::string::npos ? std::string_view(target)
+                                                             : std::string_view(target).substr(slash + 1);
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (dirent* entry = readdir(listing)) {
+        if (!IsTemporaryOf(entry->d_name, base))
+            continue;
+        const std::string path = (slash == std::string::npos ? std::string() : folder) + entry->d_name;
+        int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && StillNamedBy(descriptor, path))
+            unlink(path.c_str());
+        close(descriptor);
+    }
+    closedir(listing);
 }
 
 } // namespace
+
+bool IsTemporaryFileName(std::string_view name)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    return mark != std::string_view::npos && mark > 0 && IsTemporaryOf(name, name.substr(0, mark));
+}
 
 AtomicFile::AtomicFile(std::string target, std::string temporary, std::unique_ptr<File> file)
     : m_target(std::move(target))
@@ -299,20 +378,41 @@ AtomicFile::AtomicFile(std::string target, std::string temporary, std::unique_pt
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(std::string_view path)
 {
-    std::string target = NativePath(path);
-    std::string temporary = TemporaryNameFor(target);
-    auto file = File::Open(temporary, OpenMode::Create);
-    if (!file)
+    if (HasNulByte(path))
         return nullptr;
-    return std::unique_ptr<AtomicFile>(new AtomicFile(std::move(target), std::move(temporary), std::move(file)));
+    std::string target = NativePath(path);
+    RemoveAbandonedTemporaries(target);
+    // Another writer's clean-up may remove a new temporary in the moment
+    // before it is locked, and a file left by an earlier process of the same
+    // number may stand in the way; then a fresh name is taken.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string temporary = TemporaryNameFor(target);
+        int descriptor;
+        do {
+            descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
+        if (descriptor < 0)
+            return nullptr;
+        int locked;
+        do {
+            locked = flock(descriptor, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked == 0 && StillNamedBy(descriptor, temporary)) {
+            return std::unique_ptr<AtomicFile>(new AtomicFile(
+                std::move(target), std::move(temporary), std::unique_ptr<File>(new File(descriptor))));
+        }
+        close(descriptor);
+    }
+    return nullptr;
 }
 
 AtomicFile::~AtomicFile()
 {
-    if (!m_committed) {
-        m_file.reset();
+    // Removed while still locked, so no other writer's clean-up races it.
+    if (!m_committed)
         unlink(m_temporary.c_str());
-    }
 }
 
 bool AtomicFile::Write(const void* buffer, size_t count)
@@ -328,10 +428,12 @@ bool AtomicFile::Commit()
         return true;
     if (m_failed || !m_file->Flush())
         return false;
-    m_file.reset();
+    // Renamed while still open and locked: until it carries the target's
+    // name it must not look abandoned.
     if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return false;
     m_committed = true;
+    m_file.reset();
     // Make the rename itself durable.
     std::string folder = m_target.substr(0, m_target.find_last_of('/') + 1);
     int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -352,16 +454,18 @@ bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes)
 
 bool RemoveFile(std::string_view path)
 {
-    return unlink(NativePath(path).c_str()) == 0;
+    return !HasNulByte(path) && unlink(NativePath(path).c_str()) == 0;
 }
 
 bool RemoveFolder(std::string_view path)
 {
-    return rmdir(NativePath(path).c_str()) == 0;
+    return !HasNulByte(path) && rmdir(NativePath(path).c_str()) == 0;
 }
 
 bool MakeFolder(std::string_view path)
 {
+    if (HasNulByte(path))
+        return false;
     std::string native = NativePath(path);
     if (mkdir(native.c_str(), 0755) == 0)
         return true;
@@ -371,11 +475,15 @@ bool MakeFolder(std::string_view path)
 
 bool RenameFile(std::string_view from, std::string_view to)
 {
+    if (HasNulByte(from) || HasNulByte(to))
+        return false;
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
 bool SetLastWriteTime(std::string_view path, FileTime time)
 {
+    if (HasNulByte(path))
+        return false;
     int64_t seconds = UnixSecondsFromFileTime(time);
     struct timespec times[2];
     times[0].tv_sec = 0;

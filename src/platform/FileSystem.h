@@ -3,6 +3,10 @@
 // Files and folders. The rest of the program names files with '\' (or '/')
 // between folders and in any letter case; this module is the only place that
 // turns such names into Linux paths.
+//
+// A path or name holding a NUL byte is refused by every function here (an
+// empty result, nullopt, null or false): as a C string it would name a
+// shorter path than the one checked.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,19 +39,35 @@ std::string NativePath(std::string_view path);
 // is matched without regard to case (an exact match is preferred); the
 // components from the first missing one on are kept as given, so the result
 // can name a file about to be created. Refuses (nullopt) an absolute name, a
-// drive-letter name and any "." or ".." component, so the result never
-// leaves the root.
+// drive-letter name, any "." or ".." component and a NUL byte, so no name
+// climbs out of the root. The guarantee is on names only: a symbolic link
+// below the root is followed wherever it points, since packagers link data
+// folders on purpose.
 std::optional<std::string> ResolveBelow(std::string_view root, std::string_view name);
+
+// True for a name that contains a NUL byte.
+bool HasNulByte(std::string_view text);
+
+// Where a file or folder lives on disk; equal for every path (link or not)
+// that reaches it.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+};
 
 struct FileInfo {
     bool isFolder = false;
     bool isLink = false;   // the name itself is a symbolic link
     uint64_t size = 0;
     FileTime lastWrite = 0;
+    FileIdentity identity;   // of the target, for a link that has one
 };
 
 // Facts about a path without following a final symbolic link (a link that
-// points at a file or folder reports isLink and the target's kind).
+// points at a file or folder reports isLink and the target's kind, size and
+// identity).
 std::optional<FileInfo> GetFileInfo(std::string_view path);
 
 struct FolderEntry {
@@ -56,6 +76,7 @@ struct FolderEntry {
     bool isLink = false;
     uint64_t size = 0;
     FileTime lastWrite = 0;
+    FileIdentity identity;   // as in FileInfo
 };
 
 // The entries of a folder, sorted by name in unsigned byte order, without "."
@@ -93,6 +114,7 @@ public:
     [[nodiscard]] bool Flush();
 
 private:
+    friend class AtomicFile;
     explicit File(int descriptor) : m_descriptor(descriptor) {}
     int m_descriptor;
     uint64_t m_position = 0;
@@ -106,9 +128,20 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
 // False (and the target untouched) on any failure.
 [[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes);
 
+// True for the name (without its folder) of a temporary file that AtomicFile
+// makes beside a target: "<target>.tmp<process>_<number>".
+bool IsTemporaryFileName(std::string_view name);
+
 // A file built piece by piece and put in place whole: writes go to a
 // temporary file beside the target; Commit flushes it and renames it over the
 // target. Destroyed without a successful Commit, it removes the temporary.
+//
+// A process killed while writing leaves its temporary behind. The writer
+// holds a lock on its temporary from creation to rename, and Create first
+// removes every temporary of the same target that no live writer holds, so
+// at most one temporary per target ever remains, and the next save of that
+// target removes it. Several writers of one target, in one process or many,
+// do not disturb each other's temporaries.
 class AtomicFile {
 public:
     static std::unique_ptr<AtomicFile> Create(std::string_view path);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace Glim::GroupFileStore {
 
@@ -130,9 +131,18 @@ void ScanPacks(Store& store, std::vector<ScanRecord>& scan)
     }
 }
 
+// A link to a folder met during the walk, followed once the real folders
+// are known.
+struct FolderLink {
+    std::string folder;   // relative, ends in '\'
+    Platform::FileIdentity target;
+};
+
 // `folder` is relative to the base folder and ends in '\' (empty for the base
-// folder itself).
-void ScanLooseFiles(const Store& store, const std::string& folder, std::vector<ScanRecord>& scan)
+// folder itself). Real sub-folders are walked at once; links to folders are
+// collected in `links` for ScanLooseFiles.
+void ScanLooseFolder(const Store& store, const std::string& folder, std::vector<ScanRecord>& scan,
+    std::set<Platform::FileIdentity>& walked, std::vector<FolderLink>& links)
 {
     auto listing = Platform::ListFolder(store.baseFolder + folder);
     if (!listing)
@@ -145,12 +155,17 @@ void ScanLooseFiles(const Store& store, const std::string& folder, std::vector<S
             continue;
         }
         if (item.isFolder) {
-            // Links to folders are not followed, so a link loop cannot trap
-            // the walk.
-            if (!item.isLink && item.name.front() != '.')
-                ScanLooseFiles(store, folder + item.name + "\\", scan);
+            if (item.name.front() == '.')
+                continue;
+            if (item.isLink)
+                links.push_back({ folder + item.name + "\\", item.identity });
+            else if (walked.insert(item.identity).second)
+                ScanLooseFolder(store, folder + item.name + "\\", scan, walked, links);
             continue;
         }
+        // What a save killed mid-write left behind is no data file.
+        if (Platform::IsTemporaryFileName(item.name))
+            continue;
         if (HasNonAsciiByte(item.name)) {
             std::string folderPath = store.baseFolder + folder;
             Platform::ShowMessageBox(nullptr,
@@ -161,6 +176,28 @@ void ScanLooseFiles(const Store& store, const std::string& folder, std::vector<S
         }
         scan.push_back({ folder + item.name, 0, static_cast<uint32_t>(item.size),
             Platform::FileTimeSeconds32(item.lastWrite), 0 });
+    }
+}
+
+// Every loose file below the base folder. Links to folders are followed
+// (packagers link data folders on purpose), but each folder on disk is walked
+// once: first every real folder under its own name, then the folders that
+// links lead to and that were not walked yet, under the link's name. So a
+// link loop, or a link back into the tree, adds nothing and cannot make the
+// walk go on for ever.
+void ScanLooseFiles(const Store& store, std::vector<ScanRecord>& scan)
+{
+    std::set<Platform::FileIdentity> walked;
+    if (auto root = Platform::GetFileInfo(store.baseFolder))
+        walked.insert(root->identity);
+    std::vector<FolderLink> links;
+    ScanLooseFolder(store, {}, scan, walked, links);
+    // Walking a linked folder may find further links; they join the queue.
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (!walked.insert(links[i].target).second)
+            continue;
+        const std::string folder = links[i].folder;
+        ScanLooseFolder(store, folder, scan, walked, links);
     }
 }
 
@@ -335,7 +372,7 @@ void Init(std::string_view baseFolder)
 
     std::vector<ScanRecord> scan;
     ScanPacks(store, scan);
-    ScanLooseFiles(store, {}, scan);
+    ScanLooseFiles(store, scan);
 
     std::vector<Entry> entries(scan.size());
     for (size_t i = 0; i < scan.size(); ++i) {
@@ -600,7 +637,7 @@ void PreloadMatching(std::string_view text)
 int RegisterFile(std::string_view name)
 {
     Store& store = TheStore();
-    if (!store.initialised || name.empty() || name.size() > kMaxNameLength)
+    if (!store.initialised || name.empty() || name.size() > kMaxNameLength || Platform::HasNulByte(name))
         return 0;
     int index = FindEntry(name);
     std::shared_ptr<Platform::File> file = OpenForReading(store, name);
@@ -627,15 +664,12 @@ int RegisterFile(std::string_view name)
     return index;
 }
 
-void DeleteFile(std::string_view name)
+namespace {
+
+// Drops an entry from the table as DeleteFile does, the disk aside: an entry
+// of the sorted part is hidden, an appended one replaced by the last.
+void RemoveFromTable(Store& store, int index)
 {
-    Store& store = TheStore();
-    int index = FindEntry(name);
-    if (index < 0)
-        return;
-    // Failure is ignored: deleting a packed file only hides it.
-    if (auto path = DiskPath(store, name))
-        (void)Platform::RemoveFile(*path);
     std::lock_guard guard(store.lock);
     auto position = static_cast<size_t>(index);
     if (position < store.sortedCount) {
@@ -649,36 +683,63 @@ void DeleteFile(std::string_view name)
     }
 }
 
-void RenameFile(std::string_view newName, std::string_view oldName)
+} // namespace
+
+void DeleteFile(std::string_view name)
 {
     Store& store = TheStore();
-    if (newName.empty() || newName.size() > kMaxNameLength || FindEntry(oldName) < 0)
-        return;
-    // The store's names ignore case, so a rename within one name changes nothing.
-    if (CompareNoCase(newName, oldName) == 0)
-        return;
-    DeleteFile(newName);
-    // Deleting may have moved the old entry within the appended part.
-    int index = FindEntry(oldName);
+    int index = FindEntry(name);
     if (index < 0)
         return;
+    // Failure is ignored: deleting a packed file only hides it.
+    if (auto path = DiskPath(store, name))
+        (void)Platform::RemoveFile(*path);
+    RemoveFromTable(store, index);
+}
+
+bool RenameFile(std::string_view newName, std::string_view oldName)
+{
+    Store& store = TheStore();
+    const std::string newText(newName);
+    const std::string oldText(oldName);
+    if (FindEntry(oldName) < 0) {
+        DebugPrintf("GroupFileStore: %s can not be renamed: the store has no such file\n", oldText.c_str());
+        return false;
+    }
+    if (newName.empty() || newName.size() > kMaxNameLength || Platform::HasNulByte(newName)) {
+        DebugPrintf("GroupFileStore: %s can not be renamed to an invalid name\n", oldText.c_str());
+        return false;
+    }
+    // The store's names ignore case, so a rename within one name changes nothing.
+    if (CompareNoCase(newName, oldName) == 0)
+        return true;
+    // The move replaces a file of the new name at once; until it has
+    // succeeded the table stays as it was.
     auto from = DiskPath(store, oldName);
     auto to = DiskPath(store, newName);
-    if (from && to)
-        (void)Platform::RenameFile(*from, *to);
-
-    auto position = static_cast<size_t>(index);
-    if (position < store.sortedCount) {
-        {
-            std::lock_guard guard(store.lock);
-            Entry& entry = store.entries[position];
-            entry.deleted = true;
-            ForgetFile(entry);
-        }
-        RegisterFile(newName);
-    } else {
-        store.entries[position].name = AsUpperKey(newName);
+    if (!from || !to || !Platform::RenameFile(*from, *to)) {
+        DebugPrintf("GroupFileStore: %s can not be renamed to %s; nothing changed\n", oldText.c_str(),
+            newText.c_str());
+        return false;
     }
+    if (int replaced = FindEntry(newName); replaced >= 0)
+        RemoveFromTable(store, replaced);
+    // Removing may have moved the old entry within the appended part.
+    const int index = FindEntry(oldName);
+    if (index < 0)
+        return RegisterFile(newName) != 0;
+    const auto position = static_cast<size_t>(index);
+    if (position >= store.sortedCount) {
+        store.entries[position].name = AsUpperKey(newName);
+        return true;
+    }
+    RemoveFromTable(store, index);
+    if (RegisterFile(newName) == 0) {
+        DebugPrintf("GroupFileStore: %s was renamed to %s but can not be read there\n", oldText.c_str(),
+            newText.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool FindFirstFolder(FolderSearch& search)

@@ -68,7 +68,9 @@ struct FolderSearch {
 };
 
 // Builds the table from the packs and the loose files of the base folder.
-// May be called again; it rebuilds everything.
+// May be called again; it rebuilds everything. Links to folders are followed,
+// each folder on disk walked once; the temporaries of unfinished saves
+// (Platform::IsTemporaryFileName) are no entries.
 void Init(std::string_view baseFolder);
 void Shutdown();
 bool IsInitialised();
@@ -105,7 +107,12 @@ void ExtractToFile(std::string_view name, std::string_view path);
 void PreloadMatching(std::string_view text);
 int RegisterFile(std::string_view name);   // 0 when the file cannot be opened
 void DeleteFile(std::string_view name);
-void RenameFile(std::string_view newName, std::string_view oldName);
+// Moves the file on disk (replacing a file of the new name) and then in the
+// table. False, with a trace line and the table as it was, when the store
+// has no such file, the new name is invalid or the move fails (a file only
+// inside a pack cannot move); also false when the moved file cannot be read
+// under its new name.
+[[nodiscard]] bool RenameFile(std::string_view newName, std::string_view oldName);
 
 bool FindFirstFolder(FolderSearch& search);
 bool FindNextFolder(FolderSearch& search);

@@ -97,6 +97,20 @@ GroupDirectory Damaged(std::string error)
     return result;
 }
 
+// Reads from bytes in memory. An empty read copies nothing: the buffer of an
+// empty read may be null.
+ByteReader MemoryReader(std::span<const uint8_t> bytes)
+{
+    return [bytes](uint64_t offset, void* buffer, size_t count) -> size_t {
+        if (offset >= bytes.size())
+            return 0;
+        const size_t available = static_cast<size_t>(std::min<uint64_t>(count, bytes.size() - offset));
+        if (available > 0)
+            std::memcpy(buffer, bytes.data() + offset, available);
+        return available;
+    };
+}
+
 bool NameLess(std::string_view a, std::string_view b)
 {
     // std::string_view compares chars as unsigned bytes.
@@ -149,7 +163,7 @@ GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
         return Damaged("the file count does not fit the directory");
 
     std::vector<uint8_t> directory(directoryLength);
-    if (read(kGroupHeaderSize, directory.data(), directory.size()) != directory.size())
+    if (!directory.empty() && read(kGroupHeaderSize, directory.data(), directory.size()) != directory.size())
         return Damaged("the directory cannot be read whole");
     ScrambleDirectory(packLength, directory);
 
@@ -186,15 +200,7 @@ GroupDirectory ReadGroupDirectory(const Platform::File& pack)
 
 GroupDirectory ParseGroupPack(std::span<const uint8_t> pack)
 {
-    return ReadGroupDirectory(
-        [pack](uint64_t offset, void* buffer, size_t count) -> size_t {
-            if (offset >= pack.size())
-                return 0;
-            size_t available = std::min<uint64_t>(count, pack.size() - offset);
-            std::memcpy(buffer, pack.data() + offset, available);
-            return available;
-        },
-        pack.size());
+    return ReadGroupDirectory(MemoryReader(pack), pack.size());
 }
 
 SoundHeader CaptureSoundHeader(const ByteReader& read, uint64_t size)
@@ -225,15 +231,7 @@ SoundHeader CaptureSoundHeader(const ByteReader& read, uint64_t size)
 
 SoundHeader CaptureSoundHeader(std::span<const uint8_t> sound)
 {
-    return CaptureSoundHeader(
-        [sound](uint64_t offset, void* buffer, size_t count) -> size_t {
-            if (offset >= sound.size())
-                return 0;
-            size_t available = std::min<uint64_t>(count, sound.size() - offset);
-            std::memcpy(buffer, sound.data() + offset, available);
-            return available;
-        },
-        sound.size());
+    return CaptureSoundHeader(MemoryReader(sound), sound.size());
 }
 
 SoundHeader CaptureSoundHeader(const Platform::File& file, uint64_t start, uint64_t size)

@@ -156,6 +156,43 @@ void AppendTextMode(std::string& out, std::string_view text)
     out.append(text);
 }
 
+// The name of a section line: after blanks and tabs a '[', before them a
+// ']', something between. "[]" names nothing and is no section line.
+std::optional<std::string_view> SectionName(std::string_view line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const size_t last = line.find_last_not_of(" \t");
+    if (line[first] != '[' || line[last] != ']' || last <= first + 1)
+        return std::nullopt;
+    return line.substr(first + 1, last - first - 1);
+}
+
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Why a value set under these names would not read back as set, or null.
+// The file is plain lines, so a line break would forge lines of its own.
+const char* Unwritable(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return "a line break in the section, key or value";
+    if (section.empty())
+        return "an empty section name";
+    if (key.find('=') != std::string::npos)
+        return "a '=' in the key";
+    std::string normalized = key;
+    NormalizeBlanks(normalized);
+    if (normalized != key)
+        return "blanks a read would change around or inside the key";
+    if (SectionName(key + "=" + value))
+        return "a key line that reads as a section line";
+    return nullptr;
+}
+
 std::optional<std::vector<uint8_t>> ReadIniBytes(const std::string& fileName)
 {
     if (GroupFileStore::IsInitialised()) {
@@ -231,14 +268,9 @@ void IniFile::Parse(std::span<const uint8_t> bytes)
 
 void IniFile::ParseLine(const std::string& line, Section*& current)
 {
-    const size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos) {
-        const size_t last = line.find_last_not_of(" \t");
-        // "[]" names nothing and is no section line.
-        if (line[first] == '[' && line[last] == ']' && last > first + 1) {
-            current = &m_Sections[line.substr(first + 1, last - first - 1)];
-            return;
-        }
+    if (std::optional<std::string_view> name = SectionName(line)) {
+        current = &m_Sections[std::string(*name)];
+        return;
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos || current == nullptr)
@@ -272,6 +304,11 @@ float IniFile::GetFloat(std::string section, std::string key, float defaultValue
 
 bool IniFile::SetString(std::string section, std::string key, std::string value)
 {
+    if (const char* reason = Unwritable(section, key, value)) {
+        DebugPrintf("IniFile: \"%s\": [%s] %s not set: %s\n", m_sFileName.c_str(), section.c_str(), key.c_str(),
+            reason);
+        return false;
+    }
     m_Sections[std::move(section)][std::move(key)] = std::move(value);
     return Save();
 }

@@ -46,7 +46,10 @@ public:
 
     // Sets the value, creating the section and the key when missing, and
     // rewrites the whole file. False when the file could not be written; the
-    // memory copy keeps the new value all the same.
+    // memory copy keeps the new value all the same. Texts that would not read
+    // back as given (a CR or LF anywhere, an empty section, a key with '=' or
+    // with blanks a read would change, a line that would read as a section)
+    // are refused: false and a trace line, nothing changed or written.
     bool SetString(std::string section, std::string key, std::string value);
 
     // Rewrites the whole file atomically (a temporary file in the same folder,

@@ -67,6 +67,9 @@ const char* FailureText(WritePackResult::Failure failure)
 
 void ScanFolder(std::vector<ScanRecord>& list, std::string_view maskPath, bool recursive)
 {
+    // As a C string the folder would be shorter than the one checked.
+    if (Platform::HasNulByte(maskPath))
+        return;
     const MaskPath split = SplitMaskPath(maskPath);
     const std::string upperMask = StringToUpper(split.mask);
     const std::optional<std::string> folder = FolderOnDisk(split.folder);
@@ -78,6 +81,9 @@ void ScanFolder(std::vector<ScanRecord>& list, std::string_view maskPath, bool r
     for (const Platform::FolderEntry& item : *listing) {
         // A '\' inside a Linux file name would read as a folder separator.
         if (item.name.find('\\') != std::string::npos || !MaskMatches(upperMask, item.name))
+            continue;
+        // What a save killed mid-write left behind is no data file.
+        if (!item.isFolder && Platform::IsTemporaryFileName(item.name))
             continue;
         if (item.isFolder) {
             if (recursive && !item.isLink && item.name.front() != '.')
@@ -99,10 +105,14 @@ bool MakeGroup(std::string_view packPath)
         return false;
     }
     std::vector<ScanRecord> scan;
-    for (;;) {
+    for (int lineNumber = 1;; ++lineNumber) {
         std::string line = ReadLineFromFd(*config);
         if (line.empty())
             break;
+        if (Platform::HasNulByte(line)) {
+            DebugPrintf("Error: line %d of group.cfg holds a NUL byte\n", lineNumber);
+            return false;
+        }
         NormalizeBlanks(line);
         std::string mask;
         std::string option;

@@ -23,7 +23,8 @@ struct ScanRecord {
 // mask is matched without regard to case. When recursive, every sub-folder
 // whose name matches the same mask and does not begin with '.' is scanned in
 // turn; links to folders are not followed. Entries come in name order, each
-// matching sub-folder's files where the sub-folder stands.
+// matching sub-folder's files where the sub-folder stands. The temporaries of
+// unfinished saves are left out; a mask holding a NUL byte finds nothing.
 void ScanFolder(std::vector<ScanRecord>& list, std::string_view maskPath, bool recursive);
 
 // Reads the masks of "group.cfg" in the base folder, one per line ("folder\mask"
@@ -31,8 +32,8 @@ void ScanFolder(std::vector<ScanRecord>& list, std::string_view maskPath, bool r
 // ends the list), and writes one group pack of the files found to `packPath`
 // (by default "newgrp.grp" in the current folder). The pack appears only when
 // complete; an existing file there is replaced only then. False, with a line
-// in the debug trace, when "group.cfg" is missing or a file cannot be read or
-// the pack cannot be written.
+// in the debug trace, when "group.cfg" is missing or holds a NUL byte, a file
+// cannot be read or the pack cannot be written.
 [[nodiscard]] bool MakeGroup(std::string_view packPath = "newgrp.grp");
 
 } // namespace Glim::GroupFileStore

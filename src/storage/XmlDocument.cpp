@@ -3,8 +3,10 @@
 #include "platform/FileSystem.h"
 #include "storage/Common.h"
 
+#include <cstring>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace Glim {
@@ -51,8 +53,54 @@ void SetEmptyError(TiXmlDocument& document)
     document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
 }
 
+// Well-formed UTF-8: no stray continuation byte, no cut or overlong sequence,
+// no surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint8_t low = 0x80;
+        uint8_t high = 0xBF;   // range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 // `text` holds the file's bytes plus one spare byte. Line ends become LF in
 // place and the text ends at the first zero byte, as TinyXML's own loader does.
+//
+// Texts are saved as the bytes they hold, often in the interface language's
+// code page. Read as UTF-8 (which a declaration or a byte-order mark asks
+// for), such a byte would swallow the quote or '<' after it and the save
+// could never be read again; so a text that is not well-formed UTF-8 is read
+// in TinyXML's legacy mode, byte by byte, when the caller leaves the
+// encoding open. Well-formed UTF-8 reads the same bytes in either mode.
 bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding)
 {
     const size_t length = text.size() - 1;
@@ -67,7 +115,18 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
         }
     }
     text[out] = '\0';
-    document.Parse(text.data(), nullptr, encoding);
+    const char* start = text.data();
+    bool byteOrderMark = false;
+    if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out))) {
+        encoding = TIXML_ENCODING_LEGACY;
+        // Legacy mode does not know the mark; it is kept for the next save.
+        byteOrderMark = out >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0;
+        if (byteOrderMark)
+            start += 3;
+    }
+    document.Parse(start, nullptr, encoding);
+    if (byteOrderMark)
+        document.*DocumentBomFlag() = true;
     return !document.Error();
 }
 

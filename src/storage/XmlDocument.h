@@ -29,6 +29,10 @@ std::optional<std::string> XmlStoreName(std::string_view path);
 // store knows the name (packed or loose), else from disk. False with a
 // TinyXML error on the document: the open error for a file that cannot be
 // read, the empty-document error for a file of length 0, or a parse error.
+// With the encoding left open, a file that is not well-formed UTF-8 (texts
+// in a code page) is read byte by byte in TinyXML's legacy mode whatever its
+// declaration says, so every document SaveXmlDocument writes loads back with
+// the same bytes in its texts.
 bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 // The same under the document's own name (its value).

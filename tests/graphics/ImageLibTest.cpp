@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "graphics/ImageFileTestSupport.h"
@@ -187,6 +189,92 @@ TEST(ImageLibPng, EveryFormComesOutAs8BitArgb)
     }
 }
 
+// A chunk of `type` declaring `length` bytes (by default the data's), followed
+// by `data` and, when the data is complete, its checksum.
+std::string PngChunk(const std::string& type, const std::string& data, std::optional<uint32_t> declared = {})
+{
+    const uint32_t length = declared.value_or(static_cast<uint32_t>(data.size()));
+    std::string chunk;
+    for (int i = 0; i < 4; ++i)
+        chunk += static_cast<char>(length >> (24 - 8 * i));
+    chunk += type + data;
+    if (data.size() == length) {
+        const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4),
+                                reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        for (int i = 0; i < 4; ++i)
+            chunk += static_cast<char>(crc >> (24 - 8 * i));
+    }
+    return chunk;
+}
+
+// Peak resident memory of the process so far, in KiB.
+long PeakMemoryKib()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(ImageLibPng, ChunkDeclaringMoreThanTheFileHoldsIsRefusedUpFront)
+{
+    // Signature and header of a 1x1 image, then one chunk declaring nearly
+    // 2 GiB in a file of about 50 bytes.
+    const std::string head = SolidPng(1, 1, 0xFFFFFFFF).substr(0, 33);
+    const uint32_t huge = 0x7FFFFFF0;
+    const std::string types[] = { "tEXt", "zTXt", "iTXt", "iCCP", "sCAL", "sPLT", "IDAT", "vpAg" };
+    for (const std::string& type : types) {
+        SCOPED_TRACE(type);
+        const long peakBefore = PeakMemoryKib();
+        Platform::ScopedTraceCapture trace;
+        EXPECT_EQ(DecodeBytes(ImageLib::DecodePng, head + PngChunk(type, std::string("key\0text", 8), huge)),
+                  nullptr);
+        EXPECT_NE(trace.Text().find("chunk"), std::string::npos) << trace.Text();
+        EXPECT_LT(PeakMemoryKib() - peakBefore, 64 * 1024);
+    }
+}
+
+TEST(ImageLibPng, CompressedTextIsNeverInflated)
+{
+    // A hundred text chunks of 4 KiB, each inflating to 4 MiB of text that
+    // libpng would keep with the image's information.
+    std::string text(4 << 20, 'a');
+    std::string packed(compressBound(static_cast<uLong>(text.size())), '\0');
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9),
+              Z_OK);
+    packed.resize(packedSize);
+    using namespace std::string_literals;
+    const std::string chunk = PngChunk("zTXt", "Comment\0\0"s + packed);
+    const std::string png = SolidPng(2, 2, 0xFF102030);
+    std::string bomb = png.substr(0, 33);
+    for (int i = 0; i < 100; ++i)
+        bomb += chunk;
+    bomb += png.substr(33);
+
+    const long peakBefore = PeakMemoryKib();
+    std::unique_ptr<ImageLib::Image> image = DecodeBytes(ImageLib::DecodePng, bomb);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PixelsOf(*image), Pixels(4, 0xFF102030));
+    EXPECT_LT(PeakMemoryKib() - peakBefore, 64 * 1024);
+}
+
+TEST(ImageLibPng, ChunksBesideTheImageDataDoNotStopIt)
+{
+    // Text, profile and scale chunks around the image data, and bytes after
+    // the end chunk, which the up-front walk must not take for chunks.
+    const std::string png = SolidPng(2, 2, 0xFF102030);
+    using namespace std::string_literals;
+    const std::string before =
+        PngChunk("tEXt", "Title\0Door"s) + PngChunk("iCCP", "p\0\0garbage"s) + PngChunk("gAMA", "\0\0\xB1\x8F"s);
+    const std::string after = PngChunk("zTXt", "c\0\0xx"s);
+    const size_t end = png.size() - 12;   // the end chunk
+    std::unique_ptr<ImageLib::Image> image = DecodeBytes(ImageLib::DecodePng,
+        png.substr(0, 33) + before + png.substr(33, end - 33) + after + png.substr(end) + "\xFF\xFF\xFF\xFF junk");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PixelsOf(*image), Pixels(4, 0xFF102030));
+}
+
 TEST(ImageLibJpeg, GreyAndColour)
 {
     std::unique_ptr<ImageLib::Image> grey = DecodeBytes(ImageLib::DecodeJpeg, FlatJpeg(16, 8, 1, 100));
@@ -365,7 +453,8 @@ TEST(ImageLibMalformed, RefusedWithATraceLine)
           MakeGif({ .width = 16384, .height = 16384, .globalColors = { 0, 0 } }), "size" },
 
         { "PNG signature wrong", ImageLib::DecodePng, "\x89PNX" + png.substr(4), "libpng error" },
-        { "PNG cut short", ImageLib::DecodePng, png.substr(0, png.size() - 20), "libpng error" },
+        { "PNG cut short", ImageLib::DecodePng, png.substr(0, png.size() - 20), "more bytes than the file holds" },
+        { "PNG without its end chunk", ImageLib::DecodePng, png.substr(0, png.size() - 12), "libpng error" },
         { "PNG header checksum wrong", ImageLib::DecodePng, badPngCrc, "libpng error" },
         { "PNG wider than the side limit", ImageLib::DecodePng, PatchedIhdr(20000, 1), "libpng error" },
         { "PNG past the pixel limit", ImageLib::DecodePng, PatchedIhdr(12000, 12000), "size out of range" },

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
 #include <thread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Platform;
 using TestSupport::TempFolder;
@@ -141,6 +148,161 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOriginal)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 
     EXPECT_FALSE(WriteFileAtomically(folder.String() + "/missing/x.ini", {}));
+}
+
+namespace {
+
+std::span<const uint8_t> AsBytes(std::string_view text)
+{
+    return { reinterpret_cast<const uint8_t*>(text.data()), text.size() };
+}
+
+std::vector<std::string> Temporaries(const TempFolder& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(folder.Path())) {
+        if (IsTemporaryFileName(item.path().filename().string()))
+            found.push_back(item.path().filename().string());
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(AtomicFileTest, KilledWritersLeaveAtMostOneTemporaryWhichTheNextSaveRemoves)
+{
+    TempFolder folder;
+    const std::string target = folder.String() + "/profile.ini";
+    const std::string versions[] = { std::string(96 * 1024, 'o'), std::string(160 * 1024, 'n') };
+    ASSERT_TRUE(WriteFileAtomically(target, AsBytes(versions[0])));
+    folder.Write("profile.ini.bak", "not ours");
+    folder.Write("other.ini.tmp1_1", "another target's");
+
+    std::mt19937 random(28);
+    for (int round = 0; round < 150; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (int i = 0; i < 100000; ++i)
+                (void)WriteFileAtomically(target, AsBytes(versions[i % 2]));
+            _exit(0);
+        }
+        // Killed at some moment of some save; which one does not matter.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const std::string content = folder.Read("profile.ini");
+        EXPECT_TRUE(content == versions[0] || content == versions[1]) << "round " << round << ": " << content.size();
+        EXPECT_LE(Temporaries(folder).size(), 2u) << "round " << round;   // one of them is other.ini's
+    }
+    ASSERT_TRUE(WriteFileAtomically(target, AsBytes("last")));
+    EXPECT_EQ(folder.Read("profile.ini"), "last");
+    EXPECT_EQ(Temporaries(folder), std::vector<std::string> { "other.ini.tmp1_1" });
+    EXPECT_EQ(folder.Read("profile.ini.bak"), "not ours");
+}
+
+TEST(AtomicFileTest, WritersOfOneTargetDoNotRemoveEachOthersTemporaries)
+{
+    TempFolder folder;
+    const std::string target = folder.String() + "/shared.xml";
+    auto writer = [&](char fill, int& failures) {
+        const std::string bytes(8192, fill);
+        for (int i = 0; i < 100; ++i) {
+            if (!WriteFileAtomically(target, AsBytes(bytes)))
+                ++failures;
+        }
+    };
+    int failures[3] = {};
+    std::thread first(writer, 'a', std::ref(failures[0]));
+    std::thread second(writer, 'b', std::ref(failures[1]));
+    std::thread third(writer, 'c', std::ref(failures[2]));
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ(failures[0] + failures[1] + failures[2], 0);
+    EXPECT_TRUE(Temporaries(folder).empty());
+    const std::string content = folder.Read("shared.xml");
+    EXPECT_EQ(content.size(), 8192u);
+    EXPECT_EQ(content.find_first_not_of(content[0]), std::string::npos);
+}
+
+TEST(AtomicFileTest, TemporaryNames)
+{
+    struct Case {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        { "game.ini.tmp123_0", true },
+        { "SOUND.WAV.tmp9_17", true },
+        { "a.tmp.tmp1_2", true },
+        { "game.ini.tmp123_", false },
+        { "game.ini.tmp_4", false },
+        { "game.ini.tmp12x_4", false },
+        { "game.ini.tmp", false },
+        { ".tmp1_2", false },
+        { "notes.tmp", false },
+        { "game.ini", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTemporaryFileName(c.name), c.temporary) << c.name;
+}
+
+TEST(FileSystemTest, NamesWithANulByteAreRefusedEverywhere)
+{
+    using namespace std::string_literals;
+    TempFolder folder;
+    folder.Write("a/x", "inside");
+    const std::string base = folder.String() + "/a";
+    // As C strings these would name the root's parent, "a" and "a/new".
+    const std::string parent = base + "/..\0x"s;
+    const std::string file = base + "/x\0y"s;
+    const std::string created = base + "/new\0y"s;
+
+    EXPECT_EQ(ResolveBelow(base, "..\0x"s), std::nullopt);
+    EXPECT_EQ(ResolveBelow(base, "x\0\\..\\..\\y"s), std::nullopt);
+    EXPECT_EQ(ResolveBelow(base + "\0/.."s, "x"), std::nullopt);
+    EXPECT_FALSE(ListFolder(parent));
+    EXPECT_FALSE(GetFileInfo(file));
+    EXPECT_FALSE(File::Open(file, OpenMode::Read));
+    EXPECT_FALSE(File::Open(created, OpenMode::Create));
+    EXPECT_FALSE(ReadWholeFile(file));
+    EXPECT_FALSE(AtomicFile::Create(created));
+    EXPECT_FALSE(WriteFileAtomically(created, AsBytes("x")));
+    EXPECT_FALSE(MakeFolder(created));
+    EXPECT_FALSE(RenameFile(base + "/x", created));
+    EXPECT_FALSE(RenameFile(file, base + "/z"));
+    EXPECT_FALSE(SetLastWriteTime(file, FileTimeFromUnix(0, 0)));
+    EXPECT_FALSE(RemoveFile(file));
+    EXPECT_FALSE(RemoveFolder(base + "/\0"s));
+
+    EXPECT_EQ(folder.Read("a/x"), "inside");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "a" / "new"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "a"), {}), 1);
+}
+
+TEST(ResolveBelowTest, FollowsLinksButNoNameClimbsOut)
+{
+    TempFolder data;
+    data.Write("shared/door.png", "linked");
+    TempFolder program;
+    program.Write("game.ini", "");
+    std::filesystem::create_directory_symlink(data.Path() / "shared", program.Path() / "images");
+    // Names never climb out; a link a packager placed is followed.
+    const auto linked = ResolveBelow(program.String(), "IMAGES\\Door.png");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(*linked, program.String() + "/images/door.png");
+    EXPECT_EQ(ReadWholeFile(*linked).value_or(std::vector<uint8_t>()), std::vector<uint8_t>({ 'l', 'i', 'n', 'k', 'e', 'd' }));
+    EXPECT_EQ(ResolveBelow(program.String(), "images\\..\\..\\x"), std::nullopt);
+
+    // Every path to one folder has one identity.
+    const auto direct = GetFileInfo(data.String() + "/shared");
+    const auto throughLink = GetFileInfo(program.String() + "/images");
+    ASSERT_TRUE(direct && throughLink);
+    EXPECT_TRUE(throughLink->isLink);
+    EXPECT_EQ(direct->identity, throughLink->identity);
 }
 
 TEST(FileTimeTest, SetLastWriteTimeRoundTrips)

@@ -376,8 +376,8 @@ TEST_F(GroupFileStoreTest, OpenHandlesSurviveEveryChangeOfTheTable)
 
     Store::DeleteFile("notes\\one.txt");   // "two" moves into its place
     Store::RegisterFile("readme.txt");     // refreshed while open
-    Store::RenameFile("text\\renamed.txt", "text\\packed.txt");
-    Store::RenameFile("script\\new.txt", "script\\old.txt");
+    EXPECT_FALSE(Store::RenameFile("text\\renamed.txt", "text\\packed.txt"));   // only packed: cannot move
+    EXPECT_TRUE(Store::RenameFile("script\\new.txt", "script\\old.txt"));
     // Enough new entries that the table must move in memory.
     const Store::Entry* first = Store::GetEntry(0);
     for (int i = 0; i < 5000 && Store::GetEntry(0) == first; ++i) {
@@ -421,7 +421,7 @@ TEST_F(GroupFileStoreTest, RenameFileMovesTheFileOnDiskAndInTheTable)
 {
     BuildTree();
     Init();
-    Store::RenameFile("script\\renamed.txt", "SCRIPT\\OLD.TXT");
+    ASSERT_TRUE(Store::RenameFile("script\\renamed.txt", "SCRIPT\\OLD.TXT"));
     EXPECT_EQ(Store::FindEntry("script\\old.txt"), -1);
     EXPECT_EQ(ReadAllText("script\\renamed.txt"), "loose old");
     EXPECT_EQ(m_folder.Read("script/renamed.txt"), "loose old");
@@ -433,11 +433,70 @@ TEST_F(GroupFileStoreTest, RenameFileMovesTheFileOnDiskAndInTheTable)
     Loose("saves/b.xml", "b");
     int a = Store::RegisterFile("saves\\a.xml");
     Store::RegisterFile("saves\\b.xml");
-    Store::RenameFile("saves\\b.xml", "saves\\a.xml");
+    ASSERT_TRUE(Store::RenameFile("saves\\b.xml", "saves\\a.xml"));
     EXPECT_EQ(Store::FindEntry("saves\\a.xml"), -1);
     EXPECT_EQ(Store::FindEntry("saves\\b.xml"), a);
     EXPECT_EQ(ReadAllText("saves\\b.xml"), "a");
     EXPECT_EQ(Store::GetEntryCount(), a + 1);
+}
+
+TEST_F(GroupFileStoreTest, AFailedRenameLeavesTheTableAsItWas)
+{
+    using namespace std::string_literals;
+    BuildTree();
+    Loose("saves/slot.xml", "slot");
+    Loose("saves/taken.xml/inside.txt", "a folder of the new name");
+    Init();
+    Loose("saves/new.xml", "appended");
+    const int appended = Store::RegisterFile("saves\\new.xml");
+    ASSERT_GT(appended, 0);
+
+    struct Case {
+        const char* what;
+        std::string oldName;
+        std::string newName;
+        std::string bytes;
+    } cases[] = {
+        { "only inside a pack", "text\\packed.txt", "text\\moved.txt", "in pack one" },
+        { "into a missing folder", "saves\\slot.xml", "nowhere\\slot.xml", "slot" },
+        { "over a folder", "saves\\slot.xml", "saves\\taken.xml", "slot" },
+        { "out of the base folder", "saves\\slot.xml", "..\\slot.xml", "slot" },
+        { "to a name with a NUL", "saves\\slot.xml", "saves\\x\0..\\..\\y"s, "slot" },
+        { "to an empty name", "saves\\slot.xml", "", "slot" },
+        { "appended, into a missing folder", "saves\\new.xml", "nowhere\\new.xml", "appended" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = Store::GetEntryCount();
+        const int index = Store::FindEntry(c.oldName);
+        ASSERT_GE(index, 0);
+        Platform::ScopedTraceCapture trace;
+        EXPECT_FALSE(Store::RenameFile(c.newName, c.oldName));
+        EXPECT_NE(trace.Text().find("can not be renamed"), std::string::npos) << trace.Text();
+        EXPECT_EQ(Store::GetEntryCount(), count);
+        EXPECT_EQ(Store::FindEntry(c.oldName), index);
+        EXPECT_EQ(ReadAllText(c.oldName), c.bytes);
+        EXPECT_EQ(Store::FindEntry(c.newName), -1);
+    }
+    EXPECT_EQ(m_folder.Read("saves/slot.xml"), "slot");
+    EXPECT_EQ(m_folder.Read("saves/taken.xml/inside.txt"), "a folder of the new name");
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "nowhere"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path().parent_path() / "slot.xml"));
+    EXPECT_FALSE(Store::RenameFile("saves\\other.xml", "saves\\absent.xml"));
+}
+
+TEST_F(GroupFileStoreTest, NamesWithANulByteNeverReachTheDisk)
+{
+    using namespace std::string_literals;
+    Loose("readme.txt", "readme");
+    Init();
+    // As C strings these name "readme.txt" and the base folder's parent.
+    EXPECT_EQ(Store::RegisterFile("readme.txt\0.bak"s), 0);
+    EXPECT_EQ(Store::RegisterFile("..\0x"s), 0);
+    EXPECT_EQ(Store::FindEntry("readme.txt\0.bak"s), -1);
+    EXPECT_FALSE(Store::Open("readme.txt\0.bak"s));
+    Store::DeleteFile("readme.txt\0.bak"s);
+    EXPECT_EQ(ReadAllText("readme.txt"), "readme");
 }
 
 TEST_F(GroupFileStoreTest, FolderSearchReportsEachSubFolderOnce)
@@ -610,22 +669,56 @@ TEST_F(GroupFileStoreTest, ANonAsciiFileNameIsReportedOnceAndStillServed)
     EXPECT_EQ(ReadAllText("IMAGES\\CAF\xC3\xA9.PNG"), "cafe");
 }
 
-TEST_F(GroupFileStoreTest, TheWalkSkipsDotFoldersAndFolderLinks)
+TEST_F(GroupFileStoreTest, TheWalkSkipsDotFoldersAndWalksEachLinkedFolderOnce)
 {
+    TestSupport::TempFolder packaged;
+    packaged.Write("music/theme.txt", "linked in by a packager");
+    std::filesystem::create_directory_symlink(m_folder.Path(), packaged.Path() / "music/back");
+    std::filesystem::create_directory_symlink(packaged.Path() / "music", packaged.Path() / "music/self");
+
     Loose("readme.txt", "readme");
     Loose(".git/config", "hidden");
     Loose(".profile", "a dot file is still a file");
     Loose("data/inner.txt", "inner");
+    // "again" sorts before the real folder it names; the real name wins.
+    std::filesystem::create_directory_symlink(m_folder.Path() / "zdata", m_folder.Path() / "again");
+    Loose("zdata/z.txt", "z");
     std::filesystem::create_directory_symlink(m_folder.Path(), m_folder.Path() / "loop");
     std::filesystem::create_directory_symlink(m_folder.Path() / "data", m_folder.Path() / "data/again");
+    std::filesystem::create_directory_symlink(packaged.Path() / "music", m_folder.Path() / "music");
+    std::filesystem::create_directory_symlink(packaged.Path() / "music", m_folder.Path() / "tunes");
     std::filesystem::create_symlink(m_folder.Path() / "readme.txt", m_folder.Path() / "alias.txt");
     Init();
-    EXPECT_EQ(Store::FindEntry(".git\\config"), -1);
-    EXPECT_EQ(Store::FindEntry("loop\\readme.txt"), -1);
-    EXPECT_EQ(Store::FindEntry("data\\again\\inner.txt"), -1);
-    EXPECT_EQ(ReadAllText(".profile"), "a dot file is still a file");
-    EXPECT_EQ(ReadAllText("data\\inner.txt"), "inner");
+
+    std::vector<std::string> names;
+    for (int i = 0; i < Store::GetEntryCount(); ++i)
+        names.push_back(Store::GetEntry(i)->name);
+    const std::vector<std::string> expected = { ".PROFILE", "ALIAS.TXT", "DATA\\INNER.TXT", "MUSIC\\THEME.TXT",
+        "README.TXT", "ZDATA\\Z.TXT" };
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadAllText("music\\theme.txt"), "linked in by a packager");
     EXPECT_EQ(ReadAllText("alias.txt"), "readme");
+}
+
+TEST_F(GroupFileStoreTest, TemporariesOfUnfinishedSavesAreNoEntries)
+{
+    Loose("profile.ini", "[Game]");
+    Loose("profile.ini.tmp4242_0", "[Ga");
+    Loose("sounds/click.wav", Wav(100));
+    Loose("sounds/click.wav.tmp4242_1", Wav(7));
+    Loose("notes.tmp", "an ordinary file");
+    std::filesystem::create_directories(m_folder.Path() / "cache");
+    Init();
+    std::vector<std::string> names;
+    for (int i = 0; i < Store::GetEntryCount(); ++i)
+        names.push_back(Store::GetEntry(i)->name);
+    EXPECT_EQ(names, (std::vector<std::string> { "NOTES.TMP", "PROFILE.INI", "SOUNDS\\CLICK.WAV" }));
+    // Only the real sound went into the sound list.
+    auto cache = Platform::ReadWholeFile((m_folder.Path() / "cache/sndlist.dat").string());
+    ASSERT_TRUE(cache);
+    Store::SoundList list = Store::ParseSoundList(*cache);
+    ASSERT_EQ(list.records.size(), 1u);
+    EXPECT_EQ(list.records[0].name, "SOUNDS\\CLICK.WAV");
 }
 
 TEST_F(GroupFileStoreTest, WithoutAnInitOrAHandleEveryOperationIsHarmless)

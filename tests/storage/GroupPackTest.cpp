@@ -201,6 +201,15 @@ TEST(GroupPackReader, SkipsFilesThatAreNotPacksSilently)
     }
 }
 
+TEST(GroupPackReader, AnEmptyDirectoryFollowedByBytesHoldsNoFiles)
+{
+    RawPack pack;
+    pack.bodies = ToBytes("bytes nobody names");
+    GroupDirectory directory = ParseGroupPack(pack.Build());
+    EXPECT_EQ(directory.status, PackStatus::Ok);
+    EXPECT_TRUE(directory.records.empty());
+}
+
 TEST(GroupPackReader, RefusesADamagedPackWhole)
 {
     struct Case {

@@ -230,11 +230,44 @@ TEST_F(IniStoreFiles, RewriteWritesSortedSectionsWithCrLf)
     EXPECT_EQ(ReadFile(path), "[Game]\r\nLanguage=5\r\n\r\n"
                               "[a]\r\nk=v\r\n\r\n"
                               "[b]\r\ny=2\r\nz=1\r\n\r\n");
-    // Line feeds inside a value go to disk as CR LF, as in text mode.
-    ASSERT_TRUE(IniStore::SetString("a", "k", "x\ny", path));
-    EXPECT_EQ(ReadFile(path), "[Game]\r\nLanguage=5\r\n\r\n"
-                              "[a]\r\nk=x\r\ny\r\n\r\n"
-                              "[b]\r\ny=2\r\nz=1\r\n\r\n");
+}
+
+TEST_F(IniStoreFiles, TextsThatWouldNotReadBackAreRefused)
+{
+    const std::string path = PathOf("Bob.ini");
+    const std::string before = "[Player]\r\nName=Bob\r\n\r\n[Settings]\r\nFullscreen=1\r\n\r\n";
+    WriteFile(path, before);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        { "Player", "Name", "Bob\n[Settings]\nFullscreen=0" },
+        { "Player", "Name", "Bob\r[Settings]" },
+        { "Player", "Name\nFullscreen", "0" },
+        { "Player]\n[Settings", "Fullscreen", "0" },
+        { "", "Fullscreen", "0" },
+        { "Settings", "Fullscreen=0\u0020", "1" },
+        { "Settings", " Fullscreen", "0" },
+        { "Settings", "Full  screen", "0" },
+        { "Player", "[Settings", "]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
+        const std::string held = IniStore::GetString(c.section, c.key, "unset", path);
+        Platform::ScopedTraceCapture trace;
+        EXPECT_FALSE(IniStore::SetString(c.section, c.key, c.value, path));
+        EXPECT_NE(trace.Text().find("not set"), std::string::npos) << trace.Text();
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_EQ(IniStore::GetString(c.section, c.key, "unset", path), held);
+    }
+    EXPECT_EQ(IniStore::GetString("Player", "Name", "", path), "Bob");
+    EXPECT_EQ(IniStore::GetInt("Settings", "Fullscreen", 0, path), 1);
+
+    // Blanks, brackets and '=' where a read keeps them are written.
+    ASSERT_TRUE(IniStore::SetString(" Odd ] [Name", "Key [x]", "a=b ]", path));
+    IniStore::Forget(path);
+    EXPECT_EQ(IniStore::GetString(" Odd ] [Name", "Key [x]", "", path), "a=b ]");
 }
 
 TEST_F(IniStoreFiles, Utf16FileIsWrittenBackAsEightBitText)

@@ -151,6 +151,29 @@ TEST_F(PackToolsTest, MissingInputLeavesNoPack)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_output.Path()), {}), 1);
 }
 
+TEST_F(PackToolsTest, MasksWithANulByteReachNoFolder)
+{
+    using namespace std::string_literals;
+    // As a C string the folder is "images\.." : the base folder itself.
+    std::vector<ScanRecord> scanned;
+    ScanFolder(scanned, "images\\..\0x\\*.*"s, true);
+    EXPECT_TRUE(scanned.empty()) << scanned.size();
+
+    m_base.Write("group.cfg", "docs\\*.*\nimages\\..\0x\\*.* r\n"s);
+    Platform::ScopedTraceCapture trace;
+    EXPECT_FALSE(MakeGroup(PackPath()));
+    EXPECT_NE(trace.Text().find("line 2 of group.cfg holds a NUL byte"), std::string::npos) << trace.Text();
+    EXPECT_FALSE(std::filesystem::exists(PackPath()));
+}
+
+TEST_F(PackToolsTest, TemporariesOfUnfinishedSavesAreNotPacked)
+{
+    m_base.Write("docs/readme.txt.tmp77_3", "half a save");
+    std::vector<ScanRecord> scanned;
+    ScanFolder(scanned, "docs\\*.*", false);
+    EXPECT_EQ(Names(scanned), std::vector<std::string> { "DOCS\\README.TXT" });
+}
+
 TEST_F(PackToolsTest, MissingConfigurationWritesNothing)
 {
     Platform::ScopedTraceCapture trace;

@@ -244,6 +244,46 @@ TEST_F(XmlDocumentTest, LineEndsAllParseToTheSameDocument)
     }
 }
 
+TEST_F(XmlDocumentTest, WhatIsSavedLoadsBackWhateverBytesItsTextsHold)
+{
+    InitStore();
+    const std::string declarations[] = {
+        "",
+        "<?xml version=\"1.0\" ?>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+        "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" ?>",
+    };
+    // Code-page bytes, lone lead bytes of UTF-8 before a quote or a '<', and
+    // well-formed UTF-8.
+    const std::string texts[] = { "Zo\xE9", "\xC3", "\xE2\x82", "\xF0", "Mu\xDF \xFC\xE4\xF6", "Zo\xC3\xA9", "\xCC\xE5\xED\xFE" };
+    for (const std::string& declaration : declarations) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(declaration + " / " + text);
+            TiXmlDocument document;
+            document.Parse((declaration + "<GameApp />").c_str());
+            ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+            document.RootElement()->SetAttribute("m_sName", text.c_str());
+            TiXmlElement child("Note");
+            child.LinkEndChild(new TiXmlText(text.c_str()));
+            document.RootElement()->InsertEndChild(child);
+            ASSERT_TRUE(SaveXmlDocument(document, "save.xml"));
+            const std::string saved = m_base.Read("save.xml");
+
+            TiXmlDocument loaded;
+            ASSERT_TRUE(LoadXmlDocument(loaded, "save.xml")) << loaded.ErrorDesc();
+            ASSERT_NE(loaded.RootElement(), nullptr);
+            EXPECT_EQ(loaded.RootElement()->Attribute("m_sName"), text);
+            const TiXmlElement* note = loaded.RootElement()->FirstChildElement("Note");
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->GetText(), text);
+            // And saved again, the same bytes.
+            ASSERT_TRUE(SaveXmlDocument(loaded, "again.xml"));
+            EXPECT_EQ(m_base.Read("again.xml"), saved);
+        }
+    }
+}
+
 TEST_F(XmlDocumentTest, OpenPreloadedNeedsAStoreName)
 {
     m_base.Write("a.xml", "<a/>");
