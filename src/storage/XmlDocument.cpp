@@ -67,6 +67,11 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
         }
     }
     text[out] = '\0';
+    if (XmlNestsDeeperThan(std::string_view(text.data(), out), kMaxXmlDepth)) {
+        DebugPrintf("Error: XML document %s nests elements deeper than %d levels\n", document.Value(), kMaxXmlDepth);
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
     document.Parse(text.data(), nullptr, encoding);
     return !document.Error();
 }

@@ -22,6 +22,18 @@
 
 namespace Glim {
 
+// Deepest nesting of elements a loaded document may have. TinyXML reads,
+// copies and frees elements recursively, so a hostile file of nested tags
+// would run the stack out; LoadXmlDocument and LoadXmlFromStore refuse a
+// deeper document before TinyXML parses it (error TIXML_ERROR_PARSING_ELEMENT
+// and a line in the debug trace). Real documents stay far below it.
+constexpr int kMaxXmlDepth = 256;
+
+// True when the text nests elements deeper than `limit` levels as TinyXML
+// would read it. Never answers false for a text TinyXML would read deeper;
+// may answer true for broken markup TinyXML would give up on anyway.
+bool XmlNestsDeeperThan(std::string_view text, int limit);
+
 // The store name of a path, or nullopt for a full path outside the base folder.
 std::optional<std::string> XmlStoreName(std::string_view path);
 
