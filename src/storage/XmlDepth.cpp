@@ -46,10 +46,14 @@ public:
                     --depth;
                 at = After(at + 2, ">");
             } else if (at + 1 < length && IsNameStart(m_text[at + 1])) {
+                // An empty element lies one level down as well; it only
+                // leaves nothing open behind it.
+                if (depth + 1 > limit)
+                    return true;
                 bool selfClosing = false;
                 at = TagEnd(at + 2, selfClosing);
-                if (!selfClosing && ++depth > limit)
-                    return true;
+                if (!selfClosing)
+                    ++depth;
             } else {
                 // "<!DOCTYPE ...>", "<?...>" and a '<' before any other byte.
                 at = After(at + 1, ">");

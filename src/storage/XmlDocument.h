@@ -46,6 +46,11 @@ bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
 // The same under the document's own name (its value).
 bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
+// Parses bytes in memory as a loaded file is parsed (line ends, the first
+// zero byte, the depth bound). False with a TinyXML error as for a file.
+bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes,
+    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
 // Parses the whole file behind an open store handle, whatever its position.
 // CR LF and lone CR become LF; the text ends at the first zero byte.
 bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle,

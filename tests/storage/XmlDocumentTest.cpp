@@ -305,6 +305,7 @@ TEST(XmlDepth, NeverBelowTheLibraryDepth)
         { "unquoted values end at '/'", Repeat("<a b=c/>", 3) + Repeat("<a b=c>", n) + Repeat("</a>", n), true },
         { "byte-order marks around a declaration's '='",
           Repeat("<a><?xml version=\xEF\xBB\xBF\"></a>\"?>", n) + Repeat("</a>", n), false },
+        { "an empty element one level further down", Repeat("<a>", n) + "<b/>" + Repeat("</a>", n), true },
         { "names of high bytes", Repeat("<\xC3\xA9>", n) + Repeat("</\xC3\xA9>", n), true },
         { "broken at the end", Repeat("<a>", n) + "</b>", false },
     };
@@ -331,12 +332,17 @@ TEST_F(XmlDocumentTest, TooDeepDocumentsAreRefusedBeforeParsing)
     m_base.Write("deep.xml", Repeat("<a>", absurd) + Repeat("</a>", absurd));
     m_base.Write("limit.xml", Repeat("<a>", kMaxXmlDepth) + Repeat("</a>", kMaxXmlDepth));
     m_base.Write("over.xml", Repeat("<a>", kMaxXmlDepth + 1) + Repeat("</a>", kMaxXmlDepth + 1));
+
+    m_base.Write("empty_at_limit.xml", Repeat("<a>", kMaxXmlDepth - 1) + "<b/>" + Repeat("</a>", kMaxXmlDepth - 1));
+    m_base.Write("empty_over.xml", Repeat("<a>", kMaxXmlDepth) + "<b/>" + Repeat("</a>", kMaxXmlDepth));
     InitStore();
 
     TiXmlDocument document;
-    EXPECT_TRUE(LoadXmlDocument(document, "limit.xml")) << document.ErrorDesc();
-    EXPECT_EQ(TreeDepth(document), kMaxXmlDepth);
-    for (const char* name : { "over.xml", "deep.xml" }) {
+    for (const char* name : { "limit.xml", "empty_at_limit.xml" }) {
+        EXPECT_TRUE(LoadXmlDocument(document, name)) << name << ": " << document.ErrorDesc();
+        EXPECT_EQ(TreeDepth(document), kMaxXmlDepth) << name;
+    }
+    for (const char* name : { "over.xml", "deep.xml", "empty_over.xml" }) {
         Platform::ScopedTraceCapture capture;
         EXPECT_FALSE(LoadXmlDocument(document, name)) << name;
         EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT) << name;
@@ -346,4 +352,32 @@ TEST_F(XmlDocumentTest, TooDeepDocumentsAreRefusedBeforeParsing)
     GroupFileStore::HandlePtr handle = GroupFileStore::Open("deep.xml");
     EXPECT_FALSE(LoadXmlFromStore(document, handle.get()));
     EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+}
+
+// TinyXML steps over a UTF-8 sequence as long as its lead byte says, even at
+// the end of the text; what lies behind the end must never be parsed.
+TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
+{
+    using namespace std::string_literals;
+    const std::string afterZero = "<?xml version=\"1.0\"?><a>\xF0"s + '\0' + "xy<zzz/></a>"s;
+    const std::string joinedLines = "<?xml version=\"1.0\"?>\r\n\r\n\r\n<a>\xF0<b/>"s;
+    TiXmlDocument document;
+    EXPECT_FALSE(ParseXmlDocument(document, afterZero));
+    const TiXmlElement* root = document.RootElement();
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
+
+    m_base.Write("after_zero.xml", afterZero);
+    InitStore();
+    EXPECT_FALSE(LoadXmlDocument(document, "after_zero.xml"));
+    root = document.RootElement();
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
+
+    EXPECT_FALSE(ParseXmlDocument(document, joinedLines));
+    root = document.RootElement();
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement() == nullptr);
+
+    EXPECT_TRUE(ParseXmlDocument(document, "<a>\r\n<b x='1'/></a>"));
+    EXPECT_EQ(PrintXmlDocument(document), "<a>\r\n    <b x=\"1\" />\r\n</a>\r\n");
+    EXPECT_FALSE(ParseXmlDocument(document, ""));
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
 }
