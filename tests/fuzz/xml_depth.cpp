@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
 
+    // Zeros behind the end keep TinyXML's UTF-8 steps inside the buffer.
+    const std::string padded = text + std::string(4, '\0');
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, encoding);
+    document.Parse(padded.c_str(), nullptr, encoding);
     const int depth = TreeDepth(document);
     if (depth > 0 && !Glim::XmlNestsDeeperThan(text, depth - 1))
         abort();
