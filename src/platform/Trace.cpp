@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace Platform {
 
@@ -9,6 +11,10 @@ namespace {
 
 std::mutex g_lock;
 TraceSink g_sink;
+
+std::mutex g_missLock;
+std::set<std::string, std::less<>> g_missSeen;
+std::vector<std::string> g_misses;
 
 } // namespace
 
@@ -59,6 +65,33 @@ void ScopedTraceCapture::Clear()
 {
     std::lock_guard guard(m_shared->lock);
     m_shared->text.clear();
+}
+
+void RecordMiss(std::string_view kind, std::string_view name)
+{
+    std::string entry;
+    entry.reserve(kind.size() + name.size() + 1);
+    entry.append(kind).append(1, ' ').append(name);
+    {
+        std::lock_guard guard(g_missLock);
+        if (!g_missSeen.insert(entry).second)
+            return;
+        g_misses.push_back(entry);
+    }
+    WriteDebugOutput("miss: " + entry + "\n");
+}
+
+std::vector<std::string> RecordedMisses()
+{
+    std::lock_guard guard(g_missLock);
+    return g_misses;
+}
+
+void ClearRecordedMisses()
+{
+    std::lock_guard guard(g_missLock);
+    g_missSeen.clear();
+    g_misses.clear();
 }
 
 } // namespace Platform

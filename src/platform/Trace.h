@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform {
 
@@ -31,5 +32,17 @@ private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
 };
+
+// Missing data is normal while a data set grows: a failed lookup of a name
+// the code expects (a sound, an image, a layout, an animation, a video, a
+// widget acted on by name) is recorded here, one line "miss: <kind> <name>"
+// on the debugger output the first time each (kind, name) pair misses.
+// Any thread.
+void RecordMiss(std::string_view kind, std::string_view name);
+
+// Test hooks: the "<kind> <name>" texts recorded so far, in order, and a
+// reset that also forgets which pairs were reported.
+std::vector<std::string> RecordedMisses();
+void ClearRecordedMisses();
 
 } // namespace Platform

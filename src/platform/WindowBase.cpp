@@ -1,6 +1,7 @@
 #include "platform/WindowLocal.h"
 
 #include "platform/Clock.h"
+#include "platform/KeyState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -473,6 +474,7 @@ bool WindowBase::HandleKey(const InputEvent& event)
     } else {
         m_keysDown[key] = down;
     }
+    SetKeyHeld(key, m_keysDown[key]);
     const bool alt = m_keysDown[VK_MENU];
     const bool ctrl = m_keysDown[VK_CONTROL];
     const bool shift = m_keysDown[VK_SHIFT];

@@ -1,0 +1,56 @@
+#include "engine/hxEngine.h"
+
+#include <memory>
+
+#include "engine/hxLayoutManager.h"
+
+namespace {
+
+hxGameHooks* g_pGameHooks = nullptr;
+hxAnimationHooks* g_pAnimationHooks = nullptr;
+std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+
+} // namespace
+
+void hxSetGameHooks(hxGameHooks* hooks)
+{
+    g_pGameHooks = hooks;
+}
+
+hxGameHooks* hxGetGameHooks()
+{
+    return g_pGameHooks;
+}
+
+void hxSetAnimationHooks(hxAnimationHooks* hooks)
+{
+    g_pAnimationHooks = hooks;
+}
+
+hxAnimationHooks* hxGetAnimationHooks()
+{
+    return g_pAnimationHooks;
+}
+
+void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
+{
+    if (g_pLayoutManager != nullptr)
+        return;
+    g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
+    g_pLayoutManager = g_layoutManagerOwner.get();
+    g_pLayoutManager->m_bEditorMode = editorMode;
+    g_pLayoutManager->ResetLayerOffsets();
+}
+
+void hxShutdownEngine()
+{
+    // The global stays set while the manager is destroyed: its widget
+    // deletions still send their notifications through the hub.
+    g_layoutManagerOwner.reset();
+    g_pLayoutManager = nullptr;
+}
+
+bool hxIsEditorMode()
+{
+    return g_pLayoutManager != nullptr && g_pLayoutManager->m_bEditorMode;
+}

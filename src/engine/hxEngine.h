@@ -1,0 +1,52 @@
+#pragma once
+
+// Start and end of the engine library, its singletons and the small hook
+// interfaces through which it calls up into the game and across to parts
+// that register themselves later. Main thread.
+
+struct hxEditorMessage;
+
+namespace Glim {
+class GlimAppBase;
+}
+
+// What the engine calls of the game. With none registered, the calls are
+// skipped.
+class hxGameHooks {
+public:
+    virtual ~hxGameHooks() = default;
+    // Called by hxLayoutManager::UnloadAll outside editor mode, in this
+    // order, once the scene's widgets are gone.
+    virtual void HintLeaveSkipMode() = 0;
+    virtual void InventoryLayoutsCleared() = 0;
+    virtual void InGameMenuLayoutsCleared() = 0;
+    // The current game state (an int of the game's state table).
+    virtual int GetGameState() = 0;
+};
+
+// What the hub and the layout manager call of the animation manager.
+class hxAnimationHooks {
+public:
+    virtual ~hxAnimationHooks() = default;
+    // Third receiver of every hub message; non-zero ends the delivery.
+    virtual int HandleEditorMessage(hxEditorMessage* message, int flags, const char* widgetName) = 0;
+    // Deletes every animation container (end of hxLayoutManager::UnloadAll).
+    virtual void ClearAll() = 0;
+};
+
+// Borrowed; the registrant unregisters (null) before it dies.
+void hxSetGameHooks(hxGameHooks* hooks);
+hxGameHooks* hxGetGameHooks();
+void hxSetAnimationHooks(hxAnimationHooks* hooks);
+hxAnimationHooks* hxGetAnimationHooks();
+
+// Registers the widget classes and makes the engine singletons, once, after
+// the application object has been set up and its window created. `app` is
+// borrowed and must outlive hxShutdownEngine.
+void hxInitEngine(Glim::GlimAppBase* app, bool editorMode);
+// Destroys the singletons in the reverse order of their making. The engine's
+// widgets go to the application's deferred deletion.
+void hxShutdownEngine();
+
+// The layout manager's editor-mode flag; false before hxInitEngine.
+bool hxIsEditorMode();

@@ -1,0 +1,174 @@
+#pragma once
+
+// The single object through which the game reaches every engine widget: the
+// registry from widget name to widget, the class factories, the layout sets
+// (the widgets one layout file or particle preset created) and the 14
+// parallax layers.
+//
+// Ownership: the manager owns every registered widget; deletion goes to the
+// application's deferred deletion, so a widget may delete itself (or any
+// other) from inside its own event handling. A layout set only lists widgets.
+// Names are kept by the registry and, as their own copy, by the widgets.
+//
+// Thread: main thread only; no lock.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/hxMessageHub.h"
+#include "graphics/Rect.h"
+
+class hxWidget;
+struct hxEditorMessage;
+
+namespace Glim {
+class GlimAppBase;
+}
+
+using hxLayoutSet = std::set<hxWidget*>;
+using hxRect = Glim::Rect;
+
+struct hxWidgetCreateInfo {
+    const char* name;        // the name the widget is created under
+    hxWidget* parent;        // parent engine widget, or null
+    const char* className;   // the class table's own copy, valid for the run
+    const char* layoutPath;  // "" when the widget comes from no file
+};
+
+// Makes a widget of one class; null when it cannot be made.
+using hxWidgetFactory = std::unique_ptr<hxWidget> (*)(const hxWidgetCreateInfo* info);
+
+// The first registration of a class name wins.
+void hxRegisterWidgetClass(const char* className, hxWidgetFactory factory);
+
+// SetProperty(property, text, flags) on every widget of the set; a null set
+// does nothing.
+void hxSetLayoutSetProperty(hxLayoutSet* set, const char* property, const char* text, int flags);
+
+// (application width - content width) / 2, rounded toward zero: 0, 128 or 168
+// for logical widths 1024, 1280 and 1360. 0 without an application.
+int hxScreenMarginX();
+// The widget manager's last mouse point, x in layout coordinates.
+int hxMouseX();
+int hxMouseY();
+
+class hxLayoutManager {
+public:
+    static constexpr int kLayerCount = 14;
+    static constexpr hxRect kDefaultLayerRect{-168, 0, 1360, 768};
+
+    // `app` is borrowed (may be null in tests: widgets then attach to no
+    // tree and are deleted at once).
+    explicit hxLayoutManager(Glim::GlimAppBase* app);
+    // Deletes every widget still registered.
+    ~hxLayoutManager();
+    hxLayoutManager(const hxLayoutManager&) = delete;
+    hxLayoutManager& operator=(const hxLayoutManager&) = delete;
+
+    // --- Registry. ---
+    hxWidget* FindWidget(const char* name);
+    // The first widget in name order whose name contains `text`.
+    hxWidget* FindWidgetContaining(const char* text);
+    // Null, attaching nothing, for an unknown class, a factory that fails or
+    // a name already taken. A null parent means the widget "Screen" (when it
+    // exists); a widget without parent hangs from the widget manager.
+    hxWidget* CreateWidget(const char* className, const char* name, hxWidget* parent, const char* layoutPath);
+    // Takes the widget out of the tree, the registry and every layout set
+    // and hands it to the deferred deletion; it keeps its name but no longer
+    // has a parent. Registered widgets whose parent it was lose their parent
+    // and leave the tree. Unknown names: nothing.
+    void DeleteWidget(const char* name);
+    // Nothing for an unknown old name or a taken new name.
+    void RenameWidget(const char* oldName, const char* newName);
+    // Removes the widget from every layout set; it stays registered.
+    void DetachWidget(std::string name);
+    // The key of the first layout set (key order) listing a widget of that
+    // name; "" when none does.
+    std::string FindLayoutOfWidget(std::string name);
+    // RefreshVideoTexture on every widget, in name order.
+    void PreloadAll();
+
+    // --- Layout sets. ---
+    hxLayoutSet* GetLayoutSet(const char* path);
+    // The set stored under `path`, made empty when missing; the layout
+    // loader and the particle presets fill it.
+    hxLayoutSet& OpenLayoutSet(const std::string& path);
+    void UnloadLayout(const char* path);
+    // Deletes every widget but those of class "Screen", resets the layers,
+    // tells the game, drops every set and every animation.
+    void UnloadAll();
+
+    // --- Messages. ---
+    // The layout manager's own codes; 0 for every other code.
+    int HandleMessage(hxEditorMessage* message);
+    // The widgets' turn of the hub (last receivers).
+    int DeliverToWidgets(hxEditorMessage* message, int flags, const char* widgetName);
+
+    // --- Parallax layers. ---
+    // 0 for an index outside 0..13.
+    float GetLayerOffsetX(int i) const;
+    float GetLayerOffsetY(int i) const;
+    // -offset for 0..13, else 0.
+    float GetLayerScrollX(unsigned i) const;
+    // Outside 0..13 get gives the default rectangle and set does nothing:
+    // "Layer" values outside that range are legal data.
+    void GetLayerRect(hxRect* out, int i) const;
+    void SetLayerRect(int i, const hxRect& rect);
+    void ResetLayerRect(int i);
+    void ResetLayers();
+    void ResetLayerOffsets();
+    // "Layer%dWidth" of the widget "Screen"; 0 when missing or negative.
+    int GetLayerWidth(int i);
+    int GetWidestLayer();
+    // Widest layer width minus the content width, at least 0.
+    int GetScrollRange();
+    // Scrolls every layer to `position` of the range (clamped; NaN acts as 0).
+    void ScrollLayers(float position);
+    void ApplyAllPositions();
+
+    const std::map<std::string, hxWidget*, std::less<>>& GetWidgets() const { return m_Widgets; }
+    Glim::GlimAppBase* GetApp() const { return m_pApp; }
+
+    // Fields.
+    bool m_bLowSpec = false;
+    int m_iNextPreset = 1;
+    void* m_hEditorModule = nullptr;
+    hxMessageCallback m_pfnEditorCallback = nullptr;
+    std::map<std::string, hxWidget*, std::less<>> m_Widgets;
+    bool m_bEditorMode = false;
+    std::map<std::string, hxLayoutSet, std::less<>> m_LayoutSets;
+    std::array<float, kLayerCount> m_fLayerX{};
+    std::array<float, kLayerCount> m_fLayerY{};
+    std::array<hxRect, kLayerCount> m_LayerRect{};
+    Glim::GlimAppBase* m_pApp = nullptr;
+
+private:
+    // Visits the registry in name order; after each call the walk goes on
+    // at the first name above the visited one, so `visit` may create,
+    // delete or rename any widget. A non-zero answer ends the walk. The name
+    // given to `visit` is the registry's key: it dies with the entry.
+    template <class Visit>
+    int WalkWidgets(Visit visit);
+    void DestroyWidget(hxWidget* widget);
+    int ContentWidth() const;
+
+    using WidgetMap = std::map<std::string, hxWidget*, std::less<>>;
+    // The entry a running walk visits; a walk may run inside another.
+    struct WalkFrame {
+        WidgetMap::iterator current;
+        bool erased = false;
+        std::string erasedName;
+    };
+    // Called before an entry leaves the registry.
+    void ForgetWalkPosition(WidgetMap::iterator entry);
+
+    std::vector<WalkFrame*> m_WalkFrames;
+};
+
+// Made by hxInitEngine, destroyed by hxShutdownEngine.
+extern hxLayoutManager* g_pLayoutManager;

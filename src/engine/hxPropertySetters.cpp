@@ -1,0 +1,60 @@
+#include "engine/hxPropertySetters.h"
+
+#include "engine/hxEditorMessage.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxMessageHub.h"
+#include "engine/hxPropertyTable.h"
+#include "engine/hxPropertyText.h"
+#include "engine/hxWidget.h"
+
+namespace {
+
+void Report(hxWidget& widget, int kind, int index, std::string oldText, std::string newText, int flags)
+{
+    std::string name = widget.GetName();
+    hxMsgPropertyChanged message;
+    message.type = kind;
+    message.widgetName = name.c_str();
+    const hxPropertyTable* table = widget.GetPropertyTable();
+    message.propertyName = index >= 0 && index < table->GetCount() ? table->GetRows()[index].name : "";
+    message.oldText = std::move(oldText);
+    message.newText = std::move(newText);
+    message.flags = widget.IsEditorSelected() ? (flags | 4) : flags;
+    hxSendMessage(&message, hxDeliverEveryone, nullptr);
+}
+
+} // namespace
+
+std::string hxAssignStringProperty(hxWidget& widget, int index, const char* text, const std::string& current,
+                                   int flags)
+{
+    std::string value = text != nullptr ? text : "";
+    if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
+        Report(widget, hxPropertyType_String, index, current, value, flags);
+    return value;
+}
+
+int hxParseIntProperty(hxWidget& widget, int index, const char* text, int current, int flags)
+{
+    int value = hxParseInt(text);
+    if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
+        Report(widget, hxPropertyType_Integer, index, hxFormatInt(current), hxFormatInt(value), flags);
+    return value;
+}
+
+uint32_t hxParseColorProperty(hxWidget& widget, int index, const char* text, uint32_t current, int flags)
+{
+    uint32_t value = hxParseColor(text);
+    if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
+        Report(widget, hxPropertyType_Color, index, hxFormatColor(current), hxFormatColor(value), flags);
+    return value;
+}
+
+float hxParseFloatProperty(hxWidget& widget, int index, const char* text, float current, int flags)
+{
+    float value = hxParseFloat(text);
+    if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
+        Report(widget, hxPropertyType_Float, index, hxFormatFloat5(current), hxFormatFloat5(value), flags);
+    return value;
+}

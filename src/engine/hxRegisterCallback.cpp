@@ -1,0 +1,61 @@
+#include "engine/hxRegisterCallback.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Registry {
+    std::map<std::string, std::unique_ptr<ThxFunctorBase>, std::less<>> entries;
+    // Functors unregistered while a call was running; freed when the
+    // outermost Run returns.
+    std::vector<std::unique_ptr<ThxFunctorBase>> retired;
+    int runDepth = 0;
+};
+
+Registry& GetRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+void hxRegisterCallback::Register(const std::string& name, std::unique_ptr<ThxFunctorBase> functor)
+{
+    if (!functor)
+        return;
+    GetRegistry().entries.try_emplace(name, std::move(functor));
+}
+
+void hxRegisterCallback::Unregister(const std::string& name)
+{
+    Registry& registry = GetRegistry();
+    auto it = registry.entries.find(name);
+    if (it == registry.entries.end())
+        return;
+    if (registry.runDepth > 0)
+        registry.retired.push_back(std::move(it->second));
+    registry.entries.erase(it);
+}
+
+void hxRegisterCallback::Run(const std::string& name, hxWidgetEvent* event)
+{
+    if (name.empty())
+        return;
+    Registry& registry = GetRegistry();
+    auto it = registry.entries.find(name);
+    if (it == registry.entries.end())
+        return;
+    ThxFunctorBase* functor = it->second.get();
+    ++registry.runDepth;
+    struct Leave {
+        Registry& registry;
+        ~Leave()
+        {
+            if (--registry.runDepth == 0)
+                registry.retired.clear();
+        }
+    } leave{registry};
+    functor->Call(event);
+}
