@@ -26,8 +26,15 @@
 class hxWidget;
 struct hxEditorMessage;
 
+class TiXmlDocument;
+class TiXmlElement;
+
 namespace Glim {
 class GlimAppBase;
+}
+
+namespace Platform {
+class Module;
 }
 
 using hxLayoutSet = std::set<hxWidget*>;
@@ -45,6 +52,12 @@ using hxWidgetFactory = std::unique_ptr<hxWidget> (*)(const hxWidgetCreateInfo* 
 
 // The first registration of a class name wins.
 void hxRegisterWidgetClass(const char* className, hxWidgetFactory factory);
+bool hxIsWidgetClass(const char* className);
+// The registered class names in name order.
+std::vector<std::string> hxListWidgetClasses();
+// Forgets every class (the engine's shutdown); the next hxInitEngine
+// registers them again.
+void hxForgetWidgetClasses();
 
 // SetProperty(property, text, flags) on every widget of the set; a null set
 // does nothing.
@@ -137,7 +150,7 @@ public:
     // Fields.
     bool m_bLowSpec = false;
     int m_iNextPreset = 1;
-    void* m_hEditorModule = nullptr;
+    std::unique_ptr<Platform::Module> m_hEditorModule;  // editor mode only
     hxMessageCallback m_pfnEditorCallback = nullptr;
     std::map<std::string, hxWidget*, std::less<>> m_Widgets;
     bool m_bEditorMode = false;
