@@ -326,11 +326,6 @@ void hxLayoutManager::UnloadAll()
         animations->ClearAll();
 }
 
-int hxLayoutManager::HandleMessage(hxEditorMessage* /*message*/)
-{
-    return 0;
-}
-
 int hxLayoutManager::DeliverToWidgets(hxEditorMessage* message, int flags, const char* widgetName)
 {
     if ((flags & (hxDeliverSelected | hxDeliverAllWidgets)) == 0) {
