@@ -1,29 +1,34 @@
 #include "engine/hxEngine.h"
 
+#include <atomic>
 #include <memory>
 
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
+#include "engine/hxHelpers.h"
+#include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxScreen.h"
+#include "platform/FolderWatcher.h"
 
 namespace {
 
-hxGameHooks* g_pGameHooks = nullptr;
+std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 
 } // namespace
 
 void hxSetGameHooks(hxGameHooks* hooks)
 {
-    g_pGameHooks = hooks;
+    g_pGameHooks.store(hooks, std::memory_order_release);
 }
 
 hxGameHooks* hxGetGameHooks()
 {
-    return g_pGameHooks;
+    return g_pGameHooks.load(std::memory_order_acquire);
 }
 
 void hxSetAnimationHooks(hxAnimationHooks* hooks)
@@ -40,6 +45,11 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    // Without a program folder (the store not started) nothing is watched.
+    const std::string folder = hxGetExeFolder();
+    g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
+                                                       folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
+    g_pImageCache = g_imageCacheOwner.get();
     hxRegisterWidgetClass("Screen", hxScreen::Create);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
@@ -60,6 +70,8 @@ void hxShutdownEngine()
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
     hxForgetWidgetClasses();
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
 }
 
 bool hxIsEditorMode()
