@@ -3,12 +3,17 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
+#include "engine/hxEditWidget.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxListWidget.h"
 #include "engine/hxScreen.h"
+#include "engine/hxSlider.h"
+#include "engine/hxTextLabel.h"
 #include "platform/FolderWatcher.h"
 
 namespace {
@@ -51,6 +56,11 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
+    hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
+    hxRegisterWidgetClass("Edit", hxEditWidget::Create);
+    hxRegisterWidgetClass("List", hxListWidget::Create);
+    hxRegisterWidgetClass("Slider", hxSlider::Create);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
