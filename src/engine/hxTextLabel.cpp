@@ -64,6 +64,12 @@ Glim::Color Modulate(uint32_t color, uint32_t multiplier)
                        a.mAlpha * b.mAlpha / 255);
 }
 
+// Sums of positions from data: saturating, never overflowing.
+int AddSaturated(int64_t a, int64_t b)
+{
+    return static_cast<int>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
 int AlphaOf(uint32_t color)
 {
     return static_cast<int>(color >> 24);
@@ -408,7 +414,7 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
     float height = 0;
     for (const Line& line : m_aLines)
         height += static_cast<float>(LayoutParagraph(graphics, *font, line.text, hxFloatToInt(height),
-                                                     visible - line.start, true));
+                                                     AddSaturated(visible, -int64_t{line.start}), true));
 
     float offsetY = 0;
     if (m_iVJustification == 0)
@@ -427,7 +433,8 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
         graphics.mTransX += 1.0f;
         int y = hxFloatToInt(baseline + 1.0f);
         for (const Line& line : m_aLines)
-            y += LayoutParagraph(graphics, *font, line.text, y, visible - line.start, false);
+            y = AddSaturated(y, LayoutParagraph(graphics, *font, line.text, y,
+                                                AddSaturated(visible, -int64_t{line.start}), false));
         graphics.mTransX -= 1.0f;
     }
 
@@ -438,11 +445,12 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
                                textColor.mAlpha != 255;
     int y = hxFloatToInt(baseline);
     for (const Line& line : m_aLines)
-        y += LayoutParagraph(graphics, *font, line.text, y, visible - line.start, false);
+        y = AddSaturated(y, LayoutParagraph(graphics, *font, line.text, y,
+                                            AddSaturated(visible, -int64_t{line.start}), false));
 
     if (m_bStrikeOut) {
-        const int top = hxFloatToInt(ascent * (1.0f - 0.3f * scale)) + m_iFitOffsetY;
-        const int left = m_iJustification == 0 ? (m_iWidth - strikeWidth) / 2 : 0;
+        const int top = AddSaturated(hxFloatToInt(ascent * (1.0f - 0.3f * scale)), m_iFitOffsetY);
+        const int left = m_iJustification == 0 ? AddSaturated(m_iWidth, -int64_t{strikeWidth}) / 2 : 0;
         if (graphics.mColor.mAlpha != 0)
             graphics.FillRect(left, top, strikeWidth, 2);
     }
@@ -451,7 +459,7 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
 int hxTextLabel::LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font, std::string_view text, int y,
                                  int visibleCount, bool measureOnly)
 {
-    y += m_iFitOffsetY;
+    y = AddSaturated(y, m_iFitOffsetY);
     // Drawing stops where the teletype has not come; measuring goes on, so
     // that vertical justification does not move while the text appears.
     const bool draw = !measureOnly && visibleCount > 0;
@@ -499,7 +507,7 @@ int hxTextLabel::LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font
             next = appended;
         }
         if (draw)
-            DrawLine(shownLine, graphics, y + used, visibleCount, m_fRotate);
+            DrawLine(shownLine, graphics, AddSaturated(y, used), visibleCount, m_fRotate);
         used = hxFloatToInt(lineStep + static_cast<float>(used));
         // Every character up to the break was used, a dropped space included.
         visibleCount -= CountChars(text.substr(lineStart, next - lineStart));
@@ -508,7 +516,7 @@ int hxTextLabel::LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font
             return used;
     }
     if (draw)
-        DrawLine(text.substr(lineStart), graphics, y + used, visibleCount, m_fRotate);
+        DrawLine(text.substr(lineStart), graphics, AddSaturated(y, used), visibleCount, m_fRotate);
     return hxFloatToInt(lineStep + static_cast<float>(used));
 }
 
@@ -541,7 +549,7 @@ void hxTextLabel::DrawLine(std::string_view text, Glim::Graphics& graphics, int 
         const size_t charLength = CharLength(text, offset);
         const int before = DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, static_cast<int>(offset));
         graphics.mColor = Glim::Color(color.mRed, color.mGreen, color.mBlue, fade * color.mAlpha / 5);
-        DrawTextRun(graphics, text, left + before, baseline, rotate, m_iWidth, -1, true, static_cast<int>(offset),
+        DrawTextRun(graphics, text, AddSaturated(left, before), baseline, rotate, m_iWidth, -1, true, static_cast<int>(offset),
                     static_cast<int>(charLength));
         offset += charLength;
     }
