@@ -50,9 +50,9 @@ hxEditWidget::hxEditWidget(const hxWidgetCreateInfo& info)
     // only now.
     m_pListener = this;
     m_iZOrder = 1;
-    SetColor(kTextColor, Glim::Color(0, 0, 0, 255));
-    SetColor(kBackgroundColor, kNearlyTransparent);
-    SetColor(kOutlineColor, kNearlyTransparent);
+    SetColor(kColorText, Glim::Color(0, 0, 0, 255));
+    SetColor(kColorBackground, kNearlyTransparent);
+    SetColor(kColorOutline, kNearlyTransparent);
 }
 
 hxEditWidget::~hxEditWidget()
@@ -71,14 +71,14 @@ void hxEditWidget::GetPropertyAt(int index, std::string& text)
     if (GetCommonProperty(index, text))
         return;
     switch (index) {
-    case kColor: text = hxFormatColor(GetColor(kTextColor).ToArgb()); break;
+    case kColor: text = hxFormatColor(GetColor(kColorText).ToArgb()); break;
     case kFontName: text = m_sFontName; break;
     case kOnClickCallback: text = m_sOnClickCallback; break;
     case kText: text = m_sText; break;
     case kFontScale: text = hxFormatFloat5(m_fFontScale); break;
     case kStrikeOut: text = hxFormatInt(m_bStrikeOut ? 1 : 0); break;
-    case kBackColor: text = hxFormatColor(GetColor(kBackgroundColor).ToArgb()); break;
-    case kOutlineColor: text = hxFormatColor(GetColor(kOutlineColor).ToArgb()); break;
+    case kBackColor: text = hxFormatColor(GetColor(kColorBackground).ToArgb()); break;
+    case kOutlineColor: text = hxFormatColor(GetColor(kColorOutline).ToArgb()); break;
     case kMiddle: text = hxFormatInt(m_bCentered ? 1 : 0); break;
     default: break;
     }
@@ -93,10 +93,10 @@ void hxEditWidget::SetPropertyAt(int index, const char* text, int flags)
     switch (index) {
     case kColor: {
         const Glim::Color color = Glim::Color::FromArgb(
-            hxParseColorProperty(*this, index, text, GetColor(kTextColor).ToArgb(), flags));
-        SetColor(kTextColor, color);
-        SetColor(kSelectionColor, color);
-        SetColor(kSelectedTextColor,
+            hxParseColorProperty(*this, index, text, GetColor(kColorText).ToArgb(), flags));
+        SetColor(kColorText, color);
+        SetColor(kColorSelection, color);
+        SetColor(kColorSelectedText,
                  Glim::Color(255 - color.mRed, 255 - color.mGreen, 255 - color.mBlue, color.mAlpha));
         break;
     }
@@ -116,12 +116,12 @@ void hxEditWidget::SetPropertyAt(int index, const char* text, int flags)
         m_bStrikeOut = hxParseIntProperty(*this, index, text, m_bStrikeOut ? 1 : 0, flags) != 0;
         break;
     case kBackColor:
-        SetColor(kBackgroundColor, Glim::Color::FromArgb(hxParseColorProperty(
-                                       *this, index, text, GetColor(kBackgroundColor).ToArgb(), flags)));
+        SetColor(kColorBackground, Glim::Color::FromArgb(hxParseColorProperty(
+                                       *this, index, text, GetColor(kColorBackground).ToArgb(), flags)));
         break;
     case kOutlineColor:
-        SetColor(kOutlineColor, Glim::Color::FromArgb(
-                                    hxParseColorProperty(*this, index, text, GetColor(kOutlineColor).ToArgb(), flags)));
+        SetColor(kColorOutline, Glim::Color::FromArgb(
+                                    hxParseColorProperty(*this, index, text, GetColor(kColorOutline).ToArgb(), flags)));
         break;
     case kMiddle: m_bCentered = hxParseIntProperty(*this, index, text, m_bCentered ? 1 : 0, flags) != 0; break;
     default: break;

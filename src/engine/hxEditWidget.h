@@ -20,11 +20,11 @@
 
 class hxEditWidget : public hxWidgetEx<Glim::EditWidget>, public Glim::EditListener {
 public:
-    static constexpr int kBackgroundColor = 0;
-    static constexpr int kOutlineColor = 2;
-    static constexpr int kTextColor = 3;
-    static constexpr int kSelectionColor = 4;
-    static constexpr int kSelectedTextColor = 5;
+    static constexpr int kColorBackground = 0;
+    static constexpr int kColorOutline = 2;
+    static constexpr int kColorText = 3;
+    static constexpr int kColorSelection = 4;
+    static constexpr int kColorSelectedText = 5;
 
     explicit hxEditWidget(const hxWidgetCreateInfo& info);
     ~hxEditWidget() override;
