@@ -7,6 +7,8 @@
 
 #include "engine/hxLocalization.h"
 #include "engine/hxRegisterCallback.h"
+#include "framework/widgets/ListWidget.h"
+#include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 
 #include "LabelTestSupport.h"
@@ -185,6 +187,35 @@ TEST_F(TextLabelTest, TextWithFlagsZeroIsTranslatedOtherFlagsStoreItAsGiven)
     EXPECT_EQ(label->m_fFontScale, 1.0f);
     label->SetProperty("Text", "abcdefghijklmnopqrstuvwxyzabcd", 0);
     EXPECT_EQ(Read(label, "FontScale"), "0.55556");
+}
+
+TEST_F(TextLabelTest, LayoutFileTextsAreTranslatedInTheScreenSection)
+{
+    hxLocEntry entry;
+    entry[kLocKeySlot] = "Play";
+    entry[hxLocLanguageSlot(0)] = "Start";
+    entry[kLocSectionSlot] = "gamemenu_layout";
+    g_Localization.AppendEntry(entry);
+    m_folder.Write("screen/GameMenu/layout.xml",
+                   "<WidgetLayout version=\"1\">\n"
+                   "  <Widget class=\"TextLabel\" name=\"Title\">\n"
+                   "    <FontName value=\"data\\fonts\\mono.txt\"/>\n"
+                   "    <Text value=\"Play\"/>\n"
+                   "  </Widget>\n"
+                   "  <Widget class=\"List\" name=\"Names\"/>\n"
+                   "</WidgetLayout>\n");
+    Glim::GroupFileStore::Init(m_folder.ProgramPath());
+    ASSERT_TRUE(Layouts().LoadLayout("screen\\GameMenu\\layout.xml", true));
+
+    hxWidget* title = Layouts().FindWidget("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(Read(title, "Text"), "Start");
+    EXPECT_EQ(Read(title, "FontName"), "FONTS\\mono.txt");
+    EXPECT_EQ(DrawOf(title).Lines(), Lines{"Start"});
+    // A list from a layout shows its three sample rows.
+    hxWidget* names = Layouts().FindWidget("Names");
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(dynamic_cast<Glim::ListWidget*>(names->GetGlimWidget())->GetLineCount(), 3);
 }
 
 // ---------------------------------------------------------------------------
