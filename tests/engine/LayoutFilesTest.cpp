@@ -70,7 +70,8 @@ TEST_F(LayoutFiles, RoundTripReproducesEveryWidgetByteForByte)
           Layout(Widget("class=\"Probe\" name=\"Door\" parent=\"Frame\" editorHidden=\"1\"",
                         Value("Left", "12.5") + Value("Text", "a &amp; b &lt;c&gt;") + Value("ZZZRAWData1", "p1") +
                             Value("ZZZRAWData", "p0")) +
-                 Widget("class=\"Probe\" name=\"Frame\" editorFrozen=\"2\"", Value("Layer", "3") + Value("zOrder", "4")) +
+                 Widget("class=\"Probe\" name=\"Frame\" editorFrozen=\"2\"",
+                        Value("Layer", "3") + Value("zOrder", "4") + Value("Text", std::string(600, 'w'))) +
                  Widget("class=\"Check\" name=\"Box\"", Value("Visible", "0")) +
                  Widget("class=\"Screen\" name=\"Screen\"", Value("Color", "0xff102030") + Value("Scale", "1.5"))));
     ASSERT_TRUE(Load("screen\\s1\\layout.xml"));
@@ -97,6 +98,7 @@ TEST_F(LayoutFiles, RoundTripReproducesEveryWidgetByteForByte)
     EXPECT_NE(first.find("<Text value=\"a &amp; b &lt;c&gt;\" />"), std::string::npos);
     EXPECT_NE(first.find("<ZZZRAWData1 value=\"p1\" />"), std::string::npos);
     EXPECT_NE(first.find("<Scale value=\"1.500000\" />"), std::string::npos);
+    EXPECT_NE(first.find("<Text value=\"" + std::string(600, 'w') + "\" />"), std::string::npos);
     EXPECT_EQ(first.find("<?xml version=\"1.0\" ?>"), 0u);
 }
 
