@@ -334,6 +334,25 @@ TEST_F(TextLabelTest, WrappingBreaksWhereTheLineReachesTheWidth)
     }
 }
 
+TEST_F(TextLabelTest, LongTextsAreNeitherCutNorShortened)
+{
+    // 6,000 characters, a line break escape after the first 5,000: wrapped
+    // at 100 characters a line, every one of them is drawn.
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += static_cast<char>('a' + i % 26);
+    text += "\\n" + std::string(1000, 'z');
+    hxTextLabel* label = NewLabel({{"Text", text.c_str()}, {"Width", "601"}, {"Wrapping", "1"}});
+    RecordingImage& drawn = DrawOf(label);
+    // The first paragraph's trailing space ends its last line unseen.
+    EXPECT_EQ(drawn.Of(Drawn::Glyph).size(), 6000u);
+    const std::vector<std::string> lines = drawn.Lines();
+    ASSERT_EQ(lines.size(), 60u);
+    EXPECT_EQ(lines[0], text.substr(0, 100));
+    EXPECT_EQ(lines[49], text.substr(4900, 100));
+    EXPECT_EQ(lines[50], std::string(100, 'z'));
+}
+
 TEST_F(TextLabelTest, KoreanWrapsAndFadesWholeCharacters)
 {
     hxSetLanguage(5);
