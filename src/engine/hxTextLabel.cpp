@@ -407,9 +407,9 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
     }
 
     // Teletype: how many characters show; four more fade in after them.
-    const double shown = std::trunc((static_cast<double>(totalChars) + kFadingCharacters + 1) * m_fTeletype);
-    const int visible =
-        static_cast<int>(std::clamp(shown, -1.0e9, 1.0e9)) - (kFadingCharacters + 1);
+    // Single precision, as the fraction is kept: 0.9 of 20 is 18.
+    const int shown = hxFloatToInt(static_cast<float>(int64_t{totalChars} + kFadingCharacters + 1) * m_fTeletype);
+    const int visible = AddSaturated(shown, -(kFadingCharacters + 1));
 
     float height = 0;
     m_aWrapped.clear();

@@ -262,8 +262,8 @@ TEST_F(TextLabelTest, TeletypeShowsAPrefixAndFadesInTheNextFourCharacters)
         {"1", "abcdefghijklmno", std::vector<int>(15, 255)},
         // trunc(20 x 0.5) - 5 = 5 shown, four fading at 4/5 .. 1/5.
         {"0.5", "abcdefghi", {255, 255, 255, 255, 255, 204, 153, 102, 51}},
-        // trunc(20 x 0.92) - 5 = 13: only two are left to fade.
-        {"0.92", "abcdefghijklmno", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 204, 153}},
+        // trunc(20 x 0.9) - 5 = 13: only two are left to fade.
+        {"0.9", "abcdefghijklmno", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 204, 153}},
     };
     for (const auto& row : cases) {
         label->SetProperty("Teletype", row.teletype, 0);
