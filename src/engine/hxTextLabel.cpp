@@ -501,7 +501,8 @@ int hxTextLabel::WrapParagraph(Glim::ImageFont& font, std::string_view text)
         const size_t appended = i;
         const size_t length = CharLength(text, i);
         i += length;
-        width += m_bWide ? font.StringWidth(text.substr(appended, length)) : font.CharWidthKern(text[appended], previous);
+        width += m_bWide ? font.StringWidth(text.substr(appended, length))
+                         : font.CharWidthKern(text[appended], previous);
         previous = text[appended];
         // A character as wide as the label on its own stays on its line: a
         // break before it would only leave an empty line.
@@ -558,7 +559,8 @@ void hxTextLabel::DrawLine(std::string_view text, Glim::Graphics& graphics, int 
     int left = x;
     if (m_iJustification == 0 || m_iJustification == 1) {
         const int64_t whole = DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, -1);
-        const int64_t shift = m_iJustification == 0 ? (int64_t{m_iWidth} - whole) / 2 : int64_t{m_iWidth} - whole - 6;
+        const int64_t shift =
+            m_iJustification == 0 ? (int64_t{m_iWidth} - whole) / 2 : int64_t{m_iWidth} - whole - 6;
         left = static_cast<int>(std::clamp<int64_t>(x + shift, INT32_MIN, INT32_MAX));
     }
     size_t offset = ByteOffsetOf(text, visibleCount);
@@ -568,10 +570,11 @@ void hxTextLabel::DrawLine(std::string_view text, Glim::Graphics& graphics, int 
     const Glim::Color color = Glim::Color::FromArgb(m_uColor);
     for (int fade = kFadingCharacters; fade > 0 && offset < text.size(); --fade) {
         const size_t charLength = CharLength(text, offset);
-        const int before = DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, static_cast<int>(offset));
+        const int before =
+            DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, static_cast<int>(offset));
         graphics.mColor = Glim::Color(color.mRed, color.mGreen, color.mBlue, fade * color.mAlpha / 5);
-        DrawTextRun(graphics, text, AddSaturated(left, before), baseline, rotate, m_iWidth, -1, true, static_cast<int>(offset),
-                    static_cast<int>(charLength));
+        DrawTextRun(graphics, text, AddSaturated(left, before), baseline, rotate, m_iWidth, -1, true,
+                    static_cast<int>(offset), static_cast<int>(charLength));
         offset += charLength;
     }
 }
