@@ -15,6 +15,17 @@
 
 namespace Glim::ImageDraw {
 
+// The widest instruction set the drawing loops use: what the processor has,
+// lowered to the limit set by SetSimdLimit. Every vector loop has a scalar
+// loop that writes the same pixels; tests lower the limit to compare them.
+enum class SimdLevel : int { Scalar = 0, Sse2 = 1, Avx2 = 2 };
+SimdLevel ActiveSimd();
+void SetSimdLimit(SimdLevel limit);
+
+// Sets count words (16 or 32 bits) from out on to value.
+void FillWords(uint32_t* out, size_t count, uint32_t value);
+void FillWords(uint16_t* out, size_t count, uint16_t value);
+
 // A source picture as 32-bit words or as colour table + indices. Fetch
 // functors are passed to templated loops so that each form gets its own loop.
 struct DirectFetch {

@@ -1,0 +1,151 @@
+// The vector drawing loops against the scalar loops: every draw is made once
+// per instruction-set level on the same pixels, and the pictures must agree
+// bit for bit. Sizes 1..67, every alignment, runs of every length, opaque
+// destinations and destinations with alpha.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ImageTestSupport.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageLocal.h"
+
+namespace {
+
+using namespace GraphicsTest;
+using Glim::Color;
+using Glim::MemoryImage;
+using Glim::Rect;
+using Glim::ImageDraw::SimdLevel;
+
+// Puts the full instruction set back however the test ends.
+struct SimdLimitScope {
+    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx2); }
+};
+
+// The levels this processor has, scalar first.
+std::vector<SimdLevel> Levels() {
+    SimdLimitScope scope;
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        Glim::ImageDraw::SetSimdLimit(level);
+        if (Glim::ImageDraw::ActiveSimd() == level) {
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
+
+enum class AlphaMix { Opaque, Layer, Sprite };
+
+// Pixels in runs of 1..maxRun equal-class alpha: for a sprite 0, 255 or a
+// translucent value per pixel; for a layer one alpha per run (uniform blocks
+// and mixed ones, 0 and 255 among them); opaque pixels have alpha 255.
+std::vector<uint32_t> RunPixels(std::mt19937& random, size_t count, AlphaMix mix, int maxRun) {
+    std::vector<uint32_t> pixels(count);
+    size_t i = 0;
+    while (i < count) {
+        const size_t run = 1 + random() % static_cast<uint32_t>(maxRun);
+        const uint32_t kind = random() % 3;
+        const uint32_t layerAlpha = kind == 0 ? 0 : (kind == 1 ? 255 : random() % 256);
+        for (size_t k = 0; k < run && i < count; ++k, ++i) {
+            uint32_t alpha = 255;
+            if (mix == AlphaMix::Layer) {
+                alpha = layerAlpha;
+            } else if (mix == AlphaMix::Sprite) {
+                alpha = kind == 0 ? 0 : (kind == 1 ? 255 : 1 + random() % 254);
+            }
+            pixels[i] = alpha << 24 | (random() & 0xFFFFFF);
+        }
+    }
+    return pixels;
+}
+
+struct Trial {
+    int32_t width;
+    int32_t height;
+    int32_t destX;
+    int32_t srcX;
+    int32_t srcY;
+};
+
+// A random rectangle: width 1..67, every start alignment.
+Trial RandomTrial(std::mt19937& random) {
+    Trial t;
+    t.width = 1 + static_cast<int32_t>(random() % 67);
+    t.height = 1 + static_cast<int32_t>(random() % 4);
+    t.destX = static_cast<int32_t>(random() % 9);
+    t.srcX = static_cast<int32_t>(random() % 9);
+    t.srcY = static_cast<int32_t>(random() % 2);
+    return t;
+}
+
+constexpr int32_t kDestWidth = 80;
+constexpr int32_t kDestHeight = 6;
+
+// Draws on a fresh copy of the destination at each level and expects every
+// level's picture to equal the scalar one.
+void ExpectLevelsAgree(const std::vector<uint32_t>& dest, const std::function<void(MemoryImage&)>& draw,
+                       const std::string& what) {
+    SimdLimitScope scope;
+    std::vector<uint32_t> scalar;
+    for (SimdLevel level : Levels()) {
+        Glim::ImageDraw::SetSimdLimit(level);
+        auto image = MakeImage(kDestWidth, kDestHeight, dest);
+        draw(*image);
+        const std::vector<uint32_t> pixels = PixelsOf(*image);
+        if (level == SimdLevel::Scalar) {
+            scalar = pixels;
+            continue;
+        }
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] != scalar[i]) {
+                ADD_FAILURE() << what << ": level " << static_cast<int>(level) << " differs at pixel " << i
+                              << ": " << std::hex << pixels[i] << " instead of " << scalar[i];
+                return;
+            }
+        }
+    }
+}
+
+TEST(SimdPaths, FillsAgreeWithTheScalarLoop) {
+    std::mt19937 random(1);
+    for (int n = 0; n < 300; ++n) {
+        const Trial t = RandomTrial(random);
+        const AlphaMix mix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, mix, 12);
+        const int32_t alpha = n % 5 == 0 ? 255 : static_cast<int32_t>(1 + random() % 255);
+        const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                          static_cast<int32_t>(random() % 256), alpha);
+        const Rect area(t.destX, t.srcY, t.width, t.height);
+        ExpectLevelsAgree(dest, [&](MemoryImage& image) { image.FillRect(area, color, 0); },
+                          "fill " + std::to_string(n));
+    }
+}
+
+TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(2);
+    constexpr int32_t kSourceWidth = 80;
+    constexpr int32_t kSourceHeight = 6;
+    for (int n = 0; n < 600; ++n) {
+        const Trial t = RandomTrial(random);
+        // Opaque and layered destinations, white normal draws (run table and
+        // "over" paths) and additive draws of translucent and opaque sources.
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
+        const AlphaMix sourceMix = (n / 6) % 4 == 3 ? AlphaMix::Opaque : AlphaMix::Sprite;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceWidth, kSourceHeight,
+                                RunPixels(random, kSourceWidth * kSourceHeight, sourceMix, 1 + (n % 20)));
+        const Rect from(t.srcX, t.srcY, t.width, t.height);
+        ExpectLevelsAgree(
+            dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, Color::White(), mode); },
+            "draw " + std::to_string(n));
+    }
+}
+
+}  // namespace
