@@ -291,14 +291,34 @@ __attribute__((target("avx2"))) inline __m256i FillOver8(__m256i d, __m256i sLo,
                            _mm256_and_si256(entry, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
 }
 
-// A fill of one colour with alpha over a row (FillOver8).
+// A fill of one colour with alpha over a row (FillOver8). Blocks whose
+// destination alpha is all `commonAlpha` (an opaque picture's 255) use
+// products made once.
 __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t width, uint32_t source,
-                                                     const uint32_t* entries) {
-    const __m256i sLo = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), _mm256_setzero_si256());
+                                                     const uint32_t* entries, uint32_t commonAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sLo = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), zero);
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const uint32_t common = entries[commonAlpha];
+    const __m256i commonW = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(common & 0xFFFF)),
+                                             _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1));
+    const __m256i fromSource = _mm256_mullo_epi16(sLo, commonW);
+    const __m256i inverse = _mm256_sub_epi16(k256, commonW);
+    const __m256i commonOut = _mm256_set1_epi32(static_cast<int>(common & 0xFF000000u));
+    const __m256i commonDa = _mm256_set1_epi32(static_cast<int>(commonAlpha));
     int32_t i = 0;
     for (; i + 8 <= width; i += 8) {
         __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        _mm256_storeu_si256(target, FillOver8(_mm256_loadu_si256(target), sLo, entries));
+        const __m256i d = _mm256_loadu_si256(target);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(d, 24), commonDa)) == -1) {
+            const __m256i lo = _mm256_srli_epi16(
+                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
+            const __m256i hi = _mm256_srli_epi16(
+                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)), 8);
+            _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
+            continue;
+        }
+        _mm256_storeu_si256(target, FillOver8(d, sLo, entries));
     }
     if (i < width) {
         const __m256i lanes = FirstLanes(width - i);
@@ -365,6 +385,43 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
             int* target = reinterpret_cast<int*>(out + i);
             _mm256_maskstore_epi32(target, write, OntoOpaque8(s, _mm256_maskload_epi32(target, write), a));
         }
+    }
+}
+
+// Additive white draw of a row: per colour channel min(d + s, 255), the
+// source first scaled by its own alpha ((s_c * sa) >> 8) when translucent;
+// the destination's alpha is kept.
+__attribute__((target("avx2"))) inline __m256i Additive8(__m256i s, __m256i d, bool translucent) {
+    if (translucent) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i alphaLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7,
+                                                 -128, 3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128,
+                                                 7, -128);
+        const __m256i alphaHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128,
+                                                 15, -128, 11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128,
+                                                 15, -128, 15, -128);
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_shuffle_epi8(s, alphaLo)), 8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_shuffle_epi8(s, alphaHi)), 8);
+        s = _mm256_packus_epi16(lo, hi);
+    }
+    return _mm256_adds_epu8(d, _mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)));
+}
+
+__attribute__((target("avx2"))) void AdditiveRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
+                                                     bool translucent) {
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        _mm256_storeu_si256(target, Additive8(s, _mm256_loadu_si256(target), translucent));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        _mm256_maskstore_epi32(target, lanes, Additive8(s, _mm256_maskload_epi32(target, lanes), translucent));
     }
 }
 
@@ -487,6 +544,12 @@ void CopyAdditive(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst,
             if (!simd) {
             } else if constexpr (std::is_same_v<Fetch, DirectFetch>) {
                 const uint32_t* in = fetch.mPixels + rowStart;
+#if defined(__x86_64__)
+                if (HasAvx2()) {
+                    AdditiveRowAvx2(in, out, width, sourceTranslucent);
+                    continue;
+                }
+#endif
                 if (!sourceTranslucent) {
                     for (; i + 4 <= width; i += 4) {
                         Store4(out + i, AddSaturate4(Load4(in + i), Load4(out + i)));
@@ -562,7 +625,7 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
                     fillEntries[da] = static_cast<uint32_t>(tables.mAlpha[index]) << 24 | tables.mWeight[index];
                 }
             }
-            FillOverRowAvx2(out, area.mWidth, source, fillEntries);
+            FillOverRowAvx2(out, area.mWidth, source, fillEntries, out[0] >> 24);
             continue;
         }
 #endif
