@@ -300,7 +300,7 @@ __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t widt
     const __m256i sLo = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), zero);
     const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
     const uint32_t common = entries[commonAlpha];
-    const __m256i commonW = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(common & 0xFFFF)),
+    const __m256i commonW = _mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(common & 0xFFFF)),
                                              _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1));
     const __m256i fromSource = _mm256_mullo_epi16(sLo, commonW);
     const __m256i inverse = _mm256_sub_epi16(k256, commonW);
