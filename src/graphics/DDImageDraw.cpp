@@ -71,11 +71,12 @@ void UpdateArea(const SurfaceView& view, const Rect& area, Fn&& fn) {
 
 // Sets every pixel of the area to one value.
 void FillArea(const SurfaceView& view, const Rect& area, uint32_t value) {
+    const size_t count = static_cast<size_t>(std::max(area.mWidth, 0));
     for (int32_t row = 0; row < area.mHeight; ++row) {
         if (view.mBitCount == 16) {
-            std::fill_n(RowOf<uint16_t>(view, area.mY + row) + area.mX, area.mWidth, static_cast<uint16_t>(value));
+            ImageDraw::FillWords(RowOf<uint16_t>(view, area.mY + row) + area.mX, count, static_cast<uint16_t>(value));
         } else {
-            std::fill_n(RowOf<uint32_t>(view, area.mY + row) + area.mX, area.mWidth, value);
+            ImageDraw::FillWords(RowOf<uint32_t>(view, area.mY + row) + area.mX, count, value);
         }
     }
 }
