@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Frame2D.h"
 #include "graphics/MemoryImage.h"
 
 namespace {
@@ -19,9 +20,7 @@ namespace {
 using Glim::Color;
 using Glim::MemoryImage;
 using Glim::Rect;
-
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
+using namespace Bench;
 
 std::unique_ptr<MemoryImage> ImageOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     auto image = std::make_unique<MemoryImage>(nullptr);
@@ -65,91 +64,19 @@ Rect TurnedBox(int32_t width, int32_t height, int32_t x, int32_t y, double angle
     return Rect(x + width / 2 - boxWidth / 2, y + height / 2 - boxHeight / 2, boxWidth, boxHeight);
 }
 
-// An image font's glyphs side by side in one picture.
-struct GlyphAtlas {
-    std::vector<uint32_t> mPixels;
-    std::vector<Rect> mGlyphs;
-    int32_t mWidth = 0;
-    int32_t mHeight = 16;
-    GlyphAtlas() {
-        Bench::Random random(11);
-        for (int i = 0; i < 40; ++i) {
-            const int32_t w = 8 + random.Below(9);
-            const int32_t h = 8 + random.Below(9);
-            mGlyphs.emplace_back(mWidth, 0, w, h);
-            mWidth += w;
-        }
-        mPixels.assign(static_cast<size_t>(mWidth) * mHeight, 0);
-        for (size_t g = 0; g < mGlyphs.size(); ++g) {
-            const Rect& r = mGlyphs[g];
-            const std::vector<uint32_t> glyph = Bench::MakeGlyph(r.mWidth, r.mHeight, static_cast<uint32_t>(g + 1));
-            for (int32_t y = 0; y < r.mHeight; ++y) {
-                std::memcpy(&mPixels[static_cast<size_t>(y) * mWidth + r.mX], &glyph[static_cast<size_t>(y) * r.mWidth],
-                            static_cast<size_t>(r.mWidth) * 4);
-            }
-        }
-    }
-};
-
-// A line of text: 200 glyphs, wrapped over the frame.
-struct TextRun {
-    struct Placed {
-        int32_t mGlyph;
-        int32_t mX;
-        int32_t mY;
-    };
-    std::vector<Placed> mPlaced;
-    explicit TextRun(const GlyphAtlas& atlas) {
-        Bench::Random random(5);
-        int32_t x = 40;
-        int32_t y = 100;
-        for (int i = 0; i < 200; ++i) {
-            const int32_t g = random.Below(static_cast<int32_t>(atlas.mGlyphs.size()));
-            if (x + 20 > kWidth - 40) {
-                x = 40;
-                y += 20;
-            }
-            mPlaced.push_back({g, x, y});
-            x += atlas.mGlyphs[static_cast<size_t>(g)].mWidth + 1;
-        }
-    }
-};
-
-struct Frame {
-    static constexpr int kSprites = 50;
-    static constexpr int kParticles = 100;
-    static constexpr int32_t kSpriteSize = 64;
-    static constexpr int32_t kParticleSize = 16;
-    static constexpr int32_t kTurnedWidth = 200;
-    static constexpr int32_t kTurnedHeight = 150;
-    std::vector<Glim::Point> mSprites;
-    std::vector<Glim::Point> mParticles;
-    Glim::Point mTurned[2] = {{300, 200}, {600, 420}};
-    double mAngles[2] = {0.35, 1.15};
-    Frame() {
-        Bench::Random random(7);
-        for (int i = 0; i < kSprites; ++i) {
-            mSprites.push_back({random.Below(kWidth - kSpriteSize), random.Below(kHeight - kSpriteSize)});
-        }
-        for (int i = 0; i < kParticles; ++i) {
-            mParticles.push_back({random.Below(kWidth - kParticleSize), random.Below(kHeight - kParticleSize)});
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Bench::Pairs pairs;
+    Pairs pairs;
     const Rect all(0, 0, kWidth, kHeight);
     const Color white = Color::White();
 
     // Each draw below keeps its own destination, so that both sides work on
     // pictures of the same kind round after round.
-    auto opaqueDest = ImageOf(Bench::MakeOpaque(kWidth, kHeight), kWidth, kHeight);
-    auto layerDest = ImageOf(Bench::MakeLayer(kWidth, kHeight), kWidth, kHeight);
-    PixmanPicture opaqueRef(Bench::MakeOpaque(kWidth, kHeight), kWidth, kHeight, PIXMAN_x8r8g8b8);
-    PixmanPicture layerRef(Bench::Premultiplied(Bench::MakeLayer(kWidth, kHeight)), kWidth, kHeight, PIXMAN_a8r8g8b8);
+    auto opaqueDest = ImageOf(MakeOpaque(kWidth, kHeight), kWidth, kHeight);
+    auto layerDest = ImageOf(MakeLayer(kWidth, kHeight), kWidth, kHeight);
+    PixmanPicture opaqueRef(MakeOpaque(kWidth, kHeight), kWidth, kHeight, PIXMAN_x8r8g8b8);
+    PixmanPicture layerRef(Premultiplied(MakeLayer(kWidth, kHeight)), kWidth, kHeight, PIXMAN_a8r8g8b8);
 
     // --- Fills ---
     pairs.Add("solid fill 1024x768", "pixman_fill", 1.1,
@@ -171,8 +98,8 @@ int main(int argc, char** argv) {
               });
 
     // --- Copies ---
-    auto background = ImageOf(Bench::MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight);
-    std::vector<uint32_t> backgroundCopy = Bench::MakeOpaque(kWidth, kHeight, 9);
+    auto background = ImageOf(MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight);
+    std::vector<uint32_t> backgroundCopy = MakeOpaque(kWidth, kHeight, 9);
     pairs.Add("opaque copy 1024x768", "memcpy", 1.15,
               [&] { opaqueDest->DrawImage(background.get(), 0, 0, all, white, 0); },
               [&] { std::memcpy(opaqueRef.mPixels.data(), backgroundCopy.data(), backgroundCopy.size() * 4); });
@@ -180,8 +107,8 @@ int main(int argc, char** argv) {
     constexpr int32_t kSpriteWidth = 512;
     constexpr int32_t kSpriteHeight = 384;
     const Rect spriteRect(0, 0, kSpriteWidth, kSpriteHeight);
-    auto sprite = ImageOf(Bench::MakeSprite(kSpriteWidth, kSpriteHeight), kSpriteWidth, kSpriteHeight);
-    PixmanPicture spriteRef(Bench::Premultiplied(Bench::MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
+    auto sprite = ImageOf(MakeSprite(kSpriteWidth, kSpriteHeight), kSpriteWidth, kSpriteHeight);
+    PixmanPicture spriteRef(Premultiplied(MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
                             kSpriteHeight, PIXMAN_a8r8g8b8);
     pairs.Add("sprite 512x384 over opaque", "OVER", 1.0,
               [&] { opaqueDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 0); },
@@ -199,12 +126,8 @@ int main(int argc, char** argv) {
     const GlyphAtlas atlas;
     const TextRun text(atlas);
     auto font = ImageOf(atlas.mPixels, atlas.mWidth, atlas.mHeight);
-    PixmanPicture fontRef(Bench::Premultiplied(atlas.mPixels), atlas.mWidth, atlas.mHeight, PIXMAN_a8r8g8b8);
-    auto drawText = [&](MemoryImage& dest) {
-        for (const TextRun::Placed& p : text.mPlaced) {
-            dest.DrawImage(font.get(), p.mX, p.mY, atlas.mGlyphs[static_cast<size_t>(p.mGlyph)], white, 0);
-        }
-    };
+    PixmanPicture fontRef(Premultiplied(atlas.mPixels), atlas.mWidth, atlas.mHeight, PIXMAN_a8r8g8b8);
+    auto drawText = [&](MemoryImage& dest) { DrawText(dest, font.get(), atlas, text); };
     auto drawTextRef = [&](pixman_image_t* dest) {
         for (const TextRun::Placed& p : text.mPlaced) {
             const Rect& g = atlas.mGlyphs[static_cast<size_t>(p.mGlyph)];
@@ -225,7 +148,7 @@ int main(int argc, char** argv) {
               });
 
     // --- Smooth stretch and rotation ---
-    PixmanPicture stretchRef(Bench::Premultiplied(Bench::MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
+    PixmanPicture stretchRef(Premultiplied(MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
                              kSpriteHeight, PIXMAN_a8r8g8b8);
     {
         pixman_f_transform_t f;
@@ -241,7 +164,7 @@ int main(int argc, char** argv) {
                   pixman_image_composite32(PIXMAN_OP_OVER, stretchRef.mImage, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 0,
                                            0, kWidth, kHeight);
               });
-    PixmanPicture turnRef(Bench::Premultiplied(Bench::MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
+    PixmanPicture turnRef(Premultiplied(MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
                           kSpriteHeight, PIXMAN_a8r8g8b8);
     SetTurned(turnRef.mImage, kSpriteWidth, kSpriteHeight, 256, 192, 0.3);
     const Rect turnBox = TurnedBox(kSpriteWidth, kSpriteHeight, 256, 192, 0.3);
@@ -257,44 +180,29 @@ int main(int argc, char** argv) {
 
     // --- A game-like frame ---
     const Frame frame;
-    auto smallSprite = ImageOf(Bench::MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21), Frame::kSpriteSize,
+    auto smallSprite = ImageOf(MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21), Frame::kSpriteSize,
                                Frame::kSpriteSize);
-    auto particle = ImageOf(Bench::MakeSprite(Frame::kParticleSize, Frame::kParticleSize, 22), Frame::kParticleSize,
+    auto particle = ImageOf(MakeSprite(Frame::kParticleSize, Frame::kParticleSize, 22), Frame::kParticleSize,
                             Frame::kParticleSize);
-    auto panel = ImageOf(Bench::MakeSprite(Frame::kTurnedWidth, Frame::kTurnedHeight, 23), Frame::kTurnedWidth,
+    auto panel = ImageOf(MakeSprite(Frame::kTurnedWidth, Frame::kTurnedHeight, 23), Frame::kTurnedWidth,
                          Frame::kTurnedHeight);
-    PixmanPicture backgroundRef(Bench::MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight, PIXMAN_x8r8g8b8);
-    PixmanPicture smallSpriteRef(Bench::Premultiplied(Bench::MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21)),
+    PixmanPicture backgroundRef(MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight, PIXMAN_x8r8g8b8);
+    PixmanPicture smallSpriteRef(Premultiplied(MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21)),
                                  Frame::kSpriteSize, Frame::kSpriteSize, PIXMAN_a8r8g8b8);
-    PixmanPicture particleRef(Bench::Premultiplied(Bench::MakeSprite(Frame::kParticleSize, Frame::kParticleSize, 22)),
+    PixmanPicture particleRef(Premultiplied(MakeSprite(Frame::kParticleSize, Frame::kParticleSize, 22)),
                               Frame::kParticleSize, Frame::kParticleSize, PIXMAN_a8r8g8b8);
     std::vector<std::unique_ptr<PixmanPicture>> panelRefs;
     for (int i = 0; i < 2; ++i) {
         panelRefs.push_back(std::make_unique<PixmanPicture>(
-            Bench::Premultiplied(Bench::MakeSprite(Frame::kTurnedWidth, Frame::kTurnedHeight, 23)),
+            Premultiplied(MakeSprite(Frame::kTurnedWidth, Frame::kTurnedHeight, 23)),
             Frame::kTurnedWidth, Frame::kTurnedHeight, PIXMAN_a8r8g8b8));
         SetTurned(panelRefs.back()->mImage, Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
                   frame.mTurned[i].mY, frame.mAngles[i]);
     }
     pairs.Add("frame (memory image)", "pixman frame", 0.9,
               [&] {
-                  MemoryImage& dest = *opaqueDest;
-                  dest.DrawImage(background.get(), 0, 0, all, white, 0);
-                  for (const Glim::Point& at : frame.mSprites) {
-                      dest.DrawImage(smallSprite.get(), at.mX, at.mY,
-                                     Rect(0, 0, Frame::kSpriteSize, Frame::kSpriteSize), white, 0);
-                  }
-                  drawText(dest);
-                  for (int i = 0; i < 2; ++i) {
-                      dest.DrawImageRotated(panel.get(), static_cast<float>(frame.mTurned[i].mX),
-                                            static_cast<float>(frame.mTurned[i].mY),
-                                            Rect(0, 0, Frame::kTurnedWidth, Frame::kTurnedHeight), all, white, 0,
-                                            frame.mAngles[i], Frame::kTurnedWidth / 2.0f, Frame::kTurnedHeight / 2.0f);
-                  }
-                  for (const Glim::Point& at : frame.mParticles) {
-                      dest.DrawImage(particle.get(), at.mX, at.mY,
-                                     Rect(0, 0, Frame::kParticleSize, Frame::kParticleSize), white, 1);
-                  }
+                  DrawFrame(*opaqueDest, {background.get(), smallSprite.get(), font.get(), panel.get(), particle.get()},
+                            frame, atlas, text);
               },
               [&] {
                   pixman_image_t* dest = opaqueRef.mImage;
