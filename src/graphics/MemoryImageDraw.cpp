@@ -425,6 +425,111 @@ __attribute__((target("avx2"))) void AdditiveRowAvx2(const uint32_t* in, uint32_
     }
 }
 
+}  // namespace
+
+// --- Rows of a 32-bit surface with 8-bit channels in any order, from the
+// source's native (premultiplied) words. ---
+
+namespace ImageDraw {
+
+// n + per channel (d * (256 - a)) >> 8 as one word sum, like the scalar
+// rule; a = 255 copies n, a = 0 keeps d.
+__attribute__((target("avx2"))) inline __m256i NativeOver8(__m256i n, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_srli_epi32(n, 24);
+    // 256 - a on the colour lanes, 0 on the alpha lane.
+    const __m256i inverse = _mm256_sub_epi32(_mm256_set1_epi32(256), a);
+    __m256i wLo;
+    __m256i wHi;
+    SpreadWeights16(inverse, wLo, wHi);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wLo), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), wHi), 8);
+    const __m256i mixed = _mm256_add_epi32(n, _mm256_packus_epi16(lo, hi));
+    const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
+    const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, n, isFull), d, isZero);
+}
+
+__attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+        const __m256i a = _mm256_srli_epi32(n, 24);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, zero))) == 0xFF) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, full))) == 0xFF) {
+            _mm256_storeu_si256(target, n);
+            continue;
+        }
+        _mm256_storeu_si256(target, NativeOver8(n, _mm256_loadu_si256(target)));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(n, 24), zero), lanes);
+        if (_mm256_testz_si256(write, write) == 0) {
+            int* target = reinterpret_cast<int*>(out + i);
+            _mm256_maskstore_epi32(target, write, NativeOver8(n, _mm256_maskload_epi32(target, write)));
+        }
+    }
+}
+
+// Black words add nothing and leave the pixel alone; the others add per
+// channel with saturation and clear the top byte.
+__attribute__((target("avx2"))) inline __m256i NativeAdd8(__m256i n, __m256i d) {
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i added = _mm256_and_si256(_mm256_adds_epu8(d, _mm256_and_si256(n, colour)), colour);
+    const __m256i black = _mm256_cmpeq_epi32(_mm256_and_si256(n, colour), _mm256_setzero_si256());
+    return _mm256_blendv_epi8(added, d, black);
+}
+
+__attribute__((target("avx2"))) void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width) {
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+        _mm256_storeu_si256(target, NativeAdd8(n, _mm256_loadu_si256(target)));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
+        _mm256_maskstore_epi32(target, lanes, NativeAdd8(n, _mm256_maskload_epi32(target, lanes)));
+    }
+}
+
+// solid + per channel (d * (256 - a)) >> 8; the top byte comes from solid.
+__attribute__((target("avx2"))) inline __m256i Fade8(__m256i d, __m256i solid, __m256i inverse) {
+    const __m256i zero = _mm256_setzero_si256();
+    d = _mm256_and_si256(d, _mm256_set1_epi32(0x00FFFFFF));
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse), 8);
+    return _mm256_add_epi32(solid, _mm256_packus_epi16(lo, hi));
+}
+
+__attribute__((target("avx2"))) void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int>(solid));
+    const __m256i inverse = _mm256_set1_epi16(static_cast<int16_t>(256 - alpha));
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(target, Fade8(_mm256_loadu_si256(target), s, inverse));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        _mm256_maskstore_epi32(target, lanes, Fade8(_mm256_maskload_epi32(target, lanes), s, inverse));
+    }
+}
+
+}  // namespace ImageDraw
+
+namespace {
+
 bool HasAvx2() {
     return ActiveSimd() >= SimdLevel::Avx2;
 }
@@ -748,8 +853,8 @@ void MemoryImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcR
                 } else {
 #if defined(__SSE2__) && defined(__x86_64__)
                     // Pixel by pixel from the alpha itself: the run table
-                    // classes these same words.
-                    if (HasAvx2() && view.mPixels != nullptr && !source->mNativeCopy) {
+                    // classes the same alpha bytes (native words keep them).
+                    if (HasAvx2() && view.mPixels != nullptr) {
                         for (int32_t row = 0; row < height; ++row) {
                             CopyOntoOpaqueRowAvx2(view.mPixels + srcFirst + static_cast<size_t>(row) * srcStride,
                                                   dst + static_cast<size_t>(row) * dstStride, width);

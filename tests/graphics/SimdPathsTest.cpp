@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "SurfaceTestSupport.h"
+#include "graphics/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/MemoryImageLocal.h"
 
@@ -145,6 +148,54 @@ TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
         ExpectLevelsAgree(
             dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, Color::White(), mode); },
             "draw " + std::to_string(n));
+    }
+}
+
+// The surface image's rows of 32-bit pixels: fills with alpha, white draws
+// (translucent sources, glyph-like runs) and additive draws, on random raw
+// destination words, in both 32-bit channel orders.
+TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
+    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr}) {
+        SCOPED_TRACE(format.mName);
+        SurfaceTest::WindowedDisplay display(format.mFormat);
+        std::mt19937 random(3);
+        for (int n = 0; n < 240; ++n) {
+            const Trial t = RandomTrial(random);
+            const int kind = n % 3;  // fill, white draw, additive draw
+            std::vector<uint32_t> raw(kDestWidth * kDestHeight);
+            for (uint32_t& word : raw) {
+                word = static_cast<uint32_t>(random());
+            }
+            auto source = display.MakeImage(kDestWidth, kDestHeight,
+                                            RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 1 + n % 9));
+            const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                              static_cast<int32_t>(random() % 256), static_cast<int32_t>(1 + random() % 254));
+            SimdLimitScope scope;
+            std::vector<uint32_t> scalar;
+            for (SimdLevel level : Levels()) {
+                Glim::ImageDraw::SetSimdLimit(level);
+                auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
+                Platform::SurfaceDesc desc;
+                ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+                for (int32_t y = 0; y < kDestHeight; ++y) {
+                    std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
+                                &raw[static_cast<size_t>(y) * kDestWidth], kDestWidth * 4);
+                }
+                target->m_pSurface->Unlock();
+                if (kind == 0) {
+                    target->FillRect(Rect(t.destX, t.srcY, t.width, t.height), color, 0);
+                } else {
+                    target->DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
+                                      Color::White(), kind == 2 ? 1 : 0);
+                }
+                const std::vector<uint32_t> pixels = SurfaceTest::RawPixels(*target);
+                if (level == SimdLevel::Scalar) {
+                    scalar = pixels;
+                } else {
+                    ASSERT_EQ(pixels, scalar) << "case " << n << ", level " << static_cast<int>(level);
+                }
+            }
+        }
     }
 }
 
