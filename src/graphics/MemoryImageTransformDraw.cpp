@@ -3,6 +3,9 @@
 // triangle draws handed to the rasteriser.
 
 #include <cmath>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -114,6 +117,121 @@ inline void SampleBilinear4(const uint32_t* top, const uint32_t* bottom, uint32_
 }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// (256 v + ((dc * da) >> 8) * inv) / divisor per lane, at most 255, moved
+// to the channel's place (dc: the destination's byte at `shift`).
+__attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256i d, __m256i da, __m256i inv,
+                                                              __m256 divisor, int shift) {
+    const __m256i dc = _mm256_and_si256(_mm256_srl_epi32(d, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(0xFF));
+    const __m256i numerator =
+        _mm256_add_epi32(_mm256_slli_epi32(v, 8), _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(dc, da), 8), inv));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(numerator), divisor));
+    return _mm256_sll_epi32(_mm256_min_epi32(q, _mm256_set1_epi32(0xFF)), _mm_cvtsi32_si128(shift));
+}
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Eight rotated samples a step: the four texels gathered, weights and alphas
+// as in the scalar loop (every product below fits its lane exactly), the
+// compositing division in float, which truncates to the exact quotient for
+// numerators below 2^24. Samples i .. last of the row; returns the first
+// sample left for the scalar loop. Positions (16.16) fit 32 bits: the caller
+// checks the source size.
+__attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
+                                                      int64_t sy, int64_t stepX, int64_t stepY, int64_t i,
+                                                      int64_t last, uint32_t* out) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i laneStepX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepX)));
+    const __m256i laneStepY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepY)));
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i one = _mm256_set1_epi32(0x10000);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(setup.srcStride));
+    const __m256i origin = _mm256_set1_epi32(static_cast<int>(setup.srcOrigin));
+    const bool scaleAlpha = setup.normal && !setup.white;
+    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
+    // Tint factors on the 16-bit halves: blue low, red high; green low.
+    const __m256i tintRb = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[2] | setup.colorPlusOne[0] << 16));
+    const __m256i tintG = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[1]));
+    const __m256i addRb = _mm256_set1_epi32(static_cast<int>(setup.tint[2] | setup.tint[0] << 16));
+    const __m256i addG = _mm256_set1_epi32(static_cast<int>(setup.tint[1]));
+    const int* base = reinterpret_cast<const int*>(pixels);
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + i * stepX)), laneStepX);
+        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + i * stepY)), laneStepY);
+        const __m256i index = _mm256_add_epi32(
+            origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
+        const __m256i fx = _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+        const __m256i fy = _mm256_or_si256(_mm256_and_si256(py, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+        const __m256i ix = _mm256_and_si256(_mm256_sub_epi32(one, fx), low16);
+        const __m256i iy = _mm256_and_si256(_mm256_sub_epi32(one, fy), low16);
+        const __m256i texels[4] = {
+            _mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
+            _mm256_i32gather_epi32(base + setup.srcStride, index, 4),
+            _mm256_i32gather_epi32(base + setup.srcStride + 1, index, 4)};
+        const __m256i weights[4] = {_mm256_mulhi_epu16(ix, iy), _mm256_mulhi_epu16(fx, iy), _mm256_mulhi_epu16(ix, fy),
+                                    _mm256_mulhi_epu16(fx, fy)};
+        __m256i alphaSum = _mm256_setzero_si256();
+        __m256i rbSum = _mm256_setzero_si256();
+        __m256i gSum = _mm256_setzero_si256();
+        for (int t = 0; t < 4; ++t) {
+            __m256i a = _mm256_mulhi_epu16(_mm256_srli_epi32(texels[t], 24), weights[t]);
+            if (scaleAlpha) {
+                a = _mm256_srli_epi32(_mm256_mullo_epi16(a, colorAlpha), 8);
+            }
+            alphaSum = _mm256_add_epi32(alphaSum, a);
+            const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+            rbSum = _mm256_add_epi16(rbSum, _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), a2));
+            gSum = _mm256_add_epi16(
+                gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i empty = _mm256_cmpeq_epi32(alphaSum, zero);
+        if (_mm256_movemask_epi8(empty) == -1) {
+            continue;
+        }
+        __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);  // blue low, red high
+        __m256i g = _mm256_srli_epi32(gSum, 8);
+        if (scaleAlpha) {
+            rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, tintRb), 8);
+            g = _mm256_srli_epi32(_mm256_mullo_epi16(g, tintG), 8);
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i d = _mm256_loadu_si256(target);
+        __m256i result;
+        if (!setup.normal) {
+            if (!setup.white) {
+                rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(rb, addRb), 8), pairMask);
+                g = _mm256_srli_epi32(_mm256_mullo_epi16(g, addG), 8);
+            }
+            result = _mm256_adds_epu8(d, _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+        } else {
+            const __m256i opaque =
+                _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+            // Translucent samples: alpha 256 - ((256 - da) * inv >> 8) - 1 and
+            // per channel (256 v + ((dc * da) >> 8) * inv) / outAlpha.
+            const __m256i da = _mm256_srli_epi32(d, 24);
+            const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
+            const __m256i outAlpha = _mm256_sub_epi32(
+                _mm256_set1_epi32(256),
+                _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), da), inv), 8));
+            const __m256 divisor = _mm256_cvtepi32_ps(outAlpha);
+            const __m256i red = ChannelQuotient(_mm256_srli_epi32(rb, 16), d, da, inv, divisor, 16);
+            const __m256i green = ChannelQuotient(g, d, da, inv, divisor, 8);
+            const __m256i blue = ChannelQuotient(_mm256_and_si256(rb, low16), d, da, inv, divisor, 0);
+            const __m256i blended = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(outAlpha, _mm256_set1_epi32(1)), 24),
+                                                    _mm256_or_si256(red, _mm256_or_si256(green, blue)));
+            const __m256i solid = _mm256_cmpgt_epi32(alphaSum, _mm256_set1_epi32(250));
+            result = _mm256_blendv_epi8(blended, opaque, solid);
+        }
+        _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
+    }
+    return i;
+}
+#endif
+
 template <typename Fetch>
 void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatRect& box, double angle, double x,
                 double y, double centerX, double centerY) {
@@ -123,6 +241,10 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
     const int64_t stepY = static_cast<int64_t>(sine * 65536);
     const int64_t left = static_cast<int64_t>(box.mX);
     const int64_t top = static_cast<int64_t>(box.mY);
+    // Gathers take 32-bit indices and the lanes 16.16 positions.
+    const bool vector = ActiveSimd() >= SimdLevel::Avx2 && setup.srcWidth < 32768 && setup.srcHeight < 32768 &&
+                        setup.srcOrigin + (static_cast<size_t>(setup.srcHeight) + 1) * setup.srcStride < (size_t{1} << 31);
+    (void)vector;
     for (int64_t k = 0; static_cast<double>(k) < box.mHeight; ++k) {
         const int64_t rowY = top + k;
         const double dx = static_cast<double>(left) - x - centerX;
@@ -136,7 +258,15 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
             continue;
         }
         uint32_t* out = setup.dst + static_cast<size_t>(rowY) * setup.dstStride + static_cast<size_t>(left);
-        for (int64_t i = first; i <= last; ++i) {
+        int64_t i = first;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            if (vector) {
+                i = RotateRowAvx2(fetch.mPixels, setup, sx, sy, stepX, stepY, i, last, out);
+            }
+        }
+#endif
+        for (; i <= last; ++i) {
             const int64_t px = sx + i * stepX;
             const int64_t py = sy + i * stepY;
             const size_t base = setup.srcOrigin + static_cast<size_t>(py >> 16) * setup.srcStride +

@@ -151,6 +151,37 @@ TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
     }
 }
 
+// Rotated bilinear draws: white, tinted and additive, onto opaque pictures
+// and layers, at random angles, places and source rectangles.
+TEST(SimdPaths, RotatedDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(4);
+    constexpr int32_t kSourceSize = 70;
+    for (int n = 0; n < 300; ++n) {
+        const Trial t = RandomTrial(random);
+        const int32_t height = 1 + static_cast<int32_t>(random() % 67);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceSize, kSourceSize,
+                                RunPixels(random, kSourceSize * kSourceSize,
+                                          (n / 2) % 5 == 4 ? AlphaMix::Opaque : AlphaMix::Sprite, 1 + n % 9));
+        const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
+        const Color color = (n / 6) % 2 == 0 ? Color::White()
+                                             : Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256));
+        const double angle = (static_cast<double>(random() % 20000) / 10000.0 - 1.0) * 3.3;
+        const float x = static_cast<float>(random() % 4000) / 100.0f - 20.0f;
+        const float y = static_cast<float>(random() % 600) / 100.0f - 3.0f;
+        const Rect from(t.srcX, t.srcY, t.width, std::min(height, kSourceSize - t.srcY));
+        ExpectLevelsAgree(dest,
+                          [&](MemoryImage& image) {
+                              image.DrawImageRotated(source.get(), x, y, from, Rect(0, 0, kDestWidth, kDestHeight),
+                                                     color, mode, angle, from.mWidth / 2.0f, from.mHeight / 2.0f);
+                          },
+                          "rotation " + std::to_string(n));
+    }
+}
+
 // The surface image's rows of 32-bit pixels: fills with alpha, white draws
 // (translucent sources, glyph-like runs) and additive draws, on random raw
 // destination words, in both 32-bit channel orders.
