@@ -438,12 +438,84 @@ void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t ou
     }
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+__attribute__((target("avx2"))) size_t AccumulateRowAvx2(uint32_t* sums, const uint16_t* in, uint32_t weight,
+                                                         size_t count) {
+    const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight));
+    size_t v = 0;
+    for (; v + 16 <= count; v += 16) {
+        const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + v));
+        const __m256i low = _mm256_mullo_epi16(values, w);
+        const __m256i high = _mm256_mulhi_epu16(values, w);
+        const __m256i a = _mm256_unpacklo_epi16(low, high);  // values 0-3 and 8-11
+        const __m256i b = _mm256_unpackhi_epi16(low, high);  // values 4-7 and 12-15
+        __m256i* target = reinterpret_cast<__m256i*>(sums + v);
+        _mm256_storeu_si256(target,
+                            _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_permute2x128_si256(a, b, 0x20)));
+        _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
+                                                         _mm256_permute2x128_si256(a, b, 0x31)));
+    }
+    return v;
+}
+
+// ComposeRow's vector step on eight pixels; returns the pixels done.
+__attribute__((target("avx2"))) int64_t ComposeRowAvx2(const uint32_t* sums, uint32_t* out, int64_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
+                                              -128, 0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128,
+                                              -128, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128,
+                                              -128, -128, 8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12,
+                                              -128, -128, -128);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int64_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const __m256i* in = reinterpret_cast<const __m256i*>(sums + j * 4);
+        const __m256i p01 = _mm256_srli_epi32(_mm256_loadu_si256(in), 16);
+        const __m256i p23 = _mm256_srli_epi32(_mm256_loadu_si256(in + 1), 16);
+        const __m256i p45 = _mm256_srli_epi32(_mm256_loadu_si256(in + 2), 16);
+        const __m256i p67 = _mm256_srli_epi32(_mm256_loadu_si256(in + 3), 16);
+        // Within 128-bit lanes: pixels 0 2 4 6 | 1 3 5 7, put back in order.
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(p01, p23), _mm256_packs_epi32(p45, p67));
+        const __m256i filtered = _mm256_permutevar8x32_epi32(packed, order);
+        const __m256i a = _mm256_srli_epi32(filtered, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + j);
+        const __m256i d = _mm256_loadu_si256(target);
+        const __m256i da = _mm256_srli_epi32(d, 24);
+        const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), da), a);
+        const __m256i div255 = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+        const __m256i outAlpha = _mm256_slli_epi32(_mm256_add_epi32(da, div255), 24);
+        const __m256i wLo = _mm256_shuffle_epi8(a, spreadLo);
+        const __m256i wHi = _mm256_shuffle_epi8(a, spreadHi);
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k256, wLo)), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(filtered, zero), wLo), 8));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k256, wHi)), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(filtered, zero), wHi), 8));
+        _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), outAlpha));
+    }
+    return j;
+}
+#endif
+
 // sums[v] += in[v] * weight for `count` values (count a multiple of 4).
 inline void AccumulateRow(uint32_t* sums, const uint16_t* in, uint32_t weight, size_t count) {
     size_t v = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (ActiveSimd() >= SimdLevel::Avx2) {
+        v = AccumulateRowAvx2(sums, in, weight, count);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
-    for (; v + 8 <= count; v += 8) {
+    for (; ActiveSimd() >= SimdLevel::Sse2 && v + 8 <= count; v += 8) {
         const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + v));
         const __m128i low = _mm_mullo_epi16(values, w);
         const __m128i high = _mm_mulhi_epu16(values, w);
@@ -478,8 +550,14 @@ inline uint32_t ComposeFiltered(const uint32_t* value, uint32_t d) {
 
 inline void ComposeRow(const uint32_t* sums, uint32_t* out, int64_t width) {
     int64_t j = 0;
+    const SimdLevel simd = ActiveSimd();
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (simd >= SimdLevel::Avx2) {
+        j = ComposeRowAvx2(sums, out, width);
+    }
+#endif
 #if defined(__SSE2__)
-    for (; j + 4 <= width; j += 4) {
+    for (; simd >= SimdLevel::Sse2 && j + 4 <= width; j += 4) {
         const __m128i* in = reinterpret_cast<const __m128i*>(sums + j * 4);
         const __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(in), 16),
                                             _mm_srli_epi32(_mm_loadu_si128(in + 1), 16));
@@ -529,6 +607,7 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
     // once no later output row can use them (rows are used in order).
     const size_t rowValues = static_cast<size_t>(outWidth) * 4;
     std::vector<std::vector<uint16_t>> filtered(static_cast<size_t>(rows));
+    std::vector<std::vector<uint16_t>> spare;  // dropped rows' buffers, reused without clearing
     int64_t oldestKept = 0;
     std::vector<uint32_t> sums(rowValues);
     for (int64_t i = 0; i < outHeight; ++i) {
@@ -539,7 +618,12 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
             const Tap& tap = rowPlan.mTaps[k];
             std::vector<uint16_t>& source = filtered[static_cast<size_t>(tap.mInput)];
             if (source.empty()) {
-                source.resize(rowValues);
+                if (!spare.empty()) {
+                    source.swap(spare.back());
+                    spare.pop_back();
+                } else {
+                    source.resize(rowValues);
+                }
                 FilterRow(fetch, static_cast<size_t>(rowStart + tap.mInput) * static_cast<size_t>(srcImageWidth) +
                                      static_cast<size_t>(colStart),
                           columnPlan, outWidth, source.data());
@@ -548,7 +632,11 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
         }
         if (tapBegin < tapEnd) {
             for (; oldestKept < rowPlan.mTaps[tapBegin].mInput; ++oldestKept) {
-                std::vector<uint16_t>().swap(filtered[static_cast<size_t>(oldestKept)]);
+                std::vector<uint16_t>& dropped = filtered[static_cast<size_t>(oldestKept)];
+                if (!dropped.empty()) {
+                    spare.push_back(std::move(dropped));
+                    dropped = std::vector<uint16_t>();
+                }
             }
         }
         ComposeRow(sums.data(), dst + static_cast<size_t>(clipped.mY + i) * dstStride + static_cast<size_t>(clipped.mX),

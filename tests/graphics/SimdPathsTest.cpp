@@ -182,6 +182,29 @@ TEST(SimdPaths, RotatedDrawsAgreeWithTheScalarLoop) {
     }
 }
 
+// Smooth stretches, enlarging and shrinking, onto opaque pictures and layers.
+TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
+    std::mt19937 random(5);
+    constexpr int32_t kSourceSize = 70;
+    for (int n = 0; n < 200; ++n) {
+        const Trial t = RandomTrial(random);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source =
+            MakeImage(kSourceSize, kSourceSize, RunPixels(random, kSourceSize * kSourceSize, AlphaMix::Sprite, 1 + n % 9));
+        const Rect from(t.srcX, t.srcY, 1 + static_cast<int32_t>(random() % 60),
+                        1 + static_cast<int32_t>(random() % 60));
+        const Rect to(t.destX - 4, -static_cast<int32_t>(random() % 3), t.width + 8,
+                      1 + static_cast<int32_t>(random() % 12));
+        ExpectLevelsAgree(dest,
+                          [&](MemoryImage& image) {
+                              image.DrawImageStretched(source.get(), to, from, Rect(0, 0, kDestWidth, kDestHeight),
+                                                       Color::White(), 0, false);
+                          },
+                          "stretch " + std::to_string(n));
+    }
+}
+
 // The surface image's rows of 32-bit pixels: fills with alpha, white draws
 // (translucent sources, glyph-like runs) and additive draws, on random raw
 // destination words, in both 32-bit channel orders.
