@@ -33,7 +33,17 @@ public:
     // goal: the highest acceptable ratio our time / reference time.
     void Add(std::string name, std::string reference, double goal, std::function<void()> ours,
              std::function<void()> referenceRun) {
-        mCases.push_back({std::move(name), std::move(reference), goal, std::move(ours), std::move(referenceRun)});
+        mCases.push_back({std::move(name), std::move(reference), goal, std::move(ours), std::move(referenceRun), {}, {}});
+    }
+
+    // The same with an untimed step before every call on each side (to put
+    // a destination back as it was, so that repeated blends do not turn it
+    // into another kind of picture).
+    void AddPrepared(std::string name, std::string reference, double goal, std::function<void()> oursPrepare,
+                     std::function<void()> ours, std::function<void()> referencePrepare,
+                     std::function<void()> referenceRun) {
+        mCases.push_back({std::move(name), std::move(reference), goal, std::move(ours), std::move(referenceRun),
+                          std::move(oursPrepare), std::move(referencePrepare)});
     }
 
     // Runs the cases the command line selects and prints the closing table;
@@ -62,14 +72,14 @@ public:
             if (!filter.empty() && item.name.find(filter) == std::string::npos) {
                 continue;
             }
-            const int oursCount = Calibrate(item.ours);
-            const int referenceCount = Calibrate(item.reference);
+            const int oursCount = Calibrate(item.ours, item.oursPrepare);
+            const int referenceCount = Calibrate(item.reference, item.referencePrepare);
             std::vector<double> ours;
             std::vector<double> reference;
             std::vector<double> ratios;
             for (int round = 0; round < rounds; ++round) {
-                const double a = TimeOf(item.ours, oursCount);
-                const double b = TimeOf(item.reference, referenceCount);
+                const double a = TimeOf(item.ours, item.oursPrepare, oursCount);
+                const double b = TimeOf(item.reference, item.referencePrepare, referenceCount);
                 ours.push_back(a);
                 reference.push_back(b);
                 ratios.push_back(b > 0 ? a / b : 0.0);
@@ -98,25 +108,41 @@ private:
         double goal;
         std::function<void()> ours;
         std::function<void()> reference;
+        std::function<void()> oursPrepare;
+        std::function<void()> referencePrepare;
     };
 
-    // Seconds per call over count calls.
-    static double TimeOf(const std::function<void()>& fn, int count) {
-        const auto start = std::chrono::steady_clock::now();
+    // Seconds per call over count calls; a prepare step runs before each
+    // call, outside the timing.
+    static double TimeOf(const std::function<void()>& fn, const std::function<void()>& prepare, int count) {
+        using Clock = std::chrono::steady_clock;
+        if (!prepare) {
+            const auto start = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                fn();
+                Clobber();
+            }
+            const std::chrono::duration<double> elapsed = Clock::now() - start;
+            return elapsed.count() / count;
+        }
+        Clock::duration total{};
         for (int i = 0; i < count; ++i) {
+            prepare();
+            Clobber();
+            const auto start = Clock::now();
             fn();
             Clobber();
+            total += Clock::now() - start;
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / count;
+        return std::chrono::duration<double>(total).count() / count;
     }
 
     // Calls per round so that a round lasts about 3 ms.
-    static int Calibrate(const std::function<void()>& fn) {
-        TimeOf(fn, 1);
+    static int Calibrate(const std::function<void()>& fn, const std::function<void()>& prepare) {
+        TimeOf(fn, prepare, 1);
         int count = 1;
         while (count < (1 << 24)) {
-            const double t = TimeOf(fn, count) * count;
+            const double t = TimeOf(fn, prepare, count) * count;
             if (t >= 0.003) {
                 break;
             }

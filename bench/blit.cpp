@@ -77,6 +77,14 @@ int main(int argc, char** argv) {
     auto layerDest = ImageOf(MakeLayer(kWidth, kHeight), kWidth, kHeight);
     PixmanPicture opaqueRef(MakeOpaque(kWidth, kHeight), kWidth, kHeight, PIXMAN_x8r8g8b8);
     PixmanPicture layerRef(Premultiplied(MakeLayer(kWidth, kHeight)), kWidth, kHeight, PIXMAN_a8r8g8b8);
+    // Draws onto the layer start from its first pixels every time: repeated
+    // blends would make it opaque.
+    const std::vector<uint32_t> layerPixels = MakeLayer(kWidth, kHeight);
+    const std::vector<uint32_t> layerRefPixels = Premultiplied(layerPixels);
+    auto restoreLayer = [&] { std::memcpy(layerDest->GetPixels(), layerPixels.data(), layerPixels.size() * 4); };
+    auto restoreLayerRef = [&] {
+        std::memcpy(layerRef.mPixels.data(), layerRefPixels.data(), layerRefPixels.size() * 4);
+    };
 
     // --- Fills ---
     pairs.Add("solid fill 1024x768", "pixman_fill", 1.1,
@@ -90,12 +98,12 @@ int main(int argc, char** argv) {
                   pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 0, 0, kWidth,
                                            kHeight);
               });
-    pairs.Add("alpha fill onto layer", "OVER solid", 1.0,
-              [&] { layerDest->FillRect(all, Color(40, 90, 160, 128), 0); },
-              [&] {
-                  pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, layerRef.mImage, 0, 0, 0, 0, 0, 0, kWidth,
-                                           kHeight);
-              });
+    pairs.AddPrepared(
+        "alpha fill onto layer", "OVER solid", 1.0, restoreLayer,
+        [&] { layerDest->FillRect(all, Color(40, 90, 160, 128), 0); }, restoreLayerRef,
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, layerRef.mImage, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        });
 
     // --- Copies ---
     auto background = ImageOf(MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight);
@@ -116,12 +124,13 @@ int main(int argc, char** argv) {
                   pixman_image_composite32(PIXMAN_OP_OVER, spriteRef.mImage, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 100,
                                            100, kSpriteWidth, kSpriteHeight);
               });
-    pairs.Add("sprite 512x384 over layer", "OVER", 1.0,
-              [&] { layerDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 0); },
-              [&] {
-                  pixman_image_composite32(PIXMAN_OP_OVER, spriteRef.mImage, nullptr, layerRef.mImage, 0, 0, 0, 0, 100,
-                                           100, kSpriteWidth, kSpriteHeight);
-              });
+    pairs.AddPrepared(
+        "sprite 512x384 over layer", "OVER", 1.0, restoreLayer,
+        [&] { layerDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 0); }, restoreLayerRef,
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, spriteRef.mImage, nullptr, layerRef.mImage, 0, 0, 0, 0, 100, 100,
+                                     kSpriteWidth, kSpriteHeight);
+        });
 
     const GlyphAtlas atlas;
     const TextRun text(atlas);
@@ -137,8 +146,8 @@ int main(int argc, char** argv) {
     };
     pairs.Add("200 glyphs over opaque", "OVER", 1.0, [&] { drawText(*opaqueDest); },
               [&] { drawTextRef(opaqueRef.mImage); });
-    pairs.Add("200 glyphs over layer", "OVER", 1.0, [&] { drawText(*layerDest); },
-              [&] { drawTextRef(layerRef.mImage); });
+    pairs.AddPrepared("200 glyphs over layer", "OVER", 1.0, restoreLayer, [&] { drawText(*layerDest); },
+                      restoreLayerRef, [&] { drawTextRef(layerRef.mImage); });
 
     pairs.Add("additive sprite 512x384", "ADD", 1.0,
               [&] { opaqueDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 1); },

@@ -196,9 +196,12 @@ __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) 
     const __m256i div255 =
         _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
     const __m256i outAlpha = _mm256_add_epi32(da, div255);
-    const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
-    const __m256i weight =
-        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
+    // The weight from the table: two bytes at (sa << 8) | da, read as the
+    // low half of a 32-bit word (the table is padded for the last entry).
+    const __m256i weight = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                               _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+        _mm256_set1_epi32(0xFFFF));
 
     // Each pixel's weight (a byte in its 32-bit lane) spread over its three
     // colour lanes of 16 bits; the alpha lane gets 0.
@@ -214,6 +217,12 @@ __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) 
     const __m256i lo = MixRedBlueSplit16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), wLo, k256);
     const __m256i hi = MixRedBlueSplit16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), wHi, k256);
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_slli_epi32(outAlpha, 24));
+}
+
+// Lanes 0..n-1 set (n 0..8), for the masked loads and stores of row tails.
+__attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n) {
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index);
 }
 
 // Eight pixels a step where the processor has AVX2 (the per-frame sprite
@@ -241,14 +250,21 @@ __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint
         }
         _mm256_storeu_si256(target, OverWhite8(s, _mm256_loadu_si256(target)));
     }
+    // The row's end (a glyph's whole row, often): OverWhite8 is exact for
+    // alpha 0 and 255 as well.
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero), lanes);
+        if (_mm256_testz_si256(write, write) == 0) {
+            int* target = reinterpret_cast<int*>(out + i);
+            _mm256_maskstore_epi32(target, write, OverWhite8(s, _mm256_maskload_epi32(target, write)));
+        }
+        i = width;
+    }
     return i;
 }
 
-// Lanes 0..n-1 set (n 0..8), for the masked loads and stores of row tails.
-__attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n) {
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index);
-}
 
 // Each pixel's weight (0..256, low 16 bits of its 32-bit lane) on its three
 // colour lanes of 16 bits, alpha lane 0: pixels 0, 1 of each 128-bit half
