@@ -404,6 +404,77 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     }
 }
 
+// A tinted "over" of eight pixels (CopyOverTinted's arithmetic in 32-bit
+// lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
+// from the "over" rule (the weight from the table, padded for the last
+// entry), channels clamped at 255; sa = 0 keeps the destination.
+__attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i k255 = _mm256_set1_epi32(255);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i x = _mm256_mullo_epi32(colorAlpha, _mm256_srli_epi32(s, 24));
+    const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(k255, da), sa);
+    const __m256i outAlpha =
+        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
+    // Over opaque pixels the weight is sa itself (out alpha 255).
+    const __m256i w =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(da, k255)) == -1
+            ? sa
+            : _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                                                      _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+                               _mm256_set1_epi32(0xFFFF));
+    const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
+    const __m256i red = _mm256_shuffle_epi32(tint, 0x00);
+    const __m256i green = _mm256_shuffle_epi32(tint, 0x55);
+    const __m256i blue = _mm256_shuffle_epi32(tint, 0xAA);
+    const __m256i sr = _mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask);
+    const __m256i sg = _mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask);
+    const __m256i sb = _mm256_and_si256(s, byteMask);
+    const __m256i dr = _mm256_and_si256(_mm256_srli_epi32(d, 16), byteMask);
+    const __m256i dg = _mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask);
+    const __m256i db = _mm256_and_si256(d, byteMask);
+    const __m256i r = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sr, w), red),
+                         _mm256_slli_epi32(_mm256_mullo_epi32(dr, inv), 8)),
+        16);
+    const __m256i g = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sg, w), green), 8),
+                         _mm256_mullo_epi32(dg, inv)),
+        8);
+    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sb, w), blue), 16),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(db, inv), 8));
+    const __m256i out = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24), _mm256_slli_epi32(_mm256_min_epu32(r, byteMask), 16)),
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epu32(g, byteMask), 8), _mm256_min_epu32(b, byteMask)));
+    return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(sa, zero));
+}
+
+__attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
+                                                           uint32_t red, uint32_t green, uint32_t blue,
+                                                           uint32_t colorAlpha) {
+    const __m256i tint = _mm256_setr_epi32(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0,
+                                           static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(colorAlpha));
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if (_mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(target, OverTinted8(s, _mm256_loadu_si256(target), tint, alpha));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        int* target = reinterpret_cast<int*>(out + i);
+        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, _mm256_maskload_epi32(target, lanes), tint, alpha));
+    }
+}
+
 // Additive white draw of a row: per colour channel min(d + s, 255), the
 // source first scaled by its own alpha ((s_c * sa) >> 8) when translucent;
 // the destination's alpha is kept.
@@ -627,6 +698,14 @@ void CopyOverTinted(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* ds
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            if (HasAvx2()) {
+                CopyOverTintedRowAvx2(fetch.mPixels + rowStart, out, width, red, green, blue, colorAlpha);
+                continue;
+            }
+        }
+#endif
         for (int32_t i = 0; i < width; ++i) {
             const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
             const uint32_t sa = colorAlpha * (s >> 24) / 255;

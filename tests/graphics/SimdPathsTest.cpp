@@ -136,8 +136,9 @@ TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
     constexpr int32_t kSourceHeight = 6;
     for (int n = 0; n < 600; ++n) {
         const Trial t = RandomTrial(random);
-        // Opaque and layered destinations, white normal draws (run table and
-        // "over" paths) and additive draws of translucent and opaque sources.
+        // Opaque and layered destinations, normal draws (run table, "over"
+        // and tinted paths) and additive draws of translucent and opaque
+        // sources.
         const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
         const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
         const AlphaMix sourceMix = (n / 6) % 4 == 3 ? AlphaMix::Opaque : AlphaMix::Sprite;
@@ -145,8 +146,13 @@ TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
         auto source = MakeImage(kSourceWidth, kSourceHeight,
                                 RunPixels(random, kSourceWidth * kSourceHeight, sourceMix, 1 + (n % 20)));
         const Rect from(t.srcX, t.srcY, t.width, t.height);
+        // White mostly; every fifth draw tinted (text colours).
+        const Color color = n % 5 == 4 ? Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256))
+                                       : Color::White();
         ExpectLevelsAgree(
-            dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, Color::White(), mode); },
+            dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, color, mode); },
             "draw " + std::to_string(n));
     }
 }
