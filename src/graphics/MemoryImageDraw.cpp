@@ -86,16 +86,16 @@ void FillWords(uint32_t* out, size_t count, uint32_t value) {
 }
 
 void FillWords(uint16_t* out, size_t count, uint16_t value) {
-    // Up to the first 32-bit boundary, then pairs as words, then the last one.
+    // The vector stores may alias anything; the scalar ones stay 16-bit.
     size_t i = 0;
-    if (count > 0 && (reinterpret_cast<uintptr_t>(out) & 3) != 0) {
-        out[0] = value;
-        i = 1;
+#if defined(__SSE2__)
+    if (ActiveSimd() >= SimdLevel::Sse2) {
+        const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+        for (; i + 8 <= count; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
     }
-    const size_t pairs = (count - i) / 2;
-    uint32_t* words = reinterpret_cast<uint32_t*>(out + i);
-    FillWords(words, pairs, static_cast<uint32_t>(value) * 0x10001u);
-    i += pairs * 2;
+#endif
     for (; i < count; ++i) {
         out[i] = value;
     }

@@ -211,17 +211,17 @@ TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
     }
 }
 
-// The surface image's rows of 32-bit pixels: fills with alpha, white draws
-// (translucent sources, glyph-like runs) and additive draws, on random raw
-// destination words, in both 32-bit channel orders.
+// The surface image's rows: fills, white draws (translucent sources,
+// glyph-like runs) and additive draws, on random raw destination words, in
+// both 32-bit channel orders and 5-6-5.
 TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
-    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr}) {
+    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr, SurfaceTest::k565}) {
         SCOPED_TRACE(format.mName);
         SurfaceTest::WindowedDisplay display(format.mFormat);
         std::mt19937 random(3);
         for (int n = 0; n < 240; ++n) {
             const Trial t = RandomTrial(random);
-            const int kind = n % 3;  // fill, white draw, additive draw
+            const int kind = n % 4;  // fill with alpha, white draw, additive draw, opaque fill
             std::vector<uint32_t> raw(kDestWidth * kDestHeight);
             for (uint32_t& word : raw) {
                 word = static_cast<uint32_t>(random());
@@ -237,13 +237,15 @@ TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
                 auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
                 Platform::SurfaceDesc desc;
                 ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+                const size_t rowBytes = static_cast<size_t>(kDestWidth) * desc.pixelFormat.BytesPerPixel();
                 for (int32_t y = 0; y < kDestHeight; ++y) {
                     std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
-                                &raw[static_cast<size_t>(y) * kDestWidth], kDestWidth * 4);
+                                &raw[static_cast<size_t>(y) * kDestWidth], rowBytes);
                 }
                 target->m_pSurface->Unlock();
-                if (kind == 0) {
-                    target->FillRect(Rect(t.destX, t.srcY, t.width, t.height), color, 0);
+                if (kind == 0 || kind == 3) {
+                    const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
+                    target->FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
                 } else {
                     target->DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
                                       Color::White(), kind == 2 ? 1 : 0);
