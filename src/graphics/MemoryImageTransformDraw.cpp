@@ -439,6 +439,7 @@ void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t ou
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
+template <bool kFirst>
 __attribute__((target("avx2"))) size_t AccumulateRowAvx2(uint32_t* sums, const uint16_t* in, uint32_t weight,
                                                          size_t count) {
     const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight));
@@ -450,10 +451,14 @@ __attribute__((target("avx2"))) size_t AccumulateRowAvx2(uint32_t* sums, const u
         const __m256i a = _mm256_unpacklo_epi16(low, high);  // values 0-3 and 8-11
         const __m256i b = _mm256_unpackhi_epi16(low, high);  // values 4-7 and 12-15
         __m256i* target = reinterpret_cast<__m256i*>(sums + v);
-        _mm256_storeu_si256(target,
-                            _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_permute2x128_si256(a, b, 0x20)));
-        _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
-                                                         _mm256_permute2x128_si256(a, b, 0x31)));
+        __m256i first = _mm256_permute2x128_si256(a, b, 0x20);
+        __m256i second = _mm256_permute2x128_si256(a, b, 0x31);
+        if constexpr (!kFirst) {
+            first = _mm256_add_epi32(_mm256_loadu_si256(target), first);
+            second = _mm256_add_epi32(_mm256_loadu_si256(target + 1), second);
+        }
+        _mm256_storeu_si256(target, first);
+        _mm256_storeu_si256(target + 1, second);
     }
     return v;
 }
@@ -505,12 +510,25 @@ __attribute__((target("avx2"))) int64_t ComposeRowAvx2(const uint32_t* sums, uin
 }
 #endif
 
-// sums[v] += in[v] * weight for `count` values (count a multiple of 4).
+// sums[v] += in[v] * weight for `count` values (count a multiple of 4);
+// the first tap of a row sets the sums instead.
+template <bool kFirst>
 inline void AccumulateRow(uint32_t* sums, const uint16_t* in, uint32_t weight, size_t count) {
     size_t v = 0;
+    if constexpr (kFirst) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (ActiveSimd() >= SimdLevel::Avx2) {
+            v = AccumulateRowAvx2<true>(sums, in, weight, count);
+        }
+#endif
+        for (; v < count; ++v) {
+            sums[v] = in[v] * weight;
+        }
+        return;
+    }
 #if defined(__SSE2__) && defined(__x86_64__)
     if (ActiveSimd() >= SimdLevel::Avx2) {
-        v = AccumulateRowAvx2(sums, in, weight, count);
+        v = AccumulateRowAvx2<false>(sums, in, weight, count);
     }
 #endif
 #if defined(__SSE2__)
@@ -613,7 +631,9 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
     for (int64_t i = 0; i < outHeight; ++i) {
         const uint32_t tapBegin = rowPlan.mFirstTap[static_cast<size_t>(i)];
         const uint32_t tapEnd = rowPlan.mFirstTap[static_cast<size_t>(i) + 1];
-        std::fill(sums.begin(), sums.end(), 0u);
+        if (tapBegin == tapEnd) {
+            std::fill(sums.begin(), sums.end(), 0u);
+        }
         for (uint32_t k = tapBegin; k < tapEnd; ++k) {
             const Tap& tap = rowPlan.mTaps[k];
             std::vector<uint16_t>& source = filtered[static_cast<size_t>(tap.mInput)];
@@ -628,7 +648,11 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
                                      static_cast<size_t>(colStart),
                           columnPlan, outWidth, source.data());
             }
-            AccumulateRow(sums.data(), source.data(), tap.mWeight, rowValues);
+            if (k == tapBegin) {
+                AccumulateRow<true>(sums.data(), source.data(), tap.mWeight, rowValues);
+            } else {
+                AccumulateRow<false>(sums.data(), source.data(), tap.mWeight, rowValues);
+            }
         }
         if (tapBegin < tapEnd) {
             for (; oldestKept < rowPlan.mTaps[tapBegin].mInput; ++oldestKept) {
