@@ -187,6 +187,10 @@ __attribute__((target("avx2"))) inline __m256i MixRedBlueSplit16(__m256i s16, __
 
 // OverWhite4 on eight pixels: every step works within 128-bit lanes, so each
 // half computes exactly what OverWhite4 computes.
+// The weight comes from the table (a gather: the better throughput, for long
+// rows) or from a division in float (the shorter latency, for short rows
+// such as glyphs); both give the table's value.
+template <bool kGather>
 __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k255 = _mm256_set1_epi32(255);
@@ -196,12 +200,17 @@ __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) 
     const __m256i div255 =
         _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
     const __m256i outAlpha = _mm256_add_epi32(da, div255);
-    // The weight from the table: two bytes at (sa << 8) | da, read as the
-    // low half of a 32-bit word (the table is padded for the last entry).
-    const __m256i weight = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
-                               _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
-        _mm256_set1_epi32(0xFFFF));
+    __m256i weight;
+    if constexpr (kGather) {
+        // Two bytes at (sa << 8) | da, read as the low half of a 32-bit word
+        // (the table is padded for the last entry).
+        weight = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                                                         _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+                                  _mm256_set1_epi32(0xFFFF));
+    } else {
+        const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
+        weight = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
+    }
 
     // Each pixel's weight (a byte in its 32-bit lane) spread over its three
     // colour lanes of 16 bits; the alpha lane gets 0.
@@ -227,6 +236,7 @@ __attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n) {
 
 // Eight pixels a step where the processor has AVX2 (the per-frame sprite
 // path); returns how many leading pixels of the row it has done.
+template <bool kGather>
 __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint32_t* out, int32_t width) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
@@ -248,7 +258,7 @@ __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint
             _mm256_storeu_si256(target, _mm256_or_si256(_mm256_subs_epu8(s, decrement), opaqueAlpha));
             continue;
         }
-        _mm256_storeu_si256(target, OverWhite8(s, _mm256_loadu_si256(target)));
+        _mm256_storeu_si256(target, OverWhite8<kGather>(s, _mm256_loadu_si256(target)));
     }
     // The row's end (a glyph's whole row, often): OverWhite8 is exact for
     // alpha 0 and 255 as well.
@@ -258,7 +268,7 @@ __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint
         const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero), lanes);
         if (_mm256_testz_si256(write, write) == 0) {
             int* target = reinterpret_cast<int*>(out + i);
-            _mm256_maskstore_epi32(target, write, OverWhite8(s, _mm256_maskload_epi32(target, write)));
+            _mm256_maskstore_epi32(target, write, OverWhite8<kGather>(s, _mm256_maskload_epi32(target, write)));
         }
         i = width;
     }
@@ -640,7 +650,7 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
             const uint32_t* in = fetch.mPixels + rowStart;
 #if defined(__x86_64__)
             if (HasAvx2()) {
-                i = CopyOverRowAvx2(in, out, width);
+                i = width >= 64 ? CopyOverRowAvx2<true>(in, out, width) : CopyOverRowAvx2<false>(in, out, width);
             }
 #endif
             for (; i + 4 <= width; i += 4) {
