@@ -22,6 +22,11 @@ struct Format {
     std::string (*encode)(const VideoFixture::Options& options);
 };
 
+inline void PrintTo(const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
 inline const Format kTheora{"Theora", &VideoFixture::EncodeTheora};
 inline const Format kVp8{"Vp8", &VideoFixture::EncodeIvf};
 
