@@ -1,25 +1,30 @@
 #include "engine/hxEngine.h"
 
+#include <atomic>
 #include <memory>
 
+#include "engine/hxHelpers.h"
+#include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "platform/FolderWatcher.h"
 
 namespace {
 
-hxGameHooks* g_pGameHooks = nullptr;
+std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 
 } // namespace
 
 void hxSetGameHooks(hxGameHooks* hooks)
 {
-    g_pGameHooks = hooks;
+    g_pGameHooks.store(hooks, std::memory_order_release);
 }
 
 hxGameHooks* hxGetGameHooks()
 {
-    return g_pGameHooks;
+    return g_pGameHooks.load(std::memory_order_acquire);
 }
 
 void hxSetAnimationHooks(hxAnimationHooks* hooks)
@@ -36,6 +41,11 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    // Without a program folder (the store not started) nothing is watched.
+    const std::string folder = hxGetExeFolder();
+    g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
+                                                       folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
+    g_pImageCache = g_imageCacheOwner.get();
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_pLayoutManager->m_bEditorMode = editorMode;
@@ -48,6 +58,8 @@ void hxShutdownEngine()
     // deletions still send their notifications through the hub.
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
 }
 
 bool hxIsEditorMode()
