@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 hxGameHooks* g_pGameHooks = nullptr;
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 
 } // namespace
 
@@ -36,6 +38,9 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_pLayoutManager->m_bEditorMode = editorMode;
@@ -48,6 +53,10 @@ void hxShutdownEngine()
     // deletions still send their notifications through the hub.
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    if (hxGetAnimationHooks() == g_pAnimationManager)
+        hxSetAnimationHooks(nullptr);
+    g_animationManagerOwner.reset();
+    g_pAnimationManager = nullptr;
 }
 
 bool hxIsEditorMode()
