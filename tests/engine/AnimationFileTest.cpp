@@ -82,7 +82,7 @@ TEST_F(AnimationFile, LoadsTracksKeysAndRanges)
     EXPECT_EQ(anim.currentFrame, -1);
     EXPECT_TRUE(m_calls.empty());
     // Loaded, the file sends "animation changed" and "animation info".
-    const std::vector<int>& codes = Find("w")->m_aCodes;
+    const std::vector<int>& codes = Recorder("w")->m_aCodes;
     EXPECT_NE(std::find(codes.begin(), codes.end(), hxMsg_AnimationChanged), codes.end());
     EXPECT_NE(std::find(codes.begin(), codes.end(), hxMsg_AnimationRanges), codes.end());
 }
@@ -110,7 +110,7 @@ TEST_F(AnimationFile, LongTextsFromAFileReachTheWidgetWhole)
     hxAnimationContainer anim;
     ASSERT_TRUE(anim.LoadFromFile("long.xml"));
     anim.SetFrame(3, 0, true);
-    EXPECT_EQ(Find(widget.c_str())->m_sText, text);
+    EXPECT_EQ(Recorder(widget.c_str())->m_sText, text);
 }
 
 TEST_F(AnimationFile, MalformedFilesAreRefusedWithNoTracks)
