@@ -1,20 +1,18 @@
-// Blitter benchmarks of the memory image, each beside a reference measured in
-// the same run on the same pixels: memcpy of the same bytes for copies,
-// pixman for compositing, scaling and rotation, a plain scalar loop for the
-// YUV conversion. A summary of ratios is printed at the end.
+// Drawing of the memory image beside the reference that makes the same
+// pixels, interleaved in one run: pixman_fill for fills, memcpy for opaque
+// copies, pixman (sources premultiplied once, outside the timing) for the
+// blends, scaling and rotation. Sprites have alpha varying in every pixel and
+// glyphs rows of short runs, as in a player's frame.
 
-#include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "Frame2D.h"
 #include "graphics/MemoryImage.h"
 
 namespace {
@@ -22,366 +20,221 @@ namespace {
 using Glim::Color;
 using Glim::MemoryImage;
 using Glim::Rect;
+using namespace Bench;
 
-struct Size {
-    int32_t width;
-    int32_t height;
-};
-constexpr Size kSizes[] = {{256, 256}, {1360, 768}};
-
-std::string SizeName(const Size& size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-// A sprite: an opaque disc with a soft translucent rim on a transparent field.
-std::vector<uint32_t> MakeSprite(int32_t width, int32_t height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    const double cx = width / 2.0;
-    const double cy = height / 2.0;
-    const double radius = std::min(width, height) * 0.45;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const double d = std::hypot(x - cx, y - cy);
-            const double a = std::clamp((radius - d) / 6.0, 0.0, 1.0);
-            const uint32_t alpha = static_cast<uint32_t>(a * 255);
-            pixels[static_cast<size_t>(y) * width + x] =
-                (alpha << 24) | (static_cast<uint32_t>(x * 7) & 0xFF) << 16 | (static_cast<uint32_t>(y * 3) & 0xFF) << 8 |
-                static_cast<uint32_t>((x + y) & 0xFF);
-        }
-    }
-    return pixels;
-}
-
-std::vector<uint32_t> MakeOpaque(int32_t width, int32_t height) {
-    std::vector<uint32_t> pixels = MakeSprite(width, height);
-    for (uint32_t& p : pixels) {
-        p |= 0xFF000000u;
-    }
-    return pixels;
-}
-
-std::unique_ptr<MemoryImage> ImageOf(const std::vector<uint32_t>& pixels, const Size& size) {
+std::unique_ptr<MemoryImage> ImageOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     auto image = std::make_unique<MemoryImage>(nullptr);
-    image->CopyPixelsFrom(pixels.data(), size.width, size.height, true);
+    image->CopyPixelsFrom(pixels.data(), width, height, true);
     return image;
 }
 
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& pixels) {
-    std::vector<uint32_t> out(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t p = pixels[i];
-        const uint32_t a = p >> 24;
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[i] = (a << 24) | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
+// Owns the pixels of a pixman image.
+struct PixmanPicture {
+    std::vector<uint32_t> mPixels;
+    pixman_image_t* mImage = nullptr;
+    PixmanPicture(std::vector<uint32_t> pixels, int32_t width, int32_t height, pixman_format_code_t format)
+        : mPixels(std::move(pixels)) {
+        mImage = pixman_image_create_bits(format, width, height, mPixels.data(), width * 4);
     }
-    return out;
-}
+    PixmanPicture(const PixmanPicture&) = delete;
+    PixmanPicture& operator=(const PixmanPicture&) = delete;
+    ~PixmanPicture() { pixman_image_unref(mImage); }
+};
 
-pixman_image_t* PixmanImage(std::vector<uint32_t>& pixels, const Size& size, pixman_format_code_t format) {
-    return pixman_image_create_bits(format, size.width, size.height, pixels.data(), size.width * 4);
-}
-
-void SetBytes(benchmark::State& state, const Size& size) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size.width * size.height * 4);
-}
-
-// --- Copies ---
-
-void OpaqueCopyOurs(benchmark::State& state, Size size) {
-    auto source = ImageOf(MakeOpaque(size.width, size.height), size);
-    auto dest = ImageOf(MakeOpaque(size.width, size.height), size);
-    const Rect all(0, 0, size.width, size.height);
-    for (auto _ : state) {
-        dest->DrawImage(source.get(), 0, 0, all, Color::White(), 0);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-void MemcpyReference(benchmark::State& state, Size size) {
-    const std::vector<uint32_t> source = MakeOpaque(size.width, size.height);
-    std::vector<uint32_t> dest(source.size());
-    for (auto _ : state) {
-        std::memcpy(dest.data(), source.data(), source.size() * 4);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-// The sprite "over" a destination that has alpha of its own.
-void AlphaOverOurs(benchmark::State& state, Size size) {
-    auto source = ImageOf(MakeSprite(size.width, size.height), size);
-    std::vector<uint32_t> background(static_cast<size_t>(size.width) * size.height, 0xC0406080);
-    auto dest = ImageOf(background, size);
-    const Rect all(0, 0, size.width, size.height);
-    for (auto _ : state) {
-        dest->DrawImage(source.get(), 0, 0, all, Color::White(), 0);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-void PixmanOverReference(benchmark::State& state, Size size) {
-    std::vector<uint32_t> source = Premultiplied(MakeSprite(size.width, size.height));
-    std::vector<uint32_t> dest = Premultiplied(std::vector<uint32_t>(source.size(), 0xC0406080));
-    pixman_image_t* src = PixmanImage(source, size, PIXMAN_a8r8g8b8);
-    pixman_image_t* dst = PixmanImage(dest, size, PIXMAN_a8r8g8b8);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, size.width, size.height);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    SetBytes(state, size);
-}
-
-// The sprite onto an opaque destination: the run-length path.
-void RunLengthSpriteOurs(benchmark::State& state, Size size) {
-    auto source = ImageOf(MakeSprite(size.width, size.height), size);
-    auto dest = ImageOf(MakeOpaque(size.width, size.height), size);
-    const Rect all(0, 0, size.width, size.height);
-    for (auto _ : state) {
-        dest->DrawImage(source.get(), 0, 0, all, Color::White(), 0);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-void PixmanOverOpaqueReference(benchmark::State& state, Size size) {
-    std::vector<uint32_t> source = Premultiplied(MakeSprite(size.width, size.height));
-    std::vector<uint32_t> dest = MakeOpaque(size.width, size.height);
-    pixman_image_t* src = PixmanImage(source, size, PIXMAN_a8r8g8b8);
-    pixman_image_t* dst = PixmanImage(dest, size, PIXMAN_x8r8g8b8);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, size.width, size.height);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    SetBytes(state, size);
-}
-
-void AdditiveOurs(benchmark::State& state, Size size) {
-    auto source = ImageOf(MakeOpaque(size.width, size.height), size);
-    auto dest = ImageOf(std::vector<uint32_t>(static_cast<size_t>(size.width) * size.height, 0xFF101010), size);
-    const Rect all(0, 0, size.width, size.height);
-    for (auto _ : state) {
-        dest->DrawImage(source.get(), 0, 0, all, Color::White(), 1);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-void PixmanAddReference(benchmark::State& state, Size size) {
-    std::vector<uint32_t> source = MakeOpaque(size.width, size.height);
-    std::vector<uint32_t> dest(source.size(), 0xFF101010);
-    pixman_image_t* src = PixmanImage(source, size, PIXMAN_a8r8g8b8);
-    pixman_image_t* dst = PixmanImage(dest, size, PIXMAN_a8r8g8b8);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_ADD, src, nullptr, dst, 0, 0, 0, 0, 0, 0, size.width, size.height);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    SetBytes(state, size);
-}
-
-// --- Stretches and rotation: a half-size sprite onto the full size. ---
-
-void StretchOurs(benchmark::State& state, Size size, bool fast) {
-    const Size half{size.width / 2, size.height / 2};
-    auto source = ImageOf(MakeSprite(half.width, half.height), half);
-    auto dest = ImageOf(MakeOpaque(size.width, size.height), size);
-    const Rect all(0, 0, size.width, size.height);
-    for (auto _ : state) {
-        dest->DrawImageStretched(source.get(), all, Rect(0, 0, half.width, half.height), all, Color::White(), 0, fast);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-void PixmanTransformedReference(benchmark::State& state, Size size, pixman_filter_t filter, double angle,
-                                double scale) {
-    const Size sourceSize = scale == 1.0 ? size : Size{size.width / 2, size.height / 2};
-    std::vector<uint32_t> source = Premultiplied(MakeSprite(sourceSize.width, sourceSize.height));
-    std::vector<uint32_t> dest = MakeOpaque(size.width, size.height);
-    pixman_image_t* src = PixmanImage(source, sourceSize, PIXMAN_a8r8g8b8);
-    pixman_image_t* dst = PixmanImage(dest, size, PIXMAN_x8r8g8b8);
-    // Destination to source: about the centre, rotated and scaled.
+// Destination to source: the picture turned by angle about its centre, its
+// unturned top-left corner at (x, y); bilinear.
+void SetTurned(pixman_image_t* image, int32_t width, int32_t height, double x, double y, double angle) {
     pixman_f_transform_t f;
     pixman_f_transform_init_identity(&f);
-    pixman_f_transform_translate(&f, nullptr, -size.width / 2.0, -size.height / 2.0);
-    pixman_f_transform_rotate(&f, nullptr, std::cos(-angle), std::sin(-angle));
-    pixman_f_transform_scale(&f, nullptr, 1.0 / (size.width / static_cast<double>(sourceSize.width)),
-                             1.0 / (size.height / static_cast<double>(sourceSize.height)));
-    pixman_f_transform_translate(&f, nullptr, sourceSize.width / 2.0, sourceSize.height / 2.0);
+    pixman_f_transform_translate(&f, nullptr, -(x + width / 2.0), -(y + height / 2.0));
+    pixman_f_transform_rotate(&f, nullptr, std::cos(angle), std::sin(angle));
+    pixman_f_transform_translate(&f, nullptr, width / 2.0, height / 2.0);
     pixman_transform_t t;
     pixman_transform_from_pixman_f_transform(&t, &f);
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, filter, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, size.width, size.height);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    SetBytes(state, size);
+    pixman_image_set_transform(image, &t);
+    pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 }
 
-void RotatedOurs(benchmark::State& state, Size size) {
-    auto source = ImageOf(MakeSprite(size.width, size.height), size);
-    auto dest = ImageOf(MakeOpaque(size.width, size.height), size);
-    const Rect all(0, 0, size.width, size.height);
-    for (auto _ : state) {
-        dest->DrawImageRotated(source.get(), 0, 0, all, all, Color::White(), 0, 0.3, size.width / 2.0f,
-                               size.height / 2.0f);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
+// The destination box a turned picture covers.
+Rect TurnedBox(int32_t width, int32_t height, int32_t x, int32_t y, double angle) {
+    const double c = std::fabs(std::cos(angle));
+    const double s = std::fabs(std::sin(angle));
+    const int32_t boxWidth = static_cast<int32_t>(width * c + height * s) + 2;
+    const int32_t boxHeight = static_cast<int32_t>(width * s + height * c) + 2;
+    return Rect(x + width / 2 - boxWidth / 2, y + height / 2 - boxHeight / 2, boxWidth, boxHeight);
 }
-
-// --- YUV 4:2:0 to ARGB ---
-
-struct YuvFrame {
-    std::vector<uint8_t> y, u, v;
-    explicit YuvFrame(const Size& size)
-        : y(static_cast<size_t>(size.width) * size.height),
-          u(static_cast<size_t>(size.width / 2) * (size.height / 2)),
-          v(u.size()) {
-        for (size_t i = 0; i < y.size(); ++i) {
-            y[i] = static_cast<uint8_t>(i * 13 + i / 7);
-        }
-        for (size_t i = 0; i < u.size(); ++i) {
-            u[i] = static_cast<uint8_t>(i * 5);
-            v[i] = static_cast<uint8_t>(255 - i * 3);
-        }
-    }
-};
-
-void YuvOurs(benchmark::State& state, Size size) {
-    YuvFrame frame(size);
-    MemoryImage image(nullptr);
-    for (auto _ : state) {
-        image.SetFromYuv(size.width, size.height, frame.y.data(), size.width, frame.u.data(), size.width / 2,
-                         frame.v.data(), size.width / 2);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-// The conversion written the obvious way, one pixel at a time.
-void YuvScalarReference(benchmark::State& state, Size size) {
-    YuvFrame frame(size);
-    std::vector<uint32_t> out(static_cast<size_t>(size.width) * size.height);
-    auto clamp = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-    for (auto _ : state) {
-        for (int32_t row = 0; row < size.height; ++row) {
-            for (int32_t x = 0; x < size.width; ++x) {
-                const int y = frame.y[static_cast<size_t>(row) * size.width + x];
-                const size_t c = static_cast<size_t>(row / 2) * (size.width / 2) + x / 2;
-                const int cb = frame.u[c] - 128;
-                const int cr = frame.v[c] - 128;
-                out[static_cast<size_t>(row) * size.width + x] =
-                    0xFF000000u | clamp((y * 256 + 359 * cr) >> 8) << 16 |
-                    clamp((y * 256 - 88 * cb - 183 * cr) >> 8) << 8 | clamp((y * 256 + 453 * cb) >> 8);
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, size);
-}
-
-// Keeps the best real time of each benchmark over its repetitions, so that
-// the ratios are not at the mercy of a busy machine.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto found = mTimes.find(name);
-            if (found == mTimes.end() || time < found->second) {
-                mTimes[name] = time;
-            }
-        }
-    }
-    std::map<std::string, double> mTimes;
-};
-
-struct Pair {
-    const char* label;
-    const char* ours;
-    const char* reference;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Pair pairs[] = {
-        {"opaque copy vs memcpy", "OpaqueCopy", "Memcpy"},
-        {"alpha over copy vs pixman OVER", "AlphaOver", "PixmanOver"},
-        {"run-length sprite vs pixman OVER onto x8r8g8b8", "RunLengthSprite", "PixmanOverOpaque"},
-        {"run-length sprite vs memcpy", "RunLengthSprite", "Memcpy"},
-        {"additive copy vs memcpy", "Additive", "Memcpy"},
-        {"additive copy vs pixman ADD", "Additive", "PixmanAdd"},
-        {"nearest stretch x2 vs pixman nearest", "StretchNearest", "PixmanNearest"},
-        {"smooth stretch x2 vs pixman bilinear", "StretchSmooth", "PixmanBilinearScale"},
-        {"rotated bilinear vs pixman bilinear", "Rotated", "PixmanBilinearRotate"},
-        {"YUV to ARGB vs scalar loop", "Yuv", "YuvScalar"},
-    };
-    for (const Size& size : kSizes) {
-        const std::string s = "/" + SizeName(size);
-        benchmark::RegisterBenchmark(("OpaqueCopy" + s).c_str(), OpaqueCopyOurs, size);
-        benchmark::RegisterBenchmark(("Memcpy" + s).c_str(), MemcpyReference, size);
-        benchmark::RegisterBenchmark(("AlphaOver" + s).c_str(), AlphaOverOurs, size);
-        benchmark::RegisterBenchmark(("PixmanOver" + s).c_str(), PixmanOverReference, size);
-        benchmark::RegisterBenchmark(("RunLengthSprite" + s).c_str(), RunLengthSpriteOurs, size);
-        benchmark::RegisterBenchmark(("PixmanOverOpaque" + s).c_str(), PixmanOverOpaqueReference, size);
-        benchmark::RegisterBenchmark(("Additive" + s).c_str(), AdditiveOurs, size);
-        benchmark::RegisterBenchmark(("PixmanAdd" + s).c_str(), PixmanAddReference, size);
-        benchmark::RegisterBenchmark(("StretchNearest" + s).c_str(), StretchOurs, size, true);
-        benchmark::RegisterBenchmark(("PixmanNearest" + s).c_str(), PixmanTransformedReference, size,
-                                     PIXMAN_FILTER_NEAREST, 0.0, 2.0);
-        benchmark::RegisterBenchmark(("StretchSmooth" + s).c_str(), StretchOurs, size, false);
-        benchmark::RegisterBenchmark(("PixmanBilinearScale" + s).c_str(), PixmanTransformedReference, size,
-                                     PIXMAN_FILTER_BILINEAR, 0.0, 2.0);
-        benchmark::RegisterBenchmark(("Rotated" + s).c_str(), RotatedOurs, size);
-        benchmark::RegisterBenchmark(("PixmanBilinearRotate" + s).c_str(), PixmanTransformedReference, size,
-                                     PIXMAN_FILTER_BILINEAR, 0.3, 1.0);
-        benchmark::RegisterBenchmark(("Yuv" + s).c_str(), YuvOurs, size);
-        benchmark::RegisterBenchmark(("YuvScalar" + s).c_str(), YuvScalarReference, size);
-    }
-    // Three repetitions unless the command line says otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven) {
-        arguments.push_back(repetitions.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Pairs pairs;
+    const Rect all(0, 0, kWidth, kHeight);
+    const Color white = Color::White();
 
-    std::printf("\nSpeed relative to the reference measured in this run, best of the repetitions\n"
-                "(reference time / our time; 1.00 = as fast, above 1 = faster):\n");
-    for (const Size& size : kSizes) {
-        const std::string s = "/" + SizeName(size);
-        for (const Pair& pair : pairs) {
-            const auto ours = reporter.mTimes.find(pair.ours + s);
-            const auto reference = reporter.mTimes.find(pair.reference + s);
-            if (ours == reporter.mTimes.end() || reference == reporter.mTimes.end() || ours->second <= 0) {
-                continue;
-            }
-            std::printf("  %-10s %-50s %6.2f\n", SizeName(size).c_str(), pair.label, reference->second / ours->second);
+    // Each draw below keeps its own destination, so that both sides work on
+    // pictures of the same kind round after round.
+    auto opaqueDest = ImageOf(MakeOpaque(kWidth, kHeight), kWidth, kHeight);
+    auto layerDest = ImageOf(MakeLayer(kWidth, kHeight), kWidth, kHeight);
+    PixmanPicture opaqueRef(MakeOpaque(kWidth, kHeight), kWidth, kHeight, PIXMAN_x8r8g8b8);
+    PixmanPicture layerRef(Premultiplied(MakeLayer(kWidth, kHeight)), kWidth, kHeight, PIXMAN_a8r8g8b8);
+    // Draws onto the layer start from its first pixels every time: repeated
+    // blends would make it opaque.
+    const std::vector<uint32_t> layerPixels = MakeLayer(kWidth, kHeight);
+    const std::vector<uint32_t> layerRefPixels = Premultiplied(layerPixels);
+    auto restoreLayer = [&] { std::memcpy(layerDest->GetPixels(), layerPixels.data(), layerPixels.size() * 4); };
+    auto restoreLayerRef = [&] {
+        std::memcpy(layerRef.mPixels.data(), layerRefPixels.data(), layerRefPixels.size() * 4);
+    };
+
+    // --- Fills ---
+    pairs.Add("solid fill 1024x768", "pixman_fill", 1.1,
+              [&] { opaqueDest->FillRect(all, Color(40, 90, 160), 0); },
+              [&] { pixman_fill(opaqueRef.mPixels.data(), kWidth, 32, 0, 0, kWidth, kHeight, 0xFF285AA0); });
+    pixman_color_t halfBlue{0x1450, 0x2D50, 0x5050, 0x8080};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&halfBlue);
+    pairs.Add("alpha fill onto opaque", "OVER solid", 1.0,
+              [&] { opaqueDest->FillRect(all, Color(40, 90, 160, 128), 0); },
+              [&] {
+                  pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 0, 0, kWidth,
+                                           kHeight);
+              });
+    pairs.AddPrepared(
+        "alpha fill onto layer", "OVER solid", 1.0, restoreLayer,
+        [&] { layerDest->FillRect(all, Color(40, 90, 160, 128), 0); }, restoreLayerRef,
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, layerRef.mImage, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        });
+
+    // --- Copies ---
+    auto background = ImageOf(MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight);
+    std::vector<uint32_t> backgroundCopy = MakeOpaque(kWidth, kHeight, 9);
+    pairs.Add("opaque copy 1024x768", "memcpy", 1.15,
+              [&] { opaqueDest->DrawImage(background.get(), 0, 0, all, white, 0); },
+              [&] { std::memcpy(opaqueRef.mPixels.data(), backgroundCopy.data(), backgroundCopy.size() * 4); });
+
+    constexpr int32_t kSpriteWidth = 512;
+    constexpr int32_t kSpriteHeight = 384;
+    const Rect spriteRect(0, 0, kSpriteWidth, kSpriteHeight);
+    auto sprite = ImageOf(MakeSprite(kSpriteWidth, kSpriteHeight), kSpriteWidth, kSpriteHeight);
+    PixmanPicture spriteRef(Premultiplied(MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
+                            kSpriteHeight, PIXMAN_a8r8g8b8);
+    pairs.Add("sprite 512x384 over opaque", "OVER", 1.0,
+              [&] { opaqueDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 0); },
+              [&] {
+                  pixman_image_composite32(PIXMAN_OP_OVER, spriteRef.mImage, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 100,
+                                           100, kSpriteWidth, kSpriteHeight);
+              });
+    pairs.AddPrepared(
+        "sprite 512x384 over layer", "OVER", 1.0, restoreLayer,
+        [&] { layerDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 0); }, restoreLayerRef,
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, spriteRef.mImage, nullptr, layerRef.mImage, 0, 0, 0, 0, 100, 100,
+                                     kSpriteWidth, kSpriteHeight);
+        });
+
+    const GlyphAtlas atlas;
+    const TextRun text(atlas);
+    auto font = ImageOf(atlas.mPixels, atlas.mWidth, atlas.mHeight);
+    PixmanPicture fontRef(Premultiplied(atlas.mPixels), atlas.mWidth, atlas.mHeight, PIXMAN_a8r8g8b8);
+    auto drawText = [&](MemoryImage& dest) { DrawText(dest, font.get(), atlas, text); };
+    auto drawTextRef = [&](pixman_image_t* dest) {
+        for (const TextRun::Placed& p : text.mPlaced) {
+            const Rect& g = atlas.mGlyphs[static_cast<size_t>(p.mGlyph)];
+            pixman_image_composite32(PIXMAN_OP_OVER, fontRef.mImage, nullptr, dest, g.mX, g.mY, 0, 0, p.mX, p.mY,
+                                     g.mWidth, g.mHeight);
         }
+    };
+    pairs.Add("200 glyphs over opaque", "OVER", 1.0, [&] { drawText(*opaqueDest); },
+              [&] { drawTextRef(opaqueRef.mImage); });
+    pairs.AddPrepared("200 glyphs over layer", "OVER", 1.0, restoreLayer, [&] { drawText(*layerDest); },
+                      restoreLayerRef, [&] { drawTextRef(layerRef.mImage); });
+
+    pairs.Add("additive sprite 512x384", "ADD", 1.0,
+              [&] { opaqueDest->DrawImage(sprite.get(), 100, 100, spriteRect, white, 1); },
+              [&] {
+                  pixman_image_composite32(PIXMAN_OP_ADD, spriteRef.mImage, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 100,
+                                           100, kSpriteWidth, kSpriteHeight);
+              });
+
+    // --- Smooth stretch and rotation ---
+    PixmanPicture stretchRef(Premultiplied(MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
+                             kSpriteHeight, PIXMAN_a8r8g8b8);
+    {
+        pixman_f_transform_t f;
+        pixman_f_transform_init_scale(&f, 0.5, 0.5);
+        pixman_transform_t t;
+        pixman_transform_from_pixman_f_transform(&t, &f);
+        pixman_image_set_transform(stretchRef.mImage, &t);
+        pixman_image_set_filter(stretchRef.mImage, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     }
-    benchmark::Shutdown();
-    return 0;
+    pairs.Add("smooth stretch x2 to 1024x768", "OVER bilinear", 1.0,
+              [&] { opaqueDest->DrawImageStretched(sprite.get(), all, spriteRect, all, white, 0, false); },
+              [&] {
+                  pixman_image_composite32(PIXMAN_OP_OVER, stretchRef.mImage, nullptr, opaqueRef.mImage, 0, 0, 0, 0, 0,
+                                           0, kWidth, kHeight);
+              });
+    PixmanPicture turnRef(Premultiplied(MakeSprite(kSpriteWidth, kSpriteHeight)), kSpriteWidth,
+                          kSpriteHeight, PIXMAN_a8r8g8b8);
+    SetTurned(turnRef.mImage, kSpriteWidth, kSpriteHeight, 256, 192, 0.3);
+    const Rect turnBox = TurnedBox(kSpriteWidth, kSpriteHeight, 256, 192, 0.3);
+    pairs.Add("rotation 512x384 by 0.3", "OVER bilinear", 1.0,
+              [&] {
+                  opaqueDest->DrawImageRotated(sprite.get(), 256, 192, spriteRect, all, white, 0, 0.3,
+                                               kSpriteWidth / 2.0f, kSpriteHeight / 2.0f);
+              },
+              [&] {
+                  pixman_image_composite32(PIXMAN_OP_OVER, turnRef.mImage, nullptr, opaqueRef.mImage, turnBox.mX,
+                                           turnBox.mY, 0, 0, turnBox.mX, turnBox.mY, turnBox.mWidth, turnBox.mHeight);
+              });
+
+    // --- A game-like frame ---
+    const Frame frame;
+    auto smallSprite = ImageOf(MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21), Frame::kSpriteSize,
+                               Frame::kSpriteSize);
+    auto particle = ImageOf(MakeSprite(Frame::kParticleSize, Frame::kParticleSize, 22), Frame::kParticleSize,
+                            Frame::kParticleSize);
+    auto panel = ImageOf(MakeSprite(Frame::kTurnedWidth, Frame::kTurnedHeight, 23), Frame::kTurnedWidth,
+                         Frame::kTurnedHeight);
+    PixmanPicture backgroundRef(MakeOpaque(kWidth, kHeight, 9), kWidth, kHeight, PIXMAN_x8r8g8b8);
+    PixmanPicture smallSpriteRef(Premultiplied(MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21)),
+                                 Frame::kSpriteSize, Frame::kSpriteSize, PIXMAN_a8r8g8b8);
+    PixmanPicture particleRef(Premultiplied(MakeSprite(Frame::kParticleSize, Frame::kParticleSize, 22)),
+                              Frame::kParticleSize, Frame::kParticleSize, PIXMAN_a8r8g8b8);
+    std::vector<std::unique_ptr<PixmanPicture>> panelRefs;
+    for (int i = 0; i < 2; ++i) {
+        panelRefs.push_back(std::make_unique<PixmanPicture>(
+            Premultiplied(MakeSprite(Frame::kTurnedWidth, Frame::kTurnedHeight, 23)),
+            Frame::kTurnedWidth, Frame::kTurnedHeight, PIXMAN_a8r8g8b8));
+        SetTurned(panelRefs.back()->mImage, Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
+                  frame.mTurned[i].mY, frame.mAngles[i]);
+    }
+    pairs.Add("frame (memory image)", "pixman frame", 0.9,
+              [&] {
+                  DrawFrame(*opaqueDest, {background.get(), smallSprite.get(), font.get(), panel.get(), particle.get()},
+                            frame, atlas, text);
+              },
+              [&] {
+                  pixman_image_t* dest = opaqueRef.mImage;
+                  pixman_image_composite32(PIXMAN_OP_SRC, backgroundRef.mImage, nullptr, dest, 0, 0, 0, 0, 0, 0,
+                                           kWidth, kHeight);
+                  for (const Glim::Point& at : frame.mSprites) {
+                      pixman_image_composite32(PIXMAN_OP_OVER, smallSpriteRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
+                                               at.mY, Frame::kSpriteSize, Frame::kSpriteSize);
+                  }
+                  drawTextRef(dest);
+                  for (int i = 0; i < 2; ++i) {
+                      const Rect box = TurnedBox(Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
+                                                 frame.mTurned[i].mY, frame.mAngles[i]);
+                      pixman_image_composite32(PIXMAN_OP_OVER, panelRefs[static_cast<size_t>(i)]->mImage, nullptr, dest,
+                                               box.mX, box.mY, 0, 0, box.mX, box.mY, box.mWidth, box.mHeight);
+                  }
+                  for (const Glim::Point& at : frame.mParticles) {
+                      pixman_image_composite32(PIXMAN_OP_ADD, particleRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
+                                               at.mY, Frame::kParticleSize, Frame::kParticleSize);
+                  }
+              });
+
+    const int result = pairs.Run(argc, argv);
+    pixman_image_unref(solid);
+    return result;
 }

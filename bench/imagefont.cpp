@@ -1,10 +1,8 @@
-// Image font drawing: 10,000 glyphs (100 lines of 100 characters) into a
-// 1024 x 768 memory image, beside references measured in the same run on the
-// same glyph pictures: pixman compositing the same 10,000 rectangles, and
-// memcpy of the same glyph bytes (the memory-bandwidth limit). A summary of
-// ratios is printed at the end.
+// Image font drawing: 10,000 glyphs (100 lines of 100 characters) into an
+// opaque 1024 x 768 memory image, interleaved in one run with pixman
+// compositing the same 10,000 rectangles of the same glyph pictures (OVER;
+// tinted through a solid mask). Glyph rows are runs of 1-6 pixels.
 
-#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
@@ -39,22 +38,15 @@ constexpr int kLineLength = 100;
 constexpr int32_t kLinePitch = 16;
 constexpr int32_t kLinesOnScreen = kScreenHeight / kLinePitch - 1;
 
-// A glyph picture: a soft ring whose size and colour depend on the character,
-// opaque inside, translucent at the rim, transparent around it.
+// Every printable character's glyph side by side.
 std::vector<uint32_t> MakeAtlas() {
     const int32_t width = kGlyphWidth * kCharCount;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * kGlyphHeight, 0);
     for (int32_t c = 0; c < kCharCount; ++c) {
-        const double radius = 3.0 + (c % 5);
+        const std::vector<uint32_t> glyph = Bench::MakeGlyph(kGlyphWidth, kGlyphHeight, static_cast<uint32_t>(c + 1));
         for (int32_t y = 0; y < kGlyphHeight; ++y) {
-            for (int32_t x = 0; x < kGlyphWidth; ++x) {
-                const double d = std::hypot(x - kGlyphWidth / 2.0, y - kGlyphHeight / 2.0);
-                const double a = std::clamp(radius - d, 0.0, 1.0) * std::clamp(d - 1.5, 0.0, 1.0);
-                const uint32_t alpha = static_cast<uint32_t>(a * 255);
-                pixels[static_cast<size_t>(y) * width + c * kGlyphWidth + x] =
-                    (alpha << 24) | (static_cast<uint32_t>(c * 40) & 0xFF) << 16 | 0xC000u |
-                    (static_cast<uint32_t>(x * 20) & 0xFF);
-            }
+            std::memcpy(&pixels[static_cast<size_t>(y) * width + c * kGlyphWidth],
+                        &glyph[static_cast<size_t>(y) * kGlyphWidth], kGlyphWidth * 4);
         }
     }
     return pixels;
@@ -122,17 +114,13 @@ std::unique_ptr<Glim::ImageFont> LoadFont(BenchHost& host) {
     return font;
 }
 
-void SetGlyphs(benchmark::State& state) {
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines * kLineLength);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLines * kLineLength * kGlyphWidth *
-                            kGlyphHeight * 4);
-}
-
 int32_t LineY(int line) {
     return kLinePitch + (line % kLinesOnScreen) * kLinePitch;
 }
 
-void ImageFontOurs(benchmark::State& state, Glim::Color color) {
+}  // namespace
+
+int main(int argc, char** argv) {
     BenchHost host;
     std::unique_ptr<Glim::ImageFont> font = LoadFont(host);
     std::string everyChar;
@@ -140,168 +128,54 @@ void ImageFontOurs(benchmark::State& state, Glim::Color color) {
         everyChar += static_cast<char>(kFirstChar + c);
     }
     if (font->StringWidth(everyChar) != kCharCount * kAdvance) {
-        state.SkipWithError("font did not load");
-        return;
+        std::fprintf(stderr, "the font did not load\n");
+        return 1;
     }
-    auto screen = Glim::MemoryImage::Create(kScreenWidth, kScreenHeight, nullptr);
+    auto screen = std::make_unique<Glim::MemoryImage>(nullptr);
+    const std::vector<uint32_t> background = Bench::MakeOpaque(kScreenWidth, kScreenHeight);
+    screen->CopyPixelsFrom(background.data(), kScreenWidth, kScreenHeight, true);
     std::vector<std::string> lines;
     for (int line = 0; line < kLines; ++line) {
         lines.push_back(MakeText(line));
     }
     Glim::Graphics graphics(screen.get());
-    for (auto _ : state) {
-        for (int line = 0; line < kLines; ++line) {
-            font->DrawString(graphics, 2, LineY(line), 0, lines[static_cast<size_t>(line)], color, graphics.mClipRect);
-        }
-        benchmark::ClobberMemory();
-    }
-    SetGlyphs(state);
-}
 
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& pixels) {
-    std::vector<uint32_t> out(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t p = pixels[i];
-        const uint32_t a = p >> 24;
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[i] = (a << 24) | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
-    }
-    return out;
-}
-
-// The same rectangles composited by pixman, OVER; with a colour, through a
-// solid mask of it (pixman's way of tinting).
-void PixmanReference(benchmark::State& state, Glim::Color color) {
-    std::vector<uint32_t> atlas = Premultiplied(MakeAtlas());
-    std::vector<uint32_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+    std::vector<uint32_t> atlas = Bench::Premultiplied(MakeAtlas());
+    std::vector<uint32_t> reference = background;
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kGlyphWidth * kCharCount, kGlyphHeight,
                                                    atlas.data(), kGlyphWidth * kCharCount * 4);
     pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenWidth, kScreenHeight, screen.data(), kScreenWidth * 4);
-    pixman_image_t* mask = nullptr;
-    if (!color.IsWhite()) {
-        const auto channel = [](int32_t value) { return static_cast<uint16_t>(value * 257); };
-        const pixman_color_t tint{channel(color.mRed), channel(color.mGreen), channel(color.mBlue),
-                                  channel(color.mAlpha)};
-        mask = pixman_image_create_solid_fill(&tint);
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kScreenWidth, kScreenHeight, reference.data(), kScreenWidth * 4);
+
+    Bench::Pairs pairs;
+    const Glim::Color tint(255, 200, 120, 255);
+    const pixman_color_t tintColour{255 * 257, 200 * 257, 120 * 257, 0xFFFF};
+    pixman_image_t* tintMask = pixman_image_create_solid_fill(&tintColour);
+    for (const bool tinted : {false, true}) {
+        const Glim::Color color = tinted ? tint : Glim::Color::White();
+        pixman_image_t* mask = tinted ? tintMask : nullptr;
+        pairs.Add(tinted ? "10,000 tinted glyphs" : "10,000 white glyphs", tinted ? "OVER solid mask" : "OVER", 1.0,
+                  [&, color] {
+                      for (int line = 0; line < kLines; ++line) {
+                          font->DrawString(graphics, 2, LineY(line), 0, lines[static_cast<size_t>(line)], color,
+                                           graphics.mClipRect);
+                      }
+                  },
+                  [&, mask] {
+                      for (int line = 0; line < kLines; ++line) {
+                          int32_t x = 2;
+                          const int32_t top = LineY(line) - 13;
+                          for (char c : lines[static_cast<size_t>(line)]) {
+                              pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, (c - kFirstChar) * kGlyphWidth,
+                                                       0, 0, 0, x, top, kGlyphWidth, kGlyphHeight);
+                              x += kAdvance;
+                          }
+                      }
+                  });
     }
-    std::vector<std::string> lines;
-    for (int line = 0; line < kLines; ++line) {
-        lines.push_back(MakeText(line));
-    }
-    for (auto _ : state) {
-        for (int line = 0; line < kLines; ++line) {
-            int32_t x = 2;
-            const int32_t top = LineY(line) - 13;
-            for (char c : lines[static_cast<size_t>(line)]) {
-                pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, (c - kFirstChar) * kGlyphWidth, 0, 0, 0, x,
-                                         top, kGlyphWidth, kGlyphHeight);
-                x += kAdvance;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    if (mask != nullptr) {
-        pixman_image_unref(mask);
-    }
+    const int result = pairs.Run(argc, argv);
+    pixman_image_unref(tintMask);
     pixman_image_unref(src);
     pixman_image_unref(dst);
-    SetGlyphs(state);
-}
-
-// The glyph bytes copied row by row into the screen, without any blending.
-void MemcpyReference(benchmark::State& state) {
-    const std::vector<uint32_t> atlas = MakeAtlas();
-    std::vector<uint32_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
-    const size_t atlasWidth = static_cast<size_t>(kGlyphWidth) * kCharCount;
-    for (auto _ : state) {
-        for (int line = 0; line < kLines; ++line) {
-            const int32_t top = LineY(line) - 13;
-            for (int i = 0; i < kLineLength; ++i) {
-                const int32_t x = 2 + i * kAdvance;
-                const int32_t width = std::min(kGlyphWidth, kScreenWidth - x);
-                if (width <= 0) {
-                    continue;
-                }
-                const size_t glyph = static_cast<size_t>((line * 7 + i * 13) % (kCharCount - 1) + 1) * kGlyphWidth;
-                for (int32_t row = 0; row < kGlyphHeight; ++row) {
-                    std::memcpy(&screen[static_cast<size_t>(top + row) * kScreenWidth + x],
-                                &atlas[static_cast<size_t>(row) * atlasWidth + glyph],
-                                static_cast<size_t>(width) * 4);
-                }
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    SetGlyphs(state);
-}
-
-// Keeps the best real time of each benchmark over its repetitions.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto found = mTimes.find(name);
-            if (found == mTimes.end() || time < found->second) {
-                mTimes[name] = time;
-            }
-        }
-    }
-    std::map<std::string, double> mTimes;
-};
-
-struct Pair {
-    const char* label;
-    const char* ours;
-    const char* reference;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    const Glim::Color white = Glim::Color::White();
-    const Glim::Color tint(255, 200, 120, 255);
-    benchmark::RegisterBenchmark("ImageFontWhite", ImageFontOurs, white);
-    benchmark::RegisterBenchmark("PixmanOver", PixmanReference, white);
-    benchmark::RegisterBenchmark("ImageFontTinted", ImageFontOurs, tint);
-    benchmark::RegisterBenchmark("PixmanOverSolidMask", PixmanReference, tint);
-    benchmark::RegisterBenchmark("Memcpy", MemcpyReference);
-    const Pair pairs[] = {
-        {"10,000 white glyphs vs pixman OVER", "ImageFontWhite", "PixmanOver"},
-        {"10,000 tinted glyphs vs pixman OVER with solid mask", "ImageFontTinted", "PixmanOverSolidMask"},
-        {"10,000 white glyphs vs memcpy of their rows", "ImageFontWhite", "Memcpy"},
-    };
-
-    // Three repetitions unless the command line says otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven) {
-        arguments.push_back(repetitions.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nSpeed relative to the reference measured in this run, best of the repetitions\n"
-                "(reference time / our time; 1.00 = as fast, above 1 = faster):\n");
-    for (const Pair& pair : pairs) {
-        const auto ours = reporter.mTimes.find(pair.ours);
-        const auto reference = reporter.mTimes.find(pair.reference);
-        if (ours == reporter.mTimes.end() || reference == reporter.mTimes.end() || ours->second <= 0) {
-            continue;
-        }
-        std::printf("  %-55s %6.2f\n", pair.label, reference->second / ours->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

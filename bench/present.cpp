@@ -3,9 +3,7 @@
 // the primary, the widening of 16- and 24-bit pixels to 32 bits, the upload
 // into the streaming texture and the renderer's copy. The reference is
 // memcpy of the frame's bytes in the same format (the memory-bandwidth
-// limit); the figures to quote are the ratios printed after the table.
-
-#include <benchmark/benchmark.h>
+// limit), interleaved with it in the same run.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/Display.h"
 #include "platform/Window.h"
 
@@ -92,80 +91,41 @@ struct Stage {
     bool Ready() const { return primary && draw; }
 };
 
-void BM_Present(benchmark::State& state, PixelFormat format)
+// The stage of the case running now; the next case's first (untimed) call
+// replaces it, so one window is open at a time.
+Stage& StageFor(const PixelFormat& format, const char* name)
 {
-    Stage stage(format);
-    if (!stage.Ready()) {
-        state.SkipWithError("the SDL display could not be set up");
-        return;
+    static std::unique_ptr<Stage> stage;
+    static const char* stageName = nullptr;
+    if (stageName != name) {
+        stage.reset();
+        stage = std::make_unique<Stage>(format);
+        stageName = name;
     }
-    for (auto _ : state) {
-        if (stage.primary->Blt(&stage.destination, stage.draw.get(), nullptr, DDBLT_WAIT, nullptr) != DD_OK) {
-            state.SkipWithError("Blt failed");
-            break;
-        }
-        Windows().PumpMessages();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * format.BytesPerPixel());
+    return *stage;
 }
-
-void BM_Memcpy(benchmark::State& state, PixelFormat format)
-{
-    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * format.BytesPerPixel();
-    std::vector<uint8_t> from(bytes, 0x5A);
-    std::vector<uint8_t> to(bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
-
-// Prints the table as usual and keeps each benchmark's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& what, const std::string& measured, const std::string& reference) const
-    {
-        auto a = m_times.find(measured);
-        auto b = m_times.find(reference);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("%-44s %7.2fx  (%s / %s)\n", what.c_str(), a->second / b->second, measured.c_str(),
-                        reference.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    Bench::Pairs pairs;
     for (const FormatCase& c : kFormats) {
-        benchmark::RegisterBenchmark((std::string("BM_Present/") + c.name).c_str(), BM_Present, c.format)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("BM_Memcpy/") + c.name).c_str(), BM_Memcpy, c.format)
-            ->Unit(benchmark::kMicrosecond);
+        const size_t bytes = static_cast<size_t>(kWidth) * kHeight * c.format.BytesPerPixel();
+        auto from = std::make_shared<std::vector<uint8_t>>(bytes, 0x5A);
+        auto to = std::make_shared<std::vector<uint8_t>>(bytes);
+        const bool wide = c.format.BytesPerPixel() == 4;
+        pairs.Add(std::string("present 1024x768 ") + c.name, "memcpy", wide ? 1.5 : 4.0,
+            [c] {
+                Stage& stage = StageFor(c.format, c.name);
+                if (!stage.Ready() ||
+                    stage.primary->Blt(&stage.destination, stage.draw.get(), nullptr, DDBLT_WAIT, nullptr) != DD_OK) {
+                    std::fprintf(stderr, "present %s failed\n", c.name);
+                    std::exit(1);
+                }
+                Windows().PumpMessages();
+            },
+            [from, to] { std::memcpy(to->data(), from->data(), from->size()); });
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    for (const FormatCase& c : kFormats) {
-        reporter.PrintRatio(std::string("1024x768 present, ") + c.name + ", against memcpy:",
-                            std::string("BM_Present/") + c.name, std::string("BM_Memcpy/") + c.name);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return pairs.Run(argc, argv);
 }

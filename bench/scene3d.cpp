@@ -1,22 +1,21 @@
 // A whole 1024 x 768 frame on the 3-D path (the display's Direct3D layer on
 // the software device) beside pixman compositing the same images into the
-// same size in the same run, and textured triangles per second for small
-// quads. The frame: an opaque background, 50 alpha sprites of 64 to 256
-// pixels, 200 glyph-sized 12 x 16 images in a text colour, 2 bilinear-rotated
-// 200 x 150 images and 100 additive 16 x 16 particles. Each part is also
-// timed alone. Ratios (our time / pixman's) are printed at the end.
+// same size, interleaved in one run, and small textured quads. The frame: an
+// opaque background (pixman SRC), 50 sprites of 64 to 256 pixels whose alpha
+// varies in every pixel, 200 glyph-sized 12 x 16 images in a text colour, 2
+// bilinear-rotated 200 x 150 images and 100 additive 16 x 16 particles. Each
+// part is also timed alone.
 
-#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageHost.h"
@@ -64,40 +63,7 @@ std::vector<uint32_t> MakeBackground() {
     return pixels;
 }
 
-// An opaque disc with a soft rim on transparent texels.
-std::vector<uint32_t> MakeSprite(int32_t width, int32_t height, uint32_t color) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    const double cx = width / 2.0;
-    const double cy = height / 2.0;
-    const double radius = std::min(width, height) * 0.45;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const double a = std::clamp((radius - std::hypot(x + 0.5 - cx, y + 0.5 - cy)) / 4.0, 0.0, 1.0);
-            pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(a * 255) << 24 | (color & 0xffffff);
-        }
-    }
-    return pixels;
-}
-
-std::vector<uint32_t> MakeGlyph(int32_t index) {
-    std::vector<uint32_t> pixels(12 * 16);
-    for (int32_t y = 0; y < 16; ++y) {
-        for (int32_t x = 0; x < 12; ++x) {
-            const bool stroke = x == 2 + index % 3 || y == 4 + index % 8 || (x + y + index) % 9 == 0;
-            pixels[static_cast<size_t>(y) * 12 + x] = (stroke ? 0xffu : ((x + y) % 4 == 0 ? 0x60u : 0u)) << 24 | 0xffffff;
-        }
-    }
-    return pixels;
-}
-
-std::vector<uint32_t> Premultiplied(std::vector<uint32_t> pixels) {
-    for (uint32_t& p : pixels) {
-        const uint32_t a = p >> 24;
-        auto channel = [&](int shift) { return ((p >> shift & 0xff) * a + 127) / 255 << shift; };
-        p = a << 24 | channel(16) | channel(8) | channel(0);
-    }
-    return pixels;
-}
+using Bench::Premultiplied;
 
 // What is drawn where, the same for both sides.
 struct Placed {
@@ -123,21 +89,18 @@ struct Scene {
         for (int i = 0; i < 50; ++i) {
             const int32_t w = 64 + random.Next(193);
             const int32_t h = 64 + random.Next(193);
-            mSprites.push_back(MakeSprite(w, h, 0xff000000u | static_cast<uint32_t>(random.Next(0x7fff)) << 9));
+            mSprites.push_back(Bench::MakeSprite(w, h, static_cast<uint32_t>(i + 100)));
             mSpriteSizes.emplace_back(w, h);
             mSpritePlaces.push_back({i, random.Next(kWidth - w), random.Next(kHeight - h)});
         }
         for (int i = 0; i < 16; ++i) {
-            mGlyphs.push_back(MakeGlyph(i));
+            mGlyphs.push_back(Bench::MakeGlyph(12, 16, static_cast<uint32_t>(i + 1)));
         }
         for (int i = 0; i < 200; ++i) {
             mGlyphPlaces.push_back({i % 16, 40 + (i % 50) * 13, 600 + (i / 50) * 18});
         }
-        mRotated = MakeSprite(200, 150, 0xff40a0e0u);
-        for (uint32_t& p : mRotated) {
-            p |= 0x80000000u;  // translucent everywhere, opaque in the middle
-        }
-        mParticle = MakeSprite(16, 16, 0xffffc040u);
+        mRotated = Bench::MakeSprite(200, 150, 23);
+        mParticle = Bench::MakeSprite(16, 16, 22);
         for (int i = 0; i < 100; ++i) {
             mParticlePlaces.push_back({0, random.Next(kWidth - 16), random.Next(kHeight - 16)});
         }
@@ -280,15 +243,6 @@ public:
     std::unique_ptr<Glim::MemoryImage> mParticle;
 };
 
-void SceneOurs(benchmark::State& state, int parts) {
-    ThreeDRig rig;
-    rig.DrawFrame(parts);  // textures are made once, outside the timing
-    for (auto _ : state) {
-        rig.DrawFrame(parts);
-        benchmark::ClobberMemory();
-    }
-}
-
 // --- pixman. ---
 
 pixman_image_t* PixmanImage(std::vector<uint32_t>& pixels, int32_t w, int32_t h, pixman_format_code_t format) {
@@ -300,8 +254,8 @@ public:
     PixmanRig() : mDestPixels(static_cast<size_t>(kWidth) * kHeight, 0xff000000u) {
         const Scene& scene = TheScene();
         mDest = PixmanImage(mDestPixels, kWidth, kHeight, PIXMAN_x8r8g8b8);
-        mBackgroundPixels = Premultiplied(scene.mBackground);
-        mBackground = PixmanImage(mBackgroundPixels, kWidth, kHeight, PIXMAN_a8r8g8b8);
+        mBackgroundPixels = scene.mBackground;
+        mBackground = PixmanImage(mBackgroundPixels, kWidth, kHeight, PIXMAN_x8r8g8b8);
         mSpritePixels.reserve(scene.mSprites.size());
         for (size_t i = 0; i < scene.mSprites.size(); ++i) {
             mSpritePixels.push_back(Premultiplied(scene.mSprites[i]));
@@ -352,7 +306,7 @@ public:
     void DrawFrame(int parts) {
         const Scene& scene = TheScene();
         if (parts & kBackground) {
-            pixman_image_composite32(PIXMAN_OP_OVER, mBackground, nullptr, mDest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+            pixman_image_composite32(PIXMAN_OP_SRC, mBackground, nullptr, mDest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         }
         if (parts & kSprites) {
             for (const Placed& p : scene.mSpritePlaces) {
@@ -399,115 +353,49 @@ public:
     pixman_image_t* mParticle;
 };
 
-void ScenePixman(benchmark::State& state, int parts) {
-    PixmanRig rig;
-    for (auto _ : state) {
-        rig.DrawFrame(parts);
-        benchmark::ClobberMemory();
-    }
-}
-
 // --- Small textured quads: 1000 16 x 16 alpha quads, two triangles each. ---
 
 constexpr int kQuads = 1000;
 
-void QuadsOurs(benchmark::State& state) {
-    ThreeDRig rig;
-    Glim::D3DLayer& layer = rig.Layer();
-    auto quad = rig.Make(16, 16, TheScene().mParticle);
-    for (auto _ : state) {
-        for (int i = 0; i < kQuads; ++i) {
-            layer.DrawImage(quad.get(), static_cast<float>((i * 37) % (kWidth - 16)),
-                            static_cast<float>((i * 23) % (kHeight - 16)), Glim::Rect(0, 0, 16, 16),
-                            Glim::Color::White(), 0, false);
-        }
-        layer.CloseScene();
-        benchmark::ClobberMemory();
-    }
-    state.counters["triangles/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kQuads * 2, benchmark::Counter::kIsRate);
-}
-
-void QuadsPixman(benchmark::State& state) {
-    std::vector<uint32_t> dest(static_cast<size_t>(kWidth) * kHeight, 0xff000000u);
-    std::vector<uint32_t> source = Premultiplied(TheScene().mParticle);
-    pixman_image_t* dst = PixmanImage(dest, kWidth, kHeight, PIXMAN_x8r8g8b8);
-    pixman_image_t* src = PixmanImage(source, 16, 16, PIXMAN_a8r8g8b8);
-    for (auto _ : state) {
-        for (int i = 0; i < kQuads; ++i) {
-            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, (i * 37) % (kWidth - 16),
-                                     (i * 23) % (kHeight - 16), 16, 16);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["triangles/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kQuads * 2, benchmark::Counter::kIsRate);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-}
-
-// Keeps the best real time of each benchmark over its repetitions.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto found = mTimes.find(name);
-            if (found == mTimes.end() || time < found->second) {
-                mTimes[name] = time;
-            }
-        }
-    }
-    std::map<std::string, double> mTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::pair<const char*, int> parts[] = {{"Frame", kAll},          {"Background", kBackground},
-                                                 {"Sprites", kSprites},    {"Glyphs", kGlyphs},
-                                                 {"Rotated", kRotated},    {"Particles", kParticles}};
+    ThreeDRig rig;
+    PixmanRig pixman;
+    Bench::Pairs pairs;
+    const std::pair<const char*, int> parts[] = {{"frame", kAll},          {"background", kBackground},
+                                                 {"sprites", kSprites},    {"glyphs", kGlyphs},
+                                                 {"rotated", kRotated},    {"particles", kParticles}};
     for (const auto& [name, mask] : parts) {
-        benchmark::RegisterBenchmark((std::string("Scene3D/") + name).c_str(), SceneOurs, mask)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("Pixman/") + name).c_str(), ScenePixman, mask)
-            ->Unit(benchmark::kMicrosecond);
+        pairs.Add(std::string("3-D ") + name, "pixman", 1.0, [&rig, mask = mask] { rig.DrawFrame(mask); },
+                  [&pixman, mask = mask] { pixman.DrawFrame(mask); });
     }
-    benchmark::RegisterBenchmark("Quads3D", QuadsOurs)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("QuadsPixman", QuadsPixman)->Unit(benchmark::kMicrosecond);
 
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven) {
-        arguments.push_back(repetitions.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nTime relative to pixman measured in this run, best of the repetitions\n"
-                "(our time / pixman's time; the goal is at most 1.50):\n");
-    for (const auto& [name, mask] : parts) {
-        const auto ours = reporter.mTimes.find(std::string("Scene3D/") + name);
-        const auto reference = reporter.mTimes.find(std::string("Pixman/") + name);
-        if (ours != reporter.mTimes.end() && reference != reporter.mTimes.end() && reference->second > 0) {
-            std::printf("  %-12s %6.2f\n", name, ours->second / reference->second);
-        }
-    }
-    const auto quads = reporter.mTimes.find("Quads3D");
-    const auto pixmanQuads = reporter.mTimes.find("QuadsPixman");
-    if (quads != reporter.mTimes.end() && pixmanQuads != reporter.mTimes.end() && pixmanQuads->second > 0) {
-        std::printf("  %-12s %6.2f  (16 x 16 quads, two triangles each)\n", "Quads", quads->second / pixmanQuads->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    Glim::D3DLayer& layer = rig.Layer();
+    auto quad = rig.Make(16, 16, TheScene().mParticle);
+    std::vector<uint32_t> quadDest(static_cast<size_t>(kWidth) * kHeight, 0xff000000u);
+    std::vector<uint32_t> quadSource = Premultiplied(TheScene().mParticle);
+    pixman_image_t* dst = PixmanImage(quadDest, kWidth, kHeight, PIXMAN_x8r8g8b8);
+    pixman_image_t* src = PixmanImage(quadSource, 16, 16, PIXMAN_a8r8g8b8);
+    pairs.Add("3-D 1000 quads 16x16", "OVER", 1.2,
+              [&] {
+                  for (int i = 0; i < kQuads; ++i) {
+                      layer.DrawImage(quad.get(), static_cast<float>((i * 37) % (kWidth - 16)),
+                                      static_cast<float>((i * 23) % (kHeight - 16)), Glim::Rect(0, 0, 16, 16),
+                                      Glim::Color::White(), 0, false);
+                  }
+                  layer.CloseScene();
+              },
+              [&] {
+                  for (int i = 0; i < kQuads; ++i) {
+                      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, (i * 37) % (kWidth - 16),
+                                               (i * 23) % (kHeight - 16), 16, 16);
+                  }
+              });
+    rig.DrawFrame(kAll);  // textures are made once, outside the timing
+    const int result = pairs.Run(argc, argv);
+    quad.reset();
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    return result;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/hxAnimationManager.h"
 #include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditWidget.h"
@@ -14,15 +15,19 @@
 #include "engine/hxScreen.h"
 #include "engine/hxSlider.h"
 #include "engine/hxTextLabel.h"
+#include "engine/hxVideoController.h"
 #include "platform/FolderWatcher.h"
 
 namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
+// Declared first, destroyed last: a layout manager that outlives
+// hxShutdownEngine still sends its deletions through the hub at exit.
+std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
-std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 std::unique_ptr<hxImageCache> g_imageCacheOwner;
+std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
 
@@ -55,12 +60,16 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
+    hxSetVideoFactory(hxCreateVideoController);
     hxRegisterWidgetClass("Screen", hxScreen::Create);
     hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
     hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
     hxRegisterWidgetClass("Edit", hxEditWidget::Create);
     hxRegisterWidgetClass("List", hxListWidget::Create);
     hxRegisterWidgetClass("Slider", hxSlider::Create);
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
@@ -79,9 +88,13 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
-    hxForgetWidgetClasses();
     g_pImageCache = nullptr;
     g_imageCacheOwner.reset();
+    if (hxGetAnimationHooks() == g_pAnimationManager)
+        hxSetAnimationHooks(nullptr);
+    g_animationManagerOwner.reset();
+    g_pAnimationManager = nullptr;
+    hxForgetWidgetClasses();
 }
 
 bool hxIsEditorMode()

@@ -69,13 +69,20 @@ void UpdateArea(const SurfaceView& view, const Rect& area, Fn&& fn) {
     }
 }
 
+// 32 bits a pixel, three channels of 8 bits filling the low 24 bits.
+bool HasEightBitChannels(const SurfaceView& view) {
+    return view.mBitCount == 32 && view.mChannelBits[0] == 8 && view.mChannelBits[1] == 8 &&
+           view.mChannelBits[2] == 8 && (view.mMask[0] | view.mMask[1] | view.mMask[2]) == 0xFFFFFFu;
+}
+
 // Sets every pixel of the area to one value.
 void FillArea(const SurfaceView& view, const Rect& area, uint32_t value) {
+    const size_t count = static_cast<size_t>(std::max(area.mWidth, 0));
     for (int32_t row = 0; row < area.mHeight; ++row) {
         if (view.mBitCount == 16) {
-            std::fill_n(RowOf<uint16_t>(view, area.mY + row) + area.mX, area.mWidth, static_cast<uint16_t>(value));
+            ImageDraw::FillWords(RowOf<uint16_t>(view, area.mY + row) + area.mX, count, static_cast<uint16_t>(value));
         } else {
-            std::fill_n(RowOf<uint32_t>(view, area.mY + row) + area.mX, area.mWidth, value);
+            ImageDraw::FillWords(RowOf<uint32_t>(view, area.mY + row) + area.mX, count, value);
         }
     }
 }
@@ -759,6 +766,15 @@ bool DDImage::SurfaceFillRect(const Rect& rect, const Color& color) {
                 return out;
             });
         } else {
+#if defined(__SSE2__) && defined(__x86_64__)
+            if (HasEightBitChannels(view) && ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
+                for (int32_t row = 0; row < area.mHeight; ++row) {
+                    ImageDraw::FadeRow(RowOf<uint32_t>(view, area.mY + row) + area.mX, area.mWidth, solid, a);
+                }
+                UnlockSurface();
+                return true;
+            }
+#endif
             UpdateArea(view, area, [&](uint32_t d) {
                 uint32_t out = solid;
                 for (int c = 0; c < 3; ++c) {
@@ -1080,9 +1096,26 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
     const ColorParts colour = PartsOf(color);
     const bool spread = view.Is565() || view.Is555();
     const uint32_t spreadMask = view.Is565() ? kSpread565 : kSpread555;
-    const bool eightBitChannels = view.mBitCount == 32 && view.mChannelBits[0] == 8 && view.mChannelBits[1] == 8 &&
-                                  view.mChannelBits[2] == 8 &&
-                                  (view.mMask[0] | view.mMask[1] | view.mMask[2]) == 0xFFFFFFu;
+    const bool eightBitChannels = HasEightBitChannels(view);
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The white draws of 32-bit pixels a row at a time: the same per-pixel
+    // rules as the run walks below (the runs class the same words).
+    if (!mirrored && colour.mWhite && native.mIndices == nullptr && (additive ? eightBitChannels : view.mBitCount == 32) &&
+        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
+        for (int32_t row = 0; row < place.mHeight; ++row) {
+            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY + row) * native.mStride +
+                                 static_cast<size_t>(place.mSrcX);
+            uint32_t* out = RowOf<uint32_t>(view, place.mDestY + row) + place.mDestX;
+            if (additive) {
+                ImageDraw::NativeAddRow(in, out, place.mWidth);
+            } else {
+                ImageDraw::NativeOverRow(in, out, place.mWidth);
+            }
+        }
+        UnlockSurface();
+        return true;
+    }
+#endif
     WithWords(native, [&](auto words) {
         WithPixelType(view, [&](auto pixelType) {
             using Pixel = decltype(pixelType);

@@ -2,6 +2,7 @@
 // copies. Every operation clips to the image itself as well, so a slot
 // called with a rectangle outside the picture never writes outside it.
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -16,6 +17,89 @@
 namespace Glim {
 
 namespace ImageDraw {
+
+namespace {
+
+SimdLevel ProcessorSimd() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        return SimdLevel::Avx2;
+    }
+#endif
+#if defined(__SSE2__)
+    return SimdLevel::Sse2;
+#else
+    return SimdLevel::Scalar;
+#endif
+}
+
+std::atomic<int> gSimdLimit{static_cast<int>(SimdLevel::Avx2)};
+
+#if defined(__SSE2__) && defined(__x86_64__)
+__attribute__((target("avx2"))) size_t FillWordsAvx2(uint32_t* out, size_t count, uint32_t value) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 24), v);
+    }
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+SimdLevel ActiveSimd() {
+    static const SimdLevel processor = ProcessorSimd();
+    return std::min(processor, static_cast<SimdLevel>(gSimdLimit.load(std::memory_order_relaxed)));
+}
+
+void SetSimdLimit(SimdLevel limit) {
+    gSimdLimit.store(static_cast<int>(limit), std::memory_order_relaxed);
+}
+
+// Explicit stores: the compiler at -O2 leaves std::fill_n a one-word loop.
+void FillWords(uint32_t* out, size_t count, uint32_t value) {
+    size_t i = 0;
+    const SimdLevel simd = ActiveSimd();
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (simd >= SimdLevel::Avx2) {
+        i = FillWordsAvx2(out, count, value);
+    }
+#endif
+#if defined(__SSE2__)
+    if (simd >= SimdLevel::Sse2) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        for (; i + 4 <= count; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = value;
+    }
+}
+
+void FillWords(uint16_t* out, size_t count, uint16_t value) {
+    // The vector stores may alias anything; the scalar ones stay 16-bit.
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (ActiveSimd() >= SimdLevel::Sse2) {
+        const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+        for (; i + 8 <= count; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = value;
+    }
+}
 
 OverTables::OverTables() {
     for (uint32_t sa = 0; sa < 256; ++sa) {
@@ -50,6 +134,7 @@ Rect BoundsOf(const Image& image) {
 template <typename Fetch>
 void CopyRunsOntoOpaque(Fetch fetch, const uint8_t* runs, size_t srcFirst, size_t srcStride, uint32_t* dst,
                         size_t dstStride, int32_t width, int32_t height) {
+    const bool simd = ActiveSimd() >= SimdLevel::Sse2;
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
@@ -70,7 +155,7 @@ void CopyRunsOntoOpaque(Fetch fetch, const uint8_t* runs, size_t srcFirst, size_
                 int32_t k = 0;
 #if defined(__SSE2__)
                 if constexpr (std::is_same_v<Fetch, DirectFetch>) {
-                    for (; k + 4 <= count; k += 4) {
+                    for (; simd && k + 4 <= count; k += 4) {
                         const __m128i s = Load4(fetch.mPixels + at + k);
                         const __m128i mixed = Mix4<Split::All>(s, Load4(out + i + k), _mm_srli_epi32(s, 24));
                         Store4(out + i + k, _mm_or_si128(mixed, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
@@ -102,6 +187,10 @@ __attribute__((target("avx2"))) inline __m256i MixRedBlueSplit16(__m256i s16, __
 
 // OverWhite4 on eight pixels: every step works within 128-bit lanes, so each
 // half computes exactly what OverWhite4 computes.
+// The weight comes from the table (a gather: the better throughput, for long
+// rows) or from a division in float (the shorter latency, for short rows
+// such as glyphs); both give the table's value.
+template <bool kGather>
 __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k255 = _mm256_set1_epi32(255);
@@ -111,9 +200,17 @@ __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) 
     const __m256i div255 =
         _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
     const __m256i outAlpha = _mm256_add_epi32(da, div255);
-    const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
-    const __m256i weight =
-        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
+    __m256i weight;
+    if constexpr (kGather) {
+        // Two bytes at (sa << 8) | da, read as the low half of a 32-bit word
+        // (the table is padded for the last entry).
+        weight = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                                                         _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+                                  _mm256_set1_epi32(0xFFFF));
+    } else {
+        const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
+        weight = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
+    }
 
     // Each pixel's weight (a byte in its 32-bit lane) spread over its three
     // colour lanes of 16 bits; the alpha lane gets 0.
@@ -131,8 +228,15 @@ __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) 
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_slli_epi32(outAlpha, 24));
 }
 
+// Lanes 0..n-1 set (n 0..8), for the masked loads and stores of row tails.
+__attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n) {
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index);
+}
+
 // Eight pixels a step where the processor has AVX2 (the per-frame sprite
 // path); returns how many leading pixels of the row it has done.
+template <bool kGather>
 __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint32_t* out, int32_t width) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
@@ -154,14 +258,377 @@ __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint
             _mm256_storeu_si256(target, _mm256_or_si256(_mm256_subs_epu8(s, decrement), opaqueAlpha));
             continue;
         }
-        _mm256_storeu_si256(target, OverWhite8(s, _mm256_loadu_si256(target)));
+        _mm256_storeu_si256(target, OverWhite8<kGather>(s, _mm256_loadu_si256(target)));
+    }
+    // The row's end (a glyph's whole row, often): OverWhite8 is exact for
+    // alpha 0 and 255 as well.
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero), lanes);
+        if (_mm256_testz_si256(write, write) == 0) {
+            int* target = reinterpret_cast<int*>(out + i);
+            _mm256_maskstore_epi32(target, write, OverWhite8<kGather>(s, _mm256_maskload_epi32(target, write)));
+        }
+        i = width;
     }
     return i;
 }
 
+
+// Each pixel's weight (0..256, low 16 bits of its 32-bit lane) on its three
+// colour lanes of 16 bits, alpha lane 0: pixels 0, 1 of each 128-bit half
+// (lo) and pixels 2, 3 (hi).
+__attribute__((target("avx2"))) inline void SpreadWeights16(__m256i weight, __m256i& lo, __m256i& hi) {
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -128, -128, 4, 5, 4, 5, 4, 5, -128, -128, 0, 1, 0, 1,
+                                              0, 1, -128, -128, 4, 5, 4, 5, 4, 5, -128, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, -128, -128, 12, 13, 12, 13, 12, 13, -128, -128, 8, 9,
+                                              8, 9, 8, 9, -128, -128, 12, 13, 12, 13, 12, 13, -128, -128);
+    lo = _mm256_shuffle_epi8(weight, spreadLo);
+    hi = _mm256_shuffle_epi8(weight, spreadHi);
+}
+
+// Eight pixels of a fill of one colour with alpha: per pixel the table entry
+// of its destination alpha, (out alpha << 24) | weight, and per colour
+// channel (s * w + d * (256 - w)) >> 8. sLo: the colour in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i FillOver8(__m256i d, __m256i sLo, const uint32_t* entries) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    __m256i entry;
+    const __m256i firstAlpha = _mm256_permutevar8x32_epi32(da, zero);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, firstAlpha)) == -1) {
+        entry = _mm256_set1_epi32(static_cast<int>(entries[_mm256_cvtsi256_si32(da)]));
+    } else {
+        entry = _mm256_i32gather_epi32(reinterpret_cast<const int*>(entries), da, 4);
+    }
+    __m256i wLo;
+    __m256i wHi;
+    SpreadWeights16(_mm256_and_si256(entry, _mm256_set1_epi32(0xFFFF)), wLo, wHi);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sLo, wLo),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k256, wLo))),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sLo, wHi),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k256, wHi))),
+        8);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi),
+                           _mm256_and_si256(entry, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+}
+
+// A fill of one colour with alpha over a row (FillOver8). Blocks whose
+// destination alpha is all `commonAlpha` (an opaque picture's 255) use
+// products made once.
+__attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t width, uint32_t source,
+                                                     const uint32_t* entries, uint32_t commonAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sLo = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), zero);
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const uint32_t common = entries[commonAlpha];
+    const __m256i commonW = _mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(common & 0xFFFF)),
+                                             _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1));
+    const __m256i fromSource = _mm256_mullo_epi16(sLo, commonW);
+    const __m256i inverse = _mm256_sub_epi16(k256, commonW);
+    const __m256i commonOut = _mm256_set1_epi32(static_cast<int>(common & 0xFF000000u));
+    const __m256i commonDa = _mm256_set1_epi32(static_cast<int>(commonAlpha));
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i d = _mm256_loadu_si256(target);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(d, 24), commonDa)) == -1) {
+            const __m256i lo = _mm256_srli_epi16(
+                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
+            const __m256i hi = _mm256_srli_epi16(
+                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)), 8);
+            _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
+            continue;
+        }
+        _mm256_storeu_si256(target, FillOver8(d, sLo, entries));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        _mm256_maskstore_epi32(target, lanes, FillOver8(_mm256_maskload_epi32(target, lanes), sLo, entries));
+    }
+}
+
+// One pixel of a white draw onto an opaque destination, eight at a time:
+// alpha 0 keeps the destination, 255 copies the source, any other alpha a
+// mixes all three channels split with weight a and sets alpha 255.
+__attribute__((target("avx2"))) inline __m256i OntoOpaque8(__m256i s, __m256i d, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
+                                              -128, 0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128,
+                                              -128, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128,
+                                              -128, -128, 8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12,
+                                              -128, -128, -128);
+    const __m256i wLo = _mm256_shuffle_epi8(a, spreadLo);
+    const __m256i wHi = _mm256_shuffle_epi8(a, spreadHi);
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(k256, wLo)), 8),
+                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), wLo), 8));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(k256, wHi)), 8),
+                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), wHi), 8));
+    const __m256i mixed =
+        _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
+    const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, s, isFull), d, isZero);
+}
+
+// A white draw onto an opaque destination (OntoOpaque8) over a row. Short
+// rows (glyphs) and row ends go through masked loads and stores.
+__attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, uint32_t* out, int32_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, zero))) == 0xFF) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, full))) == 0xFF) {
+            _mm256_storeu_si256(target, s);
+            continue;
+        }
+        _mm256_storeu_si256(target, OntoOpaque8(s, _mm256_loadu_si256(target), a));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        // Only lanes that change are written.
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, zero), lanes);
+        if (_mm256_testz_si256(write, write) == 0) {
+            int* target = reinterpret_cast<int*>(out + i);
+            _mm256_maskstore_epi32(target, write, OntoOpaque8(s, _mm256_maskload_epi32(target, write), a));
+        }
+    }
+}
+
+// A tinted "over" of eight pixels (CopyOverTinted's arithmetic in 32-bit
+// lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
+// from the "over" rule (the weight from the table, padded for the last
+// entry), channels clamped at 255; sa = 0 keeps the destination.
+__attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i k255 = _mm256_set1_epi32(255);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i x = _mm256_mullo_epi32(colorAlpha, _mm256_srli_epi32(s, 24));
+    const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(k255, da), sa);
+    const __m256i outAlpha =
+        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
+    // Over opaque pixels the weight is sa itself (out alpha 255).
+    const __m256i w =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(da, k255)) == -1
+            ? sa
+            : _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                                                      _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+                               _mm256_set1_epi32(0xFFFF));
+    const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
+    const __m256i red = _mm256_shuffle_epi32(tint, 0x00);
+    const __m256i green = _mm256_shuffle_epi32(tint, 0x55);
+    const __m256i blue = _mm256_shuffle_epi32(tint, 0xAA);
+    const __m256i sr = _mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask);
+    const __m256i sg = _mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask);
+    const __m256i sb = _mm256_and_si256(s, byteMask);
+    const __m256i dr = _mm256_and_si256(_mm256_srli_epi32(d, 16), byteMask);
+    const __m256i dg = _mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask);
+    const __m256i db = _mm256_and_si256(d, byteMask);
+    const __m256i r = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sr, w), red),
+                         _mm256_slli_epi32(_mm256_mullo_epi32(dr, inv), 8)),
+        16);
+    const __m256i g = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sg, w), green), 8),
+                         _mm256_mullo_epi32(dg, inv)),
+        8);
+    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sb, w), blue), 16),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(db, inv), 8));
+    const __m256i out = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24), _mm256_slli_epi32(_mm256_min_epu32(r, byteMask), 16)),
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epu32(g, byteMask), 8), _mm256_min_epu32(b, byteMask)));
+    return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(sa, zero));
+}
+
+__attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
+                                                           uint32_t red, uint32_t green, uint32_t blue,
+                                                           uint32_t colorAlpha) {
+    const __m256i tint = _mm256_setr_epi32(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0,
+                                           static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(colorAlpha));
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if (_mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(target, OverTinted8(s, _mm256_loadu_si256(target), tint, alpha));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        int* target = reinterpret_cast<int*>(out + i);
+        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, _mm256_maskload_epi32(target, lanes), tint, alpha));
+    }
+}
+
+// Additive white draw of a row: per colour channel min(d + s, 255), the
+// source first scaled by its own alpha ((s_c * sa) >> 8) when translucent;
+// the destination's alpha is kept.
+__attribute__((target("avx2"))) inline __m256i Additive8(__m256i s, __m256i d, bool translucent) {
+    if (translucent) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i alphaLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7,
+                                                 -128, 3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128,
+                                                 7, -128);
+        const __m256i alphaHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128,
+                                                 15, -128, 11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128,
+                                                 15, -128, 15, -128);
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_shuffle_epi8(s, alphaLo)), 8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_shuffle_epi8(s, alphaHi)), 8);
+        s = _mm256_packus_epi16(lo, hi);
+    }
+    return _mm256_adds_epu8(d, _mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)));
+}
+
+__attribute__((target("avx2"))) void AdditiveRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
+                                                     bool translucent) {
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        _mm256_storeu_si256(target, Additive8(s, _mm256_loadu_si256(target), translucent));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+        _mm256_maskstore_epi32(target, lanes, Additive8(s, _mm256_maskload_epi32(target, lanes), translucent));
+    }
+}
+
+}  // namespace
+
+// --- Rows of a 32-bit surface with 8-bit channels in any order, from the
+// source's native (premultiplied) words. ---
+
+namespace ImageDraw {
+
+// n + per channel (d * (256 - a)) >> 8 as one word sum, like the scalar
+// rule; a = 255 copies n, a = 0 keeps d.
+__attribute__((target("avx2"))) inline __m256i NativeOver8(__m256i n, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_srli_epi32(n, 24);
+    // 256 - a on the colour lanes, 0 on the alpha lane.
+    const __m256i inverse = _mm256_sub_epi32(_mm256_set1_epi32(256), a);
+    __m256i wLo;
+    __m256i wHi;
+    SpreadWeights16(inverse, wLo, wHi);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wLo), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), wHi), 8);
+    const __m256i mixed = _mm256_add_epi32(n, _mm256_packus_epi16(lo, hi));
+    const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
+    const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, n, isFull), d, isZero);
+}
+
+__attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+        const __m256i a = _mm256_srli_epi32(n, 24);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, zero))) == 0xFF) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, full))) == 0xFF) {
+            _mm256_storeu_si256(target, n);
+            continue;
+        }
+        _mm256_storeu_si256(target, NativeOver8(n, _mm256_loadu_si256(target)));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(n, 24), zero), lanes);
+        if (_mm256_testz_si256(write, write) == 0) {
+            int* target = reinterpret_cast<int*>(out + i);
+            _mm256_maskstore_epi32(target, write, NativeOver8(n, _mm256_maskload_epi32(target, write)));
+        }
+    }
+}
+
+// Black words add nothing and leave the pixel alone; the others add per
+// channel with saturation and clear the top byte.
+__attribute__((target("avx2"))) inline __m256i NativeAdd8(__m256i n, __m256i d) {
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i added = _mm256_and_si256(_mm256_adds_epu8(d, _mm256_and_si256(n, colour)), colour);
+    const __m256i black = _mm256_cmpeq_epi32(_mm256_and_si256(n, colour), _mm256_setzero_si256());
+    return _mm256_blendv_epi8(added, d, black);
+}
+
+__attribute__((target("avx2"))) void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width) {
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+        _mm256_storeu_si256(target, NativeAdd8(n, _mm256_loadu_si256(target)));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
+        _mm256_maskstore_epi32(target, lanes, NativeAdd8(n, _mm256_maskload_epi32(target, lanes)));
+    }
+}
+
+// solid + per channel (d * (256 - a)) >> 8; the top byte comes from solid.
+__attribute__((target("avx2"))) inline __m256i Fade8(__m256i d, __m256i solid, __m256i inverse) {
+    const __m256i zero = _mm256_setzero_si256();
+    d = _mm256_and_si256(d, _mm256_set1_epi32(0x00FFFFFF));
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse), 8);
+    return _mm256_add_epi32(solid, _mm256_packus_epi16(lo, hi));
+}
+
+__attribute__((target("avx2"))) void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int>(solid));
+    const __m256i inverse = _mm256_set1_epi16(static_cast<int16_t>(256 - alpha));
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(target, Fade8(_mm256_loadu_si256(target), s, inverse));
+    }
+    if (i < width) {
+        const __m256i lanes = FirstLanes(width - i);
+        int* target = reinterpret_cast<int*>(out + i);
+        _mm256_maskstore_epi32(target, lanes, Fade8(_mm256_maskload_epi32(target, lanes), s, inverse));
+    }
+}
+
+}  // namespace ImageDraw
+
+namespace {
+
 bool HasAvx2() {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2;
+    return ActiveSimd() >= SimdLevel::Avx2;
 }
 #endif
 
@@ -170,18 +637,20 @@ template <typename Fetch>
 void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, size_t dstStride, int32_t width,
               int32_t height) {
     const OverTables& tables = GetOverTables();
+    const bool simd = ActiveSimd() >= SimdLevel::Sse2;
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
         int32_t i = 0;
 #if defined(__SSE2__)
-        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+        if (!simd) {
+        } else if constexpr (std::is_same_v<Fetch, DirectFetch>) {
             // Blocks of four that are all transparent or all opaque skip the
             // tables; mixed blocks go pixel by pixel.
             const uint32_t* in = fetch.mPixels + rowStart;
 #if defined(__x86_64__)
             if (HasAvx2()) {
-                i = CopyOverRowAvx2(in, out, width);
+                i = width >= 64 ? CopyOverRowAvx2<true>(in, out, width) : CopyOverRowAvx2<false>(in, out, width);
             }
 #endif
             for (; i + 4 <= width; i += 4) {
@@ -239,6 +708,14 @@ void CopyOverTinted(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* ds
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            if (HasAvx2()) {
+                CopyOverTintedRowAvx2(fetch.mPixels + rowStart, out, width, red, green, blue, colorAlpha);
+                continue;
+            }
+        }
+#endif
         for (int32_t i = 0; i < width; ++i) {
             const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
             const uint32_t sa = colorAlpha * (s >> 24) / 255;
@@ -267,14 +744,22 @@ void CopyAdditive(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst,
     const uint32_t tr = static_cast<uint32_t>(ClampChannel(color.mRed)) * colorAlpha / 255;
     const uint32_t tg = static_cast<uint32_t>(ClampChannel(color.mGreen)) * colorAlpha / 255;
     const uint32_t tb = static_cast<uint32_t>(ClampChannel(color.mBlue)) * colorAlpha / 255;
+    const bool simd = ActiveSimd() >= SimdLevel::Sse2;
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
         if (white) {
             int32_t i = 0;
 #if defined(__SSE2__)
-            if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            if (!simd) {
+            } else if constexpr (std::is_same_v<Fetch, DirectFetch>) {
                 const uint32_t* in = fetch.mPixels + rowStart;
+#if defined(__x86_64__)
+                if (HasAvx2()) {
+                    AdditiveRowAvx2(in, out, width, sourceTranslucent);
+                    continue;
+                }
+#endif
                 if (!sourceTranslucent) {
                     for (; i + 4 <= width; i += 4) {
                         Store4(out + i, AddSaturate4(Load4(in + i), Load4(out + i)));
@@ -322,19 +807,42 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
     }
     const Rect area = rect.Intersection(BoundsOf(*this));
     const size_t stride = static_cast<size_t>(mWidth);
+    if (alpha == 255 && area.mWidth > 0 && area.mHeight > 0) {
+        uint32_t* first = pixels + static_cast<size_t>(area.mY) * stride + static_cast<size_t>(area.mX);
+        const uint32_t value = PackColor(color, 255);
+        if (static_cast<size_t>(area.mWidth) == stride) {
+            FillWords(first, stride * static_cast<size_t>(area.mHeight), value);
+        } else {
+            for (int32_t row = 0; row < area.mHeight; ++row) {
+                FillWords(first + static_cast<size_t>(row) * stride, static_cast<size_t>(area.mWidth), value);
+            }
+        }
+        PixelsChanged();
+        return;
+    }
+    uint32_t fillEntries[256];
+    const bool simd = ActiveSimd() >= SimdLevel::Sse2;
     for (int32_t row = 0; row < area.mHeight; ++row) {
         uint32_t* out = pixels + static_cast<size_t>(area.mY + row) * stride + static_cast<size_t>(area.mX);
-        if (alpha == 255) {
-            std::fill_n(out, area.mWidth, PackColor(color, 255));
-            continue;
-        }
         const OverTables& tables = GetOverTables();
         const uint32_t source = PackColor(color, alpha);
         int32_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (HasAvx2()) {
+            if (row == 0) {
+                for (uint32_t da = 0; da < 256; ++da) {
+                    const uint32_t index = OverIndex(alpha, da);
+                    fillEntries[da] = static_cast<uint32_t>(tables.mAlpha[index]) << 24 | tables.mWeight[index];
+                }
+            }
+            FillOverRowAvx2(out, area.mWidth, source, fillEntries, out[0] >> 24);
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i sourceBlock = _mm_set1_epi32(static_cast<int>(source));
         const __m128i sourceAlpha = _mm_set1_epi32(static_cast<int>(alpha));
-        for (; i + 4 <= area.mWidth; i += 4) {
+        for (; simd && i + 4 <= area.mWidth; i += 4) {
             const __m128i d = Load4(out + i);
             __m128i outAlpha;
             __m128i weight;
@@ -448,6 +956,17 @@ void MemoryImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcR
                                     static_cast<size_t>(width) * sizeof(uint32_t));
                     }
                 } else {
+#if defined(__SSE2__) && defined(__x86_64__)
+                    // Pixel by pixel from the alpha itself: the run table
+                    // classes the same alpha bytes (native words keep them).
+                    if (HasAvx2() && view.mPixels != nullptr) {
+                        for (int32_t row = 0; row < height; ++row) {
+                            CopyOntoOpaqueRowAvx2(view.mPixels + srcFirst + static_cast<size_t>(row) * srcStride,
+                                                  dst + static_cast<size_t>(row) * dstStride, width);
+                        }
+                        height = 0;
+                    }
+#endif
                     WithFetch(view, [&](auto fetch) {
                         CopyRunsOntoOpaque(fetch, runs, srcFirst, srcStride, dst, dstStride, width, height);
                     });

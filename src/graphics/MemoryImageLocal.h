@@ -15,6 +15,28 @@
 
 namespace Glim::ImageDraw {
 
+// The widest instruction set the drawing loops use: what the processor has,
+// lowered to the limit set by SetSimdLimit. Every vector loop has a scalar
+// loop that writes the same pixels; tests lower the limit to compare them.
+enum class SimdLevel : int { Scalar = 0, Sse2 = 1, Avx2 = 2 };
+SimdLevel ActiveSimd();
+void SetSimdLimit(SimdLevel limit);
+
+// Sets count words (16 or 32 bits) from out on to value.
+void FillWords(uint32_t* out, size_t count, uint32_t value);
+void FillWords(uint16_t* out, size_t count, uint16_t value);
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Rows of a 32-bit surface whose channels are 8 bits each, in any order; AVX2
+// only (call when ActiveSimd() is Avx2). From the source's native words: a
+// white "over" (n + d * (256 - a) >> 8 per channel, alpha 255 copies, 0
+// skips) and an additive draw (black skips, else saturated sums, top byte
+// 0). A fill with alpha: solid + d * (256 - alpha) >> 8 per channel.
+void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width);
+void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width);
+void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
+#endif
+
 // A source picture as 32-bit words or as colour table + indices. Fetch
 // functors are passed to templated loops so that each form gets its own loop.
 struct DirectFetch {
@@ -76,6 +98,7 @@ struct OverTables {
     OverTables();
     uint8_t mAlpha[65536];
     uint16_t mWeight[65536];
+    uint16_t mPadding = 0;  // vector loads read the last weight as a 32-bit word
 };
 const OverTables& GetOverTables();
 

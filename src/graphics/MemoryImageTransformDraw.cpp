@@ -3,6 +3,9 @@
 // triangle draws handed to the rasteriser.
 
 #include <cmath>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -114,6 +117,121 @@ inline void SampleBilinear4(const uint32_t* top, const uint32_t* bottom, uint32_
 }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// (256 v + ((dc * da) >> 8) * inv) / divisor per lane, at most 255, moved
+// to the channel's place (dc: the destination's byte at `shift`).
+__attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256i d, __m256i da, __m256i inv,
+                                                              __m256 divisor, int shift) {
+    const __m256i dc = _mm256_and_si256(_mm256_srl_epi32(d, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(0xFF));
+    const __m256i numerator =
+        _mm256_add_epi32(_mm256_slli_epi32(v, 8), _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(dc, da), 8), inv));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(numerator), divisor));
+    return _mm256_sll_epi32(_mm256_min_epi32(q, _mm256_set1_epi32(0xFF)), _mm_cvtsi32_si128(shift));
+}
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Eight rotated samples a step: the four texels gathered, weights and alphas
+// as in the scalar loop (every product below fits its lane exactly), the
+// compositing division in float, which truncates to the exact quotient for
+// numerators below 2^24. Samples i .. last of the row; returns the first
+// sample left for the scalar loop. Positions (16.16) fit 32 bits: the caller
+// checks the source size.
+__attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
+                                                      int64_t sy, int64_t stepX, int64_t stepY, int64_t i,
+                                                      int64_t last, uint32_t* out) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i laneStepX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepX)));
+    const __m256i laneStepY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepY)));
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i one = _mm256_set1_epi32(0x10000);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(setup.srcStride));
+    const __m256i origin = _mm256_set1_epi32(static_cast<int>(setup.srcOrigin));
+    const bool scaleAlpha = setup.normal && !setup.white;
+    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
+    // Tint factors on the 16-bit halves: blue low, red high; green low.
+    const __m256i tintRb = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[2] | setup.colorPlusOne[0] << 16));
+    const __m256i tintG = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[1]));
+    const __m256i addRb = _mm256_set1_epi32(static_cast<int>(setup.tint[2] | setup.tint[0] << 16));
+    const __m256i addG = _mm256_set1_epi32(static_cast<int>(setup.tint[1]));
+    const int* base = reinterpret_cast<const int*>(pixels);
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + i * stepX)), laneStepX);
+        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + i * stepY)), laneStepY);
+        const __m256i index = _mm256_add_epi32(
+            origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
+        const __m256i fx = _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+        const __m256i fy = _mm256_or_si256(_mm256_and_si256(py, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+        const __m256i ix = _mm256_and_si256(_mm256_sub_epi32(one, fx), low16);
+        const __m256i iy = _mm256_and_si256(_mm256_sub_epi32(one, fy), low16);
+        const __m256i texels[4] = {
+            _mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
+            _mm256_i32gather_epi32(base + setup.srcStride, index, 4),
+            _mm256_i32gather_epi32(base + setup.srcStride + 1, index, 4)};
+        const __m256i weights[4] = {_mm256_mulhi_epu16(ix, iy), _mm256_mulhi_epu16(fx, iy), _mm256_mulhi_epu16(ix, fy),
+                                    _mm256_mulhi_epu16(fx, fy)};
+        __m256i alphaSum = _mm256_setzero_si256();
+        __m256i rbSum = _mm256_setzero_si256();
+        __m256i gSum = _mm256_setzero_si256();
+        for (int t = 0; t < 4; ++t) {
+            __m256i a = _mm256_mulhi_epu16(_mm256_srli_epi32(texels[t], 24), weights[t]);
+            if (scaleAlpha) {
+                a = _mm256_srli_epi32(_mm256_mullo_epi16(a, colorAlpha), 8);
+            }
+            alphaSum = _mm256_add_epi32(alphaSum, a);
+            const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+            rbSum = _mm256_add_epi16(rbSum, _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), a2));
+            gSum = _mm256_add_epi16(
+                gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i empty = _mm256_cmpeq_epi32(alphaSum, zero);
+        if (_mm256_movemask_epi8(empty) == -1) {
+            continue;
+        }
+        __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);  // blue low, red high
+        __m256i g = _mm256_srli_epi32(gSum, 8);
+        if (scaleAlpha) {
+            rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, tintRb), 8);
+            g = _mm256_srli_epi32(_mm256_mullo_epi16(g, tintG), 8);
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i d = _mm256_loadu_si256(target);
+        __m256i result;
+        if (!setup.normal) {
+            if (!setup.white) {
+                rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(rb, addRb), 8), pairMask);
+                g = _mm256_srli_epi32(_mm256_mullo_epi16(g, addG), 8);
+            }
+            result = _mm256_adds_epu8(d, _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+        } else {
+            const __m256i opaque =
+                _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+            // Translucent samples: alpha 256 - ((256 - da) * inv >> 8) - 1 and
+            // per channel (256 v + ((dc * da) >> 8) * inv) / outAlpha.
+            const __m256i da = _mm256_srli_epi32(d, 24);
+            const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
+            const __m256i outAlpha = _mm256_sub_epi32(
+                _mm256_set1_epi32(256),
+                _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), da), inv), 8));
+            const __m256 divisor = _mm256_cvtepi32_ps(outAlpha);
+            const __m256i red = ChannelQuotient(_mm256_srli_epi32(rb, 16), d, da, inv, divisor, 16);
+            const __m256i green = ChannelQuotient(g, d, da, inv, divisor, 8);
+            const __m256i blue = ChannelQuotient(_mm256_and_si256(rb, low16), d, da, inv, divisor, 0);
+            const __m256i blended = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(outAlpha, _mm256_set1_epi32(1)), 24),
+                                                    _mm256_or_si256(red, _mm256_or_si256(green, blue)));
+            const __m256i solid = _mm256_cmpgt_epi32(alphaSum, _mm256_set1_epi32(250));
+            result = _mm256_blendv_epi8(blended, opaque, solid);
+        }
+        _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
+    }
+    return i;
+}
+#endif
+
 template <typename Fetch>
 void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatRect& box, double angle, double x,
                 double y, double centerX, double centerY) {
@@ -123,6 +241,10 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
     const int64_t stepY = static_cast<int64_t>(sine * 65536);
     const int64_t left = static_cast<int64_t>(box.mX);
     const int64_t top = static_cast<int64_t>(box.mY);
+    // Gathers take 32-bit indices and the lanes 16.16 positions.
+    const bool vector = ActiveSimd() >= SimdLevel::Avx2 && setup.srcWidth < 32768 && setup.srcHeight < 32768 &&
+                        setup.srcOrigin + (static_cast<size_t>(setup.srcHeight) + 1) * setup.srcStride < (size_t{1} << 31);
+    (void)vector;
     for (int64_t k = 0; static_cast<double>(k) < box.mHeight; ++k) {
         const int64_t rowY = top + k;
         const double dx = static_cast<double>(left) - x - centerX;
@@ -136,7 +258,15 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
             continue;
         }
         uint32_t* out = setup.dst + static_cast<size_t>(rowY) * setup.dstStride + static_cast<size_t>(left);
-        for (int64_t i = first; i <= last; ++i) {
+        int64_t i = first;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            if (vector) {
+                i = RotateRowAvx2(fetch.mPixels, setup, sx, sy, stepX, stepY, i, last, out);
+            }
+        }
+#endif
+        for (; i <= last; ++i) {
             const int64_t px = sx + i * stepX;
             const int64_t py = sy + i * stepY;
             const size_t base = setup.srcOrigin + static_cast<size_t>(py >> 16) * setup.srcStride +
@@ -308,12 +438,102 @@ void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t ou
     }
 }
 
-// sums[v] += in[v] * weight for `count` values (count a multiple of 4).
+#if defined(__SSE2__) && defined(__x86_64__)
+template <bool kFirst>
+__attribute__((target("avx2"))) size_t AccumulateRowAvx2(uint32_t* sums, const uint16_t* in, uint32_t weight,
+                                                         size_t count) {
+    const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight));
+    size_t v = 0;
+    for (; v + 16 <= count; v += 16) {
+        const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + v));
+        const __m256i low = _mm256_mullo_epi16(values, w);
+        const __m256i high = _mm256_mulhi_epu16(values, w);
+        const __m256i a = _mm256_unpacklo_epi16(low, high);  // values 0-3 and 8-11
+        const __m256i b = _mm256_unpackhi_epi16(low, high);  // values 4-7 and 12-15
+        __m256i* target = reinterpret_cast<__m256i*>(sums + v);
+        __m256i first = _mm256_permute2x128_si256(a, b, 0x20);
+        __m256i second = _mm256_permute2x128_si256(a, b, 0x31);
+        if constexpr (!kFirst) {
+            first = _mm256_add_epi32(_mm256_loadu_si256(target), first);
+            second = _mm256_add_epi32(_mm256_loadu_si256(target + 1), second);
+        }
+        _mm256_storeu_si256(target, first);
+        _mm256_storeu_si256(target + 1, second);
+    }
+    return v;
+}
+
+// ComposeRow's vector step on eight pixels; returns the pixels done.
+__attribute__((target("avx2"))) int64_t ComposeRowAvx2(const uint32_t* sums, uint32_t* out, int64_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
+    const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
+                                              -128, 0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128,
+                                              -128, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128,
+                                              -128, -128, 8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12,
+                                              -128, -128, -128);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int64_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const __m256i* in = reinterpret_cast<const __m256i*>(sums + j * 4);
+        const __m256i p01 = _mm256_srli_epi32(_mm256_loadu_si256(in), 16);
+        const __m256i p23 = _mm256_srli_epi32(_mm256_loadu_si256(in + 1), 16);
+        const __m256i p45 = _mm256_srli_epi32(_mm256_loadu_si256(in + 2), 16);
+        const __m256i p67 = _mm256_srli_epi32(_mm256_loadu_si256(in + 3), 16);
+        // Within 128-bit lanes: pixels 0 2 4 6 | 1 3 5 7, put back in order.
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(p01, p23), _mm256_packs_epi32(p45, p67));
+        const __m256i filtered = _mm256_permutevar8x32_epi32(packed, order);
+        const __m256i a = _mm256_srli_epi32(filtered, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
+            continue;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(out + j);
+        const __m256i d = _mm256_loadu_si256(target);
+        const __m256i da = _mm256_srli_epi32(d, 24);
+        const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), da), a);
+        const __m256i div255 = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+        const __m256i outAlpha = _mm256_slli_epi32(_mm256_add_epi32(da, div255), 24);
+        const __m256i wLo = _mm256_shuffle_epi8(a, spreadLo);
+        const __m256i wHi = _mm256_shuffle_epi8(a, spreadHi);
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k256, wLo)), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(filtered, zero), wLo), 8));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k256, wHi)), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(filtered, zero), wHi), 8));
+        _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), outAlpha));
+    }
+    return j;
+}
+#endif
+
+// sums[v] += in[v] * weight for `count` values (count a multiple of 4);
+// the first tap of a row sets the sums instead.
+template <bool kFirst>
 inline void AccumulateRow(uint32_t* sums, const uint16_t* in, uint32_t weight, size_t count) {
     size_t v = 0;
+    if constexpr (kFirst) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (ActiveSimd() >= SimdLevel::Avx2) {
+            v = AccumulateRowAvx2<true>(sums, in, weight, count);
+        }
+#endif
+        for (; v < count; ++v) {
+            sums[v] = in[v] * weight;
+        }
+        return;
+    }
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (ActiveSimd() >= SimdLevel::Avx2) {
+        v = AccumulateRowAvx2<false>(sums, in, weight, count);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
-    for (; v + 8 <= count; v += 8) {
+    for (; ActiveSimd() >= SimdLevel::Sse2 && v + 8 <= count; v += 8) {
         const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + v));
         const __m128i low = _mm_mullo_epi16(values, w);
         const __m128i high = _mm_mulhi_epu16(values, w);
@@ -348,8 +568,14 @@ inline uint32_t ComposeFiltered(const uint32_t* value, uint32_t d) {
 
 inline void ComposeRow(const uint32_t* sums, uint32_t* out, int64_t width) {
     int64_t j = 0;
+    const SimdLevel simd = ActiveSimd();
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (simd >= SimdLevel::Avx2) {
+        j = ComposeRowAvx2(sums, out, width);
+    }
+#endif
 #if defined(__SSE2__)
-    for (; j + 4 <= width; j += 4) {
+    for (; simd >= SimdLevel::Sse2 && j + 4 <= width; j += 4) {
         const __m128i* in = reinterpret_cast<const __m128i*>(sums + j * 4);
         const __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(in), 16),
                                             _mm_srli_epi32(_mm_loadu_si128(in + 1), 16));
@@ -399,26 +625,42 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
     // once no later output row can use them (rows are used in order).
     const size_t rowValues = static_cast<size_t>(outWidth) * 4;
     std::vector<std::vector<uint16_t>> filtered(static_cast<size_t>(rows));
+    std::vector<std::vector<uint16_t>> spare;  // dropped rows' buffers, reused without clearing
     int64_t oldestKept = 0;
     std::vector<uint32_t> sums(rowValues);
     for (int64_t i = 0; i < outHeight; ++i) {
         const uint32_t tapBegin = rowPlan.mFirstTap[static_cast<size_t>(i)];
         const uint32_t tapEnd = rowPlan.mFirstTap[static_cast<size_t>(i) + 1];
-        std::fill(sums.begin(), sums.end(), 0u);
+        if (tapBegin == tapEnd) {
+            std::fill(sums.begin(), sums.end(), 0u);
+        }
         for (uint32_t k = tapBegin; k < tapEnd; ++k) {
             const Tap& tap = rowPlan.mTaps[k];
             std::vector<uint16_t>& source = filtered[static_cast<size_t>(tap.mInput)];
             if (source.empty()) {
-                source.resize(rowValues);
+                if (!spare.empty()) {
+                    source.swap(spare.back());
+                    spare.pop_back();
+                } else {
+                    source.resize(rowValues);
+                }
                 FilterRow(fetch, static_cast<size_t>(rowStart + tap.mInput) * static_cast<size_t>(srcImageWidth) +
                                      static_cast<size_t>(colStart),
                           columnPlan, outWidth, source.data());
             }
-            AccumulateRow(sums.data(), source.data(), tap.mWeight, rowValues);
+            if (k == tapBegin) {
+                AccumulateRow<true>(sums.data(), source.data(), tap.mWeight, rowValues);
+            } else {
+                AccumulateRow<false>(sums.data(), source.data(), tap.mWeight, rowValues);
+            }
         }
         if (tapBegin < tapEnd) {
             for (; oldestKept < rowPlan.mTaps[tapBegin].mInput; ++oldestKept) {
-                std::vector<uint16_t>().swap(filtered[static_cast<size_t>(oldestKept)]);
+                std::vector<uint16_t>& dropped = filtered[static_cast<size_t>(oldestKept)];
+                if (!dropped.empty()) {
+                    spare.push_back(std::move(dropped));
+                    dropped = std::vector<uint16_t>();
+                }
             }
         }
         ComposeRow(sums.data(), dst + static_cast<size_t>(clipped.mY + i) * dstStride + static_cast<size_t>(clipped.mX),

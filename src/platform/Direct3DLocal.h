@@ -140,6 +140,12 @@ enum class Sampling : uint8_t { Point, Linear, Sequential };
 ShadeFunction SelectShade(const Pipeline& pipeline, Sampling sampling, ColorMode colorMode);
 BlendFunction SelectBlend(const Pipeline& pipeline);
 
+// The widest instruction set the blending loops use: what the processor has,
+// lowered to the limit (tests compare the vector loops with the scalar ones).
+enum class VectorLevel : int { Scalar = 0, Sse2 = 1, Avx2 = 2 };
+VectorLevel ActiveVectorLevel();
+void SetVectorLimit(VectorLevel limit);
+
 // The rasteriser. Vertices are already assembled: three per triangle.
 struct Vertex {
     float x = 0;

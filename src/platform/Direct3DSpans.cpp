@@ -6,13 +6,47 @@
 #include "platform/Direct3DLocal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Platform::SoftRaster {
+
+namespace {
+
+std::atomic<int> gVectorLimit { static_cast<int>(VectorLevel::Avx2) };
+
+VectorLevel ProcessorLevel()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        return VectorLevel::Avx2;
+#endif
+#if defined(__SSE2__)
+    return VectorLevel::Sse2;
+#else
+    return VectorLevel::Scalar;
+#endif
+}
+
+} // namespace
+
+VectorLevel ActiveVectorLevel()
+{
+    static const VectorLevel processor = ProcessorLevel();
+    return std::min(processor, static_cast<VectorLevel>(gVectorLimit.load(std::memory_order_relaxed)));
+}
+
+void SetVectorLimit(VectorLevel limit)
+{
+    gVectorLimit.store(static_cast<int>(limit), std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -505,6 +539,78 @@ inline void OverSse2(uint32_t* dest, const uint32_t* source, int32_t count)
     }
 }
 
+#if defined(__x86_64__)
+// OverFour on eight pixels; every step stays within its 128-bit half.
+__attribute__((target("avx2"))) inline __m256i OverEight(__m256i s, __m256i d)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(0x80);
+    const __m256i full = _mm256_set1_epi16(0xFF);
+    const __m256i divide = _mm256_set1_epi16(0x0101);
+    const __m256i alphaLo = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                             6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i sLo = _mm256_unpacklo_epi8(s, zero);
+    const __m256i sHi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i aLo = _mm256_shuffle_epi8(sLo, alphaLo);
+    const __m256i aHi = _mm256_shuffle_epi8(sHi, alphaLo);
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo))),
+        bias);
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi))),
+        bias);
+    return _mm256_or_si256(_mm256_packus_epi16(_mm256_mulhi_epu16(lo, divide), _mm256_mulhi_epu16(hi, divide)),
+                           _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+__attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// One pixel of "over" per lane: alpha 255 writes the source, 0 leaves the
+// target, the rest OverEight.
+__attribute__((target("avx2"))) inline __m256i OverLanes(__m256i s, __m256i d)
+{
+    const __m256i alpha = _mm256_srli_epi32(s, 24);
+    const __m256i opaque = _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255));
+    const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(OverEight(s, d), s, opaque), d, clear);
+}
+
+// Eight pixels a step; a span's end (and a short span) through masked
+// loads and stores.
+__attribute__((target("avx2"))) void OverAvx2(uint32_t* dest, const uint32_t* source, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i a = _mm256_and_si256(s, alphaMask);
+        if (_mm256_testz_si256(a, a))
+            continue;
+        auto* d = reinterpret_cast<__m256i*>(dest + i);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1) {
+            _mm256_storeu_si256(d, s);
+            continue;
+        }
+        _mm256_storeu_si256(d, OverLanes(s, _mm256_loadu_si256(d)));
+    }
+    if (i < count) {
+        const __m256i lanes = FirstLanes(count - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), lanes);
+        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), zero), lanes);
+        if (!_mm256_testz_si256(write, write)) {
+            int* d = reinterpret_cast<int*>(dest + i);
+            _mm256_maskstore_epi32(d, write, OverLanes(s, _mm256_maskload_epi32(d, write)));
+        }
+    }
+}
+#endif
+
 inline void CopySse2(uint32_t* dest, const uint32_t* source, int32_t count)
 {
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -555,15 +661,23 @@ void BlendSpan(const Pipeline& p, uint8_t* dest, const uint32_t* source, int32_t
 {
     constexpr int32_t bytes = kBytes<T>;
 #if defined(__SSE2__)
-    if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Replace) {
+    const VectorLevel level = ActiveVectorLevel();
+#if defined(__x86_64__)
+    if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Over) {
+        if (level >= VectorLevel::Avx2) {
+            OverAvx2(reinterpret_cast<uint32_t*>(dest), source, count);
+            return;
+        }
+    }
+#endif
+    if (level < VectorLevel::Sse2) {
+    } else if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Replace) {
         CopySse2(reinterpret_cast<uint32_t*>(dest), source, count);
         return;
-    }
-    if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Over) {
+    } else if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Over) {
         OverSse2(reinterpret_cast<uint32_t*>(dest), source, count);
         return;
-    }
-    if constexpr (T == TargetKind::Xrgb8888 && (B == BlendKind::AddAlpha || B == BlendKind::Add)) {
+    } else if constexpr (T == TargetKind::Xrgb8888 && (B == BlendKind::AddAlpha || B == BlendKind::Add)) {
         AddSse2<B == BlendKind::AddAlpha>(reinterpret_cast<uint32_t*>(dest), source, count);
         return;
     }

@@ -97,8 +97,7 @@ public:
             SDL_UnlockTexture(texture);
             window->MarkTextureFilled();
         }
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        // The opaque texture covers the whole output, so no clear goes first.
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
     }

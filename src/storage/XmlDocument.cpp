@@ -126,18 +126,16 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     text.resize(out);
     text.resize(out + kTerminatorBytes, '\0');
     const char* start = text.data();
-    size_t size = out;
     bool byteOrderMark = false;
     if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out))) {
         encoding = TIXML_ENCODING_LEGACY;
         // Legacy mode does not know the mark; it is kept for the next save.
         byteOrderMark = out >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0;
-        if (byteOrderMark) {
+        if (byteOrderMark)
             start += 3;
-            size -= 3;
-        }
     }
-    if (XmlNestsDeeperThan(std::string_view(start, size), kMaxXmlDepth, encoding)) {
+    const std::string_view body(start, out - static_cast<size_t>(start - text.data()));
+    if (XmlNestsDeeperThan(body, kMaxXmlDepth, encoding)) {
         DebugPrintf("Error: XML document %s nests elements deeper than %d levels\n", document.Value(), kMaxXmlDepth);
         document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;

@@ -427,7 +427,9 @@ TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
     root = document.RootElement();
     EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
 
-    EXPECT_FALSE(ParseXmlDocument(document, joinedLines));
+    // Read as UTF-8 (a text that is not well-formed UTF-8 is otherwise read
+    // byte by byte, where "<b/>" lies inside the text).
+    EXPECT_FALSE(ParseXmlDocument(document, joinedLines, TIXML_ENCODING_UTF8));
     root = document.RootElement();
     EXPECT_TRUE(root == nullptr || root->FirstChildElement() == nullptr);
 

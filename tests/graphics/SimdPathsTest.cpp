@@ -1,0 +1,264 @@
+// The vector drawing loops against the scalar loops: every draw is made once
+// per instruction-set level on the same pixels, and the pictures must agree
+// bit for bit. Sizes 1..67, every alignment, runs of every length, opaque
+// destinations and destinations with alpha.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ImageTestSupport.h"
+#include "SurfaceTestSupport.h"
+#include "graphics/DDImage.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageLocal.h"
+
+namespace {
+
+using namespace GraphicsTest;
+using Glim::Color;
+using Glim::MemoryImage;
+using Glim::Rect;
+using Glim::ImageDraw::SimdLevel;
+
+// Puts the full instruction set back however the test ends.
+struct SimdLimitScope {
+    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx2); }
+};
+
+// The levels this processor has, scalar first.
+std::vector<SimdLevel> Levels() {
+    SimdLimitScope scope;
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        Glim::ImageDraw::SetSimdLimit(level);
+        if (Glim::ImageDraw::ActiveSimd() == level) {
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
+
+enum class AlphaMix { Opaque, Layer, Sprite };
+
+// Pixels in runs of 1..maxRun equal-class alpha: for a sprite 0, 255 or a
+// translucent value per pixel; for a layer one alpha per run (uniform blocks
+// and mixed ones, 0 and 255 among them); opaque pixels have alpha 255.
+std::vector<uint32_t> RunPixels(std::mt19937& random, size_t count, AlphaMix mix, int maxRun) {
+    std::vector<uint32_t> pixels(count);
+    size_t i = 0;
+    while (i < count) {
+        const size_t run = 1 + random() % static_cast<uint32_t>(maxRun);
+        const uint32_t kind = random() % 3;
+        const uint32_t layerAlpha = kind == 0 ? 0 : (kind == 1 ? 255 : random() % 256);
+        for (size_t k = 0; k < run && i < count; ++k, ++i) {
+            uint32_t alpha = 255;
+            if (mix == AlphaMix::Layer) {
+                alpha = layerAlpha;
+            } else if (mix == AlphaMix::Sprite) {
+                alpha = kind == 0 ? 0 : (kind == 1 ? 255 : 1 + random() % 254);
+            }
+            pixels[i] = alpha << 24 | (random() & 0xFFFFFF);
+        }
+    }
+    return pixels;
+}
+
+struct Trial {
+    int32_t width;
+    int32_t height;
+    int32_t destX;
+    int32_t srcX;
+    int32_t srcY;
+};
+
+// A random rectangle: width 1..67, every start alignment.
+Trial RandomTrial(std::mt19937& random) {
+    Trial t;
+    t.width = 1 + static_cast<int32_t>(random() % 67);
+    t.height = 1 + static_cast<int32_t>(random() % 4);
+    t.destX = static_cast<int32_t>(random() % 9);
+    t.srcX = static_cast<int32_t>(random() % 9);
+    t.srcY = static_cast<int32_t>(random() % 2);
+    return t;
+}
+
+constexpr int32_t kDestWidth = 80;
+constexpr int32_t kDestHeight = 6;
+
+// Draws on a fresh copy of the destination at each level and expects every
+// level's picture to equal the scalar one.
+void ExpectLevelsAgree(const std::vector<uint32_t>& dest, const std::function<void(MemoryImage&)>& draw,
+                       const std::string& what) {
+    SimdLimitScope scope;
+    std::vector<uint32_t> scalar;
+    for (SimdLevel level : Levels()) {
+        Glim::ImageDraw::SetSimdLimit(level);
+        auto image = MakeImage(kDestWidth, kDestHeight, dest);
+        draw(*image);
+        const std::vector<uint32_t> pixels = PixelsOf(*image);
+        if (level == SimdLevel::Scalar) {
+            scalar = pixels;
+            continue;
+        }
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] != scalar[i]) {
+                ADD_FAILURE() << what << ": level " << static_cast<int>(level) << " differs at pixel " << i
+                              << ": " << std::hex << pixels[i] << " instead of " << scalar[i];
+                return;
+            }
+        }
+    }
+}
+
+TEST(SimdPaths, FillsAgreeWithTheScalarLoop) {
+    std::mt19937 random(1);
+    for (int n = 0; n < 300; ++n) {
+        const Trial t = RandomTrial(random);
+        const AlphaMix mix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, mix, 12);
+        const int32_t alpha = n % 5 == 0 ? 255 : static_cast<int32_t>(1 + random() % 255);
+        const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                          static_cast<int32_t>(random() % 256), alpha);
+        const Rect area(t.destX, t.srcY, t.width, t.height);
+        ExpectLevelsAgree(dest, [&](MemoryImage& image) { image.FillRect(area, color, 0); },
+                          "fill " + std::to_string(n));
+    }
+}
+
+TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(2);
+    constexpr int32_t kSourceWidth = 80;
+    constexpr int32_t kSourceHeight = 6;
+    for (int n = 0; n < 600; ++n) {
+        const Trial t = RandomTrial(random);
+        // Opaque and layered destinations, normal draws (run table, "over"
+        // and tinted paths) and additive draws of translucent and opaque
+        // sources.
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
+        const AlphaMix sourceMix = (n / 6) % 4 == 3 ? AlphaMix::Opaque : AlphaMix::Sprite;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceWidth, kSourceHeight,
+                                RunPixels(random, kSourceWidth * kSourceHeight, sourceMix, 1 + (n % 20)));
+        const Rect from(t.srcX, t.srcY, t.width, t.height);
+        // White mostly; every fifth draw tinted (text colours).
+        const Color color = n % 5 == 4 ? Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256))
+                                       : Color::White();
+        ExpectLevelsAgree(
+            dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, color, mode); },
+            "draw " + std::to_string(n));
+    }
+}
+
+// Rotated bilinear draws: white, tinted and additive, onto opaque pictures
+// and layers, at random angles, places and source rectangles.
+TEST(SimdPaths, RotatedDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(4);
+    constexpr int32_t kSourceSize = 70;
+    for (int n = 0; n < 300; ++n) {
+        const Trial t = RandomTrial(random);
+        const int32_t height = 1 + static_cast<int32_t>(random() % 67);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceSize, kSourceSize,
+                                RunPixels(random, kSourceSize * kSourceSize,
+                                          (n / 2) % 5 == 4 ? AlphaMix::Opaque : AlphaMix::Sprite, 1 + n % 9));
+        const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
+        const Color color = (n / 6) % 2 == 0 ? Color::White()
+                                             : Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256));
+        const double angle = (static_cast<double>(random() % 20000) / 10000.0 - 1.0) * 3.3;
+        const float x = static_cast<float>(random() % 4000) / 100.0f - 20.0f;
+        const float y = static_cast<float>(random() % 600) / 100.0f - 3.0f;
+        const Rect from(t.srcX, t.srcY, t.width, std::min(height, kSourceSize - t.srcY));
+        ExpectLevelsAgree(dest,
+                          [&](MemoryImage& image) {
+                              image.DrawImageRotated(source.get(), x, y, from, Rect(0, 0, kDestWidth, kDestHeight),
+                                                     color, mode, angle, from.mWidth / 2.0f, from.mHeight / 2.0f);
+                          },
+                          "rotation " + std::to_string(n));
+    }
+}
+
+// Smooth stretches, enlarging and shrinking, onto opaque pictures and layers.
+TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
+    std::mt19937 random(5);
+    constexpr int32_t kSourceSize = 70;
+    for (int n = 0; n < 200; ++n) {
+        const Trial t = RandomTrial(random);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source =
+            MakeImage(kSourceSize, kSourceSize, RunPixels(random, kSourceSize * kSourceSize, AlphaMix::Sprite, 1 + n % 9));
+        const Rect from(t.srcX, t.srcY, 1 + static_cast<int32_t>(random() % 60),
+                        1 + static_cast<int32_t>(random() % 60));
+        const Rect to(t.destX - 4, -static_cast<int32_t>(random() % 3), t.width + 8,
+                      1 + static_cast<int32_t>(random() % 12));
+        ExpectLevelsAgree(dest,
+                          [&](MemoryImage& image) {
+                              image.DrawImageStretched(source.get(), to, from, Rect(0, 0, kDestWidth, kDestHeight),
+                                                       Color::White(), 0, false);
+                          },
+                          "stretch " + std::to_string(n));
+    }
+}
+
+// The surface image's rows: fills, white draws (translucent sources,
+// glyph-like runs) and additive draws, on random raw destination words, in
+// both 32-bit channel orders and 5-6-5.
+TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
+    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr, SurfaceTest::k565}) {
+        SCOPED_TRACE(format.mName);
+        SurfaceTest::WindowedDisplay display(format.mFormat);
+        std::mt19937 random(3);
+        for (int n = 0; n < 240; ++n) {
+            const Trial t = RandomTrial(random);
+            const int kind = n % 4;  // fill with alpha, white draw, additive draw, opaque fill
+            std::vector<uint32_t> raw(kDestWidth * kDestHeight);
+            for (uint32_t& word : raw) {
+                word = static_cast<uint32_t>(random());
+            }
+            auto source = display.MakeImage(kDestWidth, kDestHeight,
+                                            RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 1 + n % 9));
+            const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                              static_cast<int32_t>(random() % 256), static_cast<int32_t>(1 + random() % 254));
+            SimdLimitScope scope;
+            std::vector<uint32_t> scalar;
+            for (SimdLevel level : Levels()) {
+                Glim::ImageDraw::SetSimdLimit(level);
+                auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
+                Platform::SurfaceDesc desc;
+                ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+                const size_t rowBytes = static_cast<size_t>(kDestWidth) * desc.pixelFormat.BytesPerPixel();
+                for (int32_t y = 0; y < kDestHeight; ++y) {
+                    std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
+                                &raw[static_cast<size_t>(y) * kDestWidth], rowBytes);
+                }
+                target->m_pSurface->Unlock();
+                if (kind == 0 || kind == 3) {
+                    const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
+                    target->FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
+                } else {
+                    target->DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
+                                      Color::White(), kind == 2 ? 1 : 0);
+                }
+                const std::vector<uint32_t> pixels = SurfaceTest::RawPixels(*target);
+                if (level == SimdLevel::Scalar) {
+                    scalar = pixels;
+                } else {
+                    ASSERT_EQ(pixels, scalar) << "case " << n << ", level " << static_cast<int>(level);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
