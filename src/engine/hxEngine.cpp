@@ -4,12 +4,17 @@
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
+#include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
+#include "engine/hxEditWidget.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxListWidget.h"
 #include "engine/hxScreen.h"
+#include "engine/hxSlider.h"
+#include "engine/hxTextLabel.h"
 #include "engine/hxVideoController.h"
 #include "platform/FolderWatcher.h"
 
@@ -57,6 +62,11 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     g_pImageCache = g_imageCacheOwner.get();
     hxSetVideoFactory(hxCreateVideoController);
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
+    hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
+    hxRegisterWidgetClass("Edit", hxEditWidget::Create);
+    hxRegisterWidgetClass("List", hxListWidget::Create);
+    hxRegisterWidgetClass("Slider", hxSlider::Create);
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
     hxSetAnimationHooks(g_pAnimationManager);
