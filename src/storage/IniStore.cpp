@@ -207,18 +207,28 @@ std::optional<std::vector<uint8_t>> ReadIniBytes(const std::string& fileName)
 
 } // namespace
 
-IniFile::IniFile(std::string fileName) : m_sFileName(std::move(fileName))
+IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), hxGetLanguage())
+{
+}
+
+IniFile::IniFile(std::string fileName, int language) : m_sFileName(std::move(fileName))
 {
     if (const auto bytes = ReadIniBytes(m_sFileName))
-        Parse(*bytes);
+        Parse(*bytes, language);
 }
 
-IniFile::IniFile(std::string fileName, std::span<const uint8_t> bytes) : m_sFileName(std::move(fileName))
+IniFile::IniFile(std::string fileName, std::span<const uint8_t> bytes)
+    : IniFile(std::move(fileName), bytes, hxGetLanguage())
 {
-    Parse(bytes);
 }
 
-void IniFile::Parse(std::span<const uint8_t> bytes)
+IniFile::IniFile(std::string fileName, std::span<const uint8_t> bytes, int language)
+    : m_sFileName(std::move(fileName))
+{
+    Parse(bytes, language);
+}
+
+void IniFile::Parse(std::span<const uint8_t> bytes, int language)
 {
     m_bWide = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
     Section* current = nullptr;
@@ -241,7 +251,7 @@ void IniFile::Parse(std::span<const uint8_t> bytes)
     }
 
     // UTF-16LE after the mark; an odd last byte is not a code unit.
-    const bool wideLanguage = hxIsWideLanguage(hxGetLanguage());
+    const bool wideLanguage = hxIsWideLanguage(language);
     const size_t units = (bytes.size() - 2) / 2;
     std::u16string wideLine;
     std::string line;
@@ -261,7 +271,7 @@ void IniFile::Parse(std::span<const uint8_t> bytes)
         }
         if (endedByLineFeed && !wideLine.empty() && wideLine.back() == u'\r')
             wideLine.pop_back();
-        line = wideLanguage ? hxWideToUtf8(wideLine) : hxWideToLanguageCodePage(wideLine);
+        line = wideLanguage ? hxWideToUtf8(wideLine) : hxWideToCodePage(wideLine, language);
         ParseLine(line, current);
     }
 }

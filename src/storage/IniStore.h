@@ -30,9 +30,14 @@ public:
     // Loads the file: through the file store when the name is a full path
     // below the store's base folder and the store has the file, otherwise
     // straight from disk. A file that cannot be read leaves the object empty.
+    // A UTF-16 file is narrowed into the interface language's encoding.
     explicit IniFile(std::string fileName);
+    // The same, narrowing a UTF-16 file into the encoding of `language`
+    // (0 to 12; hxIsWideLanguage and hxLanguageCodePage decide) instead.
+    IniFile(std::string fileName, int language);
     // Parses bytes already in memory; nothing is read from disk.
     IniFile(std::string fileName, std::span<const uint8_t> bytes);
+    IniFile(std::string fileName, std::span<const uint8_t> bytes, int language);
 
     // The value, or the default when the section or the key is missing.
     std::string GetString(std::string section, std::string key, std::string defaultValue) const;
@@ -69,7 +74,7 @@ public:
     const SectionMap& GetSections() const { return m_Sections; }
 
 private:
-    void Parse(std::span<const uint8_t> bytes);
+    void Parse(std::span<const uint8_t> bytes, int language);
     void ParseLine(const std::string& line, Section*& current);
 
     std::string m_sFileName;

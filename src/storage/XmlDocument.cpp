@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "storage/Common.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -92,6 +93,12 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+// TinyXML reading UTF-8 steps over a whole sequence at once, as long as its
+// lead byte says, even when the text ends inside it; from a lead byte just
+// before the end it lands up to three bytes past the terminator and parses
+// whatever lies there. This many zero bytes after the text stop it.
+constexpr size_t kTerminatorBytes = 4;
+
 // `text` holds the file's bytes plus one spare byte. Line ends become LF in
 // place and the text ends at the first zero byte, as TinyXML's own loader does.
 //
@@ -114,7 +121,15 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
             text[out++] = text[in];
         }
     }
-    text[out] = '\0';
+    // Whatever followed the end (the rest after a zero byte, the bytes
+    // freed by joined line ends) must not be reachable past the terminator.
+    text.resize(out);
+    text.resize(out + kTerminatorBytes, '\0');
+    if (XmlNestsDeeperThan(std::string_view(text.data(), out), kMaxXmlDepth)) {
+        DebugPrintf("Error: XML document %s nests elements deeper than %d levels\n", document.Value(), kMaxXmlDepth);
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
     const char* start = text.data();
     bool byteOrderMark = false;
     if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out))) {
@@ -228,6 +243,19 @@ std::optional<std::string> XmlStoreName(std::string_view path)
     if (IsFullPath(relative))
         return std::nullopt;
     return relative;
+}
+
+bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding)
+{
+    document.Clear();
+    document.ClearError();
+    if (bytes.empty()) {
+        SetEmptyError(document);
+        return false;
+    }
+    std::vector<char> text(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), text.begin());
+    return ParseXmlText(document, text, encoding);
 }
 
 bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle, TiXmlEncoding encoding)

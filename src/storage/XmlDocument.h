@@ -22,6 +22,18 @@
 
 namespace Glim {
 
+// Deepest nesting of elements a loaded document may have. TinyXML reads,
+// copies and frees elements recursively, so a hostile file of nested tags
+// would run the stack out; LoadXmlDocument and LoadXmlFromStore refuse a
+// deeper document before TinyXML parses it (error TIXML_ERROR_PARSING_ELEMENT
+// and a line in the debug trace). Real documents stay far below it.
+constexpr int kMaxXmlDepth = 256;
+
+// True when the text nests elements deeper than `limit` levels as TinyXML
+// would read it. Never answers false for a text TinyXML would read deeper;
+// may answer true for broken markup TinyXML would give up on anyway.
+bool XmlNestsDeeperThan(std::string_view text, int limit);
+
 // The store name of a path, or nullopt for a full path outside the base folder.
 std::optional<std::string> XmlStoreName(std::string_view path);
 
@@ -37,6 +49,11 @@ bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 // The same under the document's own name (its value).
 bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+// Parses bytes in memory as a loaded file is parsed (line ends, the first
+// zero byte, the depth bound). False with a TinyXML error as for a file.
+bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes,
+    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 // Parses the whole file behind an open store handle, whatever its position.
 // CR LF and lone CR become LF; the text ends at the first zero byte.

@@ -1,4 +1,5 @@
 #include "storage/IniStore.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,32 @@ TEST(IniParse, Utf16FilesInBothLanguageGroups)
         EXPECT_TRUE(file.IsWide());
         EXPECT_EQ(file.GetSections(), c.expected);
     }
+}
+
+// A language given to the file wins over the interface language, both for
+// bytes in memory and for a file read from disk.
+TEST(IniParse, Utf16FileNarrowedIntoAGivenLanguage)
+{
+    LanguageGuard interface(0);
+    const std::vector<uint8_t> bytes = ToBytes(Utf16File(u"[G]\r\nk=\u0414\u00E9\u65E5\r\n"));
+    struct Case {
+        int language;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, "\xC4??"},
+        {0, "?\xE9?"},
+        {7, "?\xE9?"},
+        {6, "\xD0\x94\xC3\xA9\xE6\x97\xA5"},
+    };
+    TestSupport::TempFolder folder;
+    const std::string path = folder.Write("lang.ini", std::string(bytes.begin(), bytes.end())).string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(IniFile("memory.ini", bytes, c.language).GetString("G", "k", "-"), c.expected);
+        EXPECT_EQ(IniFile(path, c.language).GetString("G", "k", "-"), c.expected);
+    }
+    EXPECT_EQ(hxGetLanguage(), 0);
 }
 
 TEST(IniParse, TruncatedUtf16IsReadUpToTheLastWholeUnit)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -296,3 +297,127 @@ TEST_F(XmlDocumentTest, OpenPreloadedNeedsAStoreName)
 }
 
 } // namespace
+
+namespace {
+
+// Deepest element of a parsed document (the root counts 1).
+int TreeDepth(const TiXmlNode& node)
+{
+    int deepest = 0;
+    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling()) {
+        if (child->ToElement())
+            deepest = std::max(deepest, 1 + TreeDepth(*child));
+    }
+    return deepest;
+}
+
+std::string Repeat(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+// The scan must see at least the depth TinyXML builds, whatever the markup
+// hides '>' and "</" in; for plain markup it sees exactly that depth.
+TEST(XmlDepth, NeverBelowTheLibraryDepth)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool exact;
+    };
+    const int n = 40;
+    const Case cases[] = {
+        { "plain nesting", Repeat("<a>", n) + Repeat("</a>", n), true },
+        { "siblings stay shallow", "<r>" + Repeat("<a/><b x='1' /><c></c>", 200) + "</r>", true },
+        { "quoted '>' and end tags in attributes", Repeat("<a b=\"></a>\" c='/'>", n) + Repeat("</a>", n), true },
+        { "end tags in comments", Repeat("<a><!-- </a> -->", n) + Repeat("</a>", n), true },
+        { "end tags in CDATA", Repeat("<a><![CDATA[</a>]]>", n) + Repeat("</a>", n), true },
+        { "declarations with quoted end tags", Repeat("<a><?xml version=\"></a>\" ?>", n) + Repeat("</a>", n), true },
+        { "doctype and instructions", "<!DOCTYPE x><?pi x?>" + Repeat("<a><!x></a>", 3) + Repeat("<b>", n) + Repeat("</b>", n),
+          true },
+        { "unknown top-level end tag hides a comment start", "</ <!-- >" + Repeat("<a>", n) + "-->" + Repeat("</a>", n),
+          true },
+        { "unquoted values end at '/'", Repeat("<a b=c/>", 3) + Repeat("<a b=c>", n) + Repeat("</a>", n), true },
+        { "byte-order marks around a declaration's '='",
+          Repeat("<a><?xml version=\xEF\xBB\xBF\"></a>\"?>", n) + Repeat("</a>", n), false },
+        { "an empty element one level further down", Repeat("<a>", n) + "<b/>" + Repeat("</a>", n), true },
+        { "names of high bytes", Repeat("<\xC3\xA9>", n) + Repeat("</\xC3\xA9>", n), true },
+        { "broken at the end", Repeat("<a>", n) + "</b>", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (TiXmlEncoding encoding : { TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY }) {
+            TiXmlDocument document;
+            document.Parse(c.text.c_str(), nullptr, encoding);
+            const int depth = TreeDepth(document);
+            ASSERT_GT(depth, 0);
+            EXPECT_TRUE(XmlNestsDeeperThan(c.text, depth - 1)) << "encoding " << encoding << ", depth " << depth;
+            if (c.exact && encoding == TIXML_ENCODING_UNKNOWN) {
+                EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+                EXPECT_FALSE(XmlNestsDeeperThan(c.text, depth));
+            }
+        }
+    }
+}
+
+TEST_F(XmlDocumentTest, TooDeepDocumentsAreRefusedBeforeParsing)
+{
+    // Far deeper than the limit: TinyXML itself would recurse this deep.
+    const int absurd = 200000;
+    m_base.Write("deep.xml", Repeat("<a>", absurd) + Repeat("</a>", absurd));
+    m_base.Write("limit.xml", Repeat("<a>", kMaxXmlDepth) + Repeat("</a>", kMaxXmlDepth));
+    m_base.Write("over.xml", Repeat("<a>", kMaxXmlDepth + 1) + Repeat("</a>", kMaxXmlDepth + 1));
+
+    m_base.Write("empty_at_limit.xml", Repeat("<a>", kMaxXmlDepth - 1) + "<b/>" + Repeat("</a>", kMaxXmlDepth - 1));
+    m_base.Write("empty_over.xml", Repeat("<a>", kMaxXmlDepth) + "<b/>" + Repeat("</a>", kMaxXmlDepth));
+    InitStore();
+
+    TiXmlDocument document;
+    for (const char* name : { "limit.xml", "empty_at_limit.xml" }) {
+        EXPECT_TRUE(LoadXmlDocument(document, name)) << name << ": " << document.ErrorDesc();
+        EXPECT_EQ(TreeDepth(document), kMaxXmlDepth) << name;
+    }
+    for (const char* name : { "over.xml", "deep.xml", "empty_over.xml" }) {
+        Platform::ScopedTraceCapture capture;
+        EXPECT_FALSE(LoadXmlDocument(document, name)) << name;
+        EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT) << name;
+        EXPECT_EQ(document.FirstChild(), nullptr) << name;
+        EXPECT_NE(capture.Text().find("nests elements deeper than 256 levels"), std::string::npos) << capture.Text();
+    }
+    GroupFileStore::HandlePtr handle = GroupFileStore::Open("deep.xml");
+    EXPECT_FALSE(LoadXmlFromStore(document, handle.get()));
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+}
+
+// TinyXML steps over a UTF-8 sequence as long as its lead byte says, even at
+// the end of the text; what lies behind the end must never be parsed.
+TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
+{
+    using namespace std::string_literals;
+    const std::string afterZero = "<?xml version=\"1.0\"?><a>\xF0"s + '\0' + "xy<zzz/></a>"s;
+    const std::string joinedLines = "<?xml version=\"1.0\"?>\r\n\r\n\r\n<a>\xF0<b/>"s;
+    TiXmlDocument document;
+    EXPECT_FALSE(ParseXmlDocument(document, afterZero));
+    const TiXmlElement* root = document.RootElement();
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
+
+    m_base.Write("after_zero.xml", afterZero);
+    InitStore();
+    EXPECT_FALSE(LoadXmlDocument(document, "after_zero.xml"));
+    root = document.RootElement();
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
+
+    EXPECT_FALSE(ParseXmlDocument(document, joinedLines));
+    root = document.RootElement();
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement() == nullptr);
+
+    EXPECT_TRUE(ParseXmlDocument(document, "<a>\r\n<b x='1'/></a>"));
+    EXPECT_EQ(PrintXmlDocument(document), "<a>\r\n    <b x=\"1\" />\r\n</a>\r\n");
+    EXPECT_FALSE(ParseXmlDocument(document, ""));
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+}
