@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/hxAnimationManager.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxLayoutManager.h"
@@ -13,6 +14,7 @@ hxGameHooks* g_pGameHooks = nullptr;
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
+std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 
 } // namespace
 
@@ -41,6 +43,9 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     if (g_pLayoutManager != nullptr)
         return;
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
@@ -59,6 +64,10 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    if (hxGetAnimationHooks() == g_pAnimationManager)
+        hxSetAnimationHooks(nullptr);
+    g_animationManagerOwner.reset();
+    g_pAnimationManager = nullptr;
     hxForgetWidgetClasses();
 }
 
