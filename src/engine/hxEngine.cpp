@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
+#include "engine/hxBitmapWidget.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
@@ -48,6 +49,7 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     if (g_pLayoutManager != nullptr)
         return;
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
     // Without a program folder (the store not started) nothing is watched.
     const std::string folder = hxGetExeFolder();
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
