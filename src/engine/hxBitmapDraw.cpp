@@ -259,7 +259,12 @@ void hxBitmapWidget::DrawImage(Glim::Graphics& graphics, const hxMotionSample& s
         // Nothing to draw and nothing to divide by.
     } else if (sample.scale == 1 && s == 1 && sample.rotate == 0 && count >= -1 && count <= 1) {
         transform.Reset();
-        transform.Scale(w / static_cast<float>(imageWidth), h / static_cast<float>(imageHeight));
+        // An identity scale is left out: a plain translation is drawn by
+        // every image with its colour, a stretch by memory images without.
+        const float sx = w / static_cast<float>(imageWidth);
+        const float sy = h / static_cast<float>(imageHeight);
+        if (sx != 1.0f || sy != 1.0f)
+            transform.Scale(sx, sy);
         transform.Translate(w * 0.5f, h * 0.5f);
         DrawSource(graphics, image, transform, Glim::Rect(0, 0, imageWidth, imageHeight), distorted, meshClip);
     } else {

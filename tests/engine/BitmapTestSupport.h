@@ -26,6 +26,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
+#include "graphics/raster/TriRaster.h"
 #include "platform/Clock.h"
 #include "platform/FolderWatcher.h"
 #include "platform/GameClock.h"
@@ -155,6 +156,9 @@ public:
 
 class BitmapFixture : public ::testing::Test {
 protected:
+    // The rasteriser's fillers draw every turned, scaled and meshed image.
+    static void SetUpTestSuite() { Glim::TriRaster::InitFillers(); }
+
     void SetUp() override
     {
         hxGameClock::Start();
