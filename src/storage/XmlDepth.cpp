@@ -1,21 +1,54 @@
 #include "storage/XmlDocument.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace Glim {
 
 namespace {
 
+// How TinyXML 2.6 steps through text content and quoted attribute values:
+// one byte at a time, or, reading UTF-8, over as many bytes as a lead byte
+// announces (whatever they are). Either: the document's encoding cannot be
+// told, so both readings are followed and any place where they part is
+// treated as the worst case.
+enum class Reading { Bytes, Utf8, Either };
+
+// TinyXML's table of UTF-8 sequence lengths by lead byte.
+size_t Utf8Step(unsigned char byte)
+{
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return 2;
+    if (byte >= 0xE0 && byte <= 0xEF)
+        return 3;
+    if (byte >= 0xF0 && byte <= 0xF4)
+        return 4;
+    return 1;
+}
+
 // The scan follows TinyXML 2.6's reading of markup closely enough that its
 // count never falls below the library's real nesting on any text the library
 // accepts: an element opens at '<' followed by a letter, '_' or a byte of
 // 127 and above, closes at "</" or "/>", and comments, CDATA sections, other
-// "<!" and "<?" nodes, quoted attribute values and end tags hide what they
-// hold. Where TinyXML stops at an error the count no longer matters, so the
-// scan may be wrong there in either direction.
+// "<!" and "<?" nodes, quoted attribute values, end tags and (reading UTF-8)
+// the bytes a lead byte claims hide what they hold. Where TinyXML stops at an
+// error the count no longer matters. Where the scan cannot follow the library
+// for certain, it counts every opening tag from there on and closes nothing.
 class DepthScan {
 public:
-    explicit DepthScan(std::string_view text) : m_text(text) {}
+    DepthScan(std::string_view text, TiXmlEncoding encoding) : m_text(text)
+    {
+        if (encoding == TIXML_ENCODING_UTF8) {
+            m_reading = Reading::Utf8;
+        } else if (encoding == TIXML_ENCODING_LEGACY) {
+            m_reading = Reading::Bytes;
+        } else if (StartsWith(0, "\xEF\xBB\xBF")) {
+            m_reading = Reading::Utf8;
+        } else {
+            // Until the first declaration at the top says otherwise.
+            m_reading = Reading::Bytes;
+            m_encodingOpen = true;
+        }
+    }
 
     // True when some element lies deeper than `limit` levels.
     bool Exceeds(int limit)
@@ -23,18 +56,24 @@ public:
         int depth = 0;
         size_t at = 0;
         const size_t length = m_text.size();
-        while ((at = m_text.find('<', at)) != std::string_view::npos) {
+        for (;;) {
+            const size_t markup = Follow(at, [this](size_t from, Reading r) { return ContentEnd(from, r); });
+            if (markup == kLost)
+                return OpensExceed(at, depth, limit);
+            at = markup;
+            if (at >= length)
+                return false;
+
             if (StartsWithNoCase(at, "<?xml")) {
-                // Whether blanks around a declaration's '=' include UTF-8
-                // byte-order marks depends on the encoding TinyXML settled
-                // on; when the two readings end the node in different places
-                // nothing after it can be matched, so only opening tags count
-                // from there on.
-                const size_t plain = DeclarationEnd(at, false);
-                const size_t withMarks = DeclarationEnd(at, true);
-                if (plain != withMarks)
-                    return OpensExceed(at + 1, depth, limit);
-                at = plain;
+                std::string_view encodingValue;
+                const size_t end = Follow(at, [&](size_t from, Reading r) {
+                    return DeclarationEnd(from, r, encodingValue);
+                });
+                if (end == kLost)
+                    return OpensExceed(at, depth, limit);
+                if (depth == 0 && m_encodingOpen)
+                    SettleEncoding(encodingValue);
+                at = end;
             } else if (StartsWith(at, "<!--")) {
                 at = After(at + 4, "-->");
             } else if (StartsWith(at, "<![CDATA[")) {
@@ -50,19 +89,22 @@ public:
                 // leaves nothing open behind it.
                 if (depth + 1 > limit)
                     return true;
-                bool selfClosing = false;
-                at = TagEnd(at + 2, selfClosing);
-                if (!selfClosing)
+                const size_t end = Follow(at + 2, [this](size_t from, Reading r) { return TagEnd(from, r); });
+                if (end == kLost)
+                    return OpensExceed(at + 1, depth + 1, limit);
+                if (m_text[end - 1] != '>' || m_text[end - 2] != '/')
                     ++depth;
+                at = end;
             } else {
                 // "<!DOCTYPE ...>", "<?...>" and a '<' before any other byte.
                 at = After(at + 1, ">");
             }
         }
-        return false;
     }
 
 private:
+    static constexpr size_t kLost = static_cast<size_t>(-1);
+
     static bool IsNameStart(char c)
     {
         const unsigned char byte = static_cast<unsigned char>(c);
@@ -80,6 +122,17 @@ private:
     }
 
     static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+    // Runs `step` under the current reading; reading Either, under both, and
+    // kLost when they end in different places.
+    template <class Step>
+    size_t Follow(size_t from, Step step) const
+    {
+        if (m_reading != Reading::Either)
+            return step(from, m_reading);
+        const size_t bytes = step(from, Reading::Bytes);
+        return step(from, Reading::Utf8) == bytes ? bytes : kLost;
+    }
 
     bool StartsWith(size_t at, std::string_view prefix) const
     {
@@ -105,33 +158,57 @@ private:
         return found == std::string_view::npos ? m_text.size() : found + end.size();
     }
 
+    // The first `stop` byte TinyXML meets stepping from `from`, or the end
+    // of the text. Entities never hide it: a valid one holds only digits and
+    // letters, an invalid one stops TinyXML.
+    size_t StepTo(size_t from, char stop, Reading reading) const
+    {
+        if (reading == Reading::Bytes) {
+            const size_t found = m_text.find(stop, from);
+            return found == std::string_view::npos ? m_text.size() : found;
+        }
+        size_t at = from;
+        while (at < m_text.size() && m_text[at] != stop)
+            at += Utf8Step(static_cast<unsigned char>(m_text[at]));
+        return std::min(at, m_text.size());
+    }
+
+    // Where text content ends: the next '<'.
+    size_t ContentEnd(size_t from, Reading reading) const { return StepTo(from, '<', reading); }
+
+    // Just past a quoted value whose opening quote is at `quote`.
+    size_t QuotedEnd(size_t quote, Reading reading) const
+    {
+        const size_t close = StepTo(quote + 1, m_text[quote], reading);
+        return std::min(close + 1, m_text.size());
+    }
+
     // Past the '>' that ends an element's start tag; quoted attribute values
     // hide '>' (a quote anywhere else in a tag is an error to TinyXML).
-    size_t TagEnd(size_t from, bool& selfClosing) const
+    size_t TagEnd(size_t from, Reading reading) const
     {
-        for (size_t at = from; at < m_text.size(); ++at) {
+        for (size_t at = from; at < m_text.size();) {
             const char c = m_text[at];
             if (c == '"' || c == '\'') {
-                const size_t close = m_text.find(c, at + 1);
-                if (close == std::string_view::npos)
-                    return m_text.size();
-                at = close;
+                at = QuotedEnd(at, reading);
             } else if (c == '>') {
-                selfClosing = m_text[at - 1] == '/';
                 return at + 1;
+            } else {
+                ++at;
             }
         }
         return m_text.size();
     }
 
-    size_t SkipBlanks(size_t at, bool skipMarks) const
+    // TinyXML skips UTF-8 byte-order marks with the blanks when reading UTF-8.
+    size_t SkipBlanks(size_t at, Reading reading) const
     {
         while (at < m_text.size()) {
             if (IsBlank(m_text[at])) {
                 ++at;
-            } else if (skipMarks && m_text.size() - at >= 3 && m_text[at] == '\xEF' &&
-                       ((m_text[at + 1] == '\xBB' && m_text[at + 2] == '\xBF') ||
-                        (m_text[at + 1] == '\xBF' && (m_text[at + 2] == '\xBE' || m_text[at + 2] == '\xBF')))) {
+            } else if (reading == Reading::Utf8 &&
+                       (StartsWith(at, "\xEF\xBB\xBF") || StartsWith(at, "\xEF\xBF\xBE") ||
+                        StartsWith(at, "\xEF\xBF\xBF"))) {
                 at += 3;
             } else {
                 break;
@@ -143,45 +220,77 @@ private:
     // Past the end of the "<?xml" node at `start`: its "version", "encoding"
     // and "standalone" attributes may hold '>' in quotes, anything else ends
     // at the first '>' or blank. The end of the text where TinyXML would fail.
-    size_t DeclarationEnd(size_t start, bool skipMarks) const
+    // `encodingValue` receives the raw text of the last "encoding" value.
+    size_t DeclarationEnd(size_t start, Reading reading, std::string_view& encodingValue) const
     {
         const size_t length = m_text.size();
         size_t at = start + 5;
         while (at < length) {
             if (m_text[at] == '>')
                 return at + 1;
-            at = SkipBlanks(at, skipMarks);
+            at = SkipBlanks(at, reading);
             if (at >= length)
                 break;
-            if (!StartsWithNoCase(at, "version") && !StartsWithNoCase(at, "encoding") &&
-                !StartsWithNoCase(at, "standalone")) {
+            const bool isEncoding = StartsWithNoCase(at, "encoding");
+            if (!isEncoding && !StartsWithNoCase(at, "version") && !StartsWithNoCase(at, "standalone")) {
                 while (at < length && m_text[at] != '>' && !IsBlank(m_text[at]))
                     ++at;
                 continue;
             }
             while (at < length && IsNameChar(m_text[at]))
                 ++at;
-            at = SkipBlanks(at, skipMarks);
+            at = SkipBlanks(at, reading);
             if (at >= length || m_text[at] != '=')
                 return length;
-            at = SkipBlanks(at + 1, skipMarks);
+            at = SkipBlanks(at + 1, reading);
             if (at >= length)
                 return length;
-            const char c = m_text[at];
-            if (c == '"' || c == '\'') {
-                const size_t close = m_text.find(c, at + 1);
-                if (close == std::string_view::npos)
+            const size_t valueStart = at;
+            size_t valueEnd = at;
+            if (m_text[at] == '"' || m_text[at] == '\'') {
+                at = QuotedEnd(at, reading);
+                if (at >= length)
                     return length;
-                at = close + 1;
-            } else {
-                while (at < length && !IsBlank(m_text[at]) && m_text[at] != '/' && m_text[at] != '>') {
-                    if (m_text[at] == '"' || m_text[at] == '\'')
-                        return length;
-                    ++at;
-                }
+                valueEnd = at - 1;
+                if (isEncoding)
+                    encodingValue = m_text.substr(valueStart + 1, valueEnd - valueStart - 1);
+                continue;
             }
+            while (at < length && !IsBlank(m_text[at]) && m_text[at] != '/' && m_text[at] != '>') {
+                if (m_text[at] == '"' || m_text[at] == '\'')
+                    return length;
+                ++at;
+            }
+            if (isEncoding)
+                encodingValue = m_text.substr(valueStart, at - valueStart);
         }
         return length;
+    }
+
+    // TinyXML settles a document of unknown encoding by its first top-level
+    // declaration: no encoding, or one beginning with "UTF-8" or "UTF8", is
+    // UTF-8; anything else is read byte by byte. An entity in the value
+    // hides what it says.
+    void SettleEncoding(std::string_view value)
+    {
+        m_encodingOpen = false;
+        if (value.find('&') != std::string_view::npos) {
+            m_reading = Reading::Either;
+            return;
+        }
+        const bool utf8 = value.empty() || StartsWithNoCaseIn(value, "utf-8") || StartsWithNoCaseIn(value, "utf8");
+        m_reading = utf8 ? Reading::Utf8 : Reading::Bytes;
+    }
+
+    static bool StartsWithNoCaseIn(std::string_view text, std::string_view prefix)
+    {
+        if (text.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (Lower(text[i]) != prefix[i])
+                return false;
+        }
+        return true;
     }
 
     // Every possible opening tag from `from` on counts; nothing closes.
@@ -195,13 +304,15 @@ private:
     }
 
     std::string_view m_text;
+    Reading m_reading = Reading::Bytes;
+    bool m_encodingOpen = false;
 };
 
 } // namespace
 
-bool XmlNestsDeeperThan(std::string_view text, int limit)
+bool XmlNestsDeeperThan(std::string_view text, int limit, TiXmlEncoding encoding)
 {
-    return DepthScan(text).Exceeds(limit);
+    return DepthScan(text, encoding).Exceeds(limit);
 }
 
 } // namespace Glim

@@ -125,7 +125,7 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     // freed by joined line ends) must not be reachable past the terminator.
     text.resize(out);
     text.resize(out + kTerminatorBytes, '\0');
-    if (XmlNestsDeeperThan(std::string_view(text.data(), out), kMaxXmlDepth)) {
+    if (XmlNestsDeeperThan(std::string_view(text.data(), out), kMaxXmlDepth, encoding)) {
         DebugPrintf("Error: XML document %s nests elements deeper than %d levels\n", document.Value(), kMaxXmlDepth);
         document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;

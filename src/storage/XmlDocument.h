@@ -30,9 +30,11 @@ namespace Glim {
 constexpr int kMaxXmlDepth = 256;
 
 // True when the text nests elements deeper than `limit` levels as TinyXML
-// would read it. Never answers false for a text TinyXML would read deeper;
-// may answer true for broken markup TinyXML would give up on anyway.
-bool XmlNestsDeeperThan(std::string_view text, int limit);
+// would read it with `encoding`. Never answers false for a text TinyXML would
+// read deeper; may answer true for broken markup TinyXML would give up on,
+// and for markup after a place where the reading depends on an encoding it
+// cannot tell.
+bool XmlNestsDeeperThan(std::string_view text, int limit, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 // The store name of a path, or nullopt for a full path outside the base folder.
 std::optional<std::string> XmlStoreName(std::string_view path);

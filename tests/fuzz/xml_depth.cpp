@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TiXmlDocument document;
     document.Parse(padded.c_str(), nullptr, encoding);
     const int depth = TreeDepth(document);
-    if (depth > 0 && !Glim::XmlNestsDeeperThan(text, depth - 1))
+    if (depth > 0 && !Glim::XmlNestsDeeperThan(text, depth - 1, encoding))
         abort();
     return 0;
 }

@@ -346,20 +346,35 @@ TEST(XmlDepth, NeverBelowTheLibraryDepth)
         { "byte-order marks around a declaration's '='",
           Repeat("<a><?xml version=\xEF\xBB\xBF\"></a>\"?>", n) + Repeat("</a>", n), false },
         { "an empty element one level further down", Repeat("<a>", n) + "<b/>" + Repeat("</a>", n), true },
+        { "a lead byte hides '<' when reading UTF-8",
+          "<r>\xE1><!--" + Repeat("<a>", n) + "-->" + Repeat("</a>", n) + "</r>", false },
+        { "a lead byte hides a closing quote when reading UTF-8",
+          "\xEF\xBB\xBF" + Repeat("<a b=\"x\xE1\"></a>\">", n) + Repeat("</a>", n), false },
+        { "the same declared Latin-1 is read byte by byte",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Repeat("<a b=\"x\xE1\"></a>\">", n), false },
+        { "the same declared UTF-8",
+          "<?xml version=\"1.0\"?>" + Repeat("<a b=\"x\xE1\"></a>\">", n) + Repeat("</a>", n), false },
+        { "an encoding hidden behind an entity",
+          "<?xml version=\"1.0\" encoding=\"UTF&#x2D;8\"?>" + Repeat("<a b=\"x\xE1\"></a>\">", n), false },
+        { "UTF-8 text kept whole", "<?xml version=\"1.0\"?>" + Repeat("<a t=\"\xC3\xA9\xE2\x80\xA6\">\xF0\x9F\x98\x80", n) +
+          Repeat("</a>", n), true },
         { "names of high bytes", Repeat("<\xC3\xA9>", n) + Repeat("</\xC3\xA9>", n), true },
         { "broken at the end", Repeat("<a>", n) + "</b>", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (TiXmlEncoding encoding : { TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY }) {
+            // Zeros behind the end, as the loader leaves them.
+            const std::string padded = c.text + std::string(4, '\0');
             TiXmlDocument document;
-            document.Parse(c.text.c_str(), nullptr, encoding);
+            document.Parse(padded.c_str(), nullptr, encoding);
             const int depth = TreeDepth(document);
-            ASSERT_GT(depth, 0);
-            EXPECT_TRUE(XmlNestsDeeperThan(c.text, depth - 1)) << "encoding " << encoding << ", depth " << depth;
+            if (depth == 0)
+                continue;   // a byte-order mark TinyXML reads as text
+            EXPECT_TRUE(XmlNestsDeeperThan(c.text, depth - 1, encoding)) << "encoding " << encoding << ", depth " << depth;
             if (c.exact && encoding == TIXML_ENCODING_UNKNOWN) {
                 EXPECT_FALSE(document.Error()) << document.ErrorDesc();
-                EXPECT_FALSE(XmlNestsDeeperThan(c.text, depth));
+                EXPECT_FALSE(XmlNestsDeeperThan(c.text, depth, encoding));
             }
         }
     }
