@@ -7,7 +7,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/hxAnimationDocuments.h"
+#include "engine/hxDocumentCache.h"
 #include "engine/hxEditorMessage.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxMessageHub.h"
@@ -27,6 +27,15 @@ void SetFloatAttribute(TiXmlElement* element, const char* name, float value)
     if (static_cast<float>(std::strtod(text, nullptr)) != value)
         std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     element->SetAttribute(name, text);
+}
+
+// Animations read through the document cache in every mode; without the
+// engine started, the file is parsed for this one load.
+const TiXmlDocument* GetDocument(const char* path, TiXmlDocument& uncached)
+{
+    if (g_pDocumentCache != nullptr)
+        return g_pDocumentCache->GetDocument(path);
+    return Glim::LoadXmlDocument(uncached, path) ? &uncached : nullptr;
 }
 
 void ReadRange(const TiXmlElement* root, const char* name, int* start, int* end)
@@ -63,8 +72,9 @@ bool hxAnimationContainer::LoadFromFile(const char* path)
     Clear();
     if (path == nullptr)
         return false;
-    std::shared_ptr<const TiXmlDocument> document = hxGetAnimationDocument(path);
-    if (!document)
+    TiXmlDocument uncached;
+    const TiXmlDocument* document = GetDocument(path, uncached);
+    if (document == nullptr)
         return false;
     const TiXmlElement* root = document->FirstChildElement(kRoot);
     if (root == nullptr)
@@ -143,7 +153,8 @@ bool hxAnimationContainer::SaveToFile(const char* path)
 
     const bool saved = Glim::SaveXmlDocument(document, path);
     // The next load reads what is on disk now, not a copy parsed earlier.
-    hxForgetAnimationDocument(path);
+    if (g_pDocumentCache != nullptr)
+        g_pDocumentCache->Evict(path);
     return saved;
 }
 

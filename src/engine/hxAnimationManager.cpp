@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationDocuments.h"
+#include "engine/hxDocumentCache.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/Common.h"
@@ -43,6 +43,8 @@ hxAnimationManager::hxAnimationManager()
 
 hxAnimationManager::~hxAnimationManager()
 {
+    if (hxGetAnimationHooks() == this)
+        hxSetAnimationHooks(nullptr);
     ClearAll();
 }
 
@@ -149,7 +151,8 @@ void hxAnimationManager::UnloadByName(const char* name)
     auto it = registry.find(std::string_view(name));
     if (it != registry.end())
         Erase(it);
-    hxForgetAnimationDocument(name);
+    if (g_pDocumentCache != nullptr)
+        g_pDocumentCache->Evict(name);
 }
 
 void hxAnimationManager::UnloadAllButMainMenu()

@@ -141,7 +141,7 @@ TEST_F(AnimationContainer, ValuesReachTheWidgetWithAnimationFlags)
         ASSERT_EQ(m_calls.size(), 1u) << c.frame;
         EXPECT_EQ(m_calls[0], c.call);
     }
-    EXPECT_FLOAT_EQ(Find("w")->m_fLeft, 40.0f);
+    EXPECT_FLOAT_EQ(Recorder("w")->GetLeft(), 40.0f);
     m_calls.clear();
     m_anim.SetFrame(7, 250, false);
     EXPECT_TRUE(m_calls.empty());
@@ -158,7 +158,7 @@ TEST_F(AnimationContainer, TracksWithoutWidgetOrBarChangeNothing)
 
     m_anim.SetFrame(0, 0, true);
     EXPECT_EQ(m_calls.size(), 2u);  // w|Left and w|Text
-    EXPECT_EQ(Find("w")->m_sText, longText);
+    EXPECT_EQ(Recorder("w")->m_sText, longText);
 
     Widget("later");
     m_anim.SetFrame(0, 0, true);

@@ -19,6 +19,7 @@
 #include "engine/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
+#include "engine/hxWidgetEx.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
@@ -42,26 +43,46 @@ inline std::ostream& operator<<(std::ostream& out, const PropertyCall& call)
     return out << call.widget << "." << call.property << "=" << call.text << " flags " << call.flags;
 }
 
-class RecordingWidget : public TestWidget {
+// A widget of the real adapter, so values arrive as message 14 the way they
+// do in the game. It records every SetProperty call and the codes of the
+// messages it receives.
+class RecordingWidget : public hxWidgetEx<Glim::Widget> {
 public:
-    using TestWidget::TestWidget;
+    explicit RecordingWidget(const hxWidgetCreateInfo& info) : hxWidgetEx<Glim::Widget>(info, &TestTable()) {}
 
-    int HandleEditorCommand(hxEditorMessage* message, int flags, const char* name) override
+    void GetPropertyAt(int index, std::string& text) override
     {
-        if (message->code == hxMsg_SetProperty) {
-            auto* set = static_cast<hxMsgSetProperty*>(message);
-            SetProperty(set->propertyName, set->text, set->flags);
-            return 0;
-        }
-        return TestWidget::HandleEditorCommand(message, flags, name);
+        if (GetCommonProperty(index, text))
+            return;
+        if (index == kColor)
+            text = hxFormatColor(m_uColor);
+        else if (index == kText)
+            text = m_sText;
+    }
+    void SetPropertyAt(int index, const char* text, int flags) override
+    {
+        if (SetCommonProperty(index, text, flags))
+            return;
+        if (index == kColor)
+            m_uColor = hxParseColorProperty(*this, index, text, m_uColor, flags);
+        else if (index == kText)
+            m_sText = hxAssignStringProperty(*this, index, text, m_sText, flags);
     }
     void SetProperty(const char* name, const char* text, int flags) override
     {
         if (m_pCalls != nullptr)
             m_pCalls->push_back({m_sName, name, text, flags});
-        TestWidget::SetProperty(name, text, flags);
+        hxWidgetEx<Glim::Widget>::SetProperty(name, text, flags);
+    }
+    int HandleEditorCommand(hxEditorMessage* message, int flags, const char* name) override
+    {
+        m_aCodes.push_back(message->code);
+        return hxWidgetEx<Glim::Widget>::HandleEditorCommand(message, flags, name);
     }
 
+    uint32_t m_uColor = 0;
+    std::string m_sText;
+    std::vector<int> m_aCodes;
     std::vector<PropertyCall>* m_pCalls = nullptr;
 };
 
@@ -127,6 +148,11 @@ protected:
         if (widget != nullptr)
             widget->m_pCalls = &m_calls;
         return widget;
+    }
+
+    RecordingWidget* Recorder(const char* name)
+    {
+        return dynamic_cast<RecordingWidget*>(Layouts().FindWidget(name));
     }
 
     // The last text written to widget.property, "" when none was.
