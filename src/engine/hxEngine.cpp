@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
+#include "engine/hxBitmapWidget.h"
 #include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditWidget.h"
@@ -22,11 +23,11 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 // Declared first, destroyed last: a layout manager that outlives
 // hxShutdownEngine still sends its deletions through the hub at exit.
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
-std::unique_ptr<hxImageCache> g_imageCacheOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
@@ -62,6 +63,7 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     g_pImageCache = g_imageCacheOwner.get();
     hxSetVideoFactory(hxCreateVideoController);
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
     hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
     hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
     hxRegisterWidgetClass("Edit", hxEditWidget::Create);
@@ -88,12 +90,12 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
-    g_pImageCache = nullptr;
-    g_imageCacheOwner.reset();
     if (hxGetAnimationHooks() == g_pAnimationManager)
         hxSetAnimationHooks(nullptr);
     g_animationManagerOwner.reset();
     g_pAnimationManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
     hxForgetWidgetClasses();
 }
 
