@@ -116,7 +116,11 @@ GenerateResult Generate(const Manifest& manifest, const std::string& outFolder, 
         Fail(result, "the output folder must be an absolute path");
         return result;
     }
-    if (!Platform::MakeFolder(outFolder)) {
+    // The folder and any missing folders above it.
+    bool made = true;
+    for (size_t slash = outFolder.find('/', 1); made && slash != std::string::npos; slash = outFolder.find('/', slash + 1))
+        made = Platform::MakeFolder(outFolder.substr(0, slash));
+    if (!made || !Platform::MakeFolder(outFolder)) {
         Fail(result, outFolder + ": cannot make the output folder");
         return result;
     }

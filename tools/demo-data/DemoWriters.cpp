@@ -322,7 +322,16 @@ bool WriteLocalisation(const std::string& root, const std::vector<TextEntry>& te
         error = "loc.xml: cannot write";
         return false;
     }
-    if (!table.SaveIni(root + "/loc_eng.ini", 0)) {
+    // The INI file keys texts by table position, so it is written from the
+    // table as the game reads it back from "loc.xml" (rows grouped by section).
+    hxLocalization asRead;
+    asRead.m_iWorkbookFormat = 3;
+    asRead.LoadWorkbook(root + "/loc.xml");
+    if (asRead.GetEntries().size() != table.GetEntries().size()) {
+        error = "loc.xml: does not read back";
+        return false;
+    }
+    if (!asRead.SaveIni(root + "/loc_eng.ini", 0)) {
         error = "loc_eng.ini: cannot write";
         return false;
     }
