@@ -1,33 +1,39 @@
 #include "engine/hxEngine.h"
 
+#include <atomic>
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
+#include "engine/hxHelpers.h"
+#include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxScreen.h"
+#include "engine/hxVideoController.h"
+#include "platform/FolderWatcher.h"
 
 namespace {
 
-hxGameHooks* g_pGameHooks = nullptr;
+std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 // Declared first, destroyed last: a layout manager that outlives
 // hxShutdownEngine still sends its deletions through the hub at exit.
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
 
 void hxSetGameHooks(hxGameHooks* hooks)
 {
-    g_pGameHooks = hooks;
+    g_pGameHooks.store(hooks, std::memory_order_release);
 }
 
 hxGameHooks* hxGetGameHooks()
 {
-    return g_pGameHooks;
+    return g_pGameHooks.load(std::memory_order_acquire);
 }
 
 void hxSetAnimationHooks(hxAnimationHooks* hooks)
@@ -44,6 +50,12 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    // Without a program folder (the store not started) nothing is watched.
+    const std::string folder = hxGetExeFolder();
+    g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
+                                                       folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
+    g_pImageCache = g_imageCacheOwner.get();
+    hxSetVideoFactory(hxCreateVideoController);
     hxRegisterWidgetClass("Screen", hxScreen::Create);
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
@@ -66,6 +78,8 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
     if (hxGetAnimationHooks() == g_pAnimationManager)
         hxSetAnimationHooks(nullptr);
     g_animationManagerOwner.reset();
