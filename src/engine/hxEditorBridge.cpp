@@ -117,8 +117,8 @@ int hxLayoutManager::HandleMessage(hxEditorMessage* message)
         if (rename->oldPath == nullptr || rename->newPath == nullptr || !hxIsEditorStorePath(rename->oldPath) ||
             !hxIsEditorStorePath(rename->newPath))
             return kAnswerFailed;
-        Glim::GroupFileStore::RenameFile(rename->newPath, rename->oldPath);
-        return 0;
+        // A move the disk refused is reported like a refused path.
+        return Glim::GroupFileStore::RenameFile(rename->newPath, rename->oldPath) ? 0 : kAnswerFailed;
     }
     case hxMsg_DescribeAll: {
         // By z-order, equal z-orders in name order; each widget is asked

@@ -208,6 +208,10 @@ TEST_F(EditorBridge, RenameFileTakesStoreNamesOnly)
     rename.newPath = "new.xml";
     EXPECT_EQ(Send(rename), 0);
     EXPECT_EQ(m_folder.Read("new.xml"), "<a/>");
+    // The old name is gone now: a move the disk refuses answers as a refused path.
+    rename.oldPath = "old.xml";
+    rename.newPath = "other.xml";
+    EXPECT_EQ(Send(rename), 2);
 }
 
 } // namespace
