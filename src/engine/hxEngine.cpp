@@ -3,9 +3,12 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/hxDocumentCache.h"
+#include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxScreen.h"
 #include "platform/FolderWatcher.h"
 
 namespace {
@@ -14,6 +17,7 @@ std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxImageCache> g_imageCacheOwner;
+std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
 
@@ -46,9 +50,14 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
+    hxRegisterWidgetClass("Screen", hxScreen::Create);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
+    g_documentCacheOwner = std::make_unique<hxDocumentCache>();
+    g_pDocumentCache = g_documentCacheOwner.get();
     g_pLayoutManager->m_bEditorMode = editorMode;
+    if (editorMode)
+        hxLoadEditor(app);
     g_pLayoutManager->ResetLayerOffsets();
 }
 
@@ -56,10 +65,13 @@ void hxShutdownEngine()
 {
     // The global stays set while the manager is destroyed: its widget
     // deletions still send their notifications through the hub.
+    g_documentCacheOwner.reset();
+    g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
     g_pImageCache = nullptr;
     g_imageCacheOwner.reset();
+    hxForgetWidgetClasses();
 }
 
 bool hxIsEditorMode()
