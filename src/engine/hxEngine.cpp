@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/hxAnimationManager.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
@@ -15,6 +16,9 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
+// Declared first, destroyed last: a layout manager that outlives
+// hxShutdownEngine still sends its deletions through the hub at exit.
+std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxImageCache> g_imageCacheOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
@@ -51,6 +55,9 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
@@ -71,6 +78,10 @@ void hxShutdownEngine()
     g_pLayoutManager = nullptr;
     g_pImageCache = nullptr;
     g_imageCacheOwner.reset();
+    if (hxGetAnimationHooks() == g_pAnimationManager)
+        hxSetAnimationHooks(nullptr);
+    g_animationManagerOwner.reset();
+    g_pAnimationManager = nullptr;
     hxForgetWidgetClasses();
 }
 
