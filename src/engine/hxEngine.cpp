@@ -9,7 +9,10 @@
 #include "engine/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxParticleSource.h"
+#include "engine/hxRope.h"
 #include "engine/hxScreen.h"
+#include "engine/hxSinus.h"
 #include "platform/FolderWatcher.h"
 
 namespace {
@@ -55,6 +58,9 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Particle Source", hxParticleSource::Create);
+    hxRegisterWidgetClass("Rope", hxRope::Create);
+    hxRegisterWidgetClass("Sinus", hxSinus::Create);
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
     hxSetAnimationHooks(g_pAnimationManager);
