@@ -50,7 +50,7 @@ static_assert(sizeof(kRopeProperties) / sizeof(kRopeProperties[0]) == kRowCount 
 constexpr float kFixedLeft = -168.0f;
 constexpr float kDrawShift = 168.0f;
 // One simulation step in seconds.
-constexpr double kStepSeconds = 0.033333335f;
+constexpr double kStepSeconds = 1.0 / 30;
 constexpr float kTwoPi = 6.2831855f;
 
 uint32_t Pack(const hxRope::Rgba& c)
@@ -366,7 +366,8 @@ void hxRope::Simulate()
     PinEnds();
     // The whole steps due are counted once, so a long gap costs at most a
     // second's worth and float sums cannot run one step more or less.
-    const double due = (now - m_fLastStepTime) / kStepSeconds;
+    // A step due within rounding counts: one second holds 30 of them.
+    const double due = (now - m_fLastStepTime) / kStepSeconds + 1e-6;
     const int steps = due >= 1.0 ? std::min(static_cast<int>(due), kMaxCatchUpSteps) : 0;
     for (int i = 0; i < steps; ++i)
         Step();
