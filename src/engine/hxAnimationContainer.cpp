@@ -325,7 +325,9 @@ void hxAnimationContainer::Update(double now)
     // The span since the start stays in double; only the short span is
     // scaled in float.
     const float span = static_cast<float>(now - startTime);
-    const int64_t ms = static_cast<int64_t>(startFrame) * 1000 + TruncateToInt64(span * speed * 30000.0f);
+    // Thousandths of a frame since the range began.
+    const float elapsed = span * speed * (hxFramesPerSecond * 1000.0f);
+    const int64_t ms = static_cast<int64_t>(startFrame) * 1000 + TruncateToInt64(elapsed);
     const int64_t frame = ms / 1000;
     if (frame > endFrame) {
         SetFrame(endFrame, 0, true);
