@@ -210,6 +210,34 @@ TEST_F(ParticleTest, LinkedParticlesFollowTheSource)
     }
 }
 
+TEST_F(ParticleTest, ContiniousSpreadsBirthsAlongThePath)
+{
+    Set("Continious", "1");
+    Set("ParticleBirthSpeed", "10");
+    Set("t_min", "5");
+    Set("t_max", "5");
+    Set("SourceX", "100");
+    DrawOnce(*m_source);
+    Set("SourceX", "300");
+    Advance(0.95);
+    DrawOnce(*m_source);
+    const std::vector<hxParticle>& particles = m_source->GetParticles();
+    ASSERT_EQ(particles.size(), 9u);
+    // Birth k of n at 100 + 200 k / 9.5: from the old place toward the new.
+    EXPECT_EQ(particles.front().x, 100);
+    for (size_t k = 1; k < particles.size(); ++k) {
+        EXPECT_GT(particles[k].x, particles[k - 1].x);
+        EXPECT_LT(particles[k].x, 300);
+    }
+    // Without it every birth is at the current place.
+    Set("Continious", "0");
+    Set("SourceX", "500");
+    Advance(0.5);
+    DrawOnce(*m_source);
+    for (size_t k = 9; k < m_source->GetParticles().size(); ++k)
+        EXPECT_EQ(m_source->GetParticles()[k].x, 500);
+}
+
 TEST_F(ParticleTest, PlainPathPlacesTheSquareAroundTheParticle)
 {
     Set("SourceX", "300");
