@@ -13,7 +13,10 @@
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxListWidget.h"
+#include "engine/hxParticleSource.h"
+#include "engine/hxRope.h"
 #include "engine/hxScreen.h"
+#include "engine/hxSinus.h"
 #include "engine/hxSlider.h"
 #include "engine/hxTextLabel.h"
 #include "engine/hxVideoController.h"
@@ -69,6 +72,9 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     hxRegisterWidgetClass("Edit", hxEditWidget::Create);
     hxRegisterWidgetClass("List", hxListWidget::Create);
     hxRegisterWidgetClass("Slider", hxSlider::Create);
+    hxRegisterWidgetClass("Particle Source", hxParticleSource::Create);
+    hxRegisterWidgetClass("Rope", hxRope::Create);
+    hxRegisterWidgetClass("Sinus", hxSinus::Create);
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
     hxSetAnimationHooks(g_pAnimationManager);

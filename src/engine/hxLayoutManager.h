@@ -23,6 +23,7 @@
 #include "engine/hxMessageHub.h"
 #include "graphics/Rect.h"
 
+class hxAnimationContainer;
 class hxWidget;
 struct hxEditorMessage;
 
@@ -140,6 +141,23 @@ public:
     void ListLayoutWidgets(const char* path, std::vector<std::string>* names);
     // Writes every registered widget into one file, whole or not at all.
     bool SaveLayout(const char* path);
+
+    // --- Particle presets (hxParticlePresets.cpp): a layout file of
+    // "Particle Source" widgets instantiated under fresh names as the set
+    // "PARTICLE_<n>". The file is outside input like any layout file. ---
+
+    // The preset number n (never reused in a run), or 0 with nothing
+    // changed: the counter stays and the widgets this load made are deleted.
+    int LoadParticlePreset(const char* path);
+    // Deletes the widgets of preset n and its set; nothing for n <= 0 or an
+    // unknown number.
+    void UnloadParticlePreset(int n);
+    // Every set whose key contains "PARTICLE_", with its widgets.
+    void UnloadParticlePresets();
+    // `property` = `value` at `frame` in `container` for every widget of
+    // preset n, as an integer track with linear keys.
+    void AddParticlePresetKey(const char* property, const char* value, int n, hxAnimationContainer* container,
+                              int frame);
 
     // --- Messages. ---
     // The layout manager's own codes; 0 for every other code.
