@@ -145,6 +145,8 @@ public:
     // Scans one source file for the localisation calls; `baseName` is its
     // lower-cased name up to ".cpp". False when it could not be read.
     bool ScanSourceFile(std::string_view path, std::string_view baseName);
+    // The same scan over a source file's bytes.
+    void ScanSourceText(std::string_view text, std::string_view baseName);
     // Scans every layout file (a name holding ".xml") and trailer text file
     // (named "text") below the folder. Returns how many layout files were
     // read as layouts (root "WidgetLayout").
@@ -155,6 +157,8 @@ public:
     // The subtitle lines of a trailer text file: the second line of each
     // group of four.
     bool ScanTextFile(std::string_view path);
+    // The same over a text file's bytes, into `section`.
+    void ScanTextLines(std::string_view text, std::string_view section);
     // The picture of the widget `name` in the layouts at or below the store
     // folder `folder` (sub-folders first): the program folder, the widget's
     // "Image" value and ".png" when the store has that file, else ".jpg".

@@ -196,8 +196,12 @@ bool hxLocalization::ScanSourceFile(std::string_view path, std::string_view base
     const std::optional<std::vector<uint8_t>> bytes = Platform::ReadWholeFile(Platform::NativePath(path));
     if (!bytes)
         return false;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    ScanSourceText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), baseName);
+    return true;
+}
 
+void hxLocalization::ScanSourceText(std::string_view text, std::string_view baseName)
+{
     // The first line may name the screen folder the file's pictures live in.
     std::string screenName(baseName);
     const std::string_view firstLine = text.substr(0, text.find('\n'));
@@ -285,7 +289,6 @@ bool hxLocalization::ScanSourceFile(std::string_view path, std::string_view base
             AddEntry(*literal, section, link);
         }
     }
-    return true;
 }
 
 std::string hxLocalization::FindWidgetImage(std::string_view folder, std::string_view name) const
@@ -379,7 +382,6 @@ bool hxLocalization::ScanTextFile(std::string_view path)
     const std::optional<std::vector<uint8_t>> bytes = Platform::ReadWholeFile(Platform::NativePath(path));
     if (!bytes)
         return false;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 
     // The folders between "screen\" and the file, joined by underscores.
     const std::string lower = LowerStoreName(path);
@@ -389,8 +391,13 @@ bool hxLocalization::ScanTextFile(std::string_view path)
     std::string folders =
         fileStart == std::string::npos || fileStart < start ? std::string() : lower.substr(start, fileStart - start);
     std::replace(folders.begin(), folders.end(), '\\', '_');
-    const std::string section = "trailer_" + folders;
+    ScanTextLines(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                  "trailer_" + folders);
+    return true;
+}
 
+void hxLocalization::ScanTextLines(std::string_view text, std::string_view section)
+{
     // Lines keep their line feed; of each group of four only the second counts.
     size_t lineNumber = 0;
     for (size_t at = 0; at < text.size(); ++lineNumber) {
@@ -407,5 +414,4 @@ bool hxLocalization::ScanTextFile(std::string_view path)
         }
         at = end;
     }
-    return true;
 }

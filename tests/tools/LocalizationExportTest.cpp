@@ -96,6 +96,10 @@ protected:
         m_folder->Write("src/ui/Menu.cpp", "void Quit() { Ask(LOC_GET_STRING(\"Quit\")); }\n");
         m_folder->Write("src/.git/Stash.cpp", "LOC_GET_STRING(\"Hidden\")\n");
         m_folder->Write("src/notes.txt", "LOC_GET_STRING(\"Not a source\")\n");
+        // Symbolic links are not followed, to folders or to files.
+        m_folder->Write("elsewhere/Linked.cpp", "LOC_GET_STRING(\"Linked text\")\n");
+        std::filesystem::create_directory_symlink(m_folder->Path() / "elsewhere", m_folder->Path() / "src/linked");
+        std::filesystem::create_symlink(m_folder->Path() / "elsewhere/Linked.cpp", m_folder->Path() / "src/Alias.cpp");
 
         m_folder->Write("screen/Scene05Zoom/layout.xml",
             Layout(ImageWidget("obj_key", "screen\\Scene05Zoom\\key") +
