@@ -212,8 +212,8 @@ void hxLocalization::ScanSourceText(std::string_view text, std::string_view base
     const std::string screenFolder = "screen\\" + screenName;
     const std::string fileSection(baseName);
     const std::string messageSection = fileSection + "_msg";
-    const std::string& programFolder = Glim::GroupFileStore::IsInitialised()
-        ? Glim::GroupFileStore::GetBaseFolder() : std::string();
+    const std::string programFolder =
+        Glim::GroupFileStore::IsInitialised() ? Glim::GroupFileStore::GetBaseFolder() : std::string();
 
     for (const PatternInfo& info : kPatterns) {
         size_t from = 0;
@@ -233,12 +233,14 @@ void hxLocalization::ScanSourceText(std::string_view text, std::string_view base
                 section = messageSection;
                 break;
             case Pattern::HoItem: {
-                const size_t lineStart = text.rfind('\n', at) == std::string_view::npos ? 0 : text.rfind('\n', at) + 1;
+                const size_t lineFeed = text.rfind('\n', at);
+                const size_t lineStart = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
                 const size_t call = text.substr(lineStart, at - lineStart).find(kAddHiddenObject);
                 if (call == std::string_view::npos) {
                     from = at + 1;
                     continue;
                 }
+                // The object is the first literal opened past "AddHiddenObject(".
                 size_t objectEnd = 0;
                 const std::optional<std::string_view> object =
                     ReadLiteral(text, lineStart + call + kAddHiddenObject.size() + 1, false, objectEnd);
