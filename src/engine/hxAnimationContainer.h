@@ -22,14 +22,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ThxFunctor.h"
+#include "engine/hxEngine.h"
 
 class TiXmlElement;
+struct hxEditorMessage;
 
 inline constexpr int hxFramesPerSecond = 30;
 // One frame in seconds, the float the frame arithmetic uses.
 inline constexpr float hxFrameSeconds = 0.033333335f;
+// Longest motion path, in points: keys far apart in a file would otherwise
+// make one point for each of millions of frames.
+inline constexpr int hxMaxMotionPoints = 100000;
 
 enum hxControllerType : int {
     hxController_Linear = 1,
@@ -134,6 +140,22 @@ public:
 
     // Track of this name, made with these types when missing.
     hxAnimationTrack& FindOrAddTrack(const std::string& trackName, int propertyType, int controllerType);
+
+    // --- Editing by the outside editor (hxAnimationEditing.cpp). ---
+
+    // The editor's codes for this container: 15 (a property changed: a key
+    // is recorded when `recordKeys`), 17, 30, 35 to 39, 41, 45, 47 and 48;
+    // others are ignored. Always 0, so the hub goes on to the widgets.
+    // Texts of a message are read up to 260 bytes; a message without the
+    // text it needs changes nothing. Notifications 31, 40 and 46 go out
+    // through the hub after the change is made.
+    int HandleEditorMessage(hxEditorMessage* message, bool recordKeys);
+    // The points the widget passes through, one per frame from the first
+    // key to the last of its position tracks ("Left" and "Top", or
+    // "SourceX" and "SourceY" for a particle source) within the frame
+    // selection first..last, at most hxMaxMotionPoints of them. Empty when
+    // the widget or both tracks are missing.
+    void GetMotionPath(const std::string& widgetName, std::vector<hxMotionPoint>& out, int first, int last) const;
 
     // Fields, in the order of the data model; several are attribute names of
     // the saved play state.

@@ -157,7 +157,7 @@ void hxAnimationManager::UnloadByName(const char* name)
 
 void hxAnimationManager::UnloadAllButMainMenu()
 {
-    editorContainer = std::make_unique<hxAnimationContainer>();
+    ReplaceEditorContainer();
     for (auto it = registry.begin(); it != registry.end();) {
         auto next = std::next(it);
         if (!ContainsMainMenu(it->first))
@@ -188,12 +188,6 @@ void hxAnimationManager::ClearAll()
     m_Unregistered.clear();
     // The snapshot holds registered containers only.
     std::fill(tickSnapshot.begin(), tickSnapshot.end(), nullptr);
-}
-
-int hxAnimationManager::HandleEditorMessage(hxEditorMessage* /*message*/, int /*flags*/,
-                                           const char* /*widgetName*/)
-{
-    return 0;
 }
 
 hxAnimationContainer* hxPlayAnimation(const char* name, std::unique_ptr<ThxFunctorBase> onFinish, bool loop)

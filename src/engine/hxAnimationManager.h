@@ -62,8 +62,15 @@ public:
     // Deletes every container the manager holds (the editor's aside).
     void ClearAll() override;
 
-    // The editor's part of the hub; the editing codes are handled elsewhere.
+    // The editor's part of the hub (hxAnimationEditing.cpp): codes 16, 33
+    // and 34 set the manager's editor state and answer 0; 22 and 23 save and
+    // load the edited animation and answer 1 (done) or 2 (failed, or a path
+    // that is no store name); every other code goes to the edited
+    // container, which answers 0.
     int HandleEditorMessage(hxEditorMessage* message, int flags, const char* widgetName) override;
+    bool IsMotionPathShown() override { return showMotionPath; }
+    // The edited animation's path of the widget within the frame selection.
+    std::vector<hxMotionPoint> GetMotionPath(const std::string& widgetName) override;
 
     hxAnimationContainer* GetEditorContainer() const { return editorContainer.get(); }
     const std::map<std::string, std::unique_ptr<hxAnimationContainer>, std::less<>>& GetRegistry() const
@@ -87,9 +94,16 @@ private:
     void Erase(Registry::iterator entry);
     void ForgetInTick(const hxAnimationContainer* container);
 
+    // A new empty edited animation. The old one lives on until the
+    // outermost editor message is handled: the editor may ask for a new one
+    // from inside a notification the old one sends.
+    void ReplaceEditorContainer();
+
     // Containers made under a taken name: never ticked, still owned.
     std::vector<std::unique_ptr<hxAnimationContainer>> m_Unregistered;
     bool m_bTicking = false;
+    int m_iEditorDepth = 0;
+    std::vector<std::unique_ptr<hxAnimationContainer>> m_RetiredEditors;
 };
 
 // Made by hxInitEngine, destroyed by hxShutdownEngine.

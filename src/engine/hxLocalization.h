@@ -95,16 +95,20 @@ public:
     // ---- The workbook "loc.xml" (hxLocalizationWorkbook.cpp)
 
     // Appends the rows of the workbook, read by the current format. A file
-    // that does not load, or has no root "Workbook", changes nothing.
-    void LoadWorkbook(std::string_view path);
-    void LoadWorkbookDocument(const TiXmlDocument& document);
+    // that does not load, or has no root "Workbook", changes nothing. False
+    // when the workbook could not be read whole: no such file, no document,
+    // no root "Workbook", or a worksheet without "Table" (the rows before it
+    // stay).
+    bool LoadWorkbook(std::string_view path);
+    bool LoadWorkbookDocument(const TiXmlDocument& document);
     // Writes the whole table as a workbook of the current format, whole or
     // not at all. False when it could not be written.
     [[nodiscard]] bool SaveWorkbook(std::string_view path) const;
     // Copies the Russian column of a workbook of the current format into the
-    // entries whose key is the row's key byte for byte; adds no entry.
-    void ImportWorkbook(std::string_view path);
-    void ImportWorkbookDocument(const TiXmlDocument& document);
+    // entries whose key is the row's key byte for byte; adds no entry. False
+    // when the workbook could not be read whole, as for LoadWorkbook.
+    bool ImportWorkbook(std::string_view path);
+    bool ImportWorkbookDocument(const TiXmlDocument& document);
     // Replaces the table by the workbook's rows; keeps it when they are none.
     // Texts an INI file had put into the table are lost: re-applying the
     // file would put them on the wrong entries once rows moved, since INI
@@ -125,12 +129,57 @@ public:
     // LoadIni into the English column, whatever the current language.
     void ReloadIni(std::string_view path);
 
+    // ---- The export scan (hxLocalizationScan.cpp)
+    //
+    // Rebuilds the table from the game's sources and screen folders: texts
+    // found keep their entries (and translations), new ones are appended,
+    // and RemoveUnused drops what was not found. Folders end in '\' (or
+    // '/'); walks go in byte order of the names, skip names beginning with
+    // '.' and follow no symbolic link. Files that cannot be read are skipped.
+
+    // Clears every scan mark.
+    void BeginScan();
+    // Scans every ".cpp" file below the folder (a disk path). Returns how
+    // many source files were read: 0 for a missing or empty folder.
+    size_t ScanSources(std::string_view folder);
+    // Scans one source file for the localisation calls; `baseName` is its
+    // lower-cased name up to ".cpp". False when it could not be read.
+    bool ScanSourceFile(std::string_view path, std::string_view baseName);
+    // The same scan over a source file's bytes.
+    void ScanSourceText(std::string_view text, std::string_view baseName);
+    // Scans every layout file (a name holding ".xml") and trailer text file
+    // (named "text") below the folder. Returns how many layout files were
+    // read as layouts (root "WidgetLayout").
+    size_t ScanLayouts(std::string_view folder);
+    // The "Text" values of a layout file's widgets, into the section of its
+    // screen folder. False when it is no layout file.
+    bool ScanLayoutFile(std::string_view path);
+    // The subtitle lines of a trailer text file: the second line of each
+    // group of four.
+    bool ScanTextFile(std::string_view path);
+    // The same over a text file's bytes, into `section`.
+    void ScanTextLines(std::string_view text, std::string_view section);
+    // The picture of the widget `name` in the layouts at or below the store
+    // folder `folder` (sub-folders first): the program folder, the widget's
+    // "Image" value and ".png" when the store has that file, else ".jpg".
+    // Empty when no layout there has such a widget with an image.
+    std::string FindWidgetImage(std::string_view folder, std::string_view name) const;
+    // Marks the entry of `text` in `section` (empty: any) as found and moves
+    // it to `section` with `link`, or appends a new entry. Line breaks count
+    // as blanks, and blanks around the text are dropped; an empty text adds
+    // nothing.
+    void AddEntry(std::string_view text, std::string_view section, std::string_view link);
+    // Removes every entry the scan did not mark; the rest keep their order.
+    void RemoveUnused();
+
     // ---- Start-up (hxLocalizationStartup.cpp)
 
     // The table's start-up, before the application object exists: download
     // address, workbook format 3, the two intro notes, "loc.xml", the
     // language from "game.ini" (section "Game", key "Language") and that
-    // language's INI file. `programFolder` ends in '\'. A "Language" outside
+    // language's INI file. `programFolder` ends in '\'. The download address
+    // is the developer setting "LocDownloadUrl" of section "Tools" in
+    // "game.ini" (empty when absent). A "Language" outside
     // 0 to 12 selects English and loads no INI file; in editor mode the
     // language is 0 with show-original on, while the configured language's
     // file is still loaded into its own column. Returns the "Language" value.
@@ -165,6 +214,9 @@ private:
 public:
     hxLanguageByte m_iLanguage;
     bool m_bShowOriginal = false;
+    // Set by StartUp when "loc.xml" exists but could not be read whole: the
+    // tools then refuse to write it over with what little was read.
+    bool m_bWorkbookUnreadable = false;
     int32_t m_iWorkbookFormat = 1;   // 1, 2, any other value 3
     std::vector<hxSectionNote> m_SectionNotes;
     std::string m_strDownloadUrl;

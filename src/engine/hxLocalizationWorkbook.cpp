@@ -282,18 +282,17 @@ std::string hxUnscrambleLocKey(std::string_view key)
     return Substitute(key, kUnscramble);
 }
 
-void hxLocalization::LoadWorkbook(std::string_view path)
+bool hxLocalization::LoadWorkbook(std::string_view path)
 {
     TiXmlDocument document;
-    if (Glim::LoadXmlDocument(document, path))
-        LoadWorkbookDocument(document);
+    return Glim::LoadXmlDocument(document, path) && LoadWorkbookDocument(document);
 }
 
-void hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
+bool hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
 {
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "Workbook")
-        return;
+        return false;
     const int format = WorkbookFormat();
     const std::string_view marker = HeaderMarker(format);
     for (const TiXmlElement* worksheet = root->FirstChildElement("Worksheet"); worksheet;
@@ -303,7 +302,7 @@ void hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
         const bool sharedSheet = sheetName.find("common") != std::string::npos;
         const TiXmlElement* table = worksheet->FirstChildElement("Table");
         if (!table)
-            return;
+            return false;
         for (const TiXmlElement* row = table->FirstChildElement("Row"); row; row = row->NextSiblingElement("Row")) {
             std::string section;
             if (format != 1) {
@@ -321,20 +320,20 @@ void hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
             AppendEntry(entry);
         }
     }
+    return true;
 }
 
-void hxLocalization::ImportWorkbook(std::string_view path)
+bool hxLocalization::ImportWorkbook(std::string_view path)
 {
     TiXmlDocument document;
-    if (Glim::LoadXmlDocument(document, path))
-        ImportWorkbookDocument(document);
+    return Glim::LoadXmlDocument(document, path) && ImportWorkbookDocument(document);
 }
 
-void hxLocalization::ImportWorkbookDocument(const TiXmlDocument& document)
+bool hxLocalization::ImportWorkbookDocument(const TiXmlDocument& document)
 {
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "Workbook")
-        return;
+        return false;
     const int format = WorkbookFormat();
     const std::string_view marker = HeaderMarker(format);
     for (const TiXmlElement* worksheet = root->FirstChildElement("Worksheet"); worksheet;
@@ -343,7 +342,7 @@ void hxLocalization::ImportWorkbookDocument(const TiXmlDocument& document)
         const std::string sheetName = LowerAscii(name ? name : "");
         const TiXmlElement* table = worksheet->FirstChildElement("Table");
         if (!table)
-            return;
+            return false;
         for (const TiXmlElement* row = table->FirstChildElement("Row"); row; row = row->NextSiblingElement("Row")) {
             std::string section;
             if (format == 1) {
@@ -371,6 +370,7 @@ void hxLocalization::ImportWorkbookDocument(const TiXmlDocument& document)
                 m_Entries[i][kRussianColumn] = cells[kRussianColumn];
         }
     }
+    return true;
 }
 
 void hxLocalization::ReloadWorkbook(std::string_view path)

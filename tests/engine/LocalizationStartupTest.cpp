@@ -86,8 +86,18 @@ TEST(LocalizationStartup, NotesAndDownloadAddress)
     EXPECT_EQ(table.m_SectionNotes[0].m_strNote, "Intro before main menu");
     EXPECT_EQ(table.m_SectionNotes[1].m_strSection, "intro2_layout");
     EXPECT_EQ(table.m_SectionNotes[1].m_strNote, "Intro after 'Play' button pressed");
-    ASSERT_FALSE(table.m_strDownloadUrl.empty());
-    EXPECT_EQ(table.m_strDownloadUrl.back(), '/');
+    // The address is a developer setting: none unless "game.ini" gives one.
+    EXPECT_TRUE(table.m_strDownloadUrl.empty());
+    EXPECT_FALSE(table.m_bWorkbookUnreadable);
+}
+
+TEST(LocalizationStartup, DownloadAddressFromTheToolSettings)
+{
+    LanguageGuard language(0);
+    ShippedFolder shipped("[Game]\nLanguage=0\n[Tools]\nLocDownloadUrl=https://example.test/pics\n");
+    hxLocalization table;
+    table.StartUp(shipped.folder.ProgramPath(), false);
+    EXPECT_EQ(table.m_strDownloadUrl, "https://example.test/pics/");
 }
 
 } // namespace
