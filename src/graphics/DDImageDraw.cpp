@@ -671,7 +671,7 @@ void DDImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect,
     }
     AnalysePixels();
     if (IsThe3DDrawSurface()) {
-        auto* surfaceSource = dynamic_cast<DDImage*>(image);
+        auto* surfaceSource = AsSurface(image);
         if (surfaceSource != nullptr && surfaceSource->m_pSurface && drawMode == kDrawModeNormal && color.IsWhite()) {
             surfaceSource->AnalysePixels();
             if (!surfaceSource->mHasTranslucency) {
@@ -679,7 +679,7 @@ void DDImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect,
                 return;
             }
         }
-        auto* source = dynamic_cast<MemoryImage*>(image);
+        auto* source = AsMemory(image);
         D3DLayer* layer = Layer3D();
         if (source != nullptr && layer != nullptr) {
             layer->DrawImage(source, static_cast<float>(x), static_cast<float>(y), srcRect, color, drawMode, false);
@@ -713,7 +713,7 @@ void DDImage::DrawImageMirrored(Image* image, int32_t x, int32_t y, const Rect& 
     }
     AnalysePixels();
     if (IsThe3DDrawSurface()) {
-        auto* source = dynamic_cast<MemoryImage*>(image);
+        auto* source = AsMemory(image);
         D3DLayer* layer = Layer3D();
         if (source != nullptr && layer != nullptr) {
             layer->DrawImageMirrored(source, static_cast<float>(x), static_cast<float>(y), srcRect, color, drawMode);
@@ -931,14 +931,14 @@ bool DDImage::SurfaceDrawLineAntialiasedAdditive(double, double, double, double,
 }
 
 bool DDImage::SurfaceDrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (m_bLockDisabled || source == nullptr) {
         return false;
     }
     source->mDrawn = true;
     source->AnalysePixels();
     const bool white = color.IsWhite();
-    auto* surfaceSource = dynamic_cast<DDImage*>(source);
+    auto* surfaceSource = AsSurface(source);
     const bool sourceOnSurface = surfaceSource != nullptr && surfaceSource->m_pSurface;
     // A volatile picture changes every frame: it is blended straight from its
     // pixels rather than through copies that would be rebuilt each time.
@@ -1069,7 +1069,7 @@ bool DDImage::SurfaceDrawImageMirroredAdditive(Image* image, int32_t x, int32_t 
 
 bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color,
                                    bool additive, bool mirrored) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (m_bLockDisabled || source == nullptr) {
         return false;
     }

@@ -903,7 +903,7 @@ void MemoryImage::FillSpansWithCoverage(const Span* spans, int32_t numSpans, con
 
 void MemoryImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color,
                             int32_t drawMode) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (source == nullptr) {
         return;
     }

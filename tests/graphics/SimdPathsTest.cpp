@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageTestSupport.h"
@@ -208,6 +210,40 @@ TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
                                                        Color::White(), 0, false);
                           },
                           "stretch " + std::to_string(n));
+    }
+}
+
+// A stretch drawn right after a slightly different one (whose filter plans
+// the drawing keeps) against the same stretch drawn on a fresh thread. The
+// first draw differs in one thing: where the destination starts (a window
+// shifted by a fraction of a pixel over the same source columns), its size
+// or the source rectangle.
+TEST(SimdPaths, KeptStretchPlansMatchFreshOnes) {
+    std::mt19937 random(6);
+    constexpr int32_t kSourceSize = 70;
+    auto source =
+        MakeImage(kSourceSize, kSourceSize, RunPixels(random, kSourceSize * kSourceSize, AlphaMix::Sprite, 5));
+    const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Opaque, 12);
+    const Rect clip(0, 0, kDestWidth, kDestHeight);
+    for (int n = 0; n < 80; ++n) {
+        const Rect from(static_cast<int32_t>(random() % 5), static_cast<int32_t>(random() % 5),
+                        1 + static_cast<int32_t>(random() % 60), 1 + static_cast<int32_t>(random() % 60));
+        const Rect to(0, 0, 1 + static_cast<int32_t>(random() % 75), 1 + static_cast<int32_t>(random() % 6));
+        Rect firstFrom = from;
+        Rect firstTo = to;
+        switch (n % 4) {
+            case 0: firstTo = Rect(-1, -1, to.mWidth + 1, to.mHeight + 1); break;
+            case 1: firstTo.mWidth += 1 + n % 3; break;
+            case 2: firstFrom.mWidth = std::max(1, from.mWidth - 1 - n % 2); break;
+            default: firstFrom.mY = (from.mY + 1) % 5; firstTo.mHeight += 1; break;
+        }
+        auto kept = MakeImage(kDestWidth, kDestHeight, dest);
+        kept->DrawImageStretched(source.get(), firstTo, firstFrom, clip, Color::White(), 0, false);
+        kept = MakeImage(kDestWidth, kDestHeight, dest);
+        kept->DrawImageStretched(source.get(), to, from, clip, Color::White(), 0, false);
+        auto fresh = MakeImage(kDestWidth, kDestHeight, dest);
+        std::thread([&] { fresh->DrawImageStretched(source.get(), to, from, clip, Color::White(), 0, false); }).join();
+        ASSERT_EQ(PixelsOf(*kept), PixelsOf(*fresh)) << "stretch " << n;
     }
 }
 
