@@ -247,6 +247,41 @@ TEST(SimdPaths, KeptStretchPlansMatchFreshOnes) {
     }
 }
 
+// Draws on a surface target holding the given raw words once per level and
+// expects every level's words to equal the scalar level's.
+void ExpectSurfaceLevelsAgree(SurfaceTest::WindowedDisplay& display, const std::vector<uint32_t>& raw,
+                              const std::function<void(Glim::DDImage&)>& draw, const std::string& what) {
+    SimdLimitScope scope;
+    std::vector<uint32_t> scalar;
+    for (SimdLevel level : Levels()) {
+        Glim::ImageDraw::SetSimdLimit(level);
+        auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
+        Platform::SurfaceDesc desc;
+        ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+        const size_t rowBytes = static_cast<size_t>(kDestWidth) * desc.pixelFormat.BytesPerPixel();
+        for (int32_t y = 0; y < kDestHeight; ++y) {
+            std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
+                        &raw[static_cast<size_t>(y) * kDestWidth], rowBytes);
+        }
+        target->m_pSurface->Unlock();
+        draw(*target);
+        const std::vector<uint32_t> pixels = SurfaceTest::RawPixels(*target);
+        if (level == SimdLevel::Scalar) {
+            scalar = pixels;
+        } else {
+            ASSERT_EQ(pixels, scalar) << what << ", level " << static_cast<int>(level);
+        }
+    }
+}
+
+std::vector<uint32_t> RandomWords(std::mt19937& random, size_t count) {
+    std::vector<uint32_t> words(count);
+    for (uint32_t& word : words) {
+        word = static_cast<uint32_t>(random());
+    }
+    return words;
+}
+
 // The surface image's rows: fills, white draws (translucent sources,
 // glyph-like runs) and additive draws, on random raw destination words, in
 // both 32-bit channel orders and 5-6-5.
@@ -258,41 +293,61 @@ TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
         for (int n = 0; n < 240; ++n) {
             const Trial t = RandomTrial(random);
             const int kind = n % 4;  // fill with alpha, white draw, additive draw, opaque fill
-            std::vector<uint32_t> raw(kDestWidth * kDestHeight);
-            for (uint32_t& word : raw) {
-                word = static_cast<uint32_t>(random());
-            }
+            const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
             auto source = display.MakeImage(kDestWidth, kDestHeight,
                                             RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 1 + n % 9));
             const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
                               static_cast<int32_t>(random() % 256), static_cast<int32_t>(1 + random() % 254));
-            SimdLimitScope scope;
-            std::vector<uint32_t> scalar;
-            for (SimdLevel level : Levels()) {
-                Glim::ImageDraw::SetSimdLimit(level);
-                auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
-                Platform::SurfaceDesc desc;
-                ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
-                const size_t rowBytes = static_cast<size_t>(kDestWidth) * desc.pixelFormat.BytesPerPixel();
-                for (int32_t y = 0; y < kDestHeight; ++y) {
-                    std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
-                                &raw[static_cast<size_t>(y) * kDestWidth], rowBytes);
-                }
-                target->m_pSurface->Unlock();
-                if (kind == 0 || kind == 3) {
-                    const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
-                    target->FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
-                } else {
-                    target->DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
-                                      Color::White(), kind == 2 ? 1 : 0);
-                }
-                const std::vector<uint32_t> pixels = SurfaceTest::RawPixels(*target);
-                if (level == SimdLevel::Scalar) {
-                    scalar = pixels;
-                } else {
-                    ASSERT_EQ(pixels, scalar) << "case " << n << ", level " << static_cast<int>(level);
-                }
-            }
+            ExpectSurfaceLevelsAgree(
+                display, raw,
+                [&](Glim::DDImage& target) {
+                    if (kind == 0 || kind == 3) {
+                        const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
+                        target.FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
+                    } else {
+                        target.DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
+                                         Color::White(), kind == 2 ? 1 : 0);
+                    }
+                },
+                "case " + std::to_string(n));
+        }
+    }
+}
+
+// The surface image's rotated draws (white, tinted, additive) at random
+// angles, places and source rectangles, in both 32-bit channel orders and
+// 5-6-5.
+TEST(SimdPaths, SurfaceRotationsAgreeWithTheScalarLoop) {
+    constexpr int32_t kSourceSize = 70;
+    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr, SurfaceTest::k565}) {
+        SCOPED_TRACE(format.mName);
+        SurfaceTest::WindowedDisplay display(format.mFormat);
+        std::mt19937 random(7);
+        for (int n = 0; n < 150; ++n) {
+            const Trial t = RandomTrial(random);
+            const int32_t height = 1 + static_cast<int32_t>(random() % 67);
+            const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
+            auto source = display.MakeImage(
+                kSourceSize, kSourceSize,
+                RunPixels(random, kSourceSize * kSourceSize, n % 7 == 6 ? AlphaMix::Opaque : AlphaMix::Sprite,
+                          1 + n % 9));
+            const int32_t mode = n % 5 == 4 ? 1 : 0;
+            const Color color = n % 3 == 2 ? Color(static_cast<int32_t>(random() % 256),
+                                                   static_cast<int32_t>(random() % 256),
+                                                   static_cast<int32_t>(random() % 256),
+                                                   static_cast<int32_t>(random() % 256))
+                                           : Color::White();
+            const double angle = (static_cast<double>(random() % 20000) / 10000.0 - 1.0) * 3.3;
+            const float x = static_cast<float>(random() % 4000) / 100.0f - 20.0f;
+            const float y = static_cast<float>(random() % 600) / 100.0f - 3.0f;
+            const Rect from(t.srcX, t.srcY, t.width, std::min(height, kSourceSize - t.srcY));
+            ExpectSurfaceLevelsAgree(
+                display, raw,
+                [&](Glim::DDImage& target) {
+                    target.DrawImageRotated(source.get(), x, y, from, Rect(0, 0, kDestWidth, kDestHeight), color,
+                                            mode, angle, from.mWidth / 2.0f, from.mHeight / 2.0f);
+                },
+                "rotation " + std::to_string(n));
         }
     }
 }
