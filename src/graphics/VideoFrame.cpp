@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageLocal.h"
 
 namespace Glim {
 
@@ -67,17 +68,109 @@ inline uint32_t ToRgbFromChroma(int32_t luma, int32_t cb, int32_t cr) {
 
 enum class AlphaSource { Opaque, RightHalfExpanded, RightHalfRaw };
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// (c x k) >> 8 of 16 (u, v) pairs as 16-bit values, from the pairs in 32-bit
+// lanes (`low` the unpacked low halves, `high` the high ones) and the
+// factors (k for u, k for v). Back in pair order, as unpack and pack both
+// work within 128-bit lanes, then ordered pairs 0-3 8-11 | 4-7 12-15, so
+// that doubling the low and the high halves gives pixels 0-15 and 16-31.
+__attribute__((target("avx2"))) inline __m256i ChromaTerm8(__m256i low, __m256i high, __m256i factors) {
+    const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(low, factors), 8),
+                                              _mm256_srai_epi32(_mm256_madd_epi16(high, factors), 8));
+    return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+// min(255, x x 255 / 220) for 16-bit lanes x in 0..239 (before saturation).
+__attribute__((target("avx2"))) inline __m256i ExpandAlpha(__m256i x) {
+    const __m256i n = _mm256_mullo_epi16(x, _mm256_set1_epi16(255));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(9533))), 5);
+}
+
+// ConvertFrame's row, 16 pairs (32 pixels) a step, AVX2 only; returns the
+// pairs done. Each chroma term (c x k) >> 8 is taken exactly in 32 bits and
+// fits 16; since luma x 256 is a multiple of 256, (luma x 256 + term) >> 8
+// is luma + (term >> 8), saturated to a byte as the table does. The expanded
+// alpha divides by 220 through a multiply: ((n x 9533) >> 21) equals n / 220
+// for every n = 255 x (0 .. 239).
+template <AlphaSource kAlpha>
+__attribute__((target("avx2"))) int32_t ConvertRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                                       const uint8_t* alphaRow, uint32_t* out, int32_t pairs) {
+    const __m256i bias = _mm256_set1_epi16(128);
+    // Factors of the (u, v) pairs: (0, 359), (-88, -183), (453, 0).
+    const __m256i redFromV = _mm256_set1_epi32(359 << 16);
+    const __m256i greenFromUv = _mm256_set1_epi32(
+        static_cast<int>((static_cast<uint32_t>(-183) << 16) | (static_cast<uint32_t>(-88) & 0xFFFFu)));
+    const __m256i blueFromU = _mm256_set1_epi32(453);
+    int32_t p = 0;
+    for (; p + 16 <= pairs; p += 16) {
+        const __m256i cu = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + p))), bias);
+        const __m256i cv = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p))), bias);
+        const __m256i uvLow = _mm256_unpacklo_epi16(cu, cv);
+        const __m256i uvHigh = _mm256_unpackhi_epi16(cu, cv);
+        const __m256i terms[3] = {ChromaTerm8(uvLow, uvHigh, redFromV), ChromaTerm8(uvLow, uvHigh, greenFromUv),
+                                  ChromaTerm8(uvLow, uvHigh, blueFromU)};
+        const __m256i lumaFirst =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p)));
+        const __m256i lumaSecond =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p + 16)));
+        // Bytes of pixels 0-7 16-23 | 8-15 24-31 per channel (red, green, blue).
+        __m256i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = _mm256_packus_epi16(_mm256_add_epi16(lumaFirst, _mm256_unpacklo_epi16(terms[c], terms[c])),
+                                             _mm256_add_epi16(lumaSecond, _mm256_unpackhi_epi16(terms[c], terms[c])));
+        }
+        __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+        if constexpr (kAlpha != AlphaSource::Opaque) {
+            const __m256i raw = _mm256_permute4x64_epi64(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphaRow + 2 * p)), 0xD8);
+            if constexpr (kAlpha == AlphaSource::RightHalfRaw) {
+                alpha = raw;
+            } else {
+                const __m256i above = _mm256_subs_epu8(raw, _mm256_set1_epi8(16));
+                const __m256i zero = _mm256_setzero_si256();
+                alpha = _mm256_packus_epi16(ExpandAlpha(_mm256_unpacklo_epi8(above, zero)),
+                                            ExpandAlpha(_mm256_unpackhi_epi8(above, zero)));
+            }
+        }
+        const __m256i blueGreenLow = _mm256_unpacklo_epi8(channel[2], channel[1]);   // pixels 0-7 | 8-15
+        const __m256i blueGreenHigh = _mm256_unpackhi_epi8(channel[2], channel[1]);  // pixels 16-23 | 24-31
+        const __m256i redAlphaLow = _mm256_unpacklo_epi8(channel[0], alpha);
+        const __m256i redAlphaHigh = _mm256_unpackhi_epi8(channel[0], alpha);
+        const __m256i p0 = _mm256_unpacklo_epi16(blueGreenLow, redAlphaLow);    // pixels 0-3 | 8-11
+        const __m256i p1 = _mm256_unpackhi_epi16(blueGreenLow, redAlphaLow);    // pixels 4-7 | 12-15
+        const __m256i p2 = _mm256_unpacklo_epi16(blueGreenHigh, redAlphaHigh);  // pixels 16-19 | 24-27
+        const __m256i p3 = _mm256_unpackhi_epi16(blueGreenHigh, redAlphaHigh);  // pixels 20-23 | 28-31
+        __m256i* target = reinterpret_cast<__m256i*>(out + 2 * p);
+        _mm256_storeu_si256(target, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(target + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    return p;
+}
+#endif
+
 template <AlphaSource kAlpha>
 void ConvertFrame(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
                   const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride) {
     const YuvTables& t = Tables();
     const int32_t pairs = width / 2;
+    const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
+    (void)vector;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* y = luma + static_cast<ptrdiff_t>(row) * lumaStride;
         const uint8_t* u = uPlane + static_cast<ptrdiff_t>(row / 2) * uStride;
         const uint8_t* v = vPlane + static_cast<ptrdiff_t>(row / 2) * vStride;
         uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
-        for (int32_t p = 0; p < pairs; ++p) {
+        int32_t p = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (vector) {
+            p = ConvertRowAvx2<kAlpha>(y, u, v, y + width, out, pairs);
+        }
+#endif
+        for (; p < pairs; ++p) {
             const ChromaTerms terms = TermsOf(t, u[p], v[p]);
             uint32_t alpha0 = 0xFF;
             uint32_t alpha1 = 0xFF;

@@ -352,4 +352,52 @@ TEST(SimdPaths, SurfaceRotationsAgreeWithTheScalarLoop) {
     }
 }
 
+// Video uploads (plain, alpha expanded from the right half, raw alpha) from
+// random planes of every byte value: widths 1..67 (odd ones leave the last
+// column as it was) and a few wider ones, planes starting at every offset
+// of a vector, strides beyond the width.
+TEST(SimdPaths, VideoUploadsAgreeWithTheScalarLoop) {
+    using Upload = void (MemoryImage::*)(int32_t, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                         const uint8_t*, int32_t);
+    const std::pair<const char*, Upload> uploads[] = {{"SetFromYuv", &MemoryImage::SetFromYuv},
+                                                      {"SetColorFromYuv", &MemoryImage::SetColorFromYuv},
+                                                      {"SetColorFromYuv2", &MemoryImage::SetColorFromYuv2}};
+    std::mt19937 random(8);
+    auto plane = [&](size_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(random());
+        }
+        return bytes;
+    };
+    for (int n = 0; n < 240; ++n) {
+        const int32_t width = n % 8 == 7 ? 68 + static_cast<int32_t>(random() % 100) : 1 + n % 67;
+        const int32_t height = 1 + static_cast<int32_t>(random() % 5);
+        const auto& [name, upload] = uploads[n % 3];
+        // The alpha uploads read a luma plane twice the width.
+        const int32_t lumaStride = (n % 3 == 0 ? width : 2 * width) + static_cast<int32_t>(random() % 5);
+        const int32_t chromaStride = (width + 1) / 2 + static_cast<int32_t>(random() % 5);
+        const size_t lumaOffset = random() % 32;
+        const size_t chromaOffset = random() % 32;
+        const std::vector<uint8_t> luma = plane(lumaOffset + static_cast<size_t>(lumaStride) * height);
+        const std::vector<uint8_t> u = plane(chromaOffset + static_cast<size_t>(chromaStride) * ((height + 1) / 2));
+        const std::vector<uint8_t> v = plane(chromaOffset + static_cast<size_t>(chromaStride) * ((height + 1) / 2));
+        SimdLimitScope scope;
+        std::vector<uint32_t> scalar;
+        for (SimdLevel level : Levels()) {
+            Glim::ImageDraw::SetSimdLimit(level);
+            auto image = MakeImage(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0x5A5A5A5Au));
+            ((*image).*upload)(width, height, luma.data() + lumaOffset, lumaStride, u.data() + chromaOffset,
+                               chromaStride, v.data() + chromaOffset, chromaStride);
+            const std::vector<uint32_t> pixels = PixelsOf(*image);
+            if (level == SimdLevel::Scalar) {
+                scalar = pixels;
+            } else {
+                ASSERT_EQ(pixels, scalar) << name << " " << width << " x " << height << ", level "
+                                          << static_cast<int>(level);
+            }
+        }
+    }
+}
+
 }  // namespace
