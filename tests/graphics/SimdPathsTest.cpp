@@ -400,4 +400,53 @@ TEST(SimdPaths, VideoUploadsAgreeWithTheScalarLoop) {
     }
 }
 
+// Keyed video uploads (with the edge erosion that follows) from random
+// planes and random keys: key colours, wedge widths and alpha adjustments
+// from clearing nothing to clearing nearly everything, negative ones too.
+TEST(SimdPaths, KeyedVideoUploadsAgreeWithTheScalarLoop) {
+    std::mt19937 random(9);
+    auto plane = [&](size_t size, int spread) {
+        // Chroma near the key half the time, so that every branch is taken.
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(spread == 256 ? random() % 256 : 128 + static_cast<int>(random() % (2 * spread)) - spread);
+        }
+        return bytes;
+    };
+    for (int n = 0; n < 200; ++n) {
+        const int32_t width = n % 8 == 7 ? 2 * (34 + static_cast<int32_t>(random() % 50)) : 2 + 2 * (n % 33);
+        const int32_t height = 2 + 2 * static_cast<int32_t>(random() % 4);
+        const int32_t lumaStride = width + static_cast<int32_t>(random() % 5);
+        const int32_t chromaStride = width / 2 + static_cast<int32_t>(random() % 5);
+        const size_t lumaOffset = random() % 32;
+        const size_t chromaOffset = random() % 32;
+        const int spread = n % 2 == 0 ? 256 : 8 + static_cast<int>(random() % 60);
+        const std::vector<uint8_t> luma = plane(lumaOffset + static_cast<size_t>(lumaStride) * height, 256);
+        const std::vector<uint8_t> u = plane(chromaOffset + static_cast<size_t>(chromaStride) * (height / 2), spread);
+        const std::vector<uint8_t> v = plane(chromaOffset + static_cast<size_t>(chromaStride) * (height / 2), spread);
+        Glim::ChromaKey key;
+        key.mRed = static_cast<int32_t>(random() % 256);
+        key.mGreen = static_cast<int32_t>(random() % 256);
+        key.mBlue = static_cast<int32_t>(random() % 256);
+        key.mThreshold = static_cast<float>(random() % 1200) / 1000.0f;
+        key.mAlphaAdjust = static_cast<float>(static_cast<int>(random() % 4000) - 1000) / 100.0f;
+        SimdLimitScope scope;
+        std::vector<uint32_t> scalar;
+        for (SimdLevel level : Levels()) {
+            Glim::ImageDraw::SetSimdLimit(level);
+            auto image = MakeImage(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0));
+            Glim::ChromaKey used = key;
+            image->SetFromYuvChromaKey(width, height, luma.data() + lumaOffset, lumaStride, u.data() + chromaOffset,
+                                       chromaStride, v.data() + chromaOffset, chromaStride, &used);
+            const std::vector<uint32_t> pixels = PixelsOf(*image);
+            if (level == SimdLevel::Scalar) {
+                scalar = pixels;
+            } else {
+                ASSERT_EQ(pixels, scalar) << "case " << n << ", " << width << " x " << height << ", level "
+                                          << static_cast<int>(level);
+            }
+        }
+    }
+}
+
 }  // namespace
