@@ -423,10 +423,13 @@ __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d,
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i k255 = _mm256_set1_epi32(255);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i x = _mm256_mullo_epi32(colorAlpha, _mm256_srli_epi32(s, 24));
+    // Products of two values below 2^16 whose product also stays below 2^16
+    // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0);
+    // only the products with the tint need 32 bits.
+    const __m256i x = _mm256_mullo_epi16(colorAlpha, _mm256_srli_epi32(s, 24));
     const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
     const __m256i da = _mm256_srli_epi32(d, 24);
-    const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(k255, da), sa);
+    const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
     const __m256i outAlpha =
         _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
     // Over opaque pixels the weight is sa itself (out alpha 255).
@@ -447,15 +450,15 @@ __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d,
     const __m256i dg = _mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask);
     const __m256i db = _mm256_and_si256(d, byteMask);
     const __m256i r = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sr, w), red),
-                         _mm256_slli_epi32(_mm256_mullo_epi32(dr, inv), 8)),
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sr, w), red),
+                         _mm256_slli_epi32(_mm256_mullo_epi16(dr, inv), 8)),
         16);
     const __m256i g = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sg, w), green), 8),
-                         _mm256_mullo_epi32(dg, inv)),
+        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sg, w), green), 8),
+                         _mm256_mullo_epi16(dg, inv)),
         8);
-    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sb, w), blue), 16),
-                                       _mm256_srli_epi32(_mm256_mullo_epi32(db, inv), 8));
+    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sb, w), blue), 16),
+                                       _mm256_srli_epi32(_mm256_mullo_epi16(db, inv), 8));
     const __m256i out = _mm256_or_si256(
         _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24), _mm256_slli_epi32(_mm256_min_epu32(r, byteMask), 16)),
         _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epu32(g, byteMask), 8), _mm256_min_epu32(b, byteMask)));
