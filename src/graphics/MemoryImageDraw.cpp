@@ -388,6 +388,14 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
+    if (width < 32) {
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no branches.
+        for (; i + 8 <= width; i += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(target, OntoOpaque8(s, _mm256_loadu_si256(target), _mm256_srli_epi32(s, 24)));
+        }
+    }
     for (; i + 8 <= width; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i a = _mm256_srli_epi32(s, 24);
@@ -554,6 +562,14 @@ __attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint3
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
+    if (width < 32) {
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no branches.
+        for (; i + 8 <= width; i += 8) {
+            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(target, NativeOver8(n, _mm256_loadu_si256(target)));
+        }
+    }
     for (; i + 8 <= width; i += 8) {
         const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
         const __m256i a = _mm256_srli_epi32(n, 24);
