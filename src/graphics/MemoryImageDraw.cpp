@@ -367,14 +367,14 @@ __attribute__((target("avx2"))) inline __m256i OntoOpaque8(__m256i s, __m256i d,
                                               -128, -128, -128);
     const __m256i wLo = _mm256_shuffle_epi8(a, spreadLo);
     const __m256i wHi = _mm256_shuffle_epi8(a, spreadHi);
-    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
-    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    // (x * w) >> 8 as the high half of (x << 8) * w: the bytes go to the
+    // upper half of their 16-bit lanes.
     const __m256i lo =
-        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(k256, wLo)), 8),
-                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), wLo), 8));
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(k256, wLo)),
+                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), wLo));
     const __m256i hi =
-        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(k256, wHi)), 8),
-                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), wHi), 8));
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(k256, wHi)),
+                         _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), wHi));
     const __m256i mixed =
         _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
@@ -550,8 +550,9 @@ __attribute__((target("avx2"))) inline __m256i NativeOver8(__m256i n, __m256i d)
     __m256i wLo;
     __m256i wHi;
     SpreadWeights16(inverse, wLo, wHi);
-    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wLo), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), wHi), 8);
+    // (d * w) >> 8 as the high half of (d << 8) * w.
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), wLo);
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), wHi);
     const __m256i mixed = _mm256_add_epi32(n, _mm256_packus_epi16(lo, hi));
     const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
     const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
