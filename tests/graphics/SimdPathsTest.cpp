@@ -283,27 +283,35 @@ std::vector<uint32_t> RandomWords(std::mt19937& random, size_t count) {
 }
 
 // The surface image's rows: fills, white draws (translucent sources,
-// glyph-like runs) and additive draws, on random raw destination words, in
+// glyph-like runs), tinted draws (grey and coloured, opaque colours and
+// translucent ones) and additive draws, on random raw destination words, in
 // both 32-bit channel orders and 5-6-5.
 TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
     for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr, SurfaceTest::k565}) {
         SCOPED_TRACE(format.mName);
         SurfaceTest::WindowedDisplay display(format.mFormat);
         std::mt19937 random(3);
-        for (int n = 0; n < 240; ++n) {
+        for (int n = 0; n < 400; ++n) {
             const Trial t = RandomTrial(random);
-            const int kind = n % 4;  // fill with alpha, white draw, additive draw, opaque fill
+            const int kind = n % 5;  // fill with alpha, white draw, additive draw, opaque fill, tinted draw
             const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
             auto source = display.MakeImage(kDestWidth, kDestHeight,
                                             RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 1 + n % 9));
             const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
                               static_cast<int32_t>(random() % 256), static_cast<int32_t>(1 + random() % 254));
+            // Tinted: grey or coloured, opaque or not.
+            const int32_t grey = static_cast<int32_t>(random() % 256);
+            const Color tint = (n / 5) % 2 == 0 ? Color(grey, grey, grey, (n / 10) % 2 == 0 ? 255 : color.mAlpha)
+                                                : Color(color.mRed, color.mGreen, color.mBlue,
+                                                        (n / 10) % 2 == 0 ? 255 : color.mAlpha);
             ExpectSurfaceLevelsAgree(
                 display, raw,
                 [&](Glim::DDImage& target) {
                     if (kind == 0 || kind == 3) {
                         const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
                         target.FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
+                    } else if (kind == 4) {
+                        target.DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height), tint, 0);
                     } else {
                         target.DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
                                          Color::White(), kind == 2 ? 1 : 0);
