@@ -119,6 +119,14 @@ int main(int argc, char** argv) {
     auto fontMemory = ImageOf(atlas.mPixels, atlas.mWidth, atlas.mHeight);
     pairs.Add("surface 200 glyphs", "memory image", 1.2, [&] { DrawText(screen, font.get(), atlas, text); },
               [&] { DrawText(*memory, fontMemory.get(), atlas, text); });
+    // Coloured text: a tint with full alpha.
+    auto drawTinted = [&](Glim::MemoryImage& dest, Glim::MemoryImage* glyphs) {
+        for (const TextRun::Placed& p : text.mPlaced) {
+            dest.DrawImage(glyphs, p.mX, p.mY, atlas.mGlyphs[static_cast<size_t>(p.mGlyph)], Color(250, 210, 90), 0);
+        }
+    };
+    pairs.Add("surface 200 tinted glyphs", "memory image", 1.2, [&] { drawTinted(screen, font.get()); },
+              [&] { drawTinted(*memory, fontMemory.get()); });
 
     const Frame frame;
     const std::vector<uint32_t> small = MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21);

@@ -41,6 +41,8 @@ public:
     DDImage& operator=(const DDImage&) = delete;
     ~DDImage() override;
 
+    DDImage* AsDDImage() override { return this; }
+
     // --- Overrides of the memory image. ---
     void PurgeBits() override;
     void DeleteExtraCopies() override;

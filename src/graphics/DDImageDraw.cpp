@@ -411,6 +411,85 @@ inline uint32_t SourceChannel(uint32_t s, int c) {
     return (s >> (16 - 8 * c)) & 0xFFu;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The tinted "over" rules of 32-bit surfaces (GreyOver32 or
+// TintOverChannels) eight pixels a step, AVX2 only, as the run walk applies
+// them: alpha 0 keeps the pixel, alpha 255 takes Opaque, any other Partial.
+// The products are the scalar rules' own 32-bit products, wrapping alike.
+struct TintRowRules {
+    bool mGrey;
+    bool mScaleOpaque;
+    uint32_t mK;         // the colour's alpha
+    uint32_t mMask[3];   // red, green, blue (TintOverChannels)
+    uint32_t mLevel[3];  // red, green, blue; all equal for GreyOver32
+};
+
+__attribute__((target("avx2"))) inline __m256i TintOver8(__m256i n, __m256i d, const TintRowRules& rules) {
+    const __m256i a = _mm256_srli_epi32(n, 24);
+    // 256 - a k / 255; a k fits 16 bits and (x + 1 + (x >> 8)) >> 8 is x / 255 there.
+    const __m256i ak = _mm256_mullo_epi16(a, _mm256_set1_epi32(static_cast<int>(rules.mK)));
+    const __m256i w = _mm256_sub_epi32(
+        _mm256_set1_epi32(256),
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(ak, _mm256_set1_epi32(1)), _mm256_srli_epi32(ak, 8)), 8));
+    __m256i partial;
+    __m256i scaled;
+    if (rules.mGrey) {
+        const __m256i level = _mm256_set1_epi32(static_cast<int>(rules.mLevel[0]));
+        const __m256i rbMask = _mm256_set1_epi32(0xFF00FF);
+        const __m256i gMask = _mm256_set1_epi32(0xFF00);
+        const __m256i nRb = _mm256_and_si256(n, rbMask);
+        const __m256i nG = _mm256_and_si256(n, gMask);
+        partial = _mm256_or_si256(
+            _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, rbMask), w),
+                                                                _mm256_mullo_epi32(nRb, level)),
+                                               8),
+                             rbMask),
+            _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, gMask), w),
+                                                                _mm256_mullo_epi32(nG, level)),
+                                               8),
+                             gMask));
+        scaled = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(nRb, level), 8), rbMask),
+                                 _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(nG, level), 8), gMask));
+    } else {
+        partial = _mm256_setzero_si256();
+        scaled = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            const __m256i m = _mm256_set1_epi32(static_cast<int>(rules.mMask[c]));
+            const __m256i level = _mm256_set1_epi32(static_cast<int>(rules.mLevel[c]));
+            const __m256i fromSource = _mm256_mullo_epi32(_mm256_and_si256(n, m), level);
+            partial = _mm256_add_epi32(
+                partial,
+                _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, m), w), fromSource), 8),
+                    m));
+            scaled = _mm256_add_epi32(scaled, _mm256_and_si256(_mm256_srli_epi32(fromSource, 8), m));
+        }
+    }
+    __m256i result = partial;
+    if (rules.mScaleOpaque) {
+        result = _mm256_blendv_epi8(partial, scaled, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)));
+    }
+    return _mm256_blendv_epi8(result, d, _mm256_cmpeq_epi32(a, _mm256_setzero_si256()));
+}
+
+__attribute__((target("avx2"))) void TintOverRowAvx2(const uint32_t* native, uint32_t* out, int32_t width,
+                                                     const TintRowRules& rules) {
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+        _mm256_storeu_si256(target, TintOver8(n, _mm256_loadu_si256(target), rules));
+    }
+    if (i < width) {
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(width - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* target = reinterpret_cast<int*>(out + i);
+        const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
+        _mm256_maskstore_epi32(target, lanes, TintOver8(n, _mm256_maskload_epi32(target, lanes), rules));
+    }
+}
+#endif
+
 }  // namespace
 
 // --- Shared helpers of the surface routines. ---
@@ -671,7 +750,7 @@ void DDImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect,
     }
     AnalysePixels();
     if (IsThe3DDrawSurface()) {
-        auto* surfaceSource = dynamic_cast<DDImage*>(image);
+        auto* surfaceSource = AsSurface(image);
         if (surfaceSource != nullptr && surfaceSource->m_pSurface && drawMode == kDrawModeNormal && color.IsWhite()) {
             surfaceSource->AnalysePixels();
             if (!surfaceSource->mHasTranslucency) {
@@ -679,7 +758,7 @@ void DDImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect,
                 return;
             }
         }
-        auto* source = dynamic_cast<MemoryImage*>(image);
+        auto* source = AsMemory(image);
         D3DLayer* layer = Layer3D();
         if (source != nullptr && layer != nullptr) {
             layer->DrawImage(source, static_cast<float>(x), static_cast<float>(y), srcRect, color, drawMode, false);
@@ -713,7 +792,7 @@ void DDImage::DrawImageMirrored(Image* image, int32_t x, int32_t y, const Rect& 
     }
     AnalysePixels();
     if (IsThe3DDrawSurface()) {
-        auto* source = dynamic_cast<MemoryImage*>(image);
+        auto* source = AsMemory(image);
         D3DLayer* layer = Layer3D();
         if (source != nullptr && layer != nullptr) {
             layer->DrawImageMirrored(source, static_cast<float>(x), static_cast<float>(y), srcRect, color, drawMode);
@@ -931,14 +1010,14 @@ bool DDImage::SurfaceDrawLineAntialiasedAdditive(double, double, double, double,
 }
 
 bool DDImage::SurfaceDrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (m_bLockDisabled || source == nullptr) {
         return false;
     }
     source->mDrawn = true;
     source->AnalysePixels();
     const bool white = color.IsWhite();
-    auto* surfaceSource = dynamic_cast<DDImage*>(source);
+    auto* surfaceSource = AsSurface(source);
     const bool sourceOnSurface = surfaceSource != nullptr && surfaceSource->m_pSurface;
     // A volatile picture changes every frame: it is blended straight from its
     // pixels rather than through copies that would be rebuilt each time.
@@ -1069,7 +1148,7 @@ bool DDImage::SurfaceDrawImageMirroredAdditive(Image* image, int32_t x, int32_t 
 
 bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color,
                                    bool additive, bool mirrored) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (m_bLockDisabled || source == nullptr) {
         return false;
     }
@@ -1111,6 +1190,22 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
             } else {
                 ImageDraw::NativeOverRow(in, out, place.mWidth);
             }
+        }
+        UnlockSurface();
+        return true;
+    }
+    // Tinted draws of 32-bit pixels likewise.
+    if (!mirrored && !additive && !colour.mWhite && native.mIndices == nullptr && view.mBitCount == 32 &&
+        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
+        TintRowRules rules{colour.mGrey, colour.mAlpha == 255, colour.mAlpha, {}, {}};
+        for (int c = 0; c < 3; ++c) {
+            rules.mMask[c] = view.mMask[c];
+            rules.mLevel[c] = colour.mLevel[c];
+        }
+        for (int32_t row = 0; row < place.mHeight; ++row) {
+            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY + row) * native.mStride +
+                                 static_cast<size_t>(place.mSrcX);
+            TintOverRowAvx2(in, RowOf<uint32_t>(view, place.mDestY + row) + place.mDestX, place.mWidth, rules);
         }
         UnlockSurface();
         return true;

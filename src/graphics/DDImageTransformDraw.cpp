@@ -212,12 +212,62 @@ template <typename Fetch>
     return sample;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// RotateWhiteXrgb eight samples a step, from u, v (16.16) at sample i; u and
+// v move on past the samples done. Returns the first sample left for the
+// scalar loop. Per 16-bit channel d x (256 - A) + (sum & 0xFF00) stays
+// within 255 x 256, so each channel is worked in its own 16-bit lane. The
+// caller checks that positions and texel indices fit 32 bits.
+__attribute__((target("avx2"))) int64_t RotateWhiteXrgbAvx2(const uint32_t* pixels, const RotateGeometry& g,
+                                                            int64_t& u, int64_t& v, int64_t du, int64_t dv, int64_t i,
+                                                            int64_t last, uint32_t* out) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i laneU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du)));
+    const __m256i laneV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv)));
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(g.mSrcStride));
+    const __m256i origin = _mm256_set1_epi32(static_cast<int>(g.mSrcOrigin));
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+    for (; i + 8 <= last + 1; i += 8, u += 8 * du, v += 8 * dv) {
+        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), laneU);
+        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), laneV);
+        const __m256i index = _mm256_add_epi32(
+            origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
+        __m256i alphaSum;
+        __m256i rbSum;
+        __m256i gSum;
+        ImageDraw::SampleBilinear8(pixels, g.mSrcStride, index, px, py, false, _mm256_setzero_si256(), alphaSum, rbSum,
+                                   gSum);
+        const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
+        const __m256i keepPair = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        const __m256i d = _mm256_loadu_si256(target);
+        const __m256i rb = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, pairMask), keepPair),
+                             _mm256_and_si256(rbSum, highBytes)),
+            8);
+        const __m256i green = _mm256_srli_epi32(
+            _mm256_add_epi32(
+                _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), _mm256_set1_epi32(0xFF)), keep),
+                _mm256_and_si256(gSum, _mm256_set1_epi32(0xFF00))),
+            8);
+        _mm256_storeu_si256(target, _mm256_or_si256(rb, _mm256_slli_epi32(green, 8)));
+    }
+    return i;
+}
+#endif
+
 template <typename Pixel, typename Fetch, typename Writer>
 void RotateRows(const SurfaceView& view, Fetch fetch, const RotateGeometry& g, const Writer& writer) {
     const int64_t du = ToInt32(g.mCos * 65536);
     const int64_t dv = ToInt32(g.mSin * 65536);
     const int64_t left = static_cast<int64_t>(g.mBox.mX);
     const int64_t top = static_cast<int64_t>(g.mBox.mY);
+    // Gathers take 32-bit indices and the lanes 16.16 positions.
+    const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2 && g.mSrcWidth < 32768 &&
+                        g.mSrcHeight < 32768 &&
+                        g.mSrcOrigin + (static_cast<size_t>(g.mSrcHeight) + 1) * g.mSrcStride < (size_t{1} << 31);
+    (void)vector;
     for (int64_t k = 0; static_cast<double>(k) < g.mBox.mHeight; ++k) {
         const int64_t row = top + k;
         if (row >= view.mHeight) {
@@ -240,7 +290,16 @@ void RotateRows(const SurfaceView& view, Fetch fetch, const RotateGeometry& g, c
         u += du * first;
         v += dv * first;
         Pixel* out = RowOf<Pixel>(view, static_cast<int32_t>(row)) + left;
-        for (int64_t i = first; i <= last; ++i, u += du, v += dv) {
+        int64_t i = first;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if constexpr (std::is_same_v<Pixel, uint32_t> && std::is_same_v<Fetch, ImageDraw::DirectFetch> &&
+                      std::is_same_v<Writer, RotateWhiteXrgb>) {
+            if (vector) {
+                i = RotateWhiteXrgbAvx2(fetch.mPixels, g, u, v, du, dv, i, last, out);
+            }
+        }
+#endif
+        for (; i <= last; ++i, u += du, v += dv) {
             const size_t base =
                 g.mSrcOrigin + static_cast<size_t>(v >> 16) * g.mSrcStride + static_cast<size_t>(u >> 16);
             const uint32_t fu = (static_cast<uint32_t>(u) & 0xFFFEu) | 1u;
@@ -379,7 +438,7 @@ void DDImage::DrawImageAtFloat(Image* image, float x, float y, const Rect& srcRe
     if (image != nullptr) {
         image->mDrawn = true;
     }
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     D3DLayer* layer = Layer3D();
     if (source == nullptr || layer == nullptr) {
         return;
@@ -407,7 +466,7 @@ void DDImage::DrawImageRotated(Image* image, float x, float y, const Rect& srcRe
         image->mDrawn = true;
     }
     AnalysePixels();
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (IsThe3DDrawSurface()) {
         if (D3DLayer* layer = Layer3D(); layer != nullptr && source != nullptr) {
             layer->DrawImageRotated(source, x, y, clip, color, drawMode, angle, centerX, centerY, srcRect);
@@ -430,7 +489,7 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
         image->mDrawn = true;
     }
     AnalysePixels();
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (IsThe3DDrawSurface()) {
         if (D3DLayer* layer = Layer3D(); layer != nullptr && source != nullptr) {
             layer->DrawImageStretched(source, destRect, srcRect, clip, color, drawMode, fastStretch, false);
@@ -458,7 +517,7 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
         DrawImage(smoothed.get(), clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, drawMode);
         return;
     }
-    if (auto* surfaceSource = dynamic_cast<DDImage*>(source);
+    if (auto* surfaceSource = AsSurface(source);
         surfaceSource != nullptr && color.IsWhite() && drawMode == kDrawModeNormal) {
         surfaceSource->AnalysePixels();
         if (!surfaceSource->mHasTranslucency && surfaceSource->GetSurface() != nullptr) {
@@ -486,7 +545,7 @@ void DDImage::DrawImageStretchedMirrored(Image* image, const Rect& destRect, con
         return;  // A memory image draws no mirrored images.
     }
     AnalysePixels();
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (IsThe3DDrawSurface()) {
         if (D3DLayer* layer = Layer3D(); layer != nullptr && source != nullptr) {
             layer->DrawImageStretched(source, destRect, srcRect, clip, color, drawMode, fastStretch, true);
@@ -510,7 +569,7 @@ void DDImage::DrawImageTransformed(Image* image, float x, float y, const Matrix3
     if (image != nullptr) {
         image->mDrawn = true;
     }
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (IsThe3DDrawSurface()) {
         if (D3DLayer* layer = Layer3D(); layer != nullptr && source != nullptr) {
             layer->DrawImageMatrix(source, &clip, color, drawMode, srcRect, matrix, smooth, x, y, true);
@@ -557,7 +616,7 @@ void DDImage::DrawTexturedTriangles(Image* image, const TriVertexTriangle* trian
     if (image != nullptr) {
         image->mDrawn = true;
     }
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (IsThe3DDrawSurface()) {
         if (D3DLayer* layer = Layer3D(); layer != nullptr && source != nullptr) {
             layer->DrawTexturedTriangles(source, triangles, numTriangles, color, drawMode, offsetX, offsetY, smooth);

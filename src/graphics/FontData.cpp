@@ -654,7 +654,7 @@ bool FontData::DoLayerSetImage(ListDataElement& params) {
         return Error(FontError::kImageLoad);
     }
     if (isNew) {
-        if (auto* memoryImage = dynamic_cast<MemoryImage*>(layer->GetImage())) {
+        if (auto* memoryImage = AsMemory(layer->GetImage())) {
             memoryImage->MakePalettized();
         }
     }

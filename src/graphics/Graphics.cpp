@@ -45,7 +45,7 @@ bool IsEmpty(const Rect& rect) {
 
 // Only the display's draw surface, with 3-D on, is drawn by the 3-D device.
 bool IsDrawSurfaceWith3D(const Image* image) {
-    const auto* surface = dynamic_cast<const DDImage*>(image);
+    const auto* surface = AsSurface(image);
     return surface && surface->IsThe3DDrawSurface();
 }
 

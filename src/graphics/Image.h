@@ -19,6 +19,8 @@
 namespace Glim {
 
 class Matrix3;
+class MemoryImage;
+class DDImage;
 
 // Draw modes of every image operation.
 inline constexpr int kDrawModeNormal = 0;    // "over" the destination, respecting its alpha
@@ -102,6 +104,13 @@ public:
     // animation record, replacing its own.
     void CopyAnimInfo(const Image& other);
 
+    // This image as a memory image or a surface image, else null: what a
+    // dynamic_cast would give, without its cost on every draw.
+    virtual MemoryImage* AsMemoryImage() { return nullptr; }
+    virtual DDImage* AsDDImage() { return nullptr; }
+    const MemoryImage* AsMemoryImage() const { return const_cast<Image*>(this)->AsMemoryImage(); }
+    const DDImage* AsDDImage() const { return const_cast<Image*>(this)->AsDDImage(); }
+
     int32_t GetWidth() const { return mWidth; }
     int32_t GetHeight() const { return mHeight; }
     int32_t GetCellWidth() const { return mNumCols > 0 ? mWidth / mNumCols : mWidth; }
@@ -159,5 +168,19 @@ public:
     int32_t mNumCols = 1;  // columns of equal cells
     std::unique_ptr<ImageAnimInfo> mAnimInfo;
 };
+
+// The same for a pointer that may be null.
+inline MemoryImage* AsMemory(Image* image) {
+    return image != nullptr ? image->AsMemoryImage() : nullptr;
+}
+inline const MemoryImage* AsMemory(const Image* image) {
+    return image != nullptr ? image->AsMemoryImage() : nullptr;
+}
+inline DDImage* AsSurface(Image* image) {
+    return image != nullptr ? image->AsDDImage() : nullptr;
+}
+inline const DDImage* AsSurface(const Image* image) {
+    return image != nullptr ? image->AsDDImage() : nullptr;
+}
 
 }  // namespace Glim

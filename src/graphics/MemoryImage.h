@@ -71,6 +71,8 @@ public:
     MemoryImage& operator=(const MemoryImage&) = delete;
     ~MemoryImage() override;
 
+    MemoryImage* AsMemoryImage() override { return this; }
+
     // Factory for a cleared image of the given size; the size rules of Resize.
     static std::unique_ptr<MemoryImage> Create(int32_t width, int32_t height, ImageHost* host = nullptr);
 

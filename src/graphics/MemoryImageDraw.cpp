@@ -367,14 +367,14 @@ __attribute__((target("avx2"))) inline __m256i OntoOpaque8(__m256i s, __m256i d,
                                               -128, -128, -128);
     const __m256i wLo = _mm256_shuffle_epi8(a, spreadLo);
     const __m256i wHi = _mm256_shuffle_epi8(a, spreadHi);
-    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
-    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    // (x * w) >> 8 as the high half of (x << 8) * w: the bytes go to the
+    // upper half of their 16-bit lanes.
     const __m256i lo =
-        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(k256, wLo)), 8),
-                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), wLo), 8));
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(k256, wLo)),
+                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), wLo));
     const __m256i hi =
-        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(k256, wHi)), 8),
-                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), wHi), 8));
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(k256, wHi)),
+                         _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), wHi));
     const __m256i mixed =
         _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
@@ -388,6 +388,14 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
+    if (width < 32) {
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no branches.
+        for (; i + 8 <= width; i += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(target, OntoOpaque8(s, _mm256_loadu_si256(target), _mm256_srli_epi32(s, 24)));
+        }
+    }
     for (; i + 8 <= width; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i a = _mm256_srli_epi32(s, 24);
@@ -423,10 +431,13 @@ __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d,
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i k255 = _mm256_set1_epi32(255);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i x = _mm256_mullo_epi32(colorAlpha, _mm256_srli_epi32(s, 24));
+    // Products of two values below 2^16 whose product also stays below 2^16
+    // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0);
+    // only the products with the tint need 32 bits.
+    const __m256i x = _mm256_mullo_epi16(colorAlpha, _mm256_srli_epi32(s, 24));
     const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
     const __m256i da = _mm256_srli_epi32(d, 24);
-    const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(k255, da), sa);
+    const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
     const __m256i outAlpha =
         _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
     // Over opaque pixels the weight is sa itself (out alpha 255).
@@ -447,15 +458,15 @@ __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d,
     const __m256i dg = _mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask);
     const __m256i db = _mm256_and_si256(d, byteMask);
     const __m256i r = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sr, w), red),
-                         _mm256_slli_epi32(_mm256_mullo_epi32(dr, inv), 8)),
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sr, w), red),
+                         _mm256_slli_epi32(_mm256_mullo_epi16(dr, inv), 8)),
         16);
     const __m256i g = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sg, w), green), 8),
-                         _mm256_mullo_epi32(dg, inv)),
+        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sg, w), green), 8),
+                         _mm256_mullo_epi16(dg, inv)),
         8);
-    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(sb, w), blue), 16),
-                                       _mm256_srli_epi32(_mm256_mullo_epi32(db, inv), 8));
+    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sb, w), blue), 16),
+                                       _mm256_srli_epi32(_mm256_mullo_epi16(db, inv), 8));
     const __m256i out = _mm256_or_si256(
         _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24), _mm256_slli_epi32(_mm256_min_epu32(r, byteMask), 16)),
         _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epu32(g, byteMask), 8), _mm256_min_epu32(b, byteMask)));
@@ -539,8 +550,9 @@ __attribute__((target("avx2"))) inline __m256i NativeOver8(__m256i n, __m256i d)
     __m256i wLo;
     __m256i wHi;
     SpreadWeights16(inverse, wLo, wHi);
-    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wLo), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), wHi), 8);
+    // (d * w) >> 8 as the high half of (d << 8) * w.
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), wLo);
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), wHi);
     const __m256i mixed = _mm256_add_epi32(n, _mm256_packus_epi16(lo, hi));
     const __m256i isFull = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
     const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
@@ -551,6 +563,14 @@ __attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint3
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
+    if (width < 32) {
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no branches.
+        for (; i + 8 <= width; i += 8) {
+            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(target, NativeOver8(n, _mm256_loadu_si256(target)));
+        }
+    }
     for (; i + 8 <= width; i += 8) {
         const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
         const __m256i a = _mm256_srli_epi32(n, 24);
@@ -903,7 +923,7 @@ void MemoryImage::FillSpansWithCoverage(const Span* spans, int32_t numSpans, con
 
 void MemoryImage::DrawImage(Image* image, int32_t x, int32_t y, const Rect& srcRect, const Color& color,
                             int32_t drawMode) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (source == nullptr) {
         return;
     }

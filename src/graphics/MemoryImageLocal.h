@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Glim::ImageDraw {
 
@@ -35,6 +38,47 @@ void FillWords(uint16_t* out, size_t count, uint16_t value);
 void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width);
 void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width);
 void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
+
+// Eight bilinear samples of 32-bit pixels at once, AVX2 only, with the
+// scalar loops' arithmetic: per lane a 16.16 position (px, py), f = (position
+// & 0xFFFE) | 1 on each axis, `index` the sample's top-left texel in
+// `pixels` (rows `stride` pixels apart), the four weights products of (1 - f)
+// or f >> 16, alpha a_t = (alpha_t x weight_t) >> 16, then (a_t x
+// colorAlpha) >> 8 when scaleAlpha. Out: alphaSum = sum of a_t; rbSum the
+// sums of blue x a_t (low 16 bits) and red x a_t (high 16 bits); gSum the sum
+// of green x a_t. Every sum fits its 16 bits.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SampleBilinear8(
+    const uint32_t* pixels, size_t stride, __m256i index, __m256i px, __m256i py, bool scaleAlpha,
+    __m256i colorAlpha, __m256i& alphaSum, __m256i& rbSum, __m256i& gSum) {
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i one = _mm256_set1_epi32(0x10000);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const int* base = reinterpret_cast<const int*>(pixels);
+    const __m256i fx = _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+    const __m256i fy = _mm256_or_si256(_mm256_and_si256(py, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+    const __m256i ix = _mm256_and_si256(_mm256_sub_epi32(one, fx), low16);
+    const __m256i iy = _mm256_and_si256(_mm256_sub_epi32(one, fy), low16);
+    const __m256i texels[4] = {_mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
+                               _mm256_i32gather_epi32(base + stride, index, 4),
+                               _mm256_i32gather_epi32(base + stride + 1, index, 4)};
+    const __m256i weights[4] = {_mm256_mulhi_epu16(ix, iy), _mm256_mulhi_epu16(fx, iy), _mm256_mulhi_epu16(ix, fy),
+                                _mm256_mulhi_epu16(fx, fy)};
+    alphaSum = _mm256_setzero_si256();
+    rbSum = _mm256_setzero_si256();
+    gSum = _mm256_setzero_si256();
+    for (int t = 0; t < 4; ++t) {
+        __m256i a = _mm256_mulhi_epu16(_mm256_srli_epi32(texels[t], 24), weights[t]);
+        if (scaleAlpha) {
+            a = _mm256_srli_epi32(_mm256_mullo_epi16(a, colorAlpha), 8);
+        }
+        alphaSum = _mm256_add_epi32(alphaSum, a);
+        const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        rbSum = _mm256_add_epi16(rbSum, _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), a2));
+        gSum = _mm256_add_epi16(gSum,
+                                _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
+    }
+}
 #endif
 
 // A source picture as 32-bit words or as colour table + indices. Fetch

@@ -2,7 +2,9 @@
 // (bilinear) copy, the nearest and smooth stretches, and the matrix and
 // triangle draws handed to the rasteriser.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -144,8 +146,6 @@ __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, co
     const __m256i laneStepX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepX)));
     const __m256i laneStepY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepY)));
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i one = _mm256_set1_epi32(0x10000);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(setup.srcStride));
     const __m256i origin = _mm256_set1_epi32(static_cast<int>(setup.srcOrigin));
@@ -156,36 +156,15 @@ __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, co
     const __m256i tintG = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[1]));
     const __m256i addRb = _mm256_set1_epi32(static_cast<int>(setup.tint[2] | setup.tint[0] << 16));
     const __m256i addG = _mm256_set1_epi32(static_cast<int>(setup.tint[1]));
-    const int* base = reinterpret_cast<const int*>(pixels);
     for (; i + 8 <= last + 1; i += 8) {
         const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + i * stepX)), laneStepX);
         const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + i * stepY)), laneStepY);
         const __m256i index = _mm256_add_epi32(
             origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
-        const __m256i fx = _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
-        const __m256i fy = _mm256_or_si256(_mm256_and_si256(py, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
-        const __m256i ix = _mm256_and_si256(_mm256_sub_epi32(one, fx), low16);
-        const __m256i iy = _mm256_and_si256(_mm256_sub_epi32(one, fy), low16);
-        const __m256i texels[4] = {
-            _mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
-            _mm256_i32gather_epi32(base + setup.srcStride, index, 4),
-            _mm256_i32gather_epi32(base + setup.srcStride + 1, index, 4)};
-        const __m256i weights[4] = {_mm256_mulhi_epu16(ix, iy), _mm256_mulhi_epu16(fx, iy), _mm256_mulhi_epu16(ix, fy),
-                                    _mm256_mulhi_epu16(fx, fy)};
-        __m256i alphaSum = _mm256_setzero_si256();
-        __m256i rbSum = _mm256_setzero_si256();
-        __m256i gSum = _mm256_setzero_si256();
-        for (int t = 0; t < 4; ++t) {
-            __m256i a = _mm256_mulhi_epu16(_mm256_srli_epi32(texels[t], 24), weights[t]);
-            if (scaleAlpha) {
-                a = _mm256_srli_epi32(_mm256_mullo_epi16(a, colorAlpha), 8);
-            }
-            alphaSum = _mm256_add_epi32(alphaSum, a);
-            const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-            rbSum = _mm256_add_epi16(rbSum, _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), a2));
-            gSum = _mm256_add_epi16(
-                gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
-        }
+        __m256i alphaSum;
+        __m256i rbSum;
+        __m256i gSum;
+        SampleBilinear8(pixels, setup.srcStride, index, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
         const __m256i zero = _mm256_setzero_si256();
         const __m256i empty = _mm256_cmpeq_epi32(alphaSum, zero);
         if (_mm256_movemask_epi8(empty) == -1) {
@@ -349,65 +328,162 @@ struct Tap {
 struct AxisPlan {
     std::vector<uint32_t> mFirstTap;  // cell j uses taps mFirstTap[j] .. mFirstTap[j + 1] - 1
     std::vector<Tap> mTaps;
+    // The taps again in slots for the vector filter: slot k of cell j reads
+    // input mSlotInput[k * cells + j] with the weight repeated four times at
+    // mSlotWeight[(k * cells + j) * 4]; a cell with fewer taps fills its
+    // remaining slots with weight 0 on input 0. mSlots is 0 when slots were
+    // not asked for or some cell has more than kMaxSlots taps.
+    int32_t mSlots = 0;
+    std::vector<int32_t> mSlotInput;
+    std::vector<uint16_t> mSlotWeight;
 };
+
+constexpr uint32_t kMaxSlots = 4;
 
 // `first` is the absolute position of input 0, `window` the source window
 // along the axis, `outCount` the destination extent, `unit` 257 or 256.
 // Enlarging positions are absolute along x and relative to the first input
 // row along y.
 AxisPlan PlanAxis(int64_t first, int64_t inputCount, double windowStart, double windowSize, int64_t outCount,
-                  uint32_t unit, bool relativeEnlarge) {
-    std::vector<std::vector<Tap>> cells(static_cast<size_t>(outCount));
-    auto add = [&](int64_t cell, int64_t input, uint32_t weight) {
-        if (cell >= 0 && cell < outCount) {
-            cells[static_cast<size_t>(cell)].push_back(Tap{static_cast<int32_t>(input), weight});
+                  uint32_t unit, bool relativeEnlarge, bool withSlots) {
+    // The taps come from one walk made twice: first counting the taps of
+    // each cell, then storing them in walk order behind each cell's start.
+    auto walk = [&](auto&& add) {
+        if (windowSize >= static_cast<double>(outCount)) {
+            const double m = static_cast<double>(outCount) / windowSize;
+            const uint32_t whole = static_cast<uint32_t>(m * unit);
+            for (int64_t i = 0; i < inputCount; ++i) {
+                const double t = (static_cast<double>(first + i) - windowStart) * m;
+                const double column = std::floor(t);
+                const int64_t cell = static_cast<int64_t>(column);
+                if (t + m <= column + 1) {
+                    add(cell, i, whole);
+                } else {
+                    const double boundary = column + 1;
+                    add(cell, i, static_cast<uint32_t>((boundary - t) * unit));
+                    add(cell + 1, i, static_cast<uint32_t>((t + m - boundary) * unit));
+                }
+            }
+        } else {
+            const double step = outCount == 1 ? windowSize / static_cast<double>(outCount)
+                                              : (windowSize - 1) / static_cast<double>(outCount - 1);
+            const double origin = relativeEnlarge ? windowStart - std::floor(windowStart) : windowStart;
+            const int64_t base = relativeEnlarge ? 0 : first;
+            for (int64_t j = 0; j < outCount; ++j) {
+                const double a = origin + static_cast<double>(j) * step;
+                const double whole = std::floor(a);
+                const uint32_t t = static_cast<uint32_t>((1 - (a - whole)) * unit);
+                const int64_t left = std::clamp<int64_t>(static_cast<int64_t>(whole) - base, 0, inputCount - 1);
+                add(j, left, t);
+                if (t != unit) {
+                    // The neighbour past the last input is the last input itself.
+                    add(j, std::min<int64_t>(left + 1, inputCount - 1), unit - t);
+                }
+            }
         }
     };
-    if (windowSize >= static_cast<double>(outCount)) {
-        const double m = static_cast<double>(outCount) / windowSize;
-        const uint32_t whole = static_cast<uint32_t>(m * unit);
-        for (int64_t i = 0; i < inputCount; ++i) {
-            const double t = (static_cast<double>(first + i) - windowStart) * m;
-            const double column = std::floor(t);
-            const int64_t cell = static_cast<int64_t>(column);
-            if (t + m <= column + 1) {
-                add(cell, i, whole);
-            } else {
-                const double boundary = column + 1;
-                add(cell, i, static_cast<uint32_t>((boundary - t) * unit));
-                add(cell + 1, i, static_cast<uint32_t>((t + m - boundary) * unit));
-            }
-        }
-    } else {
-        const double step = outCount == 1 ? windowSize / static_cast<double>(outCount)
-                                          : (windowSize - 1) / static_cast<double>(outCount - 1);
-        const double origin = relativeEnlarge ? windowStart - std::floor(windowStart) : windowStart;
-        const int64_t base = relativeEnlarge ? 0 : first;
-        for (int64_t j = 0; j < outCount; ++j) {
-            const double a = origin + static_cast<double>(j) * step;
-            const double whole = std::floor(a);
-            const uint32_t t = static_cast<uint32_t>((1 - (a - whole)) * unit);
-            const int64_t left = std::clamp<int64_t>(static_cast<int64_t>(whole) - base, 0, inputCount - 1);
-            add(j, left, t);
-            if (t != unit) {
-                // The neighbour past the last input is the last input itself.
-                add(j, std::min<int64_t>(left + 1, inputCount - 1), unit - t);
-            }
-        }
-    }
+    const size_t cells = static_cast<size_t>(outCount);
     AxisPlan plan;
-    plan.mFirstTap.reserve(cells.size() + 1);
-    for (const std::vector<Tap>& cell : cells) {
-        plan.mFirstTap.push_back(static_cast<uint32_t>(plan.mTaps.size()));
-        plan.mTaps.insert(plan.mTaps.end(), cell.begin(), cell.end());
+    plan.mFirstTap.assign(cells + 1, 0);
+    walk([&](int64_t cell, int64_t, uint32_t) {
+        if (cell >= 0 && cell < outCount) {
+            ++plan.mFirstTap[static_cast<size_t>(cell) + 1];
+        }
+    });
+    uint32_t widest = 0;
+    for (size_t j = 0; j < cells; ++j) {
+        widest = std::max(widest, plan.mFirstTap[j + 1]);
+        plan.mFirstTap[j + 1] += plan.mFirstTap[j];
     }
-    plan.mFirstTap.push_back(static_cast<uint32_t>(plan.mTaps.size()));
+    plan.mTaps.resize(plan.mFirstTap[cells]);
+    std::vector<uint32_t> next(plan.mFirstTap.begin(), plan.mFirstTap.end() - 1);
+    walk([&](int64_t cell, int64_t input, uint32_t weight) {
+        if (cell >= 0 && cell < outCount) {
+            plan.mTaps[next[static_cast<size_t>(cell)]++] = Tap{static_cast<int32_t>(input), weight};
+        }
+    });
+    if (withSlots && widest <= kMaxSlots) {
+        plan.mSlots = static_cast<int32_t>(std::max<uint32_t>(widest, 1));
+        plan.mSlotInput.assign(static_cast<size_t>(plan.mSlots) * cells, 0);
+        plan.mSlotWeight.assign(static_cast<size_t>(plan.mSlots) * cells * 4, 0);
+        for (size_t j = 0; j < cells; ++j) {
+            for (uint32_t k = plan.mFirstTap[j]; k < plan.mFirstTap[j + 1]; ++k) {
+                const size_t at = (k - plan.mFirstTap[j]) * cells + j;
+                plan.mSlotInput[at] = plan.mTaps[k].mInput;
+                std::fill_n(plan.mSlotWeight.begin() + static_cast<ptrdiff_t>(at * 4), 4,
+                            static_cast<uint16_t>(plan.mTaps[k].mWeight));
+            }
+        }
+    }
     return plan;
 }
 
+// The last plan made for each axis, kept for the next draw of the same
+// stretch (a picture drawn at one size frame after frame). Per thread.
+struct PlanKey {
+    int64_t mFirst = 0;
+    int64_t mInputCount = 0;
+    double mWindowStart = 0;
+    double mWindowSize = 0;
+    int64_t mOutCount = 0;
+    uint32_t mUnit = 0;
+    bool mRelativeEnlarge = false;
+    bool operator==(const PlanKey&) const = default;
+};
+
+const AxisPlan& CachedPlan(int axis, const PlanKey& key) {
+    struct Entry {
+        bool mValid = false;
+        PlanKey mKey;
+        AxisPlan mPlan;
+    };
+    thread_local Entry entries[2];
+    Entry& entry = entries[axis];
+    if (!entry.mValid || !(entry.mKey == key)) {
+        entry.mValid = false;
+        entry.mPlan = PlanAxis(key.mFirst, key.mInputCount, key.mWindowStart, key.mWindowSize, key.mOutCount,
+                               key.mUnit, key.mRelativeEnlarge, axis == 0);
+        entry.mKey = key;
+        entry.mValid = true;
+    }
+    return entry.mPlan;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// FilterRow's vector step, four cells at a time, from the row's pixels (`in`
+// is input 0); returns the cells done. The 16-bit sums wrap as the scalar
+// ones do.
+__attribute__((target("avx2"))) int64_t FilterRowAvx2(const uint32_t* in, const AxisPlan& plan, int64_t outWidth,
+                                                      uint16_t* out) {
+    const size_t cells = static_cast<size_t>(outWidth);
+    int64_t j = 0;
+    for (; j + 4 <= outWidth; j += 4) {
+        __m256i sums = _mm256_setzero_si256();
+        for (int32_t k = 0; k < plan.mSlots; ++k) {
+            const size_t at = static_cast<size_t>(k) * cells + static_cast<size_t>(j);
+            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.mSlotInput.data() + at));
+            const __m128i pixels = _mm_i32gather_epi32(reinterpret_cast<const int*>(in), index, 4);
+            const __m256i weights =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.mSlotWeight.data() + at * 4));
+            sums = _mm256_add_epi16(sums, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(pixels), weights));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * 4), sums);
+    }
+    return j;
+}
+#endif
+
 template <typename Fetch>
 void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t outWidth, uint16_t* out) {
-    for (int64_t j = 0; j < outWidth; ++j) {
+    int64_t first = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+        if (columns.mSlots > 0 && ActiveSimd() >= SimdLevel::Avx2) {
+            first = FilterRowAvx2(fetch.mPixels + rowStart, columns, outWidth, out);
+        }
+    }
+#endif
+    for (int64_t j = first; j < outWidth; ++j) {
         const uint32_t tapBegin = columns.mFirstTap[static_cast<size_t>(j)];
         const uint32_t tapEnd = columns.mFirstTap[static_cast<size_t>(j) + 1];
 #if defined(__SSE2__)
@@ -618,8 +694,9 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
     }
     const int64_t outWidth = clipped.mWidth;
     const int64_t outHeight = clipped.mHeight;
-    const AxisPlan columnPlan = PlanAxis(colStart, cols, window.mX, window.mWidth, outWidth, 257, false);
-    const AxisPlan rowPlan = PlanAxis(rowStart, rows, window.mY, window.mHeight, outHeight, 256, true);
+    const AxisPlan& columnPlan =
+        CachedPlan(0, PlanKey{colStart, cols, window.mX, window.mWidth, outWidth, 257, false});
+    const AxisPlan& rowPlan = CachedPlan(1, PlanKey{rowStart, rows, window.mY, window.mHeight, outHeight, 256, true});
 
     // Horizontally filtered source rows, made when first needed and dropped
     // once no later output row can use them (rows are used in order).
@@ -733,7 +810,7 @@ void MemoryImage::DrawImageAtFloat(Image* image, float x, float y, const Rect& s
 void MemoryImage::DrawImageRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clip,
                                    const Color& color, int32_t drawMode, double angle, float centerX,
                                    float centerY) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (source == nullptr) {
         return;
     }
@@ -771,7 +848,7 @@ void MemoryImage::DrawImageRotated(Image* image, float x, float y, const Rect& s
 
 void MemoryImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                      const Color& color, int32_t, bool fastStretch) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (source == nullptr) {
         return;
     }
@@ -847,7 +924,7 @@ int32_t RasterFormatOf(const MemoryImage& dest) {
 
 void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
                                        const Color& color, int32_t, const Rect& srcRect, bool smooth) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (source == nullptr) {
         return;
     }
@@ -888,7 +965,7 @@ void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Mat
 void MemoryImage::DrawTexturedTriangles(Image* image, const TriVertexTriangle* triangles, int32_t numTriangles,
                                         const Rect& clip, const Color& color, int32_t, float offsetX, float offsetY,
                                         bool smooth) {
-    auto* source = dynamic_cast<MemoryImage*>(image);
+    auto* source = AsMemory(image);
     if (source == nullptr) {
         return;
     }

@@ -135,7 +135,7 @@ void SysFont::RenderText(Graphics& graphics, int32_t x, int32_t y, std::string_v
     // Only memory images take text so far; the static empty image and any
     // other destination get nothing. The surface image, a memory image too,
     // will need its own path ahead of this one.
-    if (mRaster == nullptr || dynamic_cast<MemoryImage*>(graphics.mDestImage) == nullptr) {
+    if (mRaster == nullptr || AsMemory(graphics.mDestImage) == nullptr) {
         return;
     }
     const std::u32string characters = Decode(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageLocal.h"
 
 namespace Glim {
 
@@ -67,17 +68,109 @@ inline uint32_t ToRgbFromChroma(int32_t luma, int32_t cb, int32_t cr) {
 
 enum class AlphaSource { Opaque, RightHalfExpanded, RightHalfRaw };
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// (c x k) >> 8 of 16 (u, v) pairs as 16-bit values, from the pairs in 32-bit
+// lanes (`low` the unpacked low halves, `high` the high ones) and the
+// factors (k for u, k for v). Back in pair order, as unpack and pack both
+// work within 128-bit lanes, then ordered pairs 0-3 8-11 | 4-7 12-15, so
+// that doubling the low and the high halves gives pixels 0-15 and 16-31.
+__attribute__((target("avx2"))) inline __m256i ChromaTerm8(__m256i low, __m256i high, __m256i factors) {
+    const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(low, factors), 8),
+                                              _mm256_srai_epi32(_mm256_madd_epi16(high, factors), 8));
+    return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+// min(255, x x 255 / 220) for 16-bit lanes x in 0..239 (before saturation).
+__attribute__((target("avx2"))) inline __m256i ExpandAlpha(__m256i x) {
+    const __m256i n = _mm256_mullo_epi16(x, _mm256_set1_epi16(255));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(9533))), 5);
+}
+
+// ConvertFrame's row, 16 pairs (32 pixels) a step, AVX2 only; returns the
+// pairs done. Each chroma term (c x k) >> 8 is taken exactly in 32 bits and
+// fits 16; since luma x 256 is a multiple of 256, (luma x 256 + term) >> 8
+// is luma + (term >> 8), saturated to a byte as the table does. The expanded
+// alpha divides by 220 through a multiply: ((n x 9533) >> 21) equals n / 220
+// for every n = 255 x (0 .. 239).
+template <AlphaSource kAlpha>
+__attribute__((target("avx2"))) int32_t ConvertRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                                       const uint8_t* alphaRow, uint32_t* out, int32_t pairs) {
+    const __m256i bias = _mm256_set1_epi16(128);
+    // Factors of the (u, v) pairs: (0, 359), (-88, -183), (453, 0).
+    const __m256i redFromV = _mm256_set1_epi32(359 << 16);
+    const __m256i greenFromUv = _mm256_set1_epi32(
+        static_cast<int>((static_cast<uint32_t>(-183) << 16) | (static_cast<uint32_t>(-88) & 0xFFFFu)));
+    const __m256i blueFromU = _mm256_set1_epi32(453);
+    int32_t p = 0;
+    for (; p + 16 <= pairs; p += 16) {
+        const __m256i cu = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + p))), bias);
+        const __m256i cv = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p))), bias);
+        const __m256i uvLow = _mm256_unpacklo_epi16(cu, cv);
+        const __m256i uvHigh = _mm256_unpackhi_epi16(cu, cv);
+        const __m256i terms[3] = {ChromaTerm8(uvLow, uvHigh, redFromV), ChromaTerm8(uvLow, uvHigh, greenFromUv),
+                                  ChromaTerm8(uvLow, uvHigh, blueFromU)};
+        const __m256i lumaFirst =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p)));
+        const __m256i lumaSecond =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p + 16)));
+        // Bytes of pixels 0-7 16-23 | 8-15 24-31 per channel (red, green, blue).
+        __m256i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = _mm256_packus_epi16(_mm256_add_epi16(lumaFirst, _mm256_unpacklo_epi16(terms[c], terms[c])),
+                                             _mm256_add_epi16(lumaSecond, _mm256_unpackhi_epi16(terms[c], terms[c])));
+        }
+        __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+        if constexpr (kAlpha != AlphaSource::Opaque) {
+            const __m256i raw = _mm256_permute4x64_epi64(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphaRow + 2 * p)), 0xD8);
+            if constexpr (kAlpha == AlphaSource::RightHalfRaw) {
+                alpha = raw;
+            } else {
+                const __m256i above = _mm256_subs_epu8(raw, _mm256_set1_epi8(16));
+                const __m256i zero = _mm256_setzero_si256();
+                alpha = _mm256_packus_epi16(ExpandAlpha(_mm256_unpacklo_epi8(above, zero)),
+                                            ExpandAlpha(_mm256_unpackhi_epi8(above, zero)));
+            }
+        }
+        const __m256i blueGreenLow = _mm256_unpacklo_epi8(channel[2], channel[1]);   // pixels 0-7 | 8-15
+        const __m256i blueGreenHigh = _mm256_unpackhi_epi8(channel[2], channel[1]);  // pixels 16-23 | 24-31
+        const __m256i redAlphaLow = _mm256_unpacklo_epi8(channel[0], alpha);
+        const __m256i redAlphaHigh = _mm256_unpackhi_epi8(channel[0], alpha);
+        const __m256i p0 = _mm256_unpacklo_epi16(blueGreenLow, redAlphaLow);    // pixels 0-3 | 8-11
+        const __m256i p1 = _mm256_unpackhi_epi16(blueGreenLow, redAlphaLow);    // pixels 4-7 | 12-15
+        const __m256i p2 = _mm256_unpacklo_epi16(blueGreenHigh, redAlphaHigh);  // pixels 16-19 | 24-27
+        const __m256i p3 = _mm256_unpackhi_epi16(blueGreenHigh, redAlphaHigh);  // pixels 20-23 | 28-31
+        __m256i* target = reinterpret_cast<__m256i*>(out + 2 * p);
+        _mm256_storeu_si256(target, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(target + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    return p;
+}
+#endif
+
 template <AlphaSource kAlpha>
 void ConvertFrame(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
                   const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride) {
     const YuvTables& t = Tables();
     const int32_t pairs = width / 2;
+    const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
+    (void)vector;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* y = luma + static_cast<ptrdiff_t>(row) * lumaStride;
         const uint8_t* u = uPlane + static_cast<ptrdiff_t>(row / 2) * uStride;
         const uint8_t* v = vPlane + static_cast<ptrdiff_t>(row / 2) * vStride;
         uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
-        for (int32_t p = 0; p < pairs; ++p) {
+        int32_t p = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (vector) {
+            p = ConvertRowAvx2<kAlpha>(y, u, v, y + width, out, pairs);
+        }
+#endif
+        for (; p < pairs; ++p) {
             const ChromaTerms terms = TermsOf(t, u[p], v[p]);
             uint32_t alpha0 = 0xFF;
             uint32_t alpha1 = 0xFF;
@@ -118,6 +211,81 @@ void PrepareKey(ChromaKey& key) {
     key.mGain = std::isfinite(gain) ? static_cast<int32_t>(std::clamp(gain, -1.0e6f, 1.0e6f)) : 0;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// clamp((base + term) >> 8, 0, 255) per 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i KeyedChannel(__m256i base, __m256i term) {
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(base, term), 8), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// ConvertKeyed's row, 8 pairs (16 pixels) a step, AVX2 only; returns the
+// pairs done. The scalar loop's 64-bit products all fit 32 bits here: the
+// prepared key keeps |direction| <= 128, tangent x 256 <= 2926, 256 /
+// tangent <= 14670 and |gain| <= 10^6, so |along|, |across| <= 256, spread
+// <= 14670 and |k| < 2^28. A pair outside the wedge converts as the plain
+// upload does, which is the same sum with the key's terms left out.
+__attribute__((target("avx2"))) int32_t ConvertKeyedRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                                            uint32_t* out, int32_t pairs, const ChromaKey& key) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi32(128);
+    const __m256i byteMax = _mm256_set1_epi32(255);
+    const __m256i dirU = _mm256_set1_epi32(key.mKeyDirU);
+    const __m256i dirV = _mm256_set1_epi32(key.mKeyDirV);
+    const __m256i tanFactor = _mm256_set1_epi32(key.mTanFactor);
+    const __m256i invTanFactor = _mm256_set1_epi32(key.mInvTanFactor);
+    const __m256i gain = _mm256_set1_epi32(key.mGain);
+    const __m256i suppression = _mm256_set1_epi32(key.mLumaSuppression);
+    int32_t p = 0;
+    for (; p + 8 <= pairs; p += 8) {
+        const __m256i cb =
+            _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + p))), bias);
+        const __m256i cr =
+            _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + p))), bias);
+        const __m256i along = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dirU, cb), _mm256_mullo_epi32(dirV, cr)), 7);
+        const __m256i across = _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(dirU, cr), _mm256_mullo_epi32(dirV, cb)), 7);
+        const __m256i outside =
+            _mm256_cmpgt_epi32(_mm256_abs_epi32(across), _mm256_srai_epi32(_mm256_mullo_epi32(tanFactor, along), 8));
+        const __m256i spread = _mm256_abs_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(across, invTanFactor), 8));
+        const __m256i inside = _mm256_max_epi32(_mm256_sub_epi32(along, spread), zero);
+        const __m256i k = _mm256_mullo_epi32(inside, gain);
+        // Pairs inside the wedge that the key clears: k >= 65280.
+        const __m256i cleared = _mm256_andnot_si256(outside, _mm256_cmpgt_epi32(k, _mm256_set1_epi32(65279)));
+        const __m256i keyedAlpha = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_sub_epi32(byteMax, _mm256_srai_epi32(k, 8)), zero), byteMax);
+        const __m256i newCb =
+            _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(spread, dirU), _mm256_mullo_epi32(across, dirV)), 7);
+        const __m256i newCr =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(spread, dirV), _mm256_mullo_epi32(across, dirU)), 7);
+        const __m256i alpha = _mm256_blendv_epi8(keyedAlpha, byteMax, outside);
+        const __m256i chromaB = _mm256_blendv_epi8(newCb, cb, outside);
+        const __m256i chromaR = _mm256_blendv_epi8(newCr, cr, outside);
+        const __m256i drop = _mm256_andnot_si256(outside, _mm256_srai_epi32(_mm256_mullo_epi32(inside, suppression), 7));
+        const __m256i redTerm = _mm256_mullo_epi32(chromaR, _mm256_set1_epi32(359));
+        const __m256i greenTerm = _mm256_sub_epi32(_mm256_sub_epi32(zero, _mm256_mullo_epi32(chromaB, _mm256_set1_epi32(88))),
+                                                   _mm256_mullo_epi32(chromaR, _mm256_set1_epi32(183)));
+        const __m256i blueTerm = _mm256_mullo_epi32(chromaB, _mm256_set1_epi32(453));
+        // Luma of the pair's first pixel in the low, second in the high 16 bits.
+        const __m256i luma = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p)));
+        __m256i pixel[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i own = half == 0 ? _mm256_and_si256(luma, _mm256_set1_epi32(0xFFFF))
+                                          : _mm256_srli_epi32(luma, 16);
+            const __m256i base = _mm256_slli_epi32(_mm256_max_epi32(_mm256_sub_epi32(own, drop), zero), 8);
+            const __m256i word = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(alpha, 24), _mm256_slli_epi32(KeyedChannel(base, redTerm), 16)),
+                _mm256_or_si256(_mm256_slli_epi32(KeyedChannel(base, greenTerm), 8), KeyedChannel(base, blueTerm)));
+            pixel[half] = _mm256_andnot_si256(cleared, word);
+        }
+        const __m256i low = _mm256_unpacklo_epi32(pixel[0], pixel[1]);   // pairs 0-1 | 4-5
+        const __m256i high = _mm256_unpackhi_epi32(pixel[0], pixel[1]);  // pairs 2-3 | 6-7
+        __m256i* target = reinterpret_cast<__m256i*>(out + 2 * p);
+        _mm256_storeu_si256(target, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return p;
+}
+#endif
+
 void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
                   const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride,
                   const ChromaKey& key) {
@@ -125,12 +293,20 @@ void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t
     const int32_t pairs = width / 2;
     const int64_t dirU = key.mKeyDirU;
     const int64_t dirV = key.mKeyDirV;
+    const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
+    (void)vector;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* y = luma + static_cast<ptrdiff_t>(row) * lumaStride;
         const uint8_t* u = uPlane + static_cast<ptrdiff_t>(row / 2) * uStride;
         const uint8_t* v = vPlane + static_cast<ptrdiff_t>(row / 2) * vStride;
         uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
-        for (int32_t p = 0; p < pairs; ++p) {
+        int32_t p = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (vector) {
+            p = ConvertKeyedRowAvx2(y, u, v, out, pairs, key);
+        }
+#endif
+        for (; p < pairs; ++p) {
             const int64_t cb = int64_t{u[p]} - 128;
             const int64_t cr = int64_t{v[p]} - 128;
             const int64_t along = (dirU * cb + dirV * cr) >> 7;
@@ -162,6 +338,61 @@ void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t
     }
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// min(a, ((left + a + right) x 85) >> 8) on the alpha byte of 8 words; every
+// sum fits the low 16 bits of its lane.
+__attribute__((target("avx2"))) inline __m256i LowerAlpha8(__m256i words, __m256i a, __m256i left, __m256i right) {
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(left, a), right);
+    const __m256i mean = _mm256_srli_epi32(_mm256_mullo_epi16(sum, _mm256_set1_epi32(85)), 8);
+    return _mm256_or_si256(_mm256_and_si256(words, _mm256_set1_epi32(0x00FFFFFF)),
+                           _mm256_slli_epi32(_mm256_min_epu32(mean, a), 24));
+}
+
+// The row step of ErodeKeyedEdges on pixels x.. of a line, 8 at a time while
+// x + 8 < width; `previous` is the alpha pixel x - 1 had before the pass
+// and comes back as the one of the first pixel left. Returns that pixel.
+__attribute__((target("avx2"))) int32_t ErodeRowAvx2(uint32_t* line, int32_t x, int32_t width, uint32_t& previous) {
+    const __m256i shiftUp = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    __m256i before = _mm256_set1_epi32(static_cast<int>(previous));
+    for (; x + 8 < width; x += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(line + x);
+        const __m256i words = _mm256_loadu_si256(target);
+        const __m256i a = _mm256_srli_epi32(words, 24);
+        const __m256i right =
+            _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x + 1)), 24);
+        const __m256i left = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, shiftUp), before, 0x01);
+        _mm256_storeu_si256(target, LowerAlpha8(words, a, left, right));
+        before = _mm256_permutevar8x32_epi32(a, _mm256_set1_epi32(7));
+    }
+    previous = static_cast<uint32_t>(_mm256_cvtsi256_si32(before));
+    return x;
+}
+
+// The column step on pixels 0.. of a line, 8 at a time: `above` holds the
+// alphas of the line above as they were before the pass and takes this
+// line's. Returns the first pixel left.
+__attribute__((target("avx2"))) int32_t ErodeColumnsAvx2(uint32_t* line, const uint32_t* below, uint8_t* above,
+                                                         int32_t width) {
+    // Byte 3 of each word to the lane's low bytes, then both lanes' four together.
+    const __m256i alphaBytes = _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 7,
+                                                11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i gather = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i* target = reinterpret_cast<__m256i*>(line + x);
+        const __m256i words = _mm256_loadu_si256(target);
+        const __m256i a = _mm256_srli_epi32(words, 24);
+        const __m256i up = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + x)));
+        const __m256i down =
+            _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x)), 24);
+        _mm256_storeu_si256(target, LowerAlpha8(words, a, up, down));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, alphaBytes), gather);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(above + x), _mm256_castsi256_si128(packed));
+    }
+    return x;
+}
+#endif
+
 // Alpha only ever decreases: each inner pixel takes the mean of itself and
 // its two neighbours (as they were before the pass) when that is lower;
 // first along the rows, then along the columns.
@@ -175,10 +406,18 @@ void ErodeKeyedEdges(uint32_t* pixels, int32_t width, int32_t height) {
             pixel = (pixel & 0x00FFFFFFu) | (mean << 24);
         }
     };
+    const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
+    (void)vector;
     for (int32_t row = 0; row < height; ++row) {
         uint32_t* line = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         uint32_t previous = line[0] >> 24;
-        for (int32_t x = 1; x < width - 1; ++x) {
+        int32_t x = 1;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (vector) {
+            x = ErodeRowAvx2(line, x, width, previous);
+        }
+#endif
+        for (; x < width - 1; ++x) {
             const uint32_t current = line[x] >> 24;
             lower(line[x], previous, current, line[x + 1] >> 24);
             previous = current;
@@ -191,7 +430,13 @@ void ErodeKeyedEdges(uint32_t* pixels, int32_t width, int32_t height) {
     for (int32_t row = 1; row < height - 1; ++row) {
         uint32_t* line = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         const uint32_t* below = line + width;
-        for (int32_t x = 0; x < width; ++x) {
+        int32_t x = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (vector) {
+            x = ErodeColumnsAvx2(line, below, above.data(), width);
+        }
+#endif
+        for (; x < width; ++x) {
             const uint32_t current = line[x] >> 24;
             lower(line[x], above[static_cast<size_t>(x)], current, below[x] >> 24);
             above[static_cast<size_t>(x)] = static_cast<uint8_t>(current);

@@ -208,9 +208,11 @@ void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* t
 
 HRESULT FailureTable::Check(DisplayCall call, uint32_t caps)
 {
-    std::lock_guard lock(m_mutex);
     const size_t index = static_cast<size_t>(call);
-    ++m_calls[index];
+    m_calls[index].fetch_add(1, std::memory_order_relaxed);
+    if (m_activeRules.load(std::memory_order_acquire) == 0)
+        return DD_OK;
+    std::lock_guard lock(m_mutex);
     Rule& rule = m_rules[index];
     if (!rule.active || rule.count == 0)
         return DD_OK;
@@ -228,25 +230,31 @@ HRESULT FailureTable::Check(DisplayCall call, uint32_t caps)
 void FailureTable::Set(DisplayCall call, HRESULT result, int32_t count, uint32_t skip, uint32_t requiredCaps)
 {
     std::lock_guard lock(m_mutex);
-    m_rules[static_cast<size_t>(call)] = Rule { true, result, count, skip, requiredCaps };
+    Rule& rule = m_rules[static_cast<size_t>(call)];
+    if (!rule.active)
+        m_activeRules.fetch_add(1, std::memory_order_release);
+    rule = Rule { true, result, count, skip, requiredCaps };
 }
 
 void FailureTable::Clear(DisplayCall call)
 {
     std::lock_guard lock(m_mutex);
-    m_rules[static_cast<size_t>(call)] = Rule {};
+    Rule& rule = m_rules[static_cast<size_t>(call)];
+    if (rule.active)
+        m_activeRules.fetch_sub(1, std::memory_order_release);
+    rule = Rule {};
 }
 
 void FailureTable::ClearAll()
 {
     std::lock_guard lock(m_mutex);
     m_rules.fill(Rule {});
+    m_activeRules.store(0, std::memory_order_release);
 }
 
 uint32_t FailureTable::Count(DisplayCall call) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_calls[static_cast<size_t>(call)];
+    return m_calls[static_cast<size_t>(call)].load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------

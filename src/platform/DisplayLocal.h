@@ -79,7 +79,10 @@ private:
     };
     mutable std::mutex m_mutex;
     std::array<Rule, static_cast<size_t>(DisplayCall::Count)> m_rules {};
-    std::array<uint32_t, static_cast<size_t>(DisplayCall::Count)> m_calls {};
+    // Counted without the lock: Check runs on every surface lock.
+    std::array<std::atomic<uint32_t>, static_cast<size_t>(DisplayCall::Count)> m_calls {};
+    // Rules set and not cleared; while none is, Check takes no lock.
+    std::atomic<uint32_t> m_activeRules { 0 };
 };
 
 class SurfaceImpl;
@@ -191,6 +194,8 @@ public:
 
 private:
     Rect Bounds() const { return Rect { 0, 0, static_cast<int32_t>(m_bits->width), static_cast<int32_t>(m_bits->height) }; }
+    // GetSurfaceDesc with the display's lock already held.
+    HRESULT DescribeLocked(SurfaceDesc& desc) const;
     std::optional<Rect> ClipRect() const;
 
     std::shared_ptr<DisplayCore> m_core;

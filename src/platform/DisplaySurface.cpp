@@ -205,7 +205,7 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
     const Rect area = rect ? *rect : Bounds();
     if (!Inside(area, Bounds()))
         return DDERR_INVALIDRECT;
-    GetSurfaceDesc(desc);
+    DescribeLocked(desc);
     desc.flags |= DDSD_LPSURFACE;
     desc.surface = m_bits->Row(static_cast<uint32_t>(area.top)) +
         static_cast<size_t>(area.left) * m_bits->info.bytesPerPixel;
@@ -231,6 +231,11 @@ HRESULT SurfaceImpl::Unlock()
 HRESULT SurfaceImpl::GetSurfaceDesc(SurfaceDesc& desc) const
 {
     std::lock_guard lock(m_core->mutex);
+    return DescribeLocked(desc);
+}
+
+HRESULT SurfaceImpl::DescribeLocked(SurfaceDesc& desc) const
+{
     if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::GetSurfaceDesc, m_caps); Failed(result))
         return result;
     desc = SurfaceDesc {};

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageTestSupport.h"
@@ -211,51 +213,245 @@ TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
     }
 }
 
+// A stretch drawn right after a slightly different one (whose filter plans
+// the drawing keeps) against the same stretch drawn on a fresh thread. The
+// first draw differs in one thing: where the destination starts (a window
+// shifted by a fraction of a pixel over the same source columns), its size
+// or the source rectangle.
+TEST(SimdPaths, KeptStretchPlansMatchFreshOnes) {
+    std::mt19937 random(6);
+    constexpr int32_t kSourceSize = 70;
+    auto source =
+        MakeImage(kSourceSize, kSourceSize, RunPixels(random, kSourceSize * kSourceSize, AlphaMix::Sprite, 5));
+    const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Opaque, 12);
+    const Rect clip(0, 0, kDestWidth, kDestHeight);
+    for (int n = 0; n < 80; ++n) {
+        const Rect from(static_cast<int32_t>(random() % 5), static_cast<int32_t>(random() % 5),
+                        1 + static_cast<int32_t>(random() % 60), 1 + static_cast<int32_t>(random() % 60));
+        const Rect to(0, 0, 1 + static_cast<int32_t>(random() % 75), 1 + static_cast<int32_t>(random() % 6));
+        Rect firstFrom = from;
+        Rect firstTo = to;
+        switch (n % 4) {
+            case 0: firstTo = Rect(-1, -1, to.mWidth + 1, to.mHeight + 1); break;
+            case 1: firstTo.mWidth += 1 + n % 3; break;
+            case 2: firstFrom.mWidth = std::max(1, from.mWidth - 1 - n % 2); break;
+            default: firstFrom.mY = (from.mY + 1) % 5; firstTo.mHeight += 1; break;
+        }
+        auto kept = MakeImage(kDestWidth, kDestHeight, dest);
+        kept->DrawImageStretched(source.get(), firstTo, firstFrom, clip, Color::White(), 0, false);
+        kept = MakeImage(kDestWidth, kDestHeight, dest);
+        kept->DrawImageStretched(source.get(), to, from, clip, Color::White(), 0, false);
+        auto fresh = MakeImage(kDestWidth, kDestHeight, dest);
+        std::thread([&] { fresh->DrawImageStretched(source.get(), to, from, clip, Color::White(), 0, false); }).join();
+        ASSERT_EQ(PixelsOf(*kept), PixelsOf(*fresh)) << "stretch " << n;
+    }
+}
+
+// Draws on a surface target holding the given raw words once per level and
+// expects every level's words to equal the scalar level's.
+void ExpectSurfaceLevelsAgree(SurfaceTest::WindowedDisplay& display, const std::vector<uint32_t>& raw,
+                              const std::function<void(Glim::DDImage&)>& draw, const std::string& what) {
+    SimdLimitScope scope;
+    std::vector<uint32_t> scalar;
+    for (SimdLevel level : Levels()) {
+        Glim::ImageDraw::SetSimdLimit(level);
+        auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
+        Platform::SurfaceDesc desc;
+        ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+        const size_t rowBytes = static_cast<size_t>(kDestWidth) * desc.pixelFormat.BytesPerPixel();
+        for (int32_t y = 0; y < kDestHeight; ++y) {
+            std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
+                        &raw[static_cast<size_t>(y) * kDestWidth], rowBytes);
+        }
+        target->m_pSurface->Unlock();
+        draw(*target);
+        const std::vector<uint32_t> pixels = SurfaceTest::RawPixels(*target);
+        if (level == SimdLevel::Scalar) {
+            scalar = pixels;
+        } else {
+            ASSERT_EQ(pixels, scalar) << what << ", level " << static_cast<int>(level);
+        }
+    }
+}
+
+std::vector<uint32_t> RandomWords(std::mt19937& random, size_t count) {
+    std::vector<uint32_t> words(count);
+    for (uint32_t& word : words) {
+        word = static_cast<uint32_t>(random());
+    }
+    return words;
+}
+
 // The surface image's rows: fills, white draws (translucent sources,
-// glyph-like runs) and additive draws, on random raw destination words, in
+// glyph-like runs), tinted draws (grey and coloured, opaque colours and
+// translucent ones) and additive draws, on random raw destination words, in
 // both 32-bit channel orders and 5-6-5.
 TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
     for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr, SurfaceTest::k565}) {
         SCOPED_TRACE(format.mName);
         SurfaceTest::WindowedDisplay display(format.mFormat);
         std::mt19937 random(3);
-        for (int n = 0; n < 240; ++n) {
+        for (int n = 0; n < 400; ++n) {
             const Trial t = RandomTrial(random);
-            const int kind = n % 4;  // fill with alpha, white draw, additive draw, opaque fill
-            std::vector<uint32_t> raw(kDestWidth * kDestHeight);
-            for (uint32_t& word : raw) {
-                word = static_cast<uint32_t>(random());
-            }
+            const int kind = n % 5;  // fill with alpha, white draw, additive draw, opaque fill, tinted draw
+            const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
             auto source = display.MakeImage(kDestWidth, kDestHeight,
                                             RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 1 + n % 9));
             const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
                               static_cast<int32_t>(random() % 256), static_cast<int32_t>(1 + random() % 254));
-            SimdLimitScope scope;
-            std::vector<uint32_t> scalar;
-            for (SimdLevel level : Levels()) {
-                Glim::ImageDraw::SetSimdLimit(level);
-                auto target = display.MakeTarget(kDestWidth, kDestHeight, 0);
-                Platform::SurfaceDesc desc;
-                ASSERT_EQ(target->m_pSurface->Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
-                const size_t rowBytes = static_cast<size_t>(kDestWidth) * desc.pixelFormat.BytesPerPixel();
-                for (int32_t y = 0; y < kDestHeight; ++y) {
-                    std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch,
-                                &raw[static_cast<size_t>(y) * kDestWidth], rowBytes);
-                }
-                target->m_pSurface->Unlock();
-                if (kind == 0 || kind == 3) {
-                    const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
-                    target->FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
-                } else {
-                    target->DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
-                                      Color::White(), kind == 2 ? 1 : 0);
-                }
-                const std::vector<uint32_t> pixels = SurfaceTest::RawPixels(*target);
-                if (level == SimdLevel::Scalar) {
-                    scalar = pixels;
-                } else {
-                    ASSERT_EQ(pixels, scalar) << "case " << n << ", level " << static_cast<int>(level);
-                }
+            // Tinted: grey or coloured, opaque or not.
+            const int32_t grey = static_cast<int32_t>(random() % 256);
+            const Color tint = (n / 5) % 2 == 0 ? Color(grey, grey, grey, (n / 10) % 2 == 0 ? 255 : color.mAlpha)
+                                                : Color(color.mRed, color.mGreen, color.mBlue,
+                                                        (n / 10) % 2 == 0 ? 255 : color.mAlpha);
+            ExpectSurfaceLevelsAgree(
+                display, raw,
+                [&](Glim::DDImage& target) {
+                    if (kind == 0 || kind == 3) {
+                        const Color fill(color.mRed, color.mGreen, color.mBlue, kind == 3 ? 255 : color.mAlpha);
+                        target.FillRect(Rect(t.destX, t.srcY, t.width, t.height), fill, 0);
+                    } else if (kind == 4) {
+                        target.DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height), tint, 0);
+                    } else {
+                        target.DrawImage(source.get(), t.destX, 1, Rect(t.srcX, t.srcY, t.width, t.height),
+                                         Color::White(), kind == 2 ? 1 : 0);
+                    }
+                },
+                "case " + std::to_string(n));
+        }
+    }
+}
+
+// The surface image's rotated draws (white, tinted, additive) at random
+// angles, places and source rectangles, in both 32-bit channel orders and
+// 5-6-5.
+TEST(SimdPaths, SurfaceRotationsAgreeWithTheScalarLoop) {
+    constexpr int32_t kSourceSize = 70;
+    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr, SurfaceTest::k565}) {
+        SCOPED_TRACE(format.mName);
+        SurfaceTest::WindowedDisplay display(format.mFormat);
+        std::mt19937 random(7);
+        for (int n = 0; n < 150; ++n) {
+            const Trial t = RandomTrial(random);
+            const int32_t height = 1 + static_cast<int32_t>(random() % 67);
+            const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
+            auto source = display.MakeImage(
+                kSourceSize, kSourceSize,
+                RunPixels(random, kSourceSize * kSourceSize, n % 7 == 6 ? AlphaMix::Opaque : AlphaMix::Sprite,
+                          1 + n % 9));
+            const int32_t mode = n % 5 == 4 ? 1 : 0;
+            const Color color = n % 3 == 2 ? Color(static_cast<int32_t>(random() % 256),
+                                                   static_cast<int32_t>(random() % 256),
+                                                   static_cast<int32_t>(random() % 256),
+                                                   static_cast<int32_t>(random() % 256))
+                                           : Color::White();
+            const double angle = (static_cast<double>(random() % 20000) / 10000.0 - 1.0) * 3.3;
+            const float x = static_cast<float>(random() % 4000) / 100.0f - 20.0f;
+            const float y = static_cast<float>(random() % 600) / 100.0f - 3.0f;
+            const Rect from(t.srcX, t.srcY, t.width, std::min(height, kSourceSize - t.srcY));
+            ExpectSurfaceLevelsAgree(
+                display, raw,
+                [&](Glim::DDImage& target) {
+                    target.DrawImageRotated(source.get(), x, y, from, Rect(0, 0, kDestWidth, kDestHeight), color,
+                                            mode, angle, from.mWidth / 2.0f, from.mHeight / 2.0f);
+                },
+                "rotation " + std::to_string(n));
+        }
+    }
+}
+
+// Video uploads (plain, alpha expanded from the right half, raw alpha) from
+// random planes of every byte value: widths 1..67 (odd ones leave the last
+// column as it was) and a few wider ones, planes starting at every offset
+// of a vector, strides beyond the width.
+TEST(SimdPaths, VideoUploadsAgreeWithTheScalarLoop) {
+    using Upload = void (MemoryImage::*)(int32_t, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                         const uint8_t*, int32_t);
+    const std::pair<const char*, Upload> uploads[] = {{"SetFromYuv", &MemoryImage::SetFromYuv},
+                                                      {"SetColorFromYuv", &MemoryImage::SetColorFromYuv},
+                                                      {"SetColorFromYuv2", &MemoryImage::SetColorFromYuv2}};
+    std::mt19937 random(8);
+    auto plane = [&](size_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(random());
+        }
+        return bytes;
+    };
+    for (int n = 0; n < 240; ++n) {
+        const int32_t width = n % 8 == 7 ? 68 + static_cast<int32_t>(random() % 100) : 1 + n % 67;
+        const int32_t height = 1 + static_cast<int32_t>(random() % 5);
+        const auto& [name, upload] = uploads[n % 3];
+        // The alpha uploads read a luma plane twice the width.
+        const int32_t lumaStride = (n % 3 == 0 ? width : 2 * width) + static_cast<int32_t>(random() % 5);
+        const int32_t chromaStride = (width + 1) / 2 + static_cast<int32_t>(random() % 5);
+        const size_t lumaOffset = random() % 32;
+        const size_t chromaOffset = random() % 32;
+        const std::vector<uint8_t> luma = plane(lumaOffset + static_cast<size_t>(lumaStride) * height);
+        const std::vector<uint8_t> u = plane(chromaOffset + static_cast<size_t>(chromaStride) * ((height + 1) / 2));
+        const std::vector<uint8_t> v = plane(chromaOffset + static_cast<size_t>(chromaStride) * ((height + 1) / 2));
+        SimdLimitScope scope;
+        std::vector<uint32_t> scalar;
+        for (SimdLevel level : Levels()) {
+            Glim::ImageDraw::SetSimdLimit(level);
+            auto image = MakeImage(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0x5A5A5A5Au));
+            ((*image).*upload)(width, height, luma.data() + lumaOffset, lumaStride, u.data() + chromaOffset,
+                               chromaStride, v.data() + chromaOffset, chromaStride);
+            const std::vector<uint32_t> pixels = PixelsOf(*image);
+            if (level == SimdLevel::Scalar) {
+                scalar = pixels;
+            } else {
+                ASSERT_EQ(pixels, scalar) << name << " " << width << " x " << height << ", level "
+                                          << static_cast<int>(level);
+            }
+        }
+    }
+}
+
+// Keyed video uploads (with the edge erosion that follows) from random
+// planes and random keys: key colours, wedge widths and alpha adjustments
+// from clearing nothing to clearing nearly everything, negative ones too.
+TEST(SimdPaths, KeyedVideoUploadsAgreeWithTheScalarLoop) {
+    std::mt19937 random(9);
+    auto plane = [&](size_t size, int spread) {
+        // Chroma near the key half the time, so that every branch is taken.
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(spread == 256 ? random() % 256 : 128 + static_cast<int>(random() % (2 * spread)) - spread);
+        }
+        return bytes;
+    };
+    for (int n = 0; n < 200; ++n) {
+        const int32_t width = n % 8 == 7 ? 2 * (34 + static_cast<int32_t>(random() % 50)) : 2 + 2 * (n % 33);
+        const int32_t height = 2 + 2 * static_cast<int32_t>(random() % 4);
+        const int32_t lumaStride = width + static_cast<int32_t>(random() % 5);
+        const int32_t chromaStride = width / 2 + static_cast<int32_t>(random() % 5);
+        const size_t lumaOffset = random() % 32;
+        const size_t chromaOffset = random() % 32;
+        const int spread = n % 2 == 0 ? 256 : 8 + static_cast<int>(random() % 60);
+        const std::vector<uint8_t> luma = plane(lumaOffset + static_cast<size_t>(lumaStride) * height, 256);
+        const std::vector<uint8_t> u = plane(chromaOffset + static_cast<size_t>(chromaStride) * (height / 2), spread);
+        const std::vector<uint8_t> v = plane(chromaOffset + static_cast<size_t>(chromaStride) * (height / 2), spread);
+        Glim::ChromaKey key;
+        key.mRed = static_cast<int32_t>(random() % 256);
+        key.mGreen = static_cast<int32_t>(random() % 256);
+        key.mBlue = static_cast<int32_t>(random() % 256);
+        key.mThreshold = static_cast<float>(random() % 1200) / 1000.0f;
+        key.mAlphaAdjust = static_cast<float>(static_cast<int>(random() % 4000) - 1000) / 100.0f;
+        SimdLimitScope scope;
+        std::vector<uint32_t> scalar;
+        for (SimdLevel level : Levels()) {
+            Glim::ImageDraw::SetSimdLimit(level);
+            auto image = MakeImage(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0));
+            Glim::ChromaKey used = key;
+            image->SetFromYuvChromaKey(width, height, luma.data() + lumaOffset, lumaStride, u.data() + chromaOffset,
+                                       chromaStride, v.data() + chromaOffset, chromaStride, &used);
+            const std::vector<uint32_t> pixels = PixelsOf(*image);
+            if (level == SimdLevel::Scalar) {
+                scalar = pixels;
+            } else {
+                ASSERT_EQ(pixels, scalar) << "case " << n << ", " << width << " x " << height << ", level "
+                                          << static_cast<int>(level);
             }
         }
     }

@@ -603,6 +603,40 @@ TEST_F(DisplayTest, FailuresCanSkipCountAndMatchCaps)
     EXPECT_EQ(display->CreateSurface(OffscreenDesc(8, 8), c), DD_OK);
 }
 
+// Setting, replacing and clearing rules of some calls leaves the others'
+// rules in force, and calls are counted whether a rule is set or not.
+TEST_F(DisplayTest, FailureRulesStayApartWhenOthersAreCleared)
+{
+    ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+    std::shared_ptr<Surface> surface;
+    ASSERT_EQ(display->CreateSurface(OffscreenDesc(8, 8), surface), DD_OK);
+    SurfaceDesc desc;
+    auto lockOnce = [&] {
+        const HRESULT result = surface->Lock(nullptr, desc, DDLOCK_WAIT);
+        if (Succeeded(result))
+            surface->Unlock();
+        return result;
+    };
+    const uint32_t locksBefore = driver->CallCount(DisplayCall::Lock);
+    EXPECT_EQ(lockOnce(), DD_OK);
+    driver->SetFailure(DisplayCall::Lock, DDERR_SURFACELOST);
+    driver->SetFailure(DisplayCall::Lock, DDERR_SURFACEBUSY);  // replaces the first
+    driver->SetFailure(DisplayCall::CreateSurface, DDERR_OUTOFMEMORY);
+    driver->ClearFailure(DisplayCall::CreateSurface);
+    driver->ClearFailure(DisplayCall::Blt);  // never set
+    EXPECT_EQ(lockOnce(), DDERR_SURFACEBUSY);
+    driver->ClearFailure(DisplayCall::Lock);
+    EXPECT_EQ(lockOnce(), DD_OK);
+    driver->SetFailure(DisplayCall::CreateSurface, DDERR_OUTOFMEMORY);
+    driver->ClearFailures();
+    driver->ClearFailure(DisplayCall::CreateSurface);
+    EXPECT_EQ(lockOnce(), DD_OK);
+    driver->SetFailure(DisplayCall::Lock, DDERR_SURFACELOST, 1);
+    EXPECT_EQ(lockOnce(), DDERR_SURFACELOST);
+    EXPECT_EQ(lockOnce(), DD_OK);
+    EXPECT_EQ(driver->CallCount(DisplayCall::Lock) - locksBefore, 6u);
+}
+
 TEST_F(DisplayTest, PresentsFromAnotherThreadWaitForTheMainThread)
 {
     SetUpWindowed();
