@@ -3,22 +3,20 @@
 // through the widgets' own DrawContent, on both display paths: a memory
 // image (the software blitters and rasteriser) and the display's screen
 // image on the software 3-D device. Beside them pixman composites the same
-// images at the same places (OVER) in the same run; the ratios (our time /
-// pixman's) are printed at the end. Images come from the image cache by name
-// on every draw, as in the game.
+// images at the same places (OVER), interleaved in the same run. Images come
+// from the image cache by name on every draw, as in the game.
 
-#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/hxBitmapWidget.h"
 #include "engine/hxEngine.h"
 #include "engine/hxImageCache.h"
@@ -239,19 +237,6 @@ private:
     std::vector<hxBitmapWidget*> m_widgets;
 };
 
-void BM_BitmapsMemory(benchmark::State& state)
-{
-    auto canvas = Glim::MemoryImage::Create(kWidth, kHeight, nullptr);
-    canvas->FillRect(Glim::Rect(0, 0, kWidth, kHeight), Glim::Color(0, 0, 0, 255), 0);
-    canvas->SetAlphaFlags(false, false);
-    Widgets widgets(nullptr);
-    widgets.Draw(*canvas);  // the cache fills outside the timing
-    for (auto _ : state) {
-        widgets.Draw(*canvas);
-        benchmark::ClobberMemory();
-    }
-}
-
 // --- The 3-D path: a windowed display drawing with the software device. ---
 
 class BenchImageHost : public Glim::ImageHost {
@@ -317,97 +302,92 @@ public:
     std::unique_ptr<Glim::DDInterface> display;
 };
 
-void BM_Bitmaps3D(benchmark::State& state)
-{
-    ThreeDRig rig;
-    Glim::DDImage& screen = *rig.display->m_pScreenImage;
+// pixman: the same images at the same places, OVER.
+class PixmanScene {
+public:
+    PixmanScene()
     {
-        Widgets widgets(rig.display.get());  // images go before the display
-        widgets.Draw(screen);  // textures are made outside the timing
-        rig.display->m_pD3DInterface->CloseScene();
-        for (auto _ : state) {
-            widgets.Draw(screen);
-            rig.display->m_pD3DInterface->CloseScene();
-            benchmark::ClobberMemory();
+        const Scene& scene = TheScene();
+        m_dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, m_destPixels.data(), kWidth * 4);
+        m_premultiplied.reserve(scene.pictures.size());
+        for (const Picture& picture : scene.pictures) {
+            std::vector<uint32_t> pixels = picture.pixels;
+            for (uint32_t& p : pixels) {
+                const uint32_t a = p >> 24;
+                auto channel = [&](int shift) { return ((p >> shift & 0xff) * a + 127) / 255 << shift; };
+                p = a << 24 | channel(16) | channel(8) | channel(0);
+            }
+            m_premultiplied.push_back(std::move(pixels));
+            m_images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height,
+                                                        m_premultiplied.back().data(), picture.width * 4));
         }
     }
-}
-
-// --- pixman: the same images at the same places, OVER. ---
-
-void BM_PixmanOver(benchmark::State& state)
-{
-    const Scene& scene = TheScene();
-    std::vector<uint32_t> destPixels(static_cast<size_t>(kWidth) * kHeight, 0xff000000u);
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, destPixels.data(), kWidth * 4);
-    std::vector<std::vector<uint32_t>> premultiplied;
-    std::vector<pixman_image_t*> images;
-    premultiplied.reserve(scene.pictures.size());
-    for (const Picture& picture : scene.pictures) {
-        std::vector<uint32_t> pixels = picture.pixels;
-        for (uint32_t& p : pixels) {
-            const uint32_t a = p >> 24;
-            auto channel = [&](int shift) { return ((p >> shift & 0xff) * a + 127) / 255 << shift; };
-            p = a << 24 | channel(16) | channel(8) | channel(0);
-        }
-        premultiplied.push_back(std::move(pixels));
-        images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height,
-                                                  premultiplied.back().data(), picture.width * 4));
+    ~PixmanScene()
+    {
+        for (pixman_image_t* image : m_images)
+            pixman_image_unref(image);
+        pixman_image_unref(m_dest);
     }
-    for (auto _ : state) {
+    void Draw()
+    {
+        const Scene& scene = TheScene();
         for (const Placed& place : scene.placed) {
             const Picture& picture = scene.pictures[static_cast<size_t>(place.picture)];
-            pixman_image_composite32(PIXMAN_OP_OVER, images[static_cast<size_t>(place.picture)], nullptr, dest, 0, 0,
-                                     0, 0, place.x, place.y, picture.width, picture.height);
-        }
-        benchmark::ClobberMemory();
-    }
-    for (pixman_image_t* image : images)
-        pixman_image_unref(image);
-    pixman_image_unref(dest);
-}
-
-BENCHMARK(BM_BitmapsMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bitmaps3D)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto reference = m_times.find("BM_PixmanOver");
-        if (reference == m_times.end() || reference->second <= 0)
-            return;
-        for (const char* name : {"BM_BitmapsMemory", "BM_Bitmaps3D"}) {
-            const auto ours = m_times.find(name);
-            if (ours != m_times.end())
-                GetOutputStream() << name << ": " << ours->second / reference->second
-                                  << "x pixman compositing the same images at the same places (OVER)\n";
+            pixman_image_composite32(PIXMAN_OP_OVER, m_images[static_cast<size_t>(place.picture)], nullptr, m_dest, 0,
+                                     0, 0, 0, place.x, place.y, picture.width, picture.height);
         }
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::vector<uint32_t> m_destPixels = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, 0xff000000u);
+    pixman_image_t* m_dest = nullptr;
+    std::vector<std::vector<uint32_t>> m_premultiplied;
+    std::vector<pixman_image_t*> m_images;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    auto canvas = Glim::MemoryImage::Create(kWidth, kHeight, nullptr);
+    canvas->FillRect(Glim::Rect(0, 0, kWidth, kHeight), Glim::Color(0, 0, 0, 255), 0);
+    canvas->SetAlphaFlags(false, false);
+    ThreeDRig rig;
+    Glim::DDImage& screen = *rig.display->m_pScreenImage;
+    PixmanScene pixman;
+
+    // One engine at a time: each case makes its widgets (and fills their
+    // cache with one draw) outside the timing when it starts. The widgets'
+    // images go before the display.
+    std::unique_ptr<Widgets> widgets;
+    Glim::DDInterface* widgetsDisplay = nullptr;
+    auto use = [&](Glim::DDInterface* display, Glim::Image& target) {
+        if (widgets && widgetsDisplay == display)
+            return;
+        Bench::Untimed([&] {
+            widgets.reset();
+            widgets = std::make_unique<Widgets>(display);
+            widgetsDisplay = display;
+            widgets->Draw(target);
+            if (display != nullptr)
+                display->m_pD3DInterface->CloseScene();
+        });
+    };
+    Bench::Pairs pairs;
+    pairs.Add("300 bitmap widgets, memory image", "pixman OVER", Bench::kNoGoal,
+              [&] {
+                  use(nullptr, *canvas);
+                  widgets->Draw(*canvas);
+              },
+              [&] { pixman.Draw(); });
+    pairs.Add("300 bitmap widgets, 3-D device", "pixman OVER", Bench::kNoGoal,
+              [&] {
+                  use(rig.display.get(), screen);
+                  widgets->Draw(screen);
+                  rig.display->m_pD3DInterface->CloseScene();
+              },
+              [&] { pixman.Draw(); });
+    const int code = pairs.Run(argc, argv);
+    widgets.reset();
+    return code;
 }
