@@ -13,6 +13,8 @@
 //               [&] { /* ours */ }, [&] { /* reference */ });
 //     return pairs.Run(argc, argv);   // in main, after all Add calls
 //
+// A case may have no reference (null): the table gives its time alone.
+//
 // Inside a side:
 //   Bench::Untimed(fn)  runs fn outside the timing and the allocation count
 //                       (set-up that must come before every call)
@@ -156,7 +158,7 @@ public:
                 continue;
             }
             rows.push_back(Measure(item, options.rounds));
-            std::fprintf(stderr, "  %-48s %.3f\n", item.name.c_str(), rows.back().ratio);
+            std::fprintf(stderr, "  %-48s %.3f\n", item.name.c_str(), item.reference ? rows.back().ratio : rows.back().ours);
         }
         PrintTable(rows);
         return 0;
@@ -267,7 +269,7 @@ private:
 
     static Row Measure(const Case& item, int rounds) {
         const int oursCount = Calibrate(item.ours);
-        const int referenceCount = Calibrate(item.reference);
+        const int referenceCount = item.reference ? Calibrate(item.reference) : 1;
         std::vector<double> ours;
         std::vector<double> reference;
         std::vector<double> ratios;
@@ -276,7 +278,7 @@ private:
         uint64_t referenceAllocations = 0;
         for (int round = 0; round < rounds; ++round) {
             const Sample a = TimeOf(item.ours, oursCount);
-            const Sample b = TimeOf(item.reference, referenceCount);
+            const Sample b = item.reference ? TimeOf(item.reference, referenceCount) : Sample{0.0, 0.0, 0};
             ours.push_back(a.wall);
             reference.push_back(b.wall);
             ratios.push_back(b.wall > 0 ? a.wall / b.wall : 0.0);
@@ -314,6 +316,13 @@ private:
         return text;
     }
 
+    // Small ratios keep their first digits.
+    static std::string Ratio(double ratio) {
+        char text[32];
+        std::snprintf(text, sizeof text, ratio >= 0.1 || ratio == 0.0 ? "%.2f" : "%.4f", ratio);
+        return text;
+    }
+
     static std::string Allocations(double perCall) {
         char text[32];
         std::snprintf(text, sizeof text, perCall == std::floor(perCall) ? "%.0f" : "%.2f", perCall);
@@ -322,26 +331,32 @@ private:
 
     static void PrintTable(const std::vector<Row>& rows) {
         const bool cpu = Detail::gCpuTime;
-        std::printf("\n%-48s %12s %12s  %-28s %6s%s %6s %8s %10s\n", "case (median of interleaved rounds)", "ours",
+        std::printf("\n%-48s %12s %12s  %-30s %6s%s %6s %8s %10s\n", "case (median of interleaved rounds)", "ours",
                     "reference", "reference is", "ratio", cpu ? "    cpu" : "", "goal", "allocs", "ref allocs");
         int withGoal = 0;
         int missed = 0;
         for (const Row& row : rows) {
+            if (!row.item->reference) {
+                std::printf("%-48s %12s %12s  %-30s %6s%s %6s %8s %10s\n", row.item->name.c_str(),
+                            Duration(row.ours).c_str(), "-", "-", "-", cpu ? "      -" : "", "-",
+                            Allocations(row.oursAllocations).c_str(), "-");
+                continue;
+            }
             const double goal = row.item->goal;
             const bool met = goal == kNoGoal || row.ratio <= goal;
             withGoal += goal == kNoGoal ? 0 : 1;
             missed += met ? 0 : 1;
             char cpuText[16] = "";
             if (cpu) {
-                std::snprintf(cpuText, sizeof cpuText, " %6.2f", row.cpuRatio);
+                std::snprintf(cpuText, sizeof cpuText, " %6s", Ratio(row.cpuRatio).c_str());
             }
             char goalText[16] = "     -";
             if (goal != kNoGoal) {
                 std::snprintf(goalText, sizeof goalText, "%6.2f", goal);
             }
-            std::printf("%-48s %12s %12s  %-28s %6.2f%s %s %8s %10s%s\n", row.item->name.c_str(),
+            std::printf("%-48s %12s %12s  %-30s %6s%s %s %8s %10s%s\n", row.item->name.c_str(),
                         Duration(row.ours).c_str(), Duration(row.reference).c_str(),
-                        row.item->referenceName.c_str(), row.ratio, cpuText, goalText,
+                        row.item->referenceName.c_str(), Ratio(row.ratio).c_str(), cpuText, goalText,
                         Allocations(row.oursAllocations).c_str(), Allocations(row.referenceAllocations).c_str(),
                         met ? "" : "  above goal");
         }
