@@ -23,7 +23,8 @@
 // Set-up before the first call of a side: a case's first call is a warm-up
 // outside the timing. Each side calls its own function count times in a row
 // per round, so state one side needs can be switched in lazily (inside
-// Untimed) when the side starts.
+// Untimed) when the side starts: Bench::Stage<T> does that for set-ups that
+// cannot live side by side (one engine, one application, one sound system).
 //
 // Allocations are counted by a replaced global operator new linked into every
 // benchmark (support/Allocations.cpp); only the calling thread's count.
@@ -51,6 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,31 @@ inline void Untimed(Fn&& fn) {
     }
     Detail::gExcluded.allocations += Detail::tAllocations - allocations;
 }
+
+// One set-up at a time, for cases whose set-ups cannot live side by side.
+// Use(key, make) returns the object of key; when the last call asked for
+// another key it drops that object first, then calls make() (which returns a
+// std::unique_ptr<T>), both outside the timing.
+template <class T>
+class Stage {
+public:
+    template <class Make>
+    T& Use(int key, Make&& make) {
+        if (!mObject || key != mKey) {
+            Untimed([&] {
+                mObject.reset();
+                mObject = make();
+                mKey = key;
+            });
+        }
+        return *mObject;
+    }
+    void Reset() { mObject.reset(); }
+
+private:
+    std::unique_ptr<T> mObject;
+    int mKey = 0;
+};
 
 class Pairs {
 public:

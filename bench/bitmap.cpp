@@ -357,37 +357,31 @@ int main(int argc, char** argv)
     PixmanScene pixman;
 
     // One engine at a time: each case makes its widgets (and fills their
-    // cache with one draw) outside the timing when it starts. The widgets'
-    // images go before the display.
-    std::unique_ptr<Widgets> widgets;
-    Glim::DDInterface* widgetsDisplay = nullptr;
-    auto use = [&](Glim::DDInterface* display, Glim::Image& target) {
-        if (widgets && widgetsDisplay == display)
-            return;
-        Bench::Untimed([&] {
-            widgets.reset();
-            widgets = std::make_unique<Widgets>(display);
-            widgetsDisplay = display;
-            widgets->Draw(target);
-            if (display != nullptr)
-                display->m_pD3DInterface->CloseScene();
-        });
+    // cache with one draw) when it starts. The widgets' images go before the
+    // display.
+    Bench::Stage<Widgets> stage;
+    auto memoryWidgets = [&] {
+        auto widgets = std::make_unique<Widgets>(nullptr);
+        widgets->Draw(*canvas);
+        return widgets;
+    };
+    auto threeDWidgets = [&] {
+        auto widgets = std::make_unique<Widgets>(rig.display.get());
+        widgets->Draw(screen);
+        rig.display->m_pD3DInterface->CloseScene();
+        return widgets;
     };
     Bench::Pairs pairs;
     pairs.Add("300 bitmap widgets, memory image", "pixman OVER", Bench::kNoGoal,
-              [&] {
-                  use(nullptr, *canvas);
-                  widgets->Draw(*canvas);
-              },
+              [&] { stage.Use(0, memoryWidgets).Draw(*canvas); },
               [&] { pixman.Draw(); });
     pairs.Add("300 bitmap widgets, 3-D device", "pixman OVER", Bench::kNoGoal,
               [&] {
-                  use(rig.display.get(), screen);
-                  widgets->Draw(screen);
+                  stage.Use(1, threeDWidgets).Draw(screen);
                   rig.display->m_pD3DInterface->CloseScene();
               },
               [&] { pixman.Draw(); });
     const int code = pairs.Run(argc, argv);
-    widgets.reset();
+    stage.Reset();
     return code;
 }

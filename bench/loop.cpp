@@ -44,7 +44,7 @@ public:
 };
 
 // A fresh application on its own fake clock.
-struct Stage {
+struct App {
     Platform::ScopedFakeClock clock{1'000'000'000'000ull};
     IdleApp app;
 };
@@ -54,25 +54,18 @@ struct Stage {
 int main(int argc, char** argv)
 {
     // One application at a time (the framework keeps the current one): each
-    // case makes its own, outside the timing, when it starts.
-    std::unique_ptr<Stage> stage;
-    int stageCase = -1;
-    auto use = [&](int which) -> IdleApp& {
-        if (stageCase != which) {
-            Bench::Untimed([&] {
-                stage.reset();
-                stage = std::make_unique<Stage>();
-                stage->app.m_iWidth = 1024;
-                stage->app.m_iHeight = 768;
-                stage->app.m_bLoadingThreadDone = true;
-                if (stage->app.Init()) {
-                    std::fprintf(stderr, "Init failed\n");
-                    std::exit(1);
-                }
-                stageCase = which;
-            });
+    // case makes its own when it starts.
+    Bench::Stage<App> stage;
+    auto makeApp = [] {
+        auto made = std::make_unique<App>();
+        made->app.m_iWidth = 1024;
+        made->app.m_iHeight = 768;
+        made->app.m_bLoadingThreadDone = true;
+        if (made->app.Init()) {
+            std::fprintf(stderr, "Init failed\n");
+            std::exit(1);
         }
-        return stage->app;
+        return made;
     };
     std::vector<uint8_t> source(kFrameBytes, 0x5A);
     std::vector<uint8_t> target(kFrameBytes);
@@ -83,10 +76,10 @@ int main(int argc, char** argv)
     bool updated = false;
     Bench::Pairs pairs;
     pairs.Add("one loop turn", "memcpy of a 1024x768 frame", Bench::kNoGoal,
-              [&] { Bench::Keep(use(0).LoopIteration(&updated)); }, frameCopy);
+              [&] { Bench::Keep(stage.Use(0, makeApp).app.LoopIteration(&updated)); }, frameCopy);
     pairs.Add("one 10 ms update period", "memcpy of a 1024x768 frame", Bench::kNoGoal,
-              [&] { Bench::Keep(use(1).IterateUntilUpdate()); }, frameCopy);
+              [&] { Bench::Keep(stage.Use(1, makeApp).app.IterateUntilUpdate()); }, frameCopy);
     const int code = pairs.Run(argc, argv);
-    stage.reset();
+    stage.Reset();
     return code;
 }
