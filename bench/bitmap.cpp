@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Display3D.h"
 #include "engine/hxBitmapWidget.h"
 #include "engine/hxEngine.h"
 #include "engine/hxImageCache.h"
@@ -26,17 +27,14 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageHost.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
 #include "platform/FolderWatcher.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
 
 namespace {
 
@@ -237,71 +235,6 @@ private:
     std::vector<hxBitmapWidget*> m_widgets;
 };
 
-// --- The 3-D path: a windowed display drawing with the software device. ---
-
-class BenchImageHost : public Glim::ImageHost {
-public:
-    void AddImage(Glim::MemoryImage*) override {}
-    void RemoveImage(Glim::MemoryImage* image) override
-    {
-        if (layer != nullptr)
-            layer->RemoveImage(image);
-    }
-    Glim::NativeDisplay* GetDisplay() override { return display; }
-    bool Is3DEnabled() override { return true; }
-    void RemoveTexture(Glim::MemoryImage* image) override { RemoveImage(image); }
-    bool ReadTexturePixels(Glim::MemoryImage* image, uint32_t* pixels) override
-    {
-        return layer != nullptr && layer->ReadTexturesBack(image, pixels);
-    }
-    void RequestSharedImagePurge() override {}
-    Glim::D3DLayer* layer = nullptr;
-    Glim::NativeDisplay* display = nullptr;
-};
-
-class BenchDisplayHost : public Glim::DDInterfaceHost {
-public:
-    Glim::DDAppSettings GetDisplaySettings() override
-    {
-        Glim::DDAppSettings settings;
-        settings.m_iWidth = settings.m_iWindowWidth = kWidth;
-        settings.m_iHeight = settings.m_iWindowHeight = kHeight;
-        return settings;
-    }
-    void SetVSyncPacingBroken() override {}
-    Glim::ImageHost* GetImageHost() override { return &images; }
-    BenchImageHost images;
-};
-
-class ThreeDRig {
-public:
-    ThreeDRig()
-    {
-        m_displayDriver->SetDesktopSize(Platform::Size{kWidth * 2, kHeight * 2});
-        m_windows->SetDesktopSize(Platform::Size{kWidth * 2, kHeight * 2});
-        m_windows->SetWorkArea(Platform::Rect{0, 0, kWidth * 2, kHeight * 2});
-        display = std::make_unique<Glim::DDInterface>(&m_host, m_displayDriver.get());
-        m_host.images.layer = display->m_pD3DInterface.get();
-        m_host.images.display = display.get();
-        Platform::WindowDesc desc;
-        desc.clientWidth = kWidth;
-        desc.clientHeight = kHeight;
-        m_window = m_windows->CreateWindow(desc);
-        display->m_bIs3D = true;
-        if (display->Init(m_window.get(), true) != Glim::RESULT_OK) {
-            std::fprintf(stderr, "display set-up failed: %s\n", display->m_sLastError.c_str());
-            std::abort();
-        }
-    }
-
-    Platform::ScopedTraceCapture m_trace;
-    std::unique_ptr<Platform::TestWindowSystem> m_windows = Platform::TestWindowSystem::Create();
-    std::unique_ptr<Platform::MemoryDisplayDriver> m_displayDriver = Platform::MemoryDisplayDriver::Create();
-    BenchDisplayHost m_host;
-    std::unique_ptr<Platform::Window> m_window;
-    std::unique_ptr<Glim::DDInterface> display;
-};
-
 // pixman: the same images at the same places, OVER.
 class PixmanScene {
 public:
@@ -352,8 +285,8 @@ int main(int argc, char** argv)
     auto canvas = Glim::MemoryImage::Create(kWidth, kHeight, nullptr);
     canvas->FillRect(Glim::Rect(0, 0, kWidth, kHeight), Glim::Color(0, 0, 0, 255), 0);
     canvas->SetAlphaFlags(false, false);
-    ThreeDRig rig;
-    Glim::DDImage& screen = *rig.display->m_pScreenImage;
+    Bench::Display3D rig(kWidth, kHeight);
+    Glim::DDImage& screen = rig.Screen();
     PixmanScene pixman;
 
     // One engine at a time: each case makes its widgets (and fills their
@@ -366,9 +299,9 @@ int main(int argc, char** argv)
         return widgets;
     };
     auto threeDWidgets = [&] {
-        auto widgets = std::make_unique<Widgets>(rig.display.get());
+        auto widgets = std::make_unique<Widgets>(&rig.Display());
         widgets->Draw(screen);
-        rig.display->m_pD3DInterface->CloseScene();
+        rig.Layer().CloseScene();
         return widgets;
     };
     Bench::Pairs pairs;
@@ -378,7 +311,7 @@ int main(int argc, char** argv)
     pairs.Add("300 bitmap widgets, 3-D device", "pixman OVER", Bench::kNoGoal,
               [&] {
                   stage.Use(1, threeDWidgets).Draw(screen);
-                  rig.display->m_pD3DInterface->CloseScene();
+                  rig.Layer().CloseScene();
               },
               [&] { pixman.Draw(); });
     const int code = pairs.Run(argc, argv);
