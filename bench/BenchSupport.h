@@ -15,7 +15,7 @@
 //
 // A case may have no reference (null): the table gives its time alone.
 //
-// Inside a side:
+// Inside a side (on the thread that runs the case):
 //   Bench::Untimed(fn)  runs fn outside the timing and the allocation count
 //                       (set-up that must come before every call)
 //   Bench::Keep(value)  keeps the compiler from dropping a result
@@ -40,6 +40,14 @@
 //                                  turns it on for cases waiting on a disk
 // A run prints each case's ratio on stderr as it finishes, then the table on
 // stdout; it returns 0 unless an option is wrong.
+//
+// Moving a Google Benchmark file here: each BM_ pair becomes one Add (a
+// range of arguments, a loop of Adds); PauseTiming/ResumeTiming become
+// Untimed, DoNotOptimize Keep, ClobberMemory Clobber; a static fixture
+// becomes a local of main; drop the reporter, the counters and any own
+// operator new (the table counts allocations). Helpers shared by several
+// benchmarks: Frame2D.h (a game-like 2-D frame), Display3D.h (the 3-D
+// display path), OggMemory.h (vorbisfile over a sound file in memory).
 
 #include <sched.h>
 #include <time.h>
@@ -168,6 +176,10 @@ public:
     int Run(int argc, char** argv) {
         Options options;
         if (!options.Read(argc, argv)) {
+            return 2;
+        }
+        if (options.cpu >= CPU_SETSIZE) {
+            std::fprintf(stderr, "no core %d\n", options.cpu);
             return 2;
         }
         if (options.cpu >= 0) {
