@@ -5,6 +5,7 @@
 // and where the frame's sprites, particles and turned panels go.
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -16,6 +17,13 @@ using Glim::Rect;
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
+
+// A memory image holding a copy of the pixels.
+inline std::unique_ptr<Glim::MemoryImage> ImageOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    auto image = std::make_unique<Glim::MemoryImage>(nullptr);
+    image->CopyPixelsFrom(pixels.data(), width, height, true);
+    return image;
+}
 
 // An image font's glyphs side by side in one picture.
 struct GlyphAtlas {

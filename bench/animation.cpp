@@ -3,19 +3,14 @@
 // 1,000 tracks, formats their values, finds each widget by name and hands it
 // message 14. The reference is the same 1,000 SetPropertyAt calls with the
 // texts formatted beforehand: what a tick costs beyond the widgets' own
-// work. Each figure also counts heap allocations per tick.
+// work. The table also gives heap allocations per tick.
 
-#include <benchmark/benchmark.h>
-
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
@@ -27,36 +22,6 @@
 #include "framework/GlimAppBase.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-} // namespace
-
-// The counting replacements below pair malloc with free; GCC 12 mistakes the
-// inlined pair for a new/free mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -147,85 +112,23 @@ struct Scene {
     std::vector<std::string> texts;
 };
 
-Scene& GetScene()
-{
-    static Scene scene;
-    return scene;
-}
-
-void CountAllocations(benchmark::State& state, long long before)
-{
-    state.counters["allocs/tick"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
-}
-
-void BM_AnimationTick(benchmark::State& state)
-{
-    Scene& scene = GetScene();
-    // One tick first: the reused buffers reach their size.
-    scene.clock.Advance(10'000'000u);
-    g_pAnimationManager->Update();
-    const long long before = g_allocations.load();
-    for (auto _ : state) {
-        scene.clock.Advance(10'000'000u);
-        g_pAnimationManager->Update();
-    }
-    CountAllocations(state, before);
-}
-
-void BM_SetPropertyAtReference(benchmark::State& state)
-{
-    Scene& scene = GetScene();
-    const long long before = g_allocations.load();
-    for (auto _ : state) {
-        size_t text = 0;
-        for (hxWidget* widget : scene.widgets) {
-            for (int index = 0; index < kTracks; ++index)
-                widget->SetPropertyAt(index, scene.texts[text++].c_str(), 1);
-        }
-    }
-    CountAllocations(state, before);
-}
-
-BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SetPropertyAtReference)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto tick = m_times.find("BM_AnimationTick");
-        const auto base = m_times.find("BM_SetPropertyAtReference");
-        if (tick != m_times.end() && base != m_times.end() && base->second > 0)
-            GetOutputStream() << "Animation tick of 50 x 20 float tracks: " << tick->second / base->second
-                              << "x the same 1,000 SetPropertyAt calls with preformatted texts (CPU time)\n";
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    Scene scene;
+    Bench::Pairs pairs;
+    pairs.Add("animation tick, 50 x 20 float tracks", "1,000 SetPropertyAt", Bench::kNoGoal,
+              [&] {
+                  scene.clock.Advance(10'000'000u);
+                  g_pAnimationManager->Update();
+              },
+              [&] {
+                  size_t text = 0;
+                  for (hxWidget* widget : scene.widgets) {
+                      for (int index = 0; index < kTracks; ++index)
+                          widget->SetPropertyAt(index, scene.texts[text++].c_str(), 1);
+                  }
+              });
+    return pairs.Run(argc, argv);
 }

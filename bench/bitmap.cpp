@@ -3,22 +3,21 @@
 // through the widgets' own DrawContent, on both display paths: a memory
 // image (the software blitters and rasteriser) and the display's screen
 // image on the software 3-D device. Beside them pixman composites the same
-// images at the same places (OVER) in the same run; the ratios (our time /
-// pixman's) are printed at the end. Images come from the image cache by name
-// on every draw, as in the game.
+// images at the same places (OVER), interleaved in the same run. Images come
+// from the image cache by name on every draw, as in the game.
 
-#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "Display3D.h"
 #include "engine/hxBitmapWidget.h"
 #include "engine/hxEngine.h"
 #include "engine/hxImageCache.h"
@@ -28,17 +27,14 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageHost.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
 #include "platform/FolderWatcher.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
 
 namespace {
 
@@ -239,175 +235,86 @@ private:
     std::vector<hxBitmapWidget*> m_widgets;
 };
 
-void BM_BitmapsMemory(benchmark::State& state)
-{
-    auto canvas = Glim::MemoryImage::Create(kWidth, kHeight, nullptr);
-    canvas->FillRect(Glim::Rect(0, 0, kWidth, kHeight), Glim::Color(0, 0, 0, 255), 0);
-    canvas->SetAlphaFlags(false, false);
-    Widgets widgets(nullptr);
-    widgets.Draw(*canvas);  // the cache fills outside the timing
-    for (auto _ : state) {
-        widgets.Draw(*canvas);
-        benchmark::ClobberMemory();
-    }
-}
-
-// --- The 3-D path: a windowed display drawing with the software device. ---
-
-class BenchImageHost : public Glim::ImageHost {
+// pixman: the same images at the same places, OVER.
+class PixmanScene {
 public:
-    void AddImage(Glim::MemoryImage*) override {}
-    void RemoveImage(Glim::MemoryImage* image) override
+    PixmanScene()
     {
-        if (layer != nullptr)
-            layer->RemoveImage(image);
-    }
-    Glim::NativeDisplay* GetDisplay() override { return display; }
-    bool Is3DEnabled() override { return true; }
-    void RemoveTexture(Glim::MemoryImage* image) override { RemoveImage(image); }
-    bool ReadTexturePixels(Glim::MemoryImage* image, uint32_t* pixels) override
-    {
-        return layer != nullptr && layer->ReadTexturesBack(image, pixels);
-    }
-    void RequestSharedImagePurge() override {}
-    Glim::D3DLayer* layer = nullptr;
-    Glim::NativeDisplay* display = nullptr;
-};
-
-class BenchDisplayHost : public Glim::DDInterfaceHost {
-public:
-    Glim::DDAppSettings GetDisplaySettings() override
-    {
-        Glim::DDAppSettings settings;
-        settings.m_iWidth = settings.m_iWindowWidth = kWidth;
-        settings.m_iHeight = settings.m_iWindowHeight = kHeight;
-        return settings;
-    }
-    void SetVSyncPacingBroken() override {}
-    Glim::ImageHost* GetImageHost() override { return &images; }
-    BenchImageHost images;
-};
-
-class ThreeDRig {
-public:
-    ThreeDRig()
-    {
-        m_displayDriver->SetDesktopSize(Platform::Size{kWidth * 2, kHeight * 2});
-        m_windows->SetDesktopSize(Platform::Size{kWidth * 2, kHeight * 2});
-        m_windows->SetWorkArea(Platform::Rect{0, 0, kWidth * 2, kHeight * 2});
-        display = std::make_unique<Glim::DDInterface>(&m_host, m_displayDriver.get());
-        m_host.images.layer = display->m_pD3DInterface.get();
-        m_host.images.display = display.get();
-        Platform::WindowDesc desc;
-        desc.clientWidth = kWidth;
-        desc.clientHeight = kHeight;
-        m_window = m_windows->CreateWindow(desc);
-        display->m_bIs3D = true;
-        if (display->Init(m_window.get(), true) != Glim::RESULT_OK) {
-            std::fprintf(stderr, "display set-up failed: %s\n", display->m_sLastError.c_str());
-            std::abort();
+        const Scene& scene = TheScene();
+        m_dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, m_destPixels.data(), kWidth * 4);
+        m_premultiplied.reserve(scene.pictures.size());
+        for (const Picture& picture : scene.pictures) {
+            std::vector<uint32_t> pixels = picture.pixels;
+            for (uint32_t& p : pixels) {
+                const uint32_t a = p >> 24;
+                auto channel = [&](int shift) { return ((p >> shift & 0xff) * a + 127) / 255 << shift; };
+                p = a << 24 | channel(16) | channel(8) | channel(0);
+            }
+            m_premultiplied.push_back(std::move(pixels));
+            m_images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height,
+                                                        m_premultiplied.back().data(), picture.width * 4));
         }
     }
-
-    Platform::ScopedTraceCapture m_trace;
-    std::unique_ptr<Platform::TestWindowSystem> m_windows = Platform::TestWindowSystem::Create();
-    std::unique_ptr<Platform::MemoryDisplayDriver> m_displayDriver = Platform::MemoryDisplayDriver::Create();
-    BenchDisplayHost m_host;
-    std::unique_ptr<Platform::Window> m_window;
-    std::unique_ptr<Glim::DDInterface> display;
-};
-
-void BM_Bitmaps3D(benchmark::State& state)
-{
-    ThreeDRig rig;
-    Glim::DDImage& screen = *rig.display->m_pScreenImage;
+    ~PixmanScene()
     {
-        Widgets widgets(rig.display.get());  // images go before the display
-        widgets.Draw(screen);  // textures are made outside the timing
-        rig.display->m_pD3DInterface->CloseScene();
-        for (auto _ : state) {
-            widgets.Draw(screen);
-            rig.display->m_pD3DInterface->CloseScene();
-            benchmark::ClobberMemory();
-        }
+        for (pixman_image_t* image : m_images)
+            pixman_image_unref(image);
+        pixman_image_unref(m_dest);
     }
-}
-
-// --- pixman: the same images at the same places, OVER. ---
-
-void BM_PixmanOver(benchmark::State& state)
-{
-    const Scene& scene = TheScene();
-    std::vector<uint32_t> destPixels(static_cast<size_t>(kWidth) * kHeight, 0xff000000u);
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, destPixels.data(), kWidth * 4);
-    std::vector<std::vector<uint32_t>> premultiplied;
-    std::vector<pixman_image_t*> images;
-    premultiplied.reserve(scene.pictures.size());
-    for (const Picture& picture : scene.pictures) {
-        std::vector<uint32_t> pixels = picture.pixels;
-        for (uint32_t& p : pixels) {
-            const uint32_t a = p >> 24;
-            auto channel = [&](int shift) { return ((p >> shift & 0xff) * a + 127) / 255 << shift; };
-            p = a << 24 | channel(16) | channel(8) | channel(0);
-        }
-        premultiplied.push_back(std::move(pixels));
-        images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height,
-                                                  premultiplied.back().data(), picture.width * 4));
-    }
-    for (auto _ : state) {
+    void Draw()
+    {
+        const Scene& scene = TheScene();
         for (const Placed& place : scene.placed) {
             const Picture& picture = scene.pictures[static_cast<size_t>(place.picture)];
-            pixman_image_composite32(PIXMAN_OP_OVER, images[static_cast<size_t>(place.picture)], nullptr, dest, 0, 0,
-                                     0, 0, place.x, place.y, picture.width, picture.height);
-        }
-        benchmark::ClobberMemory();
-    }
-    for (pixman_image_t* image : images)
-        pixman_image_unref(image);
-    pixman_image_unref(dest);
-}
-
-BENCHMARK(BM_BitmapsMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bitmaps3D)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto reference = m_times.find("BM_PixmanOver");
-        if (reference == m_times.end() || reference->second <= 0)
-            return;
-        for (const char* name : {"BM_BitmapsMemory", "BM_Bitmaps3D"}) {
-            const auto ours = m_times.find(name);
-            if (ours != m_times.end())
-                GetOutputStream() << name << ": " << ours->second / reference->second
-                                  << "x pixman compositing the same images at the same places (OVER)\n";
+            pixman_image_composite32(PIXMAN_OP_OVER, m_images[static_cast<size_t>(place.picture)], nullptr, m_dest, 0,
+                                     0, 0, 0, place.x, place.y, picture.width, picture.height);
         }
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::vector<uint32_t> m_destPixels = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, 0xff000000u);
+    pixman_image_t* m_dest = nullptr;
+    std::vector<std::vector<uint32_t>> m_premultiplied;
+    std::vector<pixman_image_t*> m_images;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    auto canvas = Glim::MemoryImage::Create(kWidth, kHeight, nullptr);
+    canvas->FillRect(Glim::Rect(0, 0, kWidth, kHeight), Glim::Color(0, 0, 0, 255), 0);
+    canvas->SetAlphaFlags(false, false);
+    Bench::Display3D rig(kWidth, kHeight);
+    Glim::DDImage& screen = rig.Screen();
+    PixmanScene pixman;
+
+    // One engine at a time: each case makes its widgets (and fills their
+    // cache with one draw) when it starts. The widgets' images go before the
+    // display.
+    Bench::Stage<Widgets> stage;
+    auto memoryWidgets = [&] {
+        auto widgets = std::make_unique<Widgets>(nullptr);
+        widgets->Draw(*canvas);
+        return widgets;
+    };
+    auto threeDWidgets = [&] {
+        auto widgets = std::make_unique<Widgets>(&rig.Display());
+        widgets->Draw(screen);
+        rig.Layer().CloseScene();
+        return widgets;
+    };
+    Bench::Pairs pairs;
+    pairs.Add("300 bitmap widgets, memory image", "pixman OVER", Bench::kNoGoal,
+              [&] { stage.Use(0, memoryWidgets).Draw(*canvas); },
+              [&] { pixman.Draw(); });
+    pairs.Add("300 bitmap widgets, 3-D device", "pixman OVER", Bench::kNoGoal,
+              [&] {
+                  stage.Use(1, threeDWidgets).Draw(screen);
+                  rig.Layer().CloseScene();
+              },
+              [&] { pixman.Draw(); });
+    const int code = pairs.Run(argc, argv);
+    stage.Reset();
+    return code;
 }

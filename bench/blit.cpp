@@ -22,12 +22,6 @@ using Glim::MemoryImage;
 using Glim::Rect;
 using namespace Bench;
 
-std::unique_ptr<MemoryImage> ImageOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->CopyPixelsFrom(pixels.data(), width, height, true);
-    return image;
-}
-
 // Owns the pixels of a pixman image.
 struct PixmanPicture {
     std::vector<uint32_t> mPixels;

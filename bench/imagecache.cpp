@@ -6,19 +6,18 @@
 // entries of 2 MB each (812 MB, 321 unloads to come under 160 MB) against
 // sorting the same 400 entries by last use.
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/hxEngine.h"
 #include "engine/hxImageCache.h"
 #include "framework/GlimAppBase.h"
@@ -96,31 +95,6 @@ struct Setup {
     BenchGame game;
 };
 
-Setup& GetSetup()
-{
-    static Setup setup;
-    return setup;
-}
-
-void BM_CacheFirstLookupPng(benchmark::State& state)
-{
-    Setup& setup = GetSetup();
-    hxImageCache cache(&setup.app, hxCreateAppImageLoader(&setup.app), nullptr);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cache.GetImage("bench\\picture"));
-        state.PauseTiming();
-        cache.Unload("bench\\picture");
-        state.ResumeTiming();
-    }
-}
-
-void BM_ImageLibGetImagePng(benchmark::State& state)
-{
-    GetSetup();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ImageLib::GetImage("bench\\picture", true));
-}
-
 std::vector<std::string> WarmNames()
 {
     std::vector<std::string> names;
@@ -141,35 +115,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-void BM_CacheWarmLookups(benchmark::State& state)
-{
-    GetSetup();
-    hxImageCache cache(nullptr, std::make_unique<SizeLoader>(4), nullptr);
-    const std::vector<std::string> names = WarmNames();
-    for (const std::string& name : names)
-        cache.GetImage(name);
-    for (auto _ : state) {
-        for (const std::string& name : names)
-            benchmark::DoNotOptimize(cache.GetImage(name));
-    }
-    state.SetItemsProcessed(state.iterations() * kWarmEntries);
-}
-
-void BM_MapFindLowerCased(benchmark::State& state)
-{
-    std::vector<std::string> names = WarmNames();
-    std::map<std::string, std::unique_ptr<int>> map;
-    for (std::string& name : names) {
-        name = Lower(name);
-        map.emplace(name, std::make_unique<int>(0));
-    }
-    for (auto _ : state) {
-        for (const std::string& name : names)
-            benchmark::DoNotOptimize(map.find(name)->second.get());
-    }
-    state.SetItemsProcessed(state.iterations() * kWarmEntries);
-}
-
 std::vector<std::string> TrimNames()
 {
     std::vector<std::string> names;
@@ -181,101 +126,82 @@ std::vector<std::string> TrimNames()
     return names;
 }
 
-void BM_CacheTrim400(benchmark::State& state)
-{
-    Setup& setup = GetSetup();
-    const std::vector<std::string> names = TrimNames();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto cache = std::make_unique<hxImageCache>(nullptr, std::make_unique<SizeLoader>(kTrimSide), nullptr);
-        setup.game.state = 1;
-        for (const std::string& name : names)
-            cache->GetImage(name);
-        setup.game.state = 2;
-        state.ResumeTiming();
-        cache->Trim();
-        state.PauseTiming();
-        if (cache->GetMemoryMB() > hxImageCache::kMemoryCeilingMB)
-            state.SkipWithError("Trim left the cache above its ceiling");
-        cache.reset();
-        state.ResumeTiming();
-    }
-}
-
-void BM_SortByLastUse400(benchmark::State& state)
-{
-    const std::vector<std::string> names = TrimNames();
-    struct Record {
-        float time;
-        const std::string* name;
-    };
-    std::mt19937 random(3);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<Record> records;
-        records.reserve(names.size());
-        for (const std::string& name : names)
-            records.push_back({ static_cast<float>(random() % 100000) / 10.0f, &name });
-        state.ResumeTiming();
-        std::stable_sort(records.begin(), records.end(),
-                         [](const Record& a, const Record& b) { return a.time < b.time; });
-        benchmark::DoNotOptimize(records.data());
-    }
-}
-
-BENCHMARK(BM_CacheFirstLookupPng)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ImageLibGetImagePng)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CacheWarmLookups)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapFindLowerCased)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CacheTrim400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SortByLastUse400)->Unit(benchmark::kMicrosecond);
-
-// Prints the figures as usual, then each cache figure as a ratio to its
-// reference measured in the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        Ratio("First lookup of a 512 x 512 PNG through the cache", "BM_CacheFirstLookupPng",
-              "ImageLib::GetImage of the same file", "BM_ImageLibGetImagePng");
-        Ratio("Warm lookups among 2,000 entries", "BM_CacheWarmLookups",
-              "std::map::find of the same lower-cased names", "BM_MapFindLowerCased");
-        Ratio("Trim of 400 entries over the ceiling", "BM_CacheTrim400",
-              "sorting the same entries by last use", "BM_SortByLastUse400");
-    }
-
-private:
-    void Ratio(const char* what, const std::string& measured, const char* reference, const std::string& base)
-    {
-        const auto a = m_times.find(measured);
-        const auto b = m_times.find(base);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            GetOutputStream() << what << ": " << a->second / b->second << "x " << reference << " (CPU time)\n";
-    }
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    Setup setup;
+    Bench::Pairs pairs;
+
+    hxImageCache pngCache(&setup.app, hxCreateAppImageLoader(&setup.app), nullptr);
+    if (pngCache.GetImage("bench\\picture") == nullptr) {
+        std::fprintf(stderr, "the benchmark's PNG did not load\n");
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    }
+    pngCache.Unload("bench\\picture");
+    pairs.Add("first lookup of a 512 x 512 PNG", "ImageLib::GetImage", Bench::kNoGoal,
+              [&] {
+                  Bench::Keep(pngCache.GetImage("bench\\picture"));
+                  Bench::Untimed([&] { pngCache.Unload("bench\\picture"); });
+              },
+              [] { Bench::Keep(ImageLib::GetImage("bench\\picture", true)); });
+
+    hxImageCache warmCache(nullptr, std::make_unique<SizeLoader>(4), nullptr);
+    const std::vector<std::string> names = WarmNames();
+    for (const std::string& name : names)
+        warmCache.GetImage(name);
+    std::vector<std::string> lowerNames = WarmNames();
+    std::map<std::string, std::unique_ptr<int>> map;
+    for (std::string& name : lowerNames) {
+        name = Lower(name);
+        map.emplace(name, std::make_unique<int>(0));
+    }
+    pairs.Add("2,000 warm lookups, mixed case", "std::map::find, lower-cased", Bench::kNoGoal,
+              [&] {
+                  for (const std::string& name : names)
+                      Bench::Keep(warmCache.GetImage(name));
+              },
+              [&] {
+                  for (const std::string& name : lowerNames)
+                      Bench::Keep(map.find(name)->second.get());
+              });
+
+    const std::vector<std::string> trimNames = TrimNames();
+    std::unique_ptr<hxImageCache> trimCache;
+    struct Record {
+        float time;
+        const std::string* name;
+    };
+    std::vector<Record> records;
+    std::mt19937 random(3);
+    pairs.Add("Trim of 400 entries over the ceiling", "sort of 400 by last use", Bench::kNoGoal,
+              [&] {
+                  Bench::Untimed([&] {
+                      trimCache = std::make_unique<hxImageCache>(nullptr, std::make_unique<SizeLoader>(kTrimSide),
+                                                                 nullptr);
+                      setup.game.state = 1;
+                      for (const std::string& name : trimNames)
+                          trimCache->GetImage(name);
+                      setup.game.state = 2;
+                  });
+                  trimCache->Trim();
+                  Bench::Untimed([&] {
+                      if (trimCache->GetMemoryMB() > hxImageCache::kMemoryCeilingMB) {
+                          std::fprintf(stderr, "Trim left the cache above its ceiling\n");
+                          std::exit(1);
+                      }
+                      trimCache.reset();
+                  });
+              },
+              [&] {
+                  Bench::Untimed([&] {
+                      records.clear();
+                      for (const std::string& name : trimNames)
+                          records.push_back({static_cast<float>(random() % 100000) / 10.0f, &name});
+                  });
+                  std::stable_sort(records.begin(), records.end(),
+                                   [](const Record& a, const Record& b) { return a.time < b.time; });
+                  Bench::Keep(records.data());
+              });
+    return pairs.Run(argc, argv);
 }

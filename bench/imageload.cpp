@@ -1,18 +1,12 @@
 // Image loading at screen size: a 1024x768 picture written once as PNG and
-// as JPEG (quality 90), then
-//   LoadPng / LoadJpeg        through ImageLib::GetImage (file store, checks,
-//                             conversion to ARGB words)
-//   ReferenceLibpng / ...Jpeg the library alone decoding the same bytes from
-//                             memory into a buffer allocated once, with the
-//                             same output layout
-// The figures to quote are the ratios printed after the table.
-
-#include <benchmark/benchmark.h>
+// as JPEG (quality 90), loaded through ImageLib::GetImage (file store,
+// checks, conversion to ARGB words), beside the library alone decoding the
+// same bytes from memory into a buffer allocated once, with the same output
+// layout.
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +14,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "BenchSupport.h"
 #include "graphics/ImageLib.h"
 #include "platform/FileSystem.h"
 #include "storage/GroupFileStore.h"
@@ -76,25 +71,6 @@ struct Files {
     }
 };
 
-Files& GetFiles()
-{
-    static Files files;
-    return files;
-}
-
-void BM_LoadPng(benchmark::State& state)
-{
-    GetFiles();
-    for (auto _ : state) {
-        auto image = ImageLib::GetImage("picture.png", false);
-        if (!image)
-            state.SkipWithError("PNG did not load");
-        benchmark::DoNotOptimize(image);
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
-
 struct MemoryReader {
     const std::vector<uint8_t>* bytes;
     size_t position;
@@ -107,106 +83,68 @@ void ReadFromMemory(png_structp png, png_bytep data, size_t length)
     reader->position += length;
 }
 
-void BM_ReferenceLibpng(benchmark::State& state)
+void DecodeLibpng(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& pixels)
 {
-    const std::vector<uint8_t>& bytes = GetFiles().png;
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    for (auto _ : state) {
-        MemoryReader reader { &bytes, 0 };
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_set_read_fn(png, &reader, ReadFromMemory);
-        png_read_info(png, info);
-        png_set_expand(png);
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-        png_set_bgr(png);
-        png_read_update_info(png, info);
-        for (int32_t y = 0; y < kHeight; ++y)
-            png_read_row(png, reinterpret_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * kWidth), nullptr);
-        png_read_end(png, nullptr);
-        png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    MemoryReader reader { &bytes, 0 };
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    for (int32_t y = 0; y < kHeight; ++y)
+        png_read_row(png, reinterpret_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * kWidth), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
 }
-BENCHMARK(BM_ReferenceLibpng)->Unit(benchmark::kMillisecond);
 
-void BM_LoadJpeg(benchmark::State& state)
+void DecodeLibjpeg(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& pixels, std::vector<uint8_t>& row)
 {
-    GetFiles();
-    for (auto _ : state) {
-        auto image = ImageLib::GetImage("picture.jpg", false);
-        if (!image)
-            state.SkipWithError("JPEG did not load");
-        benchmark::DoNotOptimize(image);
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uint32_t* out = pixels.data() + static_cast<size_t>(cinfo.output_scanline) * kWidth;
+        JSAMPROW rowPointer = row.data();
+        jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        for (int32_t x = 0; x < kWidth; ++x)
+            out[x] = 0xFF000000u | uint32_t { row[x * 3] } << 16 | uint32_t { row[x * 3 + 1] } << 8 | row[x * 3 + 2];
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
 }
-BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
-
-void BM_ReferenceLibjpeg(benchmark::State& state)
-{
-    const std::vector<uint8_t>& bytes = GetFiles().jpeg;
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    std::vector<uint8_t> row(static_cast<size_t>(kWidth) * 3);
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr errors;
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            uint32_t* out = pixels.data() + static_cast<size_t>(cinfo.output_scanline) * kWidth;
-            JSAMPROW rowPointer = row.data();
-            jpeg_read_scanlines(&cinfo, &rowPointer, 1);
-            for (int32_t x = 0; x < kWidth; ++x)
-                out[x] = 0xFF000000u | uint32_t { row[x * 3] } << 16 | uint32_t { row[x * 3 + 1] } << 8 | row[x * 3 + 2];
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-BENCHMARK(BM_ReferenceLibjpeg)->Unit(benchmark::kMillisecond);
-
-// Prints the table as usual and keeps each benchmark's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const std::string& measured, const std::string& reference) const
-    {
-        auto a = m_times.find(measured);
-        auto b = m_times.find(reference);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("%-44s %6.2fx  (%s / %s)\n", what, a->second / b->second, measured.c_str(), reference.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.PrintRatio("1024x768 PNG, loader against libpng alone:", "BM_LoadPng", "BM_ReferenceLibpng");
-    reporter.PrintRatio("1024x768 JPEG, loader against libjpeg alone:", "BM_LoadJpeg", "BM_ReferenceLibjpeg");
-    benchmark::Shutdown();
-    return 0;
+    Files files;
+    for (const char* name : {"picture.png", "picture.jpg"}) {
+        if (!ImageLib::GetImage(name, false)) {
+            std::fprintf(stderr, "%s did not load\n", name);
+            return 1;
+        }
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint8_t> row(static_cast<size_t>(kWidth) * 3);
+    Bench::Pairs pairs;
+    pairs.Add("1024x768 PNG through ImageLib::GetImage", "libpng alone", Bench::kNoGoal,
+              [] { Bench::Keep(ImageLib::GetImage("picture.png", false)); },
+              [&] {
+                  DecodeLibpng(files.png, pixels);
+                  Bench::Keep(pixels.data());
+              });
+    pairs.Add("1024x768 JPEG through ImageLib::GetImage", "libjpeg alone", Bench::kNoGoal,
+              [] { Bench::Keep(ImageLib::GetImage("picture.jpg", false)); },
+              [&] {
+                  DecodeLibjpeg(files.jpeg, pixels, row);
+                  Bench::Keep(pixels.data());
+              });
+    return pairs.Run(argc, argv);
 }

@@ -1,17 +1,19 @@
 // 100 successive SetString calls on one INI file, each rewriting the file
 // atomically, beside two references on the same bytes: the atomic write alone
 // (temporary file, flush, rename) and a plain overwrite in place. The ratio to
-// the atomic write is the cost of the store itself.
-
-#include <benchmark/benchmark.h>
+// the atomic write is the cost of the store itself. Wall time is mostly the
+// two fsyncs of every write and varies with the disk; the CPU time column
+// shows the store's own work.
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "platform/FileSystem.h"
 #include "storage/IniStore.h"
 
@@ -33,12 +35,6 @@ struct BenchFolder {
     std::filesystem::path path;
 };
 
-BenchFolder& Folder()
-{
-    static BenchFolder folder;
-    return folder;
-}
-
 // A settings file shaped like a player profile: a few sections, `keys` keys.
 std::string MakeIniFile(const std::string& path, int keys)
 {
@@ -59,110 +55,42 @@ std::string SerializedBytes(const std::string& path)
     return Glim::IniFile(path).Serialize();
 }
 
-void BM_IniSetString(benchmark::State& state)
-{
-    const std::string path = MakeIniFile((Folder().path / "store.ini").string(), static_cast<int>(state.range(0)));
-    int counter = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kWritesPerIteration; ++i) {
-            const bool written = Glim::IniStore::SetString("Section1", "Volume", std::to_string(counter++ % 100), path);
-            benchmark::DoNotOptimize(written);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kWritesPerIteration * static_cast<int64_t>(SerializedBytes(path).size()));
-    Glim::IniStore::Forget(path);
-}
-
-void BM_AtomicWriteSameBytes(benchmark::State& state)
-{
-    const std::string path = MakeIniFile((Folder().path / "atomic.ini").string(), static_cast<int>(state.range(0)));
-    const std::string bytes = SerializedBytes(path);
-    const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    for (auto _ : state) {
-        for (int i = 0; i < kWritesPerIteration; ++i) {
-            const bool written = Platform::WriteFileAtomically(path, view);
-            benchmark::DoNotOptimize(written);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kWritesPerIteration * static_cast<int64_t>(bytes.size()));
-    Glim::IniStore::Forget(path);
-}
-
-void BM_PlainOverwriteSameBytes(benchmark::State& state)
-{
-    const std::string path = MakeIniFile((Folder().path / "plain.ini").string(), static_cast<int>(state.range(0)));
-    const std::string bytes = SerializedBytes(path);
-    for (auto _ : state) {
-        for (int i = 0; i < kWritesPerIteration; ++i) {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kWritesPerIteration * static_cast<int64_t>(bytes.size()));
-    Glim::IniStore::Forget(path);
-}
-
-// Key counts: a game.ini and a localisation file.
-BENCHMARK(BM_IniSetString)->Arg(16)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtomicWriteSameBytes)->Arg(16)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainOverwriteSameBytes)->Arg(16)->Arg(2000)->Unit(benchmark::kMillisecond);
-
-// Prints the figures as usual, then each store figure as a ratio to the
-// references measured in the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the median stands for the run.
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_times[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        // Wall time is mostly the two fsyncs of every write and varies with
-        // the disk; CPU time shows the store's own work.
-        for (const char* keys : {"16", "2000"}) {
-            const std::string suffix = std::string("/") + keys;
-            const Times store = Find("BM_IniSetString" + suffix);
-            const Times atomic = Find("BM_AtomicWriteSameBytes" + suffix);
-            const Times plain = Find("BM_PlainOverwriteSameBytes" + suffix);
-            if (store.real > 0 && atomic.real > 0 && plain.real > 0 && atomic.cpu > 0 && plain.cpu > 0)
-                GetOutputStream() << "INI SetString with " << keys << " keys, wall (CPU): "
-                                  << store.real / atomic.real << "x (" << store.cpu / atomic.cpu
-                                  << "x) the atomic write of the same bytes, " << store.real / plain.real
-                                  << "x (" << store.cpu / plain.cpu << "x) a plain overwrite\n";
-        }
-    }
-
-private:
-    struct Times {
-        double real = 0.0;
-        double cpu = 0.0;
-    };
-    Times Find(const std::string& name) const
-    {
-        const auto found = m_times.find(name);
-        return found == m_times.end() ? Times{} : found->second;
-    }
-    std::map<std::string, Times> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    BenchFolder folder;
+    std::vector<std::string> paths;
+    Bench::Pairs pairs;
+    pairs.ShowCpuTime();
+    int counter = 0;
+    // Key counts: a game.ini and a localisation file.
+    for (int keys : {16, 2000}) {
+        const std::string suffix = std::to_string(keys) + ".ini";
+        const std::string store = MakeIniFile((folder.path / ("store" + suffix)).string(), keys);
+        const std::string atomic = MakeIniFile((folder.path / ("atomic" + suffix)).string(), keys);
+        const std::string plain = MakeIniFile((folder.path / ("plain" + suffix)).string(), keys);
+        paths.insert(paths.end(), {store, atomic, plain});
+        const auto bytes = std::make_shared<const std::string>(SerializedBytes(atomic));
+        auto setString = [store, &counter] {
+            for (int i = 0; i < kWritesPerIteration; ++i)
+                Bench::Keep(Glim::IniStore::SetString("Section1", "Volume", std::to_string(counter++ % 100), store));
+        };
+        const std::string name = "100 SetString, " + std::to_string(keys) + " keys";
+        pairs.Add(name, "atomic write of the same bytes", Bench::kNoGoal, setString, [atomic, bytes] {
+            const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+            for (int i = 0; i < kWritesPerIteration; ++i)
+                Bench::Keep(Platform::WriteFileAtomically(atomic, view));
+        });
+        pairs.Add(name, "plain overwrite", Bench::kNoGoal, setString, [plain, bytes] {
+            for (int i = 0; i < kWritesPerIteration; ++i) {
+                std::ofstream out(plain, std::ios::binary | std::ios::trunc);
+                out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+            }
+        });
+    }
+    const int code = pairs.Run(argc, argv);
+    for (const std::string& path : paths)
+        Glim::IniStore::Forget(path);
+    return code;
 }

@@ -2,8 +2,6 @@
 // from the document cache, against TinyXML parsing the same document text:
 // entering a scene again should cost little more than reading its file once.
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
@@ -97,40 +96,29 @@ struct Engine {
     std::string folder;
 };
 
-Engine& TheEngine()
-{
-    static Engine engine;
-    return engine;
-}
-
-void BM_LoadLayoutAndUnloadAll(benchmark::State& state)
-{
-    Engine& engine = TheEngine();
-    const std::string path = engine.Write(static_cast<int>(state.range(0)));
-    if (!g_pLayoutManager->LoadLayout(path.c_str(), true))
-        state.SkipWithError("load failed");
-    g_pLayoutManager->UnloadAll();
-    for (auto _ : state) {
-        g_pLayoutManager->LoadLayout(path.c_str(), true);
-        g_pLayoutManager->UnloadAll();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_TinyXmlParse(benchmark::State& state)
-{
-    const std::string text = LayoutText(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        benchmark::DoNotOptimize(document.RootElement());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 } // namespace
 
-BENCHMARK(BM_LoadLayoutAndUnloadAll)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TinyXmlParse)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    Engine engine;
+    Bench::Pairs pairs;
+    for (int widgets : {100, 500, 1000}) {
+        const std::string path = engine.Write(widgets);
+        if (!g_pLayoutManager->LoadLayout(path.c_str(), true)) {
+            std::fprintf(stderr, "%s did not load\n", path.c_str());
+            return 1;
+        }
+        g_pLayoutManager->UnloadAll();
+        pairs.Add("LoadLayout + UnloadAll, " + std::to_string(widgets) + " widgets", "TinyXML parse", Bench::kNoGoal,
+                  [path] {
+                      g_pLayoutManager->LoadLayout(path.c_str(), true);
+                      g_pLayoutManager->UnloadAll();
+                  },
+                  [text = LayoutText(widgets)] {
+                      TiXmlDocument document;
+                      document.Parse(text.c_str());
+                      Bench::Keep(document.RootElement());
+                  });
+    }
+    return pairs.Run(argc, argv);
+}

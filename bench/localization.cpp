@@ -4,13 +4,10 @@
 // keys. A miss in a section walks the table twice (the section, then any
 // section); the scan walks it once.
 
-#include <benchmark/benchmark.h>
-
-#include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/hxLocalization.h"
 #include "storage/Common.h"
 
@@ -54,12 +51,6 @@ struct Fixture {
     std::vector<std::pair<std::string, std::string>> misses;
 };
 
-const Fixture& TheFixture()
-{
-    static const Fixture fixture;
-    return fixture;
-}
-
 // The reference: the first equal key, or the text itself.
 std::string ScanLookup(const std::vector<std::string>& keys, const std::string& text)
 {
@@ -70,92 +61,29 @@ std::string ScanLookup(const std::vector<std::string>& keys, const std::string& 
     return text;
 }
 
-void BM_GetTextHit(benchmark::State& state)
-{
-    const Fixture& f = TheFixture();
-    for (auto _ : state) {
-        for (const auto& [text, section] : f.hits)
-            benchmark::DoNotOptimize(f.table.GetText(text, section));
-    }
-    state.SetItemsProcessed(state.iterations() * kLookupsPerIteration);
-}
-
-void BM_GetTextMiss(benchmark::State& state)
-{
-    const Fixture& f = TheFixture();
-    for (auto _ : state) {
-        for (const auto& [text, section] : f.misses)
-            benchmark::DoNotOptimize(f.table.GetText(text, section));
-    }
-    state.SetItemsProcessed(state.iterations() * kLookupsPerIteration);
-}
-
-void BM_ScanHit(benchmark::State& state)
-{
-    const Fixture& f = TheFixture();
-    for (auto _ : state) {
-        for (const auto& hit : f.hits)
-            benchmark::DoNotOptimize(ScanLookup(f.keys, hit.first));
-    }
-    state.SetItemsProcessed(state.iterations() * kLookupsPerIteration);
-}
-
-void BM_ScanMiss(benchmark::State& state)
-{
-    const Fixture& f = TheFixture();
-    for (auto _ : state) {
-        for (const auto& miss : f.misses)
-            benchmark::DoNotOptimize(ScanLookup(f.keys, miss.first));
-    }
-    state.SetItemsProcessed(state.iterations() * kLookupsPerIteration);
-}
-
-BENCHMARK(BM_GetTextHit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GetTextMiss)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanHit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanMiss)->Unit(benchmark::kMicrosecond);
-
-// Prints the figures as usual, then each lookup as a ratio to the scan
-// measured in the same run, and the time of one miss.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] = run.GetAdjustedRealTime() /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit) / kLookupsPerIteration;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double hit = m_seconds["BM_GetTextHit"];
-        const double miss = m_seconds["BM_GetTextMiss"];
-        const double scanHit = m_seconds["BM_ScanHit"];
-        const double scanMiss = m_seconds["BM_ScanMiss"];
-        if (hit > 0 && miss > 0 && scanHit > 0 && scanMiss > 0)
-            GetOutputStream() << "GetText in " << kEntries << " entries: hit " << hit / scanHit
-                              << "x, miss " << miss / scanMiss
-                              << "x a linear std::string scan of the same keys; one miss takes "
-                              << miss * 1e6 << " us\n";
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const Fixture f;
+    Bench::Pairs pairs;
+    pairs.Add("64 GetText hits in 5,000 entries", "linear std::string scan", Bench::kNoGoal,
+              [&] {
+                  for (const auto& [text, section] : f.hits)
+                      Bench::Keep(f.table.GetText(text, section));
+              },
+              [&] {
+                  for (const auto& hit : f.hits)
+                      Bench::Keep(ScanLookup(f.keys, hit.first));
+              });
+    pairs.Add("64 GetText misses in 5,000 entries", "linear std::string scan", Bench::kNoGoal,
+              [&] {
+                  for (const auto& [text, section] : f.misses)
+                      Bench::Keep(f.table.GetText(text, section));
+              },
+              [&] {
+                  for (const auto& miss : f.misses)
+                      Bench::Keep(ScanLookup(f.keys, miss.first));
+              });
+    return pairs.Run(argc, argv);
 }

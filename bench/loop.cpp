@@ -4,18 +4,16 @@
 //                 attempt, whichever is due
 //   UpdatePeriod  the turns of one 10 ms update period (IterateUntilUpdate):
 //                 pump, update, draw attempt, sleep
-// Beside them, in the same run, a memcpy of one 1024 x 768 32-bit frame (the
-// memory-bandwidth limit of a present). The figures to quote are the ratios
-// printed after the table.
+// Beside them, interleaved in the same run, a memcpy of one 1024 x 768 32-bit
+// frame (the memory-bandwidth limit of a present).
 
-#include <benchmark/benchmark.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <ostream>
-#include <string>
+#include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/GlimAppBase.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
@@ -45,102 +43,43 @@ public:
     }
 };
 
-void BM_ReferenceFrameMemcpy(benchmark::State& state)
-{
-    std::vector<uint8_t> source(kFrameBytes, 0x5A);
-    std::vector<uint8_t> target(kFrameBytes);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), kFrameBytes);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFrameBytes));
-}
-
-void BM_LoopTurn(benchmark::State& state)
-{
-    Platform::ScopedFakeClock clock(1'000'000'000'000ull);
+// A fresh application on its own fake clock.
+struct App {
+    Platform::ScopedFakeClock clock{1'000'000'000'000ull};
     IdleApp app;
-    app.m_iWidth = 1024;
-    app.m_iHeight = 768;
-    app.m_bLoadingThreadDone = true;
-    if (app.Init()) {
-        state.SkipWithError("Init failed");
-        return;
-    }
-    bool updated = false;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(app.LoopIteration(&updated));
-    state.counters["updates"] = app.m_iUpdateCount;
-}
-
-void BM_UpdatePeriod(benchmark::State& state)
-{
-    Platform::ScopedFakeClock clock(1'000'000'000'000ull);
-    IdleApp app;
-    app.m_iWidth = 1024;
-    app.m_iHeight = 768;
-    app.m_bLoadingThreadDone = true;
-    if (app.Init()) {
-        state.SkipWithError("Init failed");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(app.IterateUntilUpdate());
-}
-
-BENCHMARK(BM_ReferenceFrameMemcpy);
-BENCHMARK(BM_LoopTurn);
-BENCHMARK(BM_UpdatePeriod);
-
-// Prints the figures as usual, then each loop figure as a share of the frame
-// copy measured in the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double frame = Find("BM_ReferenceFrameMemcpy");
-        if (frame <= 0)
-            return;
-        GetOutputStream() << "memcpy of a 1024 x 768 frame: " << frame << " ns\n";
-        for (const char* name : {"BM_LoopTurn", "BM_UpdatePeriod"}) {
-            const double loop = Find(name);
-            if (loop > 0)
-                GetOutputStream() << name + 3 << ": " << loop << " ns, " << loop / frame * 100.0
-                                  << " % of the frame copy\n";
-        }
-    }
-
-private:
-    double Find(const std::string& name) const
-    {
-        const auto found = m_nanoseconds.find(name);
-        return found == m_nanoseconds.end() ? 0.0 : found->second;
-    }
-    std::map<std::string, double> m_nanoseconds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // One application at a time (the framework keeps the current one): each
+    // case makes its own when it starts.
+    Bench::Stage<App> stage;
+    auto makeApp = [] {
+        auto made = std::make_unique<App>();
+        made->app.m_iWidth = 1024;
+        made->app.m_iHeight = 768;
+        made->app.m_bLoadingThreadDone = true;
+        if (made->app.Init()) {
+            std::fprintf(stderr, "Init failed\n");
+            std::exit(1);
+        }
+        return made;
+    };
+    std::vector<uint8_t> source(kFrameBytes, 0x5A);
+    std::vector<uint8_t> target(kFrameBytes);
+    auto frameCopy = [&] {
+        std::memcpy(target.data(), source.data(), kFrameBytes);
+        Bench::Keep(target.data());
+    };
+    bool updated = false;
+    Bench::Pairs pairs;
+    pairs.Add("one loop turn", "memcpy of a 1024x768 frame", Bench::kNoGoal,
+              [&] { Bench::Keep(stage.Use(0, makeApp).app.LoopIteration(&updated)); }, frameCopy);
+    pairs.Add("one 10 ms update period", "memcpy of a 1024x768 frame", Bench::kNoGoal,
+              [&] { Bench::Keep(stage.Use(1, makeApp).app.IterateUntilUpdate()); }, frameCopy);
+    const int code = pairs.Run(argc, argv);
+    stage.Reset();
+    return code;
 }

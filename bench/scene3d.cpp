@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Display3D.h"
 #include "graphics/D3DInterface.h"
-#include "graphics/DDInterface.h"
-#include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Display.h"
-#include "platform/Trace.h"
-#include "platform/Window.h"
 
 namespace {
 
@@ -114,57 +110,10 @@ const Scene& TheScene() {
 
 // --- The 3-D path. ---
 
-class BenchImageHost : public Glim::ImageHost {
-public:
-    void AddImage(Glim::MemoryImage*) override {}
-    void RemoveImage(Glim::MemoryImage* image) override {
-        if (mLayer != nullptr) {
-            mLayer->RemoveImage(image);
-        }
-    }
-    Glim::NativeDisplay* GetDisplay() override { return mDisplay; }
-    bool Is3DEnabled() override { return true; }
-    void RemoveTexture(Glim::MemoryImage* image) override { RemoveImage(image); }
-    bool ReadTexturePixels(Glim::MemoryImage* image, uint32_t* pixels) override {
-        return mLayer != nullptr && mLayer->ReadTexturesBack(image, pixels);
-    }
-    void RequestSharedImagePurge() override {}
-    Glim::D3DLayer* mLayer = nullptr;
-    Glim::NativeDisplay* mDisplay = nullptr;
-};
-
-class BenchDisplayHost : public Glim::DDInterfaceHost {
-public:
-    Glim::DDAppSettings GetDisplaySettings() override {
-        Glim::DDAppSettings settings;
-        settings.m_iWidth = settings.m_iWindowWidth = kWidth;
-        settings.m_iHeight = settings.m_iWindowHeight = kHeight;
-        return settings;
-    }
-    void SetVSyncPacingBroken() override {}
-    Glim::ImageHost* GetImageHost() override { return &mImages; }
-    BenchImageHost mImages;
-};
-
 // A windowed 1024 x 768 display drawing with 3-D, and the scene's images.
 class ThreeDRig {
 public:
     ThreeDRig() {
-        mDisplayDriver->SetDesktopSize(Platform::Size{kWidth * 2, kHeight * 2});
-        mWindows->SetDesktopSize(Platform::Size{kWidth * 2, kHeight * 2});
-        mWindows->SetWorkArea(Platform::Rect{0, 0, kWidth * 2, kHeight * 2});
-        mDisplay = std::make_unique<Glim::DDInterface>(&mHost, mDisplayDriver.get());
-        mHost.mImages.mLayer = mDisplay->m_pD3DInterface.get();
-        mHost.mImages.mDisplay = mDisplay.get();
-        Platform::WindowDesc desc;
-        desc.clientWidth = kWidth;
-        desc.clientHeight = kHeight;
-        mWindow = mWindows->CreateWindow(desc);
-        mDisplay->m_bIs3D = true;
-        if (mDisplay->Init(mWindow.get(), true) != Glim::RESULT_OK) {
-            std::fprintf(stderr, "display set-up failed: %s\n", mDisplay->m_sLastError.c_str());
-            std::abort();
-        }
         const Scene& scene = TheScene();
         mBackground = Make(kWidth, kHeight, scene.mBackground);
         for (size_t i = 0; i < scene.mSprites.size(); ++i) {
@@ -185,7 +134,7 @@ public:
         mParticle.reset();
     }
 
-    Glim::D3DLayer& Layer() { return *mDisplay->m_pD3DInterface; }
+    Glim::D3DLayer& Layer() { return mDisplay.Layer(); }
 
     void DrawFrame(int parts) {
         const Scene& scene = TheScene();
@@ -225,17 +174,12 @@ public:
     }
 
     std::unique_ptr<Glim::MemoryImage> Make(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
-        auto image = std::make_unique<Glim::MemoryImage>(&mHost.mImages);
+        auto image = std::make_unique<Glim::MemoryImage>(mDisplay.Images());
         image->CopyPixelsFrom(pixels.data(), w, h, true);
         return image;
     }
 
-    Platform::ScopedTraceCapture mTrace;  // keeps the set-up traces out of the report
-    std::unique_ptr<Platform::TestWindowSystem> mWindows = Platform::TestWindowSystem::Create();
-    std::unique_ptr<Platform::MemoryDisplayDriver> mDisplayDriver = Platform::MemoryDisplayDriver::Create();
-    BenchDisplayHost mHost;
-    std::unique_ptr<Platform::Window> mWindow;
-    std::unique_ptr<Glim::DDInterface> mDisplay;
+    Bench::Display3D mDisplay{kWidth, kHeight};
     std::unique_ptr<Glim::MemoryImage> mBackground;
     std::vector<std::unique_ptr<Glim::MemoryImage>> mSprites;
     std::vector<std::unique_ptr<Glim::MemoryImage>> mGlyphs;

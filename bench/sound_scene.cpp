@@ -5,15 +5,10 @@
 // vorbisfile decoding of the same first fills: five decoders opened over
 // memory, the tracks sought to where they start, 0.4 s read from each. The
 // ratio is what loading, the players, the manager and the engine cost on top
-// of the decoding they cannot avoid.
+// of the decoding they cannot avoid. A second case times the main thread's
+// calls alone, with the tick that follows outside the timing.
 
-#include <benchmark/benchmark.h>
-
-#include <vorbis/vorbisfile.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "OggMemory.h"
 #include "audio/SoundFixtures.h"
 #include "audio/SoundEffectManager.h"
 #include "audio/SoundEngine.h"
@@ -129,76 +126,12 @@ private:
     std::optional<TSoundEffectManager> m_manager;
 };
 
-void BM_SceneChange(benchmark::State& state)
-{
-    Scene scene;
-    int turn = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.Prepare();
-        state.ResumeTiming();
-        scene.Change(turn++);
-        scene.NextTick();
-    }
-}
-BENCHMARK(BM_SceneChange)->Unit(benchmark::kMicrosecond);
-
-// The calls alone, as the main thread makes them; the tick that follows is
-// the timing thread's.
-void BM_SceneChangeMainThread(benchmark::State& state)
-{
-    Scene scene;
-    int turn = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.Prepare();
-        state.ResumeTiming();
-        scene.Change(turn++);
-        state.PauseTiming();
-        scene.NextTick();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_SceneChangeMainThread)->Unit(benchmark::kMicrosecond);
-
-// Memory source for vorbisfile.
-struct Memory {
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-};
-
-size_t ReadMemory(void* out, size_t size, size_t count, void* source)
-{
-    auto* memory = static_cast<Memory*>(source);
-    const size_t n = std::min(size * count, memory->size - memory->position);
-    std::memcpy(out, memory->data + memory->position, n);
-    memory->position += n;
-    return n;
-}
-
-int SeekMemory(void* source, ogg_int64_t offset, int whence)
-{
-    auto* memory = static_cast<Memory*>(source);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(memory->position) : int64_t(memory->size);
-    const int64_t position = base + offset;
-    if (position < 0)
-        return -1;
-    memory->position = std::min<size_t>(size_t(position), memory->size);
-    return 0;
-}
-
-long TellMemory(void* source)
-{
-    return static_cast<long>(static_cast<Memory*>(source)->position);
-}
-
 // 0.4 s of a sound ".ogg" from `seconds` in.
 void DecodeFirstFill(const TestSupport::Bytes& file, double seconds, std::vector<char>& pcm)
 {
-    Memory memory{file.data() + 44, file.size() - 44, 0};
+    Bench::OggMemory memory(file);
     OggVorbis_File vorbis;
-    if (ov_open_callbacks(&memory, &vorbis, nullptr, 0, {ReadMemory, SeekMemory, nullptr, TellMemory}) < 0)
+    if (memory.Open(vorbis) < 0)
         return;
     if (seconds > 0.0)
         ov_time_seek(&vorbis, seconds);
@@ -213,25 +146,41 @@ void DecodeFirstFill(const TestSupport::Bytes& file, double seconds, std::vector
     ov_clear(&vorbis);
 }
 
-void BM_VorbisfileFirstFills(benchmark::State& state)
+}  // namespace
+
+int main(int argc, char** argv)
 {
     Scene scene;
     std::vector<char> pcm(static_cast<size_t>(kFirstFill * kRate) * 4);
-    int turn = 0;
+    int referenceTurn = 0;
     double clock = 1.0;
-    for (auto _ : state) {
+    auto firstFills = [&] {
         const double phase = std::fmod(clock, double(kTrackSeconds));
-        DecodeFirstFill(scene.m_tracks[(turn % 2) * 2], phase, pcm);
-        DecodeFirstFill(scene.m_tracks[(turn % 2) * 2 + 1], phase, pcm);
+        DecodeFirstFill(scene.m_tracks[(referenceTurn % 2) * 2], phase, pcm);
+        DecodeFirstFill(scene.m_tracks[(referenceTurn % 2) * 2 + 1], phase, pcm);
         for (const TestSupport::Bytes& effect : scene.m_effects)
             DecodeFirstFill(effect, 0.0, pcm);
-        benchmark::DoNotOptimize(pcm.data());
-        ++turn;
+        Bench::Keep(pcm.data());
+        ++referenceTurn;
         clock += 1.06;   // as Prepare and NextTick move the clock
-    }
+    };
+    int turn = 0;
+    Bench::Pairs pairs;
+    pairs.Add("scene change and the next tick", "vorbisfile first fills", Bench::kNoGoal,
+              [&] {
+                  Bench::Untimed([&] { scene.Prepare(); });
+                  scene.Change(turn++);
+                  scene.NextTick();
+              },
+              firstFills);
+    // The calls alone, as the main thread makes them; the tick that follows
+    // is the timing thread's.
+    pairs.Add("scene change, main thread's calls", "vorbisfile first fills", Bench::kNoGoal,
+              [&] {
+                  Bench::Untimed([&] { scene.Prepare(); });
+                  scene.Change(turn++);
+                  Bench::Untimed([&] { scene.NextTick(); });
+              },
+              firstFills);
+    return pairs.Run(argc, argv);
 }
-BENCHMARK(BM_VorbisfileFirstFills)->Unit(benchmark::kMicrosecond);
-
-}  // namespace
-
-BENCHMARK_MAIN();

@@ -2,23 +2,22 @@
 // three packs of 10,000 entries each (one of them holding a 50 MB file).
 //   Init          beside a bare recursive listing of the same folder (the
 //                 operating system's share of the work)
-//   FindEntry     lookups per second, names in mixed case
+//   FindEntry     the time of one lookup, names in lower case (alone)
 //   Read          the 50 MB packed file through the store beside pread on
 //                 the pack at the same offsets, in the same 64 KiB pieces
 // The tree is generated once per run into a temporary folder and removed at
-// the end. The figures to quote are the ratios printed after the table.
-
-#include <benchmark/benchmark.h>
+// the end.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/FileSystem.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
@@ -121,21 +120,6 @@ struct Tree {
     }
 };
 
-Tree& GetTree()
-{
-    static Tree tree;
-    return tree;
-}
-
-void BM_Init(benchmark::State& state)
-{
-    Tree& tree = GetTree();
-    for (auto _ : state)
-        Store::Init(tree.base);
-    state.counters["entries"] = Store::GetEntryCount();
-}
-BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
-
 size_t Walk(const std::string& folder)
 {
     size_t files = 0;
@@ -146,101 +130,49 @@ size_t Walk(const std::string& folder)
     return files;
 }
 
-void BM_InitReferenceFolderWalk(benchmark::State& state)
-{
-    Tree& tree = GetTree();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Walk(tree.base));
-}
-BENCHMARK(BM_InitReferenceFolderWalk)->Unit(benchmark::kMillisecond);
-
-void BM_FindEntry(benchmark::State& state)
-{
-    Tree& tree = GetTree();
-    Store::Init(tree.base);
-    size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Store::FindEntry(tree.lookups[next]));
-        if (++next == tree.lookups.size())
-            next = 0;
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_FindEntry);
-
-void BM_ReadPackedThroughStore(benchmark::State& state)
-{
-    Tree& tree = GetTree();
-    Store::Init(tree.base);
-    std::vector<uint8_t> buffer(kChunk);
-    for (auto _ : state) {
-        Store::HandlePtr handle = Store::Open(kBigName);
-        size_t total = 0;
-        while (size_t got = Store::Read(buffer.data(), handle.get(), buffer.size()))
-            total += got;
-        if (total != kBigSize)
-            state.SkipWithError("short read through the store");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigSize));
-}
-BENCHMARK(BM_ReadPackedThroughStore)->Unit(benchmark::kMillisecond);
-
-void BM_ReadPackedReferencePread(benchmark::State& state)
-{
-    Tree& tree = GetTree();
-    auto pack = Platform::File::Open(tree.bigPack, Platform::OpenMode::Read);
-    std::vector<uint8_t> buffer(kChunk);
-    for (auto _ : state) {
-        size_t total = 0;
-        while (total < kBigSize) {
-            size_t got = pack->ReadAt(tree.bigOffset + total, buffer.data(), std::min(buffer.size(), kBigSize - total));
-            if (got == 0)
-                break;
-            total += got;
-        }
-        if (total != kBigSize)
-            state.SkipWithError("short pread");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigSize));
-}
-BENCHMARK(BM_ReadPackedReferencePread)->Unit(benchmark::kMillisecond);
-
-// Prints the table as usual and keeps each benchmark's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const std::string& measured, const std::string& reference) const
-    {
-        auto a = m_times.find(measured);
-        auto b = m_times.find(reference);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("%-44s %6.2fx  (%s / %s)\n", what, a->second / b->second, measured.c_str(), reference.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.PrintRatio("Init time against a bare folder walk:", "BM_Init", "BM_InitReferenceFolderWalk");
-    reporter.PrintRatio("50 MB packed read, store against pread:", "BM_ReadPackedThroughStore",
-        "BM_ReadPackedReferencePread");
-    benchmark::Shutdown();
-    return 0;
+    Tree tree;
+    std::printf("store entries: %zu\n", static_cast<size_t>(Store::GetEntryCount()));
+    Bench::Pairs pairs;
+    pairs.Add("Init of 20,000 files and 3 packs", "bare recursive folder walk", Bench::kNoGoal,
+              [&] { Store::Init(tree.base); }, [&] { Bench::Keep(Walk(tree.base)); });
+    size_t next = 0;
+    pairs.Add("FindEntry, names in lower case", "", Bench::kNoGoal,
+              [&] {
+                  Bench::Keep(Store::FindEntry(tree.lookups[next]));
+                  if (++next == tree.lookups.size())
+                      next = 0;
+              },
+              nullptr);
+    std::vector<uint8_t> buffer(kChunk);
+    auto check = [](size_t total, const char* what) {
+        if (total != kBigSize) {
+            std::fprintf(stderr, "short read %s\n", what);
+            std::exit(1);
+        }
+    };
+    auto pack = Platform::File::Open(tree.bigPack, Platform::OpenMode::Read);
+    pairs.Add("50 MB packed file through the store", "pread at the same offsets", Bench::kNoGoal,
+              [&] {
+                  Store::HandlePtr handle = Store::Open(kBigName);
+                  size_t total = 0;
+                  while (size_t got = Store::Read(buffer.data(), handle.get(), buffer.size()))
+                      total += got;
+                  check(total, "through the store");
+              },
+              [&] {
+                  size_t total = 0;
+                  while (total < kBigSize) {
+                      const size_t got =
+                          pack->ReadAt(tree.bigOffset + total, buffer.data(), std::min(buffer.size(), kBigSize - total));
+                      if (got == 0)
+                          break;
+                      total += got;
+                  }
+                  check(total, "with pread");
+              });
+    return pairs.Run(argc, argv);
 }

@@ -69,12 +69,6 @@ private:
     bool mReady = false;
 };
 
-std::unique_ptr<Glim::MemoryImage> ImageOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-    auto image = std::make_unique<Glim::MemoryImage>(nullptr);
-    image->CopyPixelsFrom(pixels.data(), width, height, true);
-    return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -2,20 +2,17 @@
 // label (tabs, line splitting, measuring, wrapping, drawing) into a 1024 x 768
 // memory image, on the byte path (language 0) and on the UTF-8 path
 // (language 5, Korean syllables), beside the reference measured in the same
-// run: Graphics::DrawColoredText of the same lines, already split. A summary
-// of ratios is printed at the end.
+// run: Graphics::DrawColoredText of the same lines, already split.
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxTextLabel.h"
@@ -176,111 +173,45 @@ public:
     std::unique_ptr<Glim::MemoryImage> m_screen;
 };
 
-void SetCharacters(benchmark::State& state)
-{
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParagraphLength);
-}
-
-void LabelOurs(benchmark::State& state, bool wide)
-{
-    Scene scene(wide);
-    if (!scene.Ready()) {
-        state.SkipWithError("font did not load");
-        return;
-    }
-    for (auto _ : state) {
-        Glim::Graphics graphics(scene.m_screen.get());
-        scene.m_label->DrawContent(graphics);
-        benchmark::ClobberMemory();
-    }
-    state.counters["lines"] = static_cast<double>(scene.m_lines.size());
-    SetCharacters(state);
-}
-
-void SplitLinesReference(benchmark::State& state, bool wide)
-{
-    Scene scene(wide);
-    if (!scene.Ready()) {
-        state.SkipWithError("font did not load");
-        return;
-    }
-    const int32_t lineHeight = scene.m_font->GetHeight();
-    const int32_t ascent = scene.m_font->GetAscent();
-    for (auto _ : state) {
-        Glim::Graphics graphics(scene.m_screen.get());
-        graphics.mFont = scene.m_font;
-        graphics.mColor = Glim::Color::White();
-        int32_t y = ascent;
-        for (const std::string& line : scene.m_lines) {
-            graphics.DrawColoredText(line, 0, y, 0, kLabelWidth, -1, true, 0, -1);
-            y += lineHeight;
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["lines"] = static_cast<double>(scene.m_lines.size());
-    SetCharacters(state);
-}
-
-// Keeps the best real time of each benchmark over its repetitions.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto found = m_times.find(name);
-            if (found == m_times.end() || time < found->second)
-                m_times[name] = time;
-        }
-    }
-    std::map<std::string, double> m_times;
-};
-
-struct Pair {
-    const char* label;
-    const char* ours;
-    const char* reference;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("LabelBytes", LabelOurs, false);
-    benchmark::RegisterBenchmark("DrawColoredTextBytes", SplitLinesReference, false);
-    benchmark::RegisterBenchmark("LabelUtf8", LabelOurs, true);
-    benchmark::RegisterBenchmark("DrawColoredTextUtf8", SplitLinesReference, true);
-    const Pair pairs[] = {
-        {"500-character paragraph, byte path", "LabelBytes", "DrawColoredTextBytes"},
-        {"500-character paragraph, UTF-8 path", "LabelUtf8", "DrawColoredTextUtf8"},
-    };
-
-    // Three repetitions unless the command line says otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven)
-        arguments.push_back(repetitions.data());
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nLabel drawing time relative to DrawColoredText of the same lines already split,\n"
-                "measured in this run, best of the repetitions (1.00 = as fast, above 1 = slower):\n");
-    for (const Pair& pair : pairs) {
-        const auto ours = reporter.m_times.find(pair.ours);
-        const auto reference = reporter.m_times.find(pair.reference);
-        if (ours == reporter.m_times.end() || reference == reporter.m_times.end() || reference->second <= 0)
-            continue;
-        std::printf("  %-45s %6.2f\n", pair.label, ours->second / reference->second);
+    // One scene at a time (the language and the image cache are global).
+    Bench::Stage<Scene> stage;
+    Bench::Pairs pairs;
+    for (const bool wide : {false, true}) {
+        auto scene = [&stage, wide]() -> Scene& {
+            return stage.Use(wide, [wide] {
+                auto made = std::make_unique<Scene>(wide);
+                if (!made->Ready()) {
+                    std::fprintf(stderr, "font did not load\n");
+                    std::exit(1);
+                }
+                return made;
+            });
+        };
+        pairs.Add(wide ? "500-character paragraph, UTF-8 path" : "500-character paragraph, byte path",
+                  "DrawColoredText of split lines", Bench::kNoGoal,
+                  [scene] {
+                      Scene& s = scene();
+                      Glim::Graphics graphics(s.m_screen.get());
+                      s.m_label->DrawContent(graphics);
+                  },
+                  [scene] {
+                      Scene& s = scene();
+                      Glim::Graphics graphics(s.m_screen.get());
+                      graphics.mFont = s.m_font;
+                      graphics.mColor = Glim::Color::White();
+                      const int32_t lineHeight = s.m_font->GetHeight();
+                      int32_t y = s.m_font->GetAscent();
+                      for (const std::string& line : s.m_lines) {
+                          graphics.DrawColoredText(line, 0, y, 0, kLabelWidth, -1, true, 0, -1);
+                          y += lineHeight;
+                      }
+                  });
     }
-    benchmark::Shutdown();
-    return 0;
+    const int code = pairs.Run(argc, argv);
+    stage.Reset();
+    return code;
 }

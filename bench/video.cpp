@@ -1,20 +1,16 @@
 // Video frames at 1024 x 768 (Ogg Theora and IVF/VP8, 24 frames each, made
-// by the test encoders):
-//   Decode<Format>/<mode>  one frame through the decoder plus its upload
-//                          into a memory image (plain, chroma key, alpha at
-//                          right)
-//   Library<Format>        the plain library decode of the same frame
-//                          (theora_decode_packetin + YUVout; vpx_codec_decode
-//                          + get_frame), no conversion
-//   Upload/<mode>          the upload alone from the same planes
-//   LibyuvI420ToARGB       libyuv's conversion of those planes
-// The figures to quote are the ratios printed after the table.
-
-#include <benchmark/benchmark.h>
+// by the test encoders), each beside a reference interleaved in the same run:
+//   decode + upload  one frame through the decoder plus its upload into a
+//                    memory image (plain, chroma key, alpha at right), beside
+//                    the plain library decode of the same frame
+//                    (theora_decode_packetin + YUVout; vpx_codec_decode +
+//                    get_frame), no conversion
+//   upload           the upload alone from the same planes, beside libyuv's
+//                    I420ToARGB of those planes
+// Decoders start again at the end of a clip, outside the timing.
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +22,7 @@
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
+#include "BenchSupport.h"
 #include "engine/VideoFixtures.h"
 #include "engine/hxVideoDecoderOgg.h"
 #include "engine/hxVideoDecoderWebm.h"
@@ -76,12 +73,6 @@ struct Clips {
     }
 };
 
-const Clips& GetClips()
-{
-    static const Clips clips;
-    return clips;
-}
-
 hxVideoKeyParams* ModeParams(int mode)
 {
     static hxVideoKeyParams key = [] {
@@ -102,39 +93,34 @@ hxVideoKeyParams* ModeParams(int mode)
 
 const char* const kModeNames[] = {"plain", "key", "alpha_right"};
 
+// One of our decoders on a clip, with the image it uploads into.
 template <class Decoder>
-void DecodeAndUpload(benchmark::State& state, const std::string& clip)
-{
-    hxVideoKeyParams* keyParams = ModeParams(static_cast<int>(state.range(0)));
-    Glim::MemoryImage image(nullptr);
-    std::istringstream stream(clip);
-    auto decoder = std::make_unique<Decoder>(&stream);
-    for (auto _ : state) {
-        if (decoder->DecodeFrames(1, &image, keyParams) == 0) {
-            state.PauseTiming();
-            decoder.reset();
-            stream.clear();
-            stream.seekg(0);
-            decoder = std::make_unique<Decoder>(&stream);
-            state.ResumeTiming();
-            decoder->DecodeFrames(1, &image, keyParams);
-        }
-        benchmark::DoNotOptimize(image.mPixels.get());
+class OurClip {
+public:
+    OurClip(const std::string& clip, hxVideoKeyParams* keyParams) : m_stream(clip), m_keyParams(keyParams)
+    {
+        m_decoder = std::make_unique<Decoder>(&m_stream);
     }
-    state.SetLabel(kModeNames[state.range(0)]);
-}
+    void Next()
+    {
+        if (m_decoder->DecodeFrames(1, &m_image, m_keyParams) == 0) {
+            Bench::Untimed([&] {
+                m_decoder.reset();
+                m_stream.clear();
+                m_stream.seekg(0);
+                m_decoder = std::make_unique<Decoder>(&m_stream);
+            });
+            m_decoder->DecodeFrames(1, &m_image, m_keyParams);
+        }
+        Bench::Keep(m_image.mPixels.get());
+    }
 
-void BM_DecodeTheora(benchmark::State& state)
-{
-    DecodeAndUpload<hxVideoDecoderOgg>(state, GetClips().theora);
-}
-BENCHMARK(BM_DecodeTheora)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
-void BM_DecodeVp8(benchmark::State& state)
-{
-    DecodeAndUpload<hxVideoDecoderWebm>(state, GetClips().ivf);
-}
-BENCHMARK(BM_DecodeVp8)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+private:
+    std::istringstream m_stream;
+    hxVideoKeyParams* m_keyParams;
+    Glim::MemoryImage m_image{nullptr};
+    std::unique_ptr<Decoder> m_decoder;
+};
 
 // The packets of the Theora stream, headers first.
 std::vector<std::vector<unsigned char>> TheoraPackets(const std::string& clip)
@@ -164,79 +150,99 @@ std::vector<std::vector<unsigned char>> TheoraPackets(const std::string& clip)
     return packets;
 }
 
-void BM_LibraryTheora(benchmark::State& state)
-{
-    const auto packets = TheoraPackets(GetClips().theora);
-    theora_info info;
-    theora_comment comment;
-    theora_info_init(&info);
-    theora_comment_init(&comment);
-    ogg_packet packet{};
-    for (size_t i = 0; i < 3; ++i) {
-        packet.packet = const_cast<unsigned char*>(packets[i].data());
-        packet.bytes = static_cast<long>(packets[i].size());
-        packet.b_o_s = i == 0;
-        theora_decode_header(&info, &comment, &packet);
-    }
-    theora_state decoder;
-    theora_decode_init(&decoder, &info);
-    int level = 0;
-    theora_control(&decoder, 3, &level, sizeof level);
-    size_t next = 3;
-    yuv_buffer yuv;
-    for (auto _ : state) {
-        if (next == packets.size()) {
-            state.PauseTiming();
-            theora_clear(&decoder);
-            theora_decode_init(&decoder, &info);
-            theora_control(&decoder, 3, &level, sizeof level);
-            next = 3;
-            state.ResumeTiming();
+// libtheora alone, frame after frame.
+class TheoraLibrary {
+public:
+    explicit TheoraLibrary(const std::string& clip) : m_packets(TheoraPackets(clip))
+    {
+        theora_info_init(&m_info);
+        theora_comment_init(&m_comment);
+        ogg_packet packet{};
+        for (size_t i = 0; i < 3; ++i) {
+            packet.packet = const_cast<unsigned char*>(m_packets[i].data());
+            packet.bytes = static_cast<long>(m_packets[i].size());
+            packet.b_o_s = i == 0;
+            theora_decode_header(&m_info, &m_comment, &packet);
         }
-        packet.packet = const_cast<unsigned char*>(packets[next].data());
-        packet.bytes = static_cast<long>(packets[next].size());
+        Start();
+    }
+    ~TheoraLibrary()
+    {
+        theora_clear(&m_decoder);
+        theora_comment_clear(&m_comment);
+        theora_info_clear(&m_info);
+    }
+    void Next()
+    {
+        if (m_next == m_packets.size()) {
+            Bench::Untimed([&] {
+                theora_clear(&m_decoder);
+                Start();
+            });
+        }
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(m_packets[m_next].data());
+        packet.bytes = static_cast<long>(m_packets[m_next].size());
         packet.b_o_s = 0;
-        ++next;
-        theora_decode_packetin(&decoder, &packet);
-        theora_decode_YUVout(&decoder, &yuv);
-        benchmark::DoNotOptimize(yuv.y);
+        ++m_next;
+        theora_decode_packetin(&m_decoder, &packet);
+        yuv_buffer yuv;
+        theora_decode_YUVout(&m_decoder, &yuv);
+        Bench::Keep(yuv.y);
     }
-    theora_clear(&decoder);
-    theora_comment_clear(&comment);
-    theora_info_clear(&info);
-}
-BENCHMARK(BM_LibraryTheora)->Unit(benchmark::kMicrosecond);
 
-void BM_LibraryVp8(benchmark::State& state)
-{
-    const std::string& clip = GetClips().ivf;
-    std::vector<std::pair<size_t, uint32_t>> frames;
-    for (size_t offset = 32; offset + 12 <= clip.size();) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(clip.data() + offset);
-        const uint32_t size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
-        frames.emplace_back(offset + 12, size);
-        offset += 12 + size;
+private:
+    void Start()
+    {
+        theora_decode_init(&m_decoder, &m_info);
+        int level = 0;
+        theora_control(&m_decoder, 3, &level, sizeof level);
+        m_next = 3;
     }
-    vpx_codec_ctx_t codec;
-    vpx_codec_dec_init(&codec, vpx_codec_vp8_dx(), nullptr, 0);
-    size_t next = 0;
-    for (auto _ : state) {
-        if (next == frames.size()) {
-            state.PauseTiming();
-            vpx_codec_destroy(&codec);
-            vpx_codec_dec_init(&codec, vpx_codec_vp8_dx(), nullptr, 0);
-            next = 0;
-            state.ResumeTiming();
+
+    std::vector<std::vector<unsigned char>> m_packets;
+    theora_info m_info;
+    theora_comment m_comment;
+    theora_state m_decoder;
+    size_t m_next = 3;
+};
+
+// libvpx alone, frame after frame.
+class Vp8Library {
+public:
+    explicit Vp8Library(const std::string& clip) : m_clip(clip)
+    {
+        for (size_t offset = 32; offset + 12 <= clip.size();) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(clip.data() + offset);
+            const uint32_t size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+            m_frames.emplace_back(offset + 12, size);
+            offset += 12 + size;
         }
-        const auto [offset, size] = frames[next++];
-        vpx_codec_decode(&codec, reinterpret_cast<const uint8_t*>(clip.data() + offset), size, nullptr, 0);
-        vpx_codec_iter_t iterator = nullptr;
-        while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iterator))
-            benchmark::DoNotOptimize(image->planes[0]);
+        vpx_codec_dec_init(&m_codec, vpx_codec_vp8_dx(), nullptr, 0);
     }
-    vpx_codec_destroy(&codec);
-}
-BENCHMARK(BM_LibraryVp8)->Unit(benchmark::kMicrosecond);
+    ~Vp8Library() { vpx_codec_destroy(&m_codec); }
+    void Next()
+    {
+        if (m_next == m_frames.size()) {
+            Bench::Untimed([&] {
+                vpx_codec_destroy(&m_codec);
+                vpx_codec_dec_init(&m_codec, vpx_codec_vp8_dx(), nullptr, 0);
+                m_next = 0;
+            });
+        }
+        const auto [offset, size] = m_frames[m_next++];
+        vpx_codec_decode(&m_codec, reinterpret_cast<const uint8_t*>(m_clip.data() + offset), size, nullptr, 0);
+        vpx_codec_iter_t iterator = nullptr;
+        while (const vpx_image_t* image = vpx_codec_get_frame(&m_codec, &iterator))
+            Bench::Keep(image->planes[0]);
+    }
+
+private:
+    const std::string& m_clip;
+    std::vector<std::pair<size_t, uint32_t>> m_frames;
+    vpx_codec_ctx_t m_codec;
+    size_t m_next = 0;
+};
 
 hxYuvFrame FrameOf(const VideoFixture::Planes& planes)
 {
@@ -252,72 +258,39 @@ hxYuvFrame FrameOf(const VideoFixture::Planes& planes)
     return frame;
 }
 
-void BM_Upload(benchmark::State& state)
-{
-    const hxYuvFrame frame = FrameOf(GetClips().planes);
-    const hxVideoKeyParams* keyParams = ModeParams(static_cast<int>(state.range(0)));
-    Glim::MemoryImage image(nullptr);
-    for (auto _ : state) {
-        hxUploadVideoFrame(&image, keyParams, frame);
-        benchmark::DoNotOptimize(image.mPixels.get());
-    }
-    state.SetLabel(kModeNames[state.range(0)]);
-}
-BENCHMARK(BM_Upload)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
-void BM_LibyuvI420ToARGB(benchmark::State& state)
-{
-    const hxYuvFrame frame = FrameOf(GetClips().planes);
-    std::vector<uint8_t> argb(static_cast<size_t>(kWidth) * kHeight * 4);
-    for (auto _ : state) {
-        libyuv::I420ToARGB(frame.y, frame.yStride, frame.u, frame.uStride, frame.v, frame.vStride, argb.data(),
-                           kWidth * 4, kWidth, kHeight);
-        benchmark::DoNotOptimize(argb.data());
-    }
-}
-BENCHMARK(BM_LibyuvI420ToARGB)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& what, const std::string& measured, const std::string& reference) const
-    {
-        auto a = m_times.find(measured);
-        auto b = m_times.find(reference);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("%-44s %6.2fx  (%s / %s)\n", what.c_str(), a->second / b->second, measured.c_str(),
-                        reference.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    GetClips();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    const Clips clips;
+    TheoraLibrary theoraLibrary(clips.theora);
+    Vp8Library vp8Library(clips.ivf);
+    const hxYuvFrame frame = FrameOf(clips.planes);
+    std::vector<uint8_t> argb(static_cast<size_t>(kWidth) * kHeight * 4);
+    std::vector<std::unique_ptr<OurClip<hxVideoDecoderOgg>>> theoraClips;
+    std::vector<std::unique_ptr<OurClip<hxVideoDecoderWebm>>> vp8Clips;
+    std::vector<std::unique_ptr<Glim::MemoryImage>> uploadImages;
+    Bench::Pairs pairs;
     for (int mode = 0; mode < 3; ++mode) {
-        const std::string suffix = "/" + std::to_string(mode);
-        reporter.PrintRatio(std::string("Theora decode + upload, ") + kModeNames[mode] + " vs library",
-                            "BM_DecodeTheora" + suffix, "BM_LibraryTheora");
-        reporter.PrintRatio(std::string("VP8 decode + upload, ") + kModeNames[mode] + " vs library",
-                            "BM_DecodeVp8" + suffix, "BM_LibraryVp8");
-        reporter.PrintRatio(std::string("upload alone, ") + kModeNames[mode] + " vs libyuv I420ToARGB",
-                            "BM_Upload" + suffix, "BM_LibyuvI420ToARGB");
+        hxVideoKeyParams* keyParams = ModeParams(mode);
+        const std::string suffix = std::string(", ") + kModeNames[mode];
+        theoraClips.push_back(std::make_unique<OurClip<hxVideoDecoderOgg>>(clips.theora, keyParams));
+        pairs.Add("Theora decode + upload" + suffix, "libtheora decode", Bench::kNoGoal,
+                  [clip = theoraClips.back().get()] { clip->Next(); }, [&] { theoraLibrary.Next(); });
+        vp8Clips.push_back(std::make_unique<OurClip<hxVideoDecoderWebm>>(clips.ivf, keyParams));
+        pairs.Add("VP8 decode + upload" + suffix, "libvpx decode", Bench::kNoGoal,
+                  [clip = vp8Clips.back().get()] { clip->Next(); }, [&] { vp8Library.Next(); });
+        uploadImages.push_back(std::make_unique<Glim::MemoryImage>(nullptr));
+        pairs.Add("upload alone" + suffix, "libyuv I420ToARGB", Bench::kNoGoal,
+                  [&frame, keyParams, image = uploadImages.back().get()] {
+                      hxUploadVideoFrame(image, keyParams, frame);
+                      Bench::Keep(image->mPixels.get());
+                  },
+                  [&] {
+                      libyuv::I420ToARGB(frame.y, frame.yStride, frame.u, frame.uStride, frame.v, frame.vStride,
+                                         argb.data(), kWidth * 4, kWidth, kHeight);
+                      Bench::Keep(argb.data());
+                  });
     }
-    benchmark::Shutdown();
-    return 0;
+    return pairs.Run(argc, argv);
 }

@@ -5,14 +5,11 @@
 // rectangles. The ratios are the cost of the tree itself (flag state,
 // iteration that survives removal, recursion, modal and visibility rules).
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 
@@ -91,111 +88,40 @@ struct Tree {
     std::vector<FlatEntry> flat;
 };
 
-Tree& SharedTree() {
-    static Tree tree;
-    return tree;
-}
-
-void BM_WidgetUpdateTick(benchmark::State& state) {
-    Tree& tree = SharedTree();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(tree.manager.UpdateTick());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.widgets.size()));
-}
-
-void BM_FlatVirtualUpdate(benchmark::State& state) {
-    Tree& tree = SharedTree();
-    for (auto _ : state) {
-        for (const std::unique_ptr<Glim::Widget>& widget : tree.widgets) {
-            widget->Update();
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.widgets.size()));
-}
-
-void BM_WidgetFindChildAt(benchmark::State& state) {
-    Tree& tree = SharedTree();
-    const int flags = tree.manager.GetCurrentFlags();
-    for (auto _ : state) {
-        for (const Glim::Point& point : tree.points) {
-            int localX = 0;
-            int localY = 0;
-            benchmark::DoNotOptimize(tree.manager.FindChildAt(point.mX, point.mY, flags, nullptr, &localX, &localY));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kPointCount);
-}
-
-void BM_FlatRectScan(benchmark::State& state) {
-    Tree& tree = SharedTree();
-    for (auto _ : state) {
-        for (const Glim::Point& point : tree.points) {
-            const Glim::Widget* hit = nullptr;
-            for (const Tree::FlatEntry& entry : tree.flat) {
-                const Glim::Rect& r = entry.rect;
-                if (point.mX >= r.mX && point.mX < r.mX + r.mWidth && point.mY >= r.mY &&
-                    point.mY < r.mY + r.mHeight) {
-                    hit = entry.widget;
-                    break;
-                }
-            }
-            benchmark::DoNotOptimize(hit);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kPointCount);
-}
-
-BENCHMARK(BM_WidgetUpdateTick)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlatVirtualUpdate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WidgetFindChildAt)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlatRectScan)->Unit(benchmark::kMicrosecond);
-
-// Prints the figures as usual, then each tree figure as a ratio to its
-// reference measured in the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        Ratio("Update tick of 2,000 widgets", "BM_WidgetUpdateTick", "a flat loop of virtual Update calls",
-              "BM_FlatVirtualUpdate");
-        Ratio("Hit test at 256 points", "BM_WidgetFindChildAt", "a flat scan of the same rectangles",
-              "BM_FlatRectScan");
-    }
-
-private:
-    void Ratio(const char* what, const std::string& measured, const char* reference, const std::string& base) {
-        const auto a = m_times.find(measured);
-        const auto b = m_times.find(base);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0) {
-            GetOutputStream() << what << ": " << a->second / b->second << "x " << reference << " (CPU time)\n";
-        }
-    }
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    Tree tree;
+    Bench::Pairs pairs;
+    pairs.Add("update tick of 2,000 widgets", "flat loop of virtual Update", Bench::kNoGoal,
+              [&] { Bench::Keep(tree.manager.UpdateTick()); },
+              [&] {
+                  for (const std::unique_ptr<Glim::Widget>& widget : tree.widgets) {
+                      widget->Update();
+                  }
+              });
+    const int flags = tree.manager.GetCurrentFlags();
+    pairs.Add("hit test at 256 points", "flat scan of the rectangles", Bench::kNoGoal,
+              [&] {
+                  for (const Glim::Point& point : tree.points) {
+                      int localX = 0;
+                      int localY = 0;
+                      Bench::Keep(tree.manager.FindChildAt(point.mX, point.mY, flags, nullptr, &localX, &localY));
+                  }
+              },
+              [&] {
+                  for (const Glim::Point& point : tree.points) {
+                      const Glim::Widget* hit = nullptr;
+                      for (const Tree::FlatEntry& entry : tree.flat) {
+                          const Glim::Rect& r = entry.rect;
+                          if (point.mX >= r.mX && point.mX < r.mX + r.mWidth && point.mY >= r.mY &&
+                              point.mY < r.mY + r.mHeight) {
+                              hit = entry.widget;
+                              break;
+                          }
+                      }
+                      Bench::Keep(hit);
+                  }
+              });
+    return pairs.Run(argc, argv);
 }

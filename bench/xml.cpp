@@ -3,17 +3,16 @@
 // memory. The ratio is the cost of the store path: the read, the copy into
 // memory and the line-end pass.
 
+#include "BenchSupport.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
 #include "storage/XmlDocument.h"
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -74,92 +73,53 @@ bool SetUpData()
     return Glim::GroupFileStore::WriteGroupPack((packed / "bench.grp").string(), std::span(&input, 1)).Ok();
 }
 
-void LoadThroughStore(benchmark::State& state, const std::string& folder)
+// Loads the layout through the store on `folder`, switching the store there
+// outside the timing when another case used it last.
+void LoadThroughStore(const std::string& folder)
 {
-    Glim::GroupFileStore::Init(folder);
-    for (auto _ : state) {
-        TiXmlDocument document;
-        if (!Glim::LoadXmlDocument(document, kLayoutName)) {
-            state.SkipWithError(document.ErrorDesc());
-            break;
-        }
-        benchmark::DoNotOptimize(document.RootElement());
+    static std::string current;
+    if (current != folder) {
+        Bench::Untimed([&] { Glim::GroupFileStore::Init(folder); });
+        current = folder;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_data.bytes.size()));
-}
-
-void BM_LoadLoose(benchmark::State& state)
-{
-    LoadThroughStore(state, g_data.looseFolder);
-}
-
-void BM_LoadPacked(benchmark::State& state)
-{
-    LoadThroughStore(state, g_data.packFolder);
-}
-
-void BM_ParseFromMemory(benchmark::State& state)
-{
-    for (auto _ : state) {
-        TiXmlDocument document;
-        document.Parse(g_data.bytes.c_str());
-        if (document.Error()) {
-            state.SkipWithError(document.ErrorDesc());
-            break;
-        }
-        benchmark::DoNotOptimize(document.RootElement());
+    TiXmlDocument document;
+    if (!Glim::LoadXmlDocument(document, kLayoutName)) {
+        std::fprintf(stderr, "%s\n", document.ErrorDesc());
+        std::exit(1);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_data.bytes.size()));
+    Bench::Keep(document.RootElement());
 }
-
-BENCHMARK(BM_ParseFromMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLoose)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPacked)->Unit(benchmark::kMillisecond);
-
-// Prints as usual and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const std::string& name, const std::string& reference) const
-    {
-        auto found = m_times.find(name);
-        auto base = m_times.find(reference);
-        if (found != m_times.end() && base != m_times.end() && base->second > 0)
-            std::printf("%s / %s = %.2f\n", name.c_str(), reference.c_str(), found->second / base->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     if (!SetUpData()) {
         std::fprintf(stderr, "bench_xml: cannot write the test data below %s\n", g_data.root.string().c_str());
         return 1;
     }
     std::printf("document: %zu bytes\n", g_data.bytes.size());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_LoadLoose", "BM_ParseFromMemory");
-    reporter.PrintRatio("BM_LoadPacked", "BM_ParseFromMemory");
-
+    {
+        TiXmlDocument document;
+        document.Parse(g_data.bytes.c_str());
+        if (document.Error()) {
+            std::fprintf(stderr, "bench_xml: %s\n", document.ErrorDesc());
+            return 1;
+        }
+    }
+    auto parse = [] {
+        TiXmlDocument document;
+        document.Parse(g_data.bytes.c_str());
+        Bench::Keep(document.RootElement());
+    };
+    Bench::Pairs pairs;
+    pairs.Add("1 MB layout through the store, loose", "TinyXML parse from memory", Bench::kNoGoal,
+              [] { LoadThroughStore(g_data.looseFolder); }, parse);
+    pairs.Add("1 MB layout through the store, packed", "TinyXML parse from memory", Bench::kNoGoal,
+              [] { LoadThroughStore(g_data.packFolder); }, parse);
+    const int code = pairs.Run(argc, argv);
     Glim::GroupFileStore::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(g_data.root, ignored);
-    benchmark::Shutdown();
-    return 0;
+    return code;
 }
