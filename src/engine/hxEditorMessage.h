@@ -316,5 +316,6 @@ struct hxMsgRenameFile : hxEditorMessage {  // 51
 
 struct hxMsgQueryInt : hxEditorMessage {  // 52; the answer is written back
     hxMsgQueryInt() : hxEditorMessage(hxMsg_QueryInt) {}
+    const char* propertyName = nullptr;  // the integer property asked for
     int value = 0;
 };

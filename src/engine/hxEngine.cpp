@@ -2,13 +2,19 @@
 
 #include <memory>
 
+#include "engine/hxAnimationManager.h"
+#include "engine/hxDocumentCache.h"
+#include "engine/hxEditorBridge.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxScreen.h"
 
 namespace {
 
 hxGameHooks* g_pGameHooks = nullptr;
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
+std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 
 } // namespace
 
@@ -36,9 +42,17 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    hxRegisterWidgetClass("Screen", hxScreen::Create);
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
+    g_documentCacheOwner = std::make_unique<hxDocumentCache>();
+    g_pDocumentCache = g_documentCacheOwner.get();
     g_pLayoutManager->m_bEditorMode = editorMode;
+    if (editorMode)
+        hxLoadEditor(app);
     g_pLayoutManager->ResetLayerOffsets();
 }
 
@@ -46,8 +60,15 @@ void hxShutdownEngine()
 {
     // The global stays set while the manager is destroyed: its widget
     // deletions still send their notifications through the hub.
+    g_documentCacheOwner.reset();
+    g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    if (hxGetAnimationHooks() == g_pAnimationManager)
+        hxSetAnimationHooks(nullptr);
+    g_animationManagerOwner.reset();
+    g_pAnimationManager = nullptr;
+    hxForgetWidgetClasses();
 }
 
 bool hxIsEditorMode()

@@ -9,6 +9,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/Module.h"
 #include "platform/Trace.h"
 
 hxLayoutManager* g_pLayoutManager = nullptr;
@@ -28,6 +29,24 @@ void hxRegisterWidgetClass(const char* className, hxWidgetFactory factory)
     if (className == nullptr || factory == nullptr)
         return;
     WidgetClasses().try_emplace(className, factory);
+}
+
+bool hxIsWidgetClass(const char* className)
+{
+    return className != nullptr && WidgetClasses().find(std::string_view(className)) != WidgetClasses().end();
+}
+
+std::vector<std::string> hxListWidgetClasses()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : WidgetClasses())
+        names.push_back(entry.first);
+    return names;
+}
+
+void hxForgetWidgetClasses()
+{
+    WidgetClasses().clear();
 }
 
 void hxSetLayoutSetProperty(hxLayoutSet* set, const char* property, const char* text, int flags)
@@ -305,11 +324,6 @@ void hxLayoutManager::UnloadAll()
     m_LayoutSets.clear();
     if (hxAnimationHooks* animations = hxGetAnimationHooks())
         animations->ClearAll();
-}
-
-int hxLayoutManager::HandleMessage(hxEditorMessage* /*message*/)
-{
-    return 0;
 }
 
 int hxLayoutManager::DeliverToWidgets(hxEditorMessage* message, int flags, const char* widgetName)

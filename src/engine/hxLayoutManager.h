@@ -26,8 +26,15 @@
 class hxWidget;
 struct hxEditorMessage;
 
+class TiXmlDocument;
+class TiXmlElement;
+
 namespace Glim {
 class GlimAppBase;
+}
+
+namespace Platform {
+class Module;
 }
 
 using hxLayoutSet = std::set<hxWidget*>;
@@ -45,6 +52,12 @@ using hxWidgetFactory = std::unique_ptr<hxWidget> (*)(const hxWidgetCreateInfo* 
 
 // The first registration of a class name wins.
 void hxRegisterWidgetClass(const char* className, hxWidgetFactory factory);
+bool hxIsWidgetClass(const char* className);
+// The registered class names in name order.
+std::vector<std::string> hxListWidgetClasses();
+// Forgets every class (the engine's shutdown); the next hxInitEngine
+// registers them again.
+void hxForgetWidgetClasses();
 
 // SetProperty(property, text, flags) on every widget of the set; a null set
 // does nothing.
@@ -103,6 +116,31 @@ public:
     // tells the game, drops every set and every animation.
     void UnloadAll();
 
+    // --- Layout files (hxLayoutFiles.cpp). Layout files are outside input:
+    // a bad file changes nothing it did not create. ---
+
+    // Creates the file's widgets (updating those that exist) and records the
+    // ones it created in the file's layout set; a second load of a file adds
+    // what it creates to the first set. With overwriteScreen false, of the
+    // widget "Screen" only properties whose names contain "OverlayColor" are
+    // applied. False, with every widget this load created deleted again,
+    // when the file cannot be read or parsed, has no root "WidgetLayout" or
+    // no "version", or holds a bad "Widget" element.
+    bool LoadLayout(const char* path, bool overwriteScreen);
+    // Creates or updates one widget from one "Widget" element; false for an
+    // element without "name" or "class", with a class that is not
+    // registered, a child without "value" or a raw-data index that is not
+    // decimal digits up to 65535. What was applied before stays applied.
+    bool LoadWidgetElement(const TiXmlElement* element, hxLayoutSet* set, bool overwriteScreen,
+                           const char* layoutPath);
+    // Creates the widget called `name` from a document the caller holds; it
+    // belongs to no layout set. True also when no element has that name.
+    bool LoadWidget(const TiXmlDocument& document, std::string name);
+    // Appends the names of the file's widgets other than "Screen" ones.
+    void ListLayoutWidgets(const char* path, std::vector<std::string>* names);
+    // Writes every registered widget into one file, whole or not at all.
+    bool SaveLayout(const char* path);
+
     // --- Messages. ---
     // The layout manager's own codes; 0 for every other code.
     int HandleMessage(hxEditorMessage* message);
@@ -137,7 +175,7 @@ public:
     // Fields.
     bool m_bLowSpec = false;
     int m_iNextPreset = 1;
-    void* m_hEditorModule = nullptr;
+    std::unique_ptr<Platform::Module> m_hEditorModule;  // editor mode only
     hxMessageCallback m_pfnEditorCallback = nullptr;
     std::map<std::string, hxWidget*, std::less<>> m_Widgets;
     bool m_bEditorMode = false;
@@ -155,6 +193,8 @@ private:
     template <class Visit>
     int WalkWidgets(Visit visit);
     void DestroyWidget(hxWidget* widget);
+    // Deletes the widgets of a set that are still registered.
+    void DeleteSetWidgets(const hxLayoutSet& set);
     int ContentWidth() const;
 
     using WidgetMap = std::map<std::string, hxWidget*, std::less<>>;

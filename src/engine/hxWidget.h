@@ -87,4 +87,10 @@ public:
     // The layout manager clears the parent when the parent is deleted first.
     virtual void SetParent(hxWidget* parent) = 0;
     virtual bool IsEditorSelected() = 0;
+    // Editor-hidden and editor-frozen flags (layout attributes "editorHidden"
+    // and "editorFrozen"); a class without editor state keeps none.
+    virtual void SetEditorHidden(bool /*hidden*/) {}
+    virtual void SetEditorFrozen(bool /*frozen*/) {}
+    virtual bool IsEditorHidden() { return false; }
+    virtual bool IsEditorFrozen() { return false; }
 };

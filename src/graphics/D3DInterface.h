@@ -68,6 +68,8 @@ public:
     bool IsRenderTargetLost() const override { return gRenderTargetLost; }
     void ClearRenderTargetLost() override { gRenderTargetLost = false; }
     void SetApplicationLinks(const D3DApplicationLinks& links) override { m_Links = links; }
+    void SetLowSpec(bool lowSpec) override { m_bLowSpec = lowSpec; }
+    bool IsLowSpec() const override { return m_bLowSpec; }
     std::unique_ptr<D3DCapabilityTester> CreateTester() override;
     std::unique_ptr<D3DPresenterDevice> CreatePresenterDevice(Platform::Display& display,
                                                               Platform::Surface& renderSurface,
@@ -120,6 +122,7 @@ public:
     std::unique_ptr<Platform::Device> m_pDevice;
     Platform::Viewport m_Viewport;
     bool m_bInScene = false;
+    bool m_bLowSpec = false;  // a weak machine (the engine's low-specification check)
     std::set<MemoryImage*> m_TexturedImages;  // images owning a texture set, not owned
 
 private:

@@ -105,6 +105,9 @@ public:
     virtual void ClearRenderTargetLost() = 0;
 
     virtual void SetApplicationLinks(const D3DApplicationLinks& links) = 0;
+    // The engine's verdict on a weak machine, given once at start-up.
+    virtual void SetLowSpec(bool lowSpec) = 0;
+    virtual bool IsLowSpec() const = 0;
     virtual std::unique_ptr<D3DCapabilityTester> CreateTester() = 0;
     // Null, with `failure` set to the presenter's trace text, when no device
     // can render into `renderSurface`. The surface must outlive the device.

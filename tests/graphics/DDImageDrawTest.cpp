@@ -476,6 +476,8 @@ public:
     bool IsRenderTargetLost() const override { return false; }
     void ClearRenderTargetLost() override {}
     void SetApplicationLinks(const Glim::D3DApplicationLinks&) override {}
+    void SetLowSpec(bool) override {}
+    bool IsLowSpec() const override { return false; }
     std::unique_ptr<Glim::D3DCapabilityTester> CreateTester() override { return nullptr; }
     std::unique_ptr<Glim::D3DPresenterDevice> CreatePresenterDevice(Platform::Display&, Platform::Surface&,
                                                                     std::string&) override {
