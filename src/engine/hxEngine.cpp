@@ -1,31 +1,36 @@
 #include "engine/hxEngine.h"
 
+#include <atomic>
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
+#include "engine/hxHelpers.h"
+#include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxScreen.h"
+#include "platform/FolderWatcher.h"
 
 namespace {
 
-hxGameHooks* g_pGameHooks = nullptr;
+std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 
 } // namespace
 
 void hxSetGameHooks(hxGameHooks* hooks)
 {
-    g_pGameHooks = hooks;
+    g_pGameHooks.store(hooks, std::memory_order_release);
 }
 
 hxGameHooks* hxGetGameHooks()
 {
-    return g_pGameHooks;
+    return g_pGameHooks.load(std::memory_order_acquire);
 }
 
 void hxSetAnimationHooks(hxAnimationHooks* hooks)
@@ -43,6 +48,11 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     if (g_pLayoutManager != nullptr)
         return;
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    // Without a program folder (the store not started) nothing is watched.
+    const std::string folder = hxGetExeFolder();
+    g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
+                                                       folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
+    g_pImageCache = g_imageCacheOwner.get();
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
     hxSetAnimationHooks(g_pAnimationManager);
@@ -68,6 +78,8 @@ void hxShutdownEngine()
         hxSetAnimationHooks(nullptr);
     g_animationManagerOwner.reset();
     g_pAnimationManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
     hxForgetWidgetClasses();
 }
 

@@ -22,6 +22,11 @@ public:
     virtual void InGameMenuLayoutsCleared() = 0;
     // The current game state (an int of the game's state table).
     virtual int GetGameState() = 0;
+    // Called on the image cache's folder-watch thread when "loc.xml" or
+    // "loc_eng.ini" in the program folder changed: set an atomic flag that
+    // the next frame's update checks, nothing more.
+    virtual void MarkLocXmlChanged() {}
+    virtual void MarkLocIniChanged() {}
 };
 
 // What the hub and the layout manager call of the animation manager.
@@ -34,7 +39,8 @@ public:
     virtual void ClearAll() = 0;
 };
 
-// Borrowed; the registrant unregisters (null) before it dies.
+// Borrowed; the registrant unregisters (null) before it dies. The game hooks
+// are also read by the folder-watch thread, which hxShutdownEngine stops.
 void hxSetGameHooks(hxGameHooks* hooks);
 hxGameHooks* hxGetGameHooks();
 void hxSetAnimationHooks(hxAnimationHooks* hooks);
@@ -44,8 +50,9 @@ hxAnimationHooks* hxGetAnimationHooks();
 // the application object has been set up and its window created. `app` is
 // borrowed and must outlive hxShutdownEngine.
 void hxInitEngine(Glim::GlimAppBase* app, bool editorMode);
-// Destroys the singletons in the reverse order of their making. The engine's
-// widgets go to the application's deferred deletion.
+// Destroys the singletons in the reverse order of their making; the image
+// cache's watch thread is stopped and joined. The engine's widgets go to the
+// application's deferred deletion.
 void hxShutdownEngine();
 
 // The layout manager's editor-mode flag; false before hxInitEngine.
