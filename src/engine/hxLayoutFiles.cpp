@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,22 +158,59 @@ bool hxLayoutManager::LoadLayout(const char* path, bool overwriteScreen)
     }
 
     // Pass 1 makes the "Screen" widgets, pass 2 the others, so that a widget
-    // without a parent finds "Screen" wherever it stands in the file.
+    // without a parent finds "Screen" wherever it stands in the file. In
+    // pass 2 a widget whose parent is made by a later element of the file
+    // waits for it: a saved file lists widgets by name, not parents first.
     hxLayoutSet created;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const TiXmlElement* element = root->FirstChildElement("Widget"); element != nullptr;
-             element = element->NextSiblingElement("Widget")) {
-            const char* className = element->Attribute("class");
-            if (className != nullptr && IsScreenClass(className) != (pass == 0))
-                continue;
-            if (className == nullptr || !LoadWidgetElement(element, &created, overwriteScreen, path)) {
-                Glim::DebugPrintf("LoadLayout(%s): bad Widget element \"%s\" (row %d)\n", path,
-                                  element->Attribute("name") != nullptr ? element->Attribute("name") : "",
-                                  element->Row());
-                DeleteSetWidgets(created);
+    auto load = [&](const TiXmlElement* element) {
+        if (element->Attribute("class") != nullptr &&
+            LoadWidgetElement(element, &created, overwriteScreen, path))
+            return true;
+        const char* name = element->Attribute("name");
+        Glim::DebugPrintf("LoadLayout(%s): bad Widget element \"%s\" (row %d)\n", path,
+                          name != nullptr ? name : "", element->Row());
+        DeleteSetWidgets(created);
+        return false;
+    };
+    std::vector<const TiXmlElement*> pending;
+    std::multiset<std::string_view> waiting;
+    for (const TiXmlElement* element = root->FirstChildElement("Widget"); element != nullptr;
+         element = element->NextSiblingElement("Widget")) {
+        const char* className = element->Attribute("class");
+        if (className != nullptr && IsScreenClass(className)) {
+            if (!load(element))
                 return false;
-            }
+            continue;
         }
+        pending.push_back(element);
+        if (const char* name = element->Attribute("name"))
+            waiting.insert(name);
+    }
+    while (!pending.empty()) {
+        std::vector<const TiXmlElement*> later;
+        for (const TiXmlElement* element : pending) {
+            const char* parent = element->Attribute("parent");
+            const char* name = element->Attribute("name");
+            const bool parentLater = parent != nullptr && FindWidget(parent) == nullptr &&
+                                     waiting.count(parent) > (name != nullptr && std::strcmp(name, parent) == 0);
+            if (parentLater) {
+                later.push_back(element);
+                continue;
+            }
+            if (!load(element))
+                return false;
+            if (name != nullptr)
+                waiting.erase(waiting.find(name));
+        }
+        if (later.size() == pending.size()) {
+            // Parents that wait for each other: load them as they stand.
+            for (const TiXmlElement* element : later) {
+                if (!load(element))
+                    return false;
+            }
+            break;
+        }
+        pending = std::move(later);
     }
 
     // A file loaded again adds what it created to its first set.

@@ -1,0 +1,132 @@
+// LoadLayout plus UnloadAll of a layout of 100, 500 and 1,000 widgets served
+// from the document cache, against TinyXML parsing the same document text:
+// entering a scene again should cost little more than reading its file once.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include "engine/hxDocumentCache.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxWidgetEx.h"
+#include "storage/GroupFileStore.h"
+
+namespace {
+
+const hxPropertyDesc kRows[] = {
+    {"Top", 3}, {"Left", 3}, {"Width", 1}, {"Height", 1}, {"zOrder", 1},
+    {"Visible", 1}, {"Layer", 1}, {"Text", 0}, {nullptr, 0},
+};
+
+class BenchWidget : public hxWidgetEx<Glim::Widget> {
+public:
+    explicit BenchWidget(const hxWidgetCreateInfo& info) : hxWidgetEx<Glim::Widget>(info, &Table()) {}
+    static const hxPropertyTable& Table()
+    {
+        static const hxPropertyTable table(kRows);
+        return table;
+    }
+    void GetPropertyAt(int index, std::string& text) override
+    {
+        if (!GetCommonProperty(index, text) && index == 7)
+            text = m_sText;
+    }
+    void SetPropertyAt(int index, const char* text, int flags) override
+    {
+        if (!SetCommonProperty(index, text, flags) && index == 7)
+            m_sText = hxAssignStringProperty(*this, index, text, m_sText, flags);
+    }
+    std::string m_sText;
+};
+
+std::string LayoutText(int widgets)
+{
+    std::string text = "<?xml version=\"1.0\" ?>\n<WidgetLayout version=\"1\">\n"
+                       "<Widget class=\"Screen\" name=\"Screen\"><Color value=\"0xff000000\" /></Widget>\n";
+    for (int i = 0; i < widgets; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<Widget class=\"Bench\" name=\"Item" + n + "\" editorHidden=\"0\" editorFrozen=\"0\">"
+                "<Top value=\"" + n + ".500000\" /><Left value=\"" + std::to_string(i * 3) + ".000000\" />"
+                "<Width value=\"64\" /><Height value=\"32\" /><zOrder value=\"" + std::to_string(i % 7) + "\" />"
+                "<Visible value=\"1\" /><Layer value=\"" + std::to_string(i % 14) + "\" />"
+                "<Text value=\"label " + n + "\" /></Widget>\n";
+    }
+    return text + "</WidgetLayout>\n";
+}
+
+struct Engine {
+    Engine()
+    {
+        char pattern[] = "/tmp/velmora_layout_bench_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        folder = pattern;
+        Glim::GroupFileStore::Init(folder + "\\");
+        // No application: deletions happen at once, inside the measured call.
+        hxInitEngine(nullptr, false);
+        hxRegisterWidgetClass("Bench", [](const hxWidgetCreateInfo* info) -> std::unique_ptr<hxWidget> {
+            return std::make_unique<BenchWidget>(*info);
+        });
+    }
+    ~Engine()
+    {
+        hxShutdownEngine();
+        Glim::GroupFileStore::Shutdown();
+        std::system(("rm -rf " + folder).c_str());
+    }
+    std::string Write(int widgets)
+    {
+        const std::string name = "layout" + std::to_string(widgets) + ".xml";
+        FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+        const std::string text = LayoutText(widgets);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        return name;
+    }
+    std::string folder;
+};
+
+Engine& TheEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+void BM_LoadLayoutAndUnloadAll(benchmark::State& state)
+{
+    Engine& engine = TheEngine();
+    const std::string path = engine.Write(static_cast<int>(state.range(0)));
+    if (!g_pLayoutManager->LoadLayout(path.c_str(), true))
+        state.SkipWithError("load failed");
+    g_pLayoutManager->UnloadAll();
+    for (auto _ : state) {
+        g_pLayoutManager->LoadLayout(path.c_str(), true);
+        g_pLayoutManager->UnloadAll();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TinyXmlParse(benchmark::State& state)
+{
+    const std::string text = LayoutText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.RootElement());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadLayoutAndUnloadAll)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TinyXmlParse)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
