@@ -1,9 +1,9 @@
 #include "engine/hxAnimationContainer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -19,36 +19,36 @@ namespace {
 
 using KeyIterator = std::map<int, hxAnimationKey>::const_iterator;
 
-// Formats into `out`, reusing its storage. A float beyond the stack buffer
-// (a huge value read from a file) takes the slow road.
-void FormatInto(std::string& out, const char* format, double value)
+// The value texts, written into `out` whose storage is reused. to_chars
+// gives the bytes of "%1.5f" and "%d" without the cost of a format string.
+void FormatFloat5(std::string& out, double value)
 {
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, format, value);
-    if (length < 0) {
-        out.clear();
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
+    if (error == std::errc()) {
+        out.assign(buffer, end);
         return;
     }
-    if (static_cast<size_t>(length) < sizeof buffer) {
-        out.assign(buffer, static_cast<size_t>(length));
-        return;
-    }
-    out.resize(static_cast<size_t>(length));
-    std::snprintf(out.data(), out.size() + 1, format, value);
+    // A huge value read from a file: up to 309 digits before the point.
+    out.resize(400);
+    auto [longEnd, longError] = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, 5);
+    out.resize(longError == std::errc() ? static_cast<size_t>(longEnd - out.data()) : 0);
 }
 
 void FormatInt(std::string& out, int value)
 {
     char buffer[16];
-    const int length = std::snprintf(buffer, sizeof buffer, "%d", value);
-    out.assign(buffer, static_cast<size_t>(length));
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.assign(buffer, end);
 }
 
 void FormatColor(std::string& out, uint32_t value)
 {
-    char buffer[16];
-    const int length = std::snprintf(buffer, sizeof buffer, "0x%08x", value);
-    out.assign(buffer, static_cast<size_t>(length));
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char buffer[10] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i)
+        buffer[2 + i] = kDigits[(value >> (28 - 4 * i)) & 0xFu];
+    out.assign(buffer, sizeof buffer);
 }
 
 // atof as a double; NaN and infinities read 0.
@@ -101,7 +101,7 @@ bool Linear(int propertyType, const std::string& v0, const std::string& v1, floa
     case hxPropertyType_Float: {
         const float y0 = hxParseFloat(v0.c_str());
         const double y1 = ParseDouble(v1.c_str());
-        FormatInto(out, "%1.5f", y0 + (y1 - y0) * t);
+        FormatFloat5(out, y0 + (y1 - y0) * t);
         return true;
     }
     default:
@@ -151,7 +151,7 @@ bool HermiteValue(int propertyType, const HermiteWeights& w, const std::string& 
     }
     case hxPropertyType_Float: {
         auto y = [](const std::string& text) { return hxParseFloat(text.c_str()); };
-        FormatInto(out, "%1.5f", Hermite(w, y(v0), y(v1), y(vp), y(vn)));
+        FormatFloat5(out, Hermite(w, y(v0), y(v1), y(vp), y(vn)));
         return true;
     }
     case hxPropertyType_Color: {
@@ -325,7 +325,9 @@ void hxAnimationContainer::Update(double now)
     // The span since the start stays in double; only the short span is
     // scaled in float.
     const float span = static_cast<float>(now - startTime);
-    const int64_t ms = static_cast<int64_t>(startFrame) * 1000 + TruncateToInt64(span * speed * 30000.0f);
+    // Thousandths of a frame since the range began.
+    const float elapsed = span * speed * (hxFramesPerSecond * 1000.0f);
+    const int64_t ms = static_cast<int64_t>(startFrame) * 1000 + TruncateToInt64(elapsed);
     const int64_t frame = ms / 1000;
     if (frame > endFrame) {
         SetFrame(endFrame, 0, true);

@@ -43,6 +43,8 @@ hxAnimationManager::hxAnimationManager()
 
 hxAnimationManager::~hxAnimationManager()
 {
+    if (hxGetAnimationHooks() == this)
+        hxSetAnimationHooks(nullptr);
     ClearAll();
 }
 

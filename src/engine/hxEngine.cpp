@@ -16,9 +16,11 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
+// Declared first, destroyed last: a layout manager that outlives
+// hxShutdownEngine still sends its deletions through the hub at exit.
+std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
-std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxImageCache> g_imageCacheOwner;
 
 } // namespace

@@ -158,6 +158,8 @@ TEST_F(AnimationFile, SaveWritesTheFileFormatWithoutTheSelection)
     anim.AddKey("Left", "w", hxPropertyType_Integer, hxController_Hermite, 0, "1");
     anim.AddKey("Color", "a", hxPropertyType_Color, hxController_Linear, 0, "0xff00ff00");
     anim.tracks.at("w|Left").keys.at(10).flags = hxKey_Selected | hxKey_Hold | 8;
+    // Never applied, but kept.
+    anim.FindOrAddTrack("nobar", hxPropertyType_String, hxController_Linear).keys[4] = {0, "text"};
     anim.workingStart = 2;
     anim.workingEnd = 3;
     anim.totalEnd = 10;
@@ -168,6 +170,9 @@ TEST_F(AnimationFile, SaveWritesTheFileFormatWithoutTheSelection)
               "    <Track name=\"a|Color\" propertytype=\"2\" controllertype=\"1\">\r\n"
               "        <Key frame=\"0\" value=\"0xff00ff00\" flags=\"0\" />\r\n"
               "    </Track>\r\n"
+              "    <Track name=\"nobar\" propertytype=\"0\" controllertype=\"1\">\r\n"
+              "        <Key frame=\"4\" value=\"text\" flags=\"0\" />\r\n"
+              "    </Track>\r\n"
               "    <Track name=\"w|Left\" propertytype=\"1\" controllertype=\"2\">\r\n"
               "        <Key frame=\"0\" value=\"1\" flags=\"0\" />\r\n"
               "        <Key frame=\"10\" value=\"5\" flags=\"9\" />\r\n"
@@ -177,7 +182,7 @@ TEST_F(AnimationFile, SaveWritesTheFileFormatWithoutTheSelection)
               "</AnimationContainer>\r\n");
     // A file that cannot be written reports false.
     EXPECT_FALSE(anim.SaveToFile("no such folder\\saved.xml"));
-    EXPECT_EQ(anim.tracks.size(), 2u);
+    EXPECT_EQ(anim.tracks.size(), 3u);
 }
 
 TEST_F(AnimationFile, ALoadAfterASaveReadsWhatWasSaved)
