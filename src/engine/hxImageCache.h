@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "engine/hxImageCacheVideo.h"
+#include "platform/FolderWatcher.h"
 
 namespace Glim {
 class DDImage;
@@ -42,10 +43,6 @@ class ImageFont;
 }
 namespace ImageLib {
 class Image;
-}
-namespace Platform {
-class FolderWatcher;
-struct FolderChange;
 }
 
 // Where the cache gets its still pictures. The application's loader serves
