@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
+#include "engine/hxBitmapWidget.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
@@ -16,12 +17,12 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 // Declared first, destroyed last: a layout manager that outlives
 // hxShutdownEngine still sends its deletions through the hub at exit.
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
-std::unique_ptr<hxImageCache> g_imageCacheOwner;
 
 } // namespace
 
@@ -50,6 +51,7 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     if (g_pLayoutManager != nullptr)
         return;
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
     // Without a program folder (the store not started) nothing is watched.
     const std::string folder = hxGetExeFolder();
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
