@@ -5,12 +5,17 @@
 
 #include "engine/hxAnimationManager.h"
 #include "engine/hxBitmapWidget.h"
+#include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
+#include "engine/hxEditWidget.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxListWidget.h"
 #include "engine/hxScreen.h"
+#include "engine/hxSlider.h"
+#include "engine/hxTextLabel.h"
 #include "platform/FolderWatcher.h"
 
 namespace {
@@ -60,6 +65,11 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
     hxSetAnimationHooks(g_pAnimationManager);
+    hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
+    hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
+    hxRegisterWidgetClass("Edit", hxEditWidget::Create);
+    hxRegisterWidgetClass("List", hxListWidget::Create);
+    hxRegisterWidgetClass("Slider", hxSlider::Create);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
