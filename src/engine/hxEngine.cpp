@@ -16,6 +16,7 @@
 #include "engine/hxScreen.h"
 #include "engine/hxSlider.h"
 #include "engine/hxTextLabel.h"
+#include "engine/hxVideoController.h"
 #include "platform/FolderWatcher.h"
 
 namespace {
@@ -57,6 +58,7 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
         return;
     hxRegisterWidgetClass("Screen", hxScreen::Create);
     hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
+    hxSetVideoFactory(hxCreateVideoController);
     // Without a program folder (the store not started) nothing is watched.
     const std::string folder = hxGetExeFolder();
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),

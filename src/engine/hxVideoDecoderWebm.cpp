@@ -105,6 +105,15 @@ int hxVideoDecoderWebm::DecodeFrames(int count, Glim::MemoryImage* image, hxVide
         m_FrameData.resize(size);
         if (!ReadFully(m_FrameData.data(), size))
             break;
+        // A key frame sets the decoder's buffers to its own size, whatever
+        // the file header said: one beyond the largest accepted size is
+        // refused before the decoder allocates for it.
+        vpx_codec_stream_info_t info{};
+        info.sz = sizeof info;
+        if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), m_FrameData.data(), size, &info) == VPX_CODEC_OK &&
+            info.is_kf != 0 &&
+            (info.w < 1 || info.w > kMaxVideoSide || info.h < 1 || info.h > kMaxVideoSide))
+            break;
         if (vpx_codec_decode(&m_Codec, m_FrameData.data(), size, nullptr, 0) != VPX_CODEC_OK)
             break;
         ++decoded;

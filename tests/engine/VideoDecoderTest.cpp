@@ -209,6 +209,13 @@ TEST(Vp8Decoder, EndsTheRunAtFramesItCannotTrust)
     for (int frame = 0; frame < 10; ++frame)
         offset += 12 + (uint8_t(ivf[offset]) | uint8_t(ivf[offset + 1]) << 8 | uint8_t(ivf[offset + 2]) << 16);
     const std::string tenFrames = ivf.substr(0, offset);
+    // Key frames 4112 pixels across behind a header that says 64 x 48.
+    Options wide;
+    wide.width = 4112;
+    wide.height = 16;
+    wide.frames = 2;
+    std::string wideKeyFrame = VideoFixture::EncodeIvf(wide);
+    wideKeyFrame.replace(0, 32, header);
     struct Case {
         const char* name;
         std::string bytes;
@@ -221,6 +228,7 @@ TEST(Vp8Decoder, EndsTheRunAtFramesItCannotTrust)
         {"size of 0xFFFFFFFF", tenFrames + VideoFixture::IvfFrameHeader(0xFFFFFFFFu, 10) + std::string(64, 'x'), 10},
         {"size above 16 MB", tenFrames + VideoFixture::IvfFrameHeader(16u * 1024 * 1024 + 1, 10) + "xyz", 10},
         {"empty frame", tenFrames + VideoFixture::IvfFrameHeader(0, 10) + ivf.substr(offset), 10},
+        {"key frame wider than 4096", wideKeyFrame, 0},
         {"frame the decoder refuses", tenFrames + VideoFixture::IvfFrameHeader(2, 10) + "\xff\xff", 10},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,121 @@
+#include "engine/TVideoPlayer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxImageCache.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxVideoController.h"
+#include "engine/hxWidget.h"
+#include "platform/Clock.h"
+#include "platform/KeyState.h"
+#include "platform/Trace.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+hxWidget* FindPlayerWidget()
+{
+    return g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(TVideoPlayer::kWidgetName) : nullptr;
+}
+
+// The frame for `elapsed` counts, truncated toward zero; saturates instead
+// of overflowing after absurdly long playback.
+int FrameAt(double framesPerSecond, int64_t elapsed, int64_t frequency)
+{
+    const double frame = framesPerSecond * static_cast<double>(elapsed) / static_cast<double>(frequency);
+    if (!(frame > -1.0))
+        return 0;
+    if (frame >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(frame);
+}
+
+} // namespace
+
+TVideoPlayer::TVideoPlayer()
+{
+    const uint64_t frequency = Platform::PerformanceFrequency();
+    m_liFrequency = frequency > 0 ? static_cast<int64_t>(frequency) : 1;
+}
+
+TVideoPlayer::~TVideoPlayer() = default;
+
+void TVideoPlayer::Start(const std::string& name, hxAnimationContainer* animation,
+                         std::unique_ptr<ThxFunctorBase> onFinish)
+{
+    if (m_bPlaying) {
+        m_pFinishFunctor.reset();
+        StopAnimation();
+    }
+    m_sName = name;
+    m_pAnimation = animation;
+    m_pFinishFunctor = std::move(onFinish);
+    m_liStart = static_cast<int64_t>(Platform::PerformanceCounter());
+    m_bPlaying = true;
+    if (FindPlayerWidget() == nullptr) {
+        Platform::RecordMiss("widget", kWidgetName);
+        Stop();
+    }
+}
+
+void TVideoPlayer::Update()
+{
+    if (!m_bPlaying)
+        return;
+    if (Platform::IsKeyHeld(Platform::VK_ESCAPE)) {
+        Stop();
+        return;
+    }
+    const int64_t now = static_cast<int64_t>(Platform::PerformanceCounter());
+
+    // Looked up each time: a layout unload deletes the widget under us.
+    hxWidget* widget = FindPlayerWidget();
+    hxImageCacheVideo* cached = g_pImageCache != nullptr ? g_pImageCache->GetVideo(m_sName) : nullptr;
+    auto* video = dynamic_cast<hxVideoController*>(cached);
+    hxVideoDecoder* decoder = video != nullptr ? video->GetDecoder() : nullptr;
+    if (widget == nullptr || decoder == nullptr) {
+        Stop();
+        return;
+    }
+
+    const int frame = FrameAt(decoder->GetFramesPerSecond(), now - m_liStart, m_liFrequency);
+    const int end = video->GetEndFrame();
+    if (end != -1 && end <= frame) {
+        Stop();
+        return;
+    }
+    widget->SetFloat("TileAnimFrameIndex", static_cast<float>(frame), 0);
+}
+
+void TVideoPlayer::Stop()
+{
+    if (m_bPlaying) {
+        if (g_pLayoutManager != nullptr)
+            g_pLayoutManager->DeleteWidget(kWidgetName);
+        m_bPlaying = false;
+    }
+    StopAnimation();
+    // Taken out first: the functor may start another video or stop again.
+    if (std::unique_ptr<ThxFunctorBase> finish = std::move(m_pFinishFunctor)) {
+        hxWidgetEvent event;
+        finish->Call(&event);
+    }
+}
+
+void TVideoPlayer::StopAnimation()
+{
+    hxAnimationContainer* animation = m_pAnimation;
+    m_pAnimation = nullptr;
+    if (animation == nullptr || g_pAnimationManager == nullptr)
+        return;
+    // Stopped only while the manager still owns it: a screen change may
+    // have unloaded it since the start. Compared by address, never followed.
+    bool owned = g_pAnimationManager->GetEditorContainer() == animation;
+    for (const auto& entry : g_pAnimationManager->GetRegistry())
+        owned = owned || entry.second.get() == animation;
+    if (owned)
+        animation->Stop();
+}
