@@ -16,6 +16,7 @@
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidgetEx.h"
+#include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {
@@ -70,6 +71,9 @@ struct Engine {
         folder = pattern;
         Glim::GroupFileStore::Init(folder + "\\");
         // No application: deletions happen at once, inside the measured call.
+        // The trace lines of every load go nowhere, as to a debugger nobody
+        // reads, instead of a terminal.
+        Platform::SetTraceSink([](std::string_view) {});
         hxInitEngine(nullptr, false);
         hxRegisterWidgetClass("Bench", [](const hxWidgetCreateInfo* info) -> std::unique_ptr<hxWidget> {
             return std::make_unique<BenchWidget>(*info);

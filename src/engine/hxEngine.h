@@ -4,6 +4,9 @@
 // interfaces through which it calls up into the game and across to parts
 // that register themselves later. Main thread.
 
+#include <string>
+#include <vector>
+
 struct hxEditorMessage;
 
 namespace Glim {
@@ -29,7 +32,16 @@ public:
     virtual void MarkLocIniChanged() {}
 };
 
-// What the hub and the layout manager call of the animation manager.
+// One point of a widget's motion path, in its parent's coordinates.
+struct hxMotionPoint {
+    float x = 0;
+    float y = 0;
+    bool isKey = false;   // a key frame lies here
+    bool isHold = false;  // the key holds its value
+};
+
+// What the hub, the layout manager and the widgets call of the animation
+// manager.
 class hxAnimationHooks {
 public:
     virtual ~hxAnimationHooks() = default;
@@ -37,6 +49,10 @@ public:
     virtual int HandleEditorMessage(hxEditorMessage* message, int flags, const char* widgetName) = 0;
     // Deletes every animation container (end of hxLayoutManager::UnloadAll).
     virtual void ClearAll() = 0;
+    // Whether the editor asked to see motion paths (editor message 34).
+    virtual bool IsMotionPathShown() { return false; }
+    // The edited animation's path of the widget; empty when it has none.
+    virtual std::vector<hxMotionPoint> GetMotionPath(const std::string& /*widgetName*/) { return {}; }
 };
 
 // Borrowed; the registrant unregisters (null) before it dies. The game hooks

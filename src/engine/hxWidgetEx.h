@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/hxEditorMessage.h"
 #include "engine/hxEngine.h"
@@ -36,6 +37,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "platform/Clock.h"
 #include "storage/Common.h"
 
@@ -409,6 +411,30 @@ void hxWidgetEx<T>::DrawOverlay(Glim::Graphics& graphics)
     if (m_bSelected) {
         graphics.mColor = Glim::Color(255, 0, 255, 255);
         graphics.DrawRect(0, 0, T::m_iWidth - 1, T::m_iHeight - 1);
+    }
+    hxAnimationHooks* animations = hxGetAnimationHooks();
+    if (animations == nullptr || !animations->IsMotionPathShown())
+        return;
+    const std::vector<hxMotionPoint> path = animations->GetMotionPath(m_sName);
+    if (path.empty())
+        return;
+    // Path points are in the parent's coordinates and may lie anywhere on
+    // the screen.
+    if (graphics.mDestImage != nullptr)
+        graphics.mClipRect = Glim::Rect(0, 0, graphics.mDestImage->GetWidth(), graphics.mDestImage->GetHeight());
+    graphics.mTransX -= T::m_fX;
+    graphics.mTransY -= T::m_fY;
+    graphics.mColor = Glim::Color(255, 0, 255, 255);
+    for (size_t i = 1; i < path.size(); ++i)
+        graphics.DrawLine(hxFloatToInt(path[i - 1].x), hxFloatToInt(path[i - 1].y), hxFloatToInt(path[i].x),
+                          hxFloatToInt(path[i].y));
+    for (const hxMotionPoint& point : path) {
+        const int x = hxFloatToInt(point.x);
+        const int y = hxFloatToInt(point.y);
+        graphics.mColor = point.isKey ? Glim::Color(0, 255, 0, 255) : Glim::Color(255, 255, 255, 255);
+        graphics.DrawRect(x - 1, y - 1, 2, 2);
+        if (point.isKey && point.isHold)
+            graphics.DrawRect(x - 2, y - 2, 4, 4);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "AdapterTestSupport.h"
+#include "framework/AppTestSupport.h"
+#include "graphics/DDInterface3D.h"
 #include "engine/hxLowSpec.h"
 #include "engine/hxWeakAdapters.h"
 #include "platform/Direct3D.h"
@@ -98,6 +100,35 @@ TEST_F(LowSpec, TheSoftwareAdapterIsNoWeakCard)
     EXPECT_EQ(hxWeakAdapters.front(), std::string("AMD Radeon HD 6310"));
     EXPECT_EQ(hxWeakAdapters[12], std::string(hxWeakAdapters[1]));  // listed twice
     EXPECT_EQ(hxPhysicalMemoryMB(), 4096);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LowSpecDisplay, TheVerdictReachesTheThreeDLayer)
+{
+    Platform::ScopedFakeClock clock{AppTest::kStartNanoseconds};
+    AppTest::TestApp app;
+    app.m_bLoadingThreadDone = true;
+    ASSERT_FALSE(app.Init().has_value());
+    ASSERT_NE(app.GetDDInterface(), nullptr);
+    ASSERT_TRUE(app.GetDDInterface()->m_pD3DInterface);
+    hxInitEngine(&app, false);
+    Platform::FakeSystemInfo system;
+    system.m_memoryBytes = 1024 * kMB;
+    Platform::SetSystemInfo(&system);
+    auto driver = Platform::SoftwareDirect3DDriver::Create();
+
+    hxDetectLowSpec(*driver);
+    EXPECT_TRUE(g_pLayoutManager->m_bLowSpec);
+    EXPECT_TRUE(app.GetDDInterface()->m_pD3DInterface->IsLowSpec());
+    system.m_memoryBytes = 2048 * kMB;
+    hxDetectLowSpec(*driver);
+    EXPECT_FALSE(app.GetDDInterface()->m_pD3DInterface->IsLowSpec());
+
+    Platform::SetSystemInfo(nullptr);
+    hxShutdownEngine();
 }
 
 } // namespace

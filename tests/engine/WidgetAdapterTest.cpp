@@ -270,3 +270,60 @@ TEST_F(WidgetAdapterEditor, CommandsMoveReportAndAnswer)
 }
 
 } // namespace
+
+namespace {
+
+using namespace AdapterTest;
+
+class PathHooks : public hxAnimationHooks {
+public:
+    int HandleEditorMessage(hxEditorMessage*, int, const char*) override { return 0; }
+    void ClearAll() override {}
+    bool IsMotionPathShown() override { return shown; }
+    std::vector<hxMotionPoint> GetMotionPath(const std::string& widgetName) override
+    {
+        if (widgetName != "Knob")
+            return {};
+        return {{2, 2, true, false}, {8, 2, false, false}, {8, 6, true, true}};
+    }
+    bool shown = false;
+};
+
+class WidgetAdapterPath : public WidgetAdapter {
+protected:
+    void TearDown() override
+    {
+        hxSetAnimationHooks(nullptr);
+        WidgetAdapter::TearDown();
+    }
+};
+
+TEST_F(WidgetAdapterPath, OverlayDrawsTheMotionPathInParentCoordinates)
+{
+    PathHooks hooks;
+    hxSetAnimationHooks(&hooks);
+    Probe* probe = Create("Knob");
+    probe->Move(5, 5);
+    std::unique_ptr<Glim::MemoryImage> target = Glim::MemoryImage::Create(16, 16);
+    auto draw = [&] {
+        std::fill(target->GetPixels(), target->GetPixels() + 256, 0xFF000000u);
+        target->PixelsChanged();
+        Glim::Graphics graphics(target.get());
+        graphics.mTransX = 5;  // as the tree translates to the widget
+        graphics.mTransY = 5;
+        graphics.mClipRect = Glim::Rect(5, 5, 1, 1);
+        probe->DrawOverlay(graphics);
+        return target->GetPixels();
+    };
+    EXPECT_EQ(draw()[1 * 16 + 1], 0xFF000000u);  // display off: nothing
+
+    hooks.shown = true;
+    const uint32_t* pixels = draw();
+    EXPECT_EQ(pixels[2 * 16 + 5], 0xFFFF00FFu);  // the line between the first two points
+    EXPECT_EQ(pixels[1 * 16 + 1], 0xFF00FF00u);  // key point: green 3 x 3 outline
+    EXPECT_EQ(pixels[1 * 16 + 7], 0xFFFFFFFFu);  // plain point: white
+    EXPECT_EQ(pixels[4 * 16 + 6], 0xFF00FF00u);  // key that holds: also a 5 x 5 outline
+    EXPECT_EQ(pixels[0 * 16 + 0], 0xFF000000u);
+}
+
+} // namespace
