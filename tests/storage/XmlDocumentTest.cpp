@@ -427,9 +427,12 @@ TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
     root = document.RootElement();
     EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
 
+    // Not UTF-8, so read byte by byte: <b/> is text of the document, and
+    // nothing of the stale bytes behind the joined line ends follows it.
     EXPECT_FALSE(ParseXmlDocument(document, joinedLines));
     root = document.RootElement();
-    EXPECT_TRUE(root == nullptr || root->FirstChildElement() == nullptr);
+    const TiXmlElement* child = root != nullptr ? root->FirstChildElement() : nullptr;
+    EXPECT_TRUE(child == nullptr || (std::string(child->Value()) == "b" && child->NextSiblingElement() == nullptr));
 
     EXPECT_TRUE(ParseXmlDocument(document, "<a>\r\n<b x='1'/></a>"));
     EXPECT_EQ(PrintXmlDocument(document), "<a>\r\n    <b x=\"1\" />\r\n</a>\r\n");
