@@ -121,7 +121,10 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
             text[out++] = text[in];
         }
     }
-    text[out] = '\0';
+    // Whatever followed the end (the rest after a zero byte, the bytes
+    // freed by joined line ends) must not be reachable past the terminator.
+    text.resize(out);
+    text.resize(out + kTerminatorBytes, '\0');
     const char* start = text.data();
     bool byteOrderMark = false;
     if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out))) {
@@ -131,20 +134,15 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
         if (byteOrderMark)
             start += 3;
     }
-    document.Parse(start, nullptr, encoding);
-    if (byteOrderMark)
-        document.*DocumentBomFlag() = true;
-
-    // Whatever followed the end (the rest after a zero byte, the bytes
-    // freed by joined line ends) must not be reachable past the terminator.
-    text.resize(out);
-    text.resize(out + kTerminatorBytes, '\0');
-    if (XmlNestsDeeperThan(std::string_view(text.data(), out), kMaxXmlDepth, encoding)) {
+    const std::string_view body(start, out - static_cast<size_t>(start - text.data()));
+    if (XmlNestsDeeperThan(body, kMaxXmlDepth, encoding)) {
         DebugPrintf("Error: XML document %s nests elements deeper than %d levels\n", document.Value(), kMaxXmlDepth);
         document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    document.Parse(text.data(), nullptr, encoding);
+    document.Parse(start, nullptr, encoding);
+    if (byteOrderMark)
+        document.*DocumentBomFlag() = true;
     return !document.Error();
 }
 

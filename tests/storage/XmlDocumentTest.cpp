@@ -427,12 +427,11 @@ TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
     root = document.RootElement();
     EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
 
-    // Not UTF-8, so read byte by byte: <b/> is text of the document, and
-    // nothing of the stale bytes behind the joined line ends follows it.
-    EXPECT_FALSE(ParseXmlDocument(document, joinedLines));
+    // Read as UTF-8 (a text that is not well-formed UTF-8 is otherwise read
+    // byte by byte, where "<b/>" lies inside the text).
+    EXPECT_FALSE(ParseXmlDocument(document, joinedLines, TIXML_ENCODING_UTF8));
     root = document.RootElement();
-    const TiXmlElement* child = root != nullptr ? root->FirstChildElement() : nullptr;
-    EXPECT_TRUE(child == nullptr || (std::string(child->Value()) == "b" && child->NextSiblingElement() == nullptr));
+    EXPECT_TRUE(root == nullptr || root->FirstChildElement() == nullptr);
 
     EXPECT_TRUE(ParseXmlDocument(document, "<a>\r\n<b x='1'/></a>"));
     EXPECT_EQ(PrintXmlDocument(document), "<a>\r\n    <b x=\"1\" />\r\n</a>\r\n");
