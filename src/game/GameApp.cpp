@@ -220,19 +220,7 @@ GameApp::~GameApp()
 std::optional<int> GameApp::InitGame(bool editorMode, int startScreenId)
 {
     m_bEditorMode = editorMode;
-    if (editorMode) {
-        m_bWindowed = true;
-    } else {
-        // Read from disk: the player may have changed the file since.
-        std::string profile;
-        m_pMenu->GetLogin().GetIniPath(profile);
-        int windowed = 0;
-        if (!profile.empty()) {
-            Glim::IniStore::Forget(profile);
-            windowed = Glim::IniStore::GetInt("Game", "Windowed", 0, profile);
-        }
-        m_bWindowed = windowed != 0;
-    }
+    m_bWindowed = editorMode || ReadProfileIntFromDisk("Windowed", 0) != 0;
     m_iStartScreenId = startScreenId;
 
     if (std::optional<int> exitCode = Init())
@@ -277,6 +265,31 @@ void GameApp::AddTracks()
             (void)m_pAmbientPlayer->AddTrack(track.file, track.volume);
         (void)m_pAmbientPlayer->SetTrack(1);
     }
+}
+
+int GameApp::ReadProfileIntFromDisk(const char* key, int defaultValue)
+{
+    std::string profile;
+    m_pMenu->GetLogin().GetIniPath(profile);
+    if (profile.empty())
+        return defaultValue;
+    // The player may have changed the file since the store read it.
+    Glim::IniStore::Forget(profile);
+    return Glim::IniStore::GetInt("Game", key, defaultValue, profile);
+}
+
+void GameApp::ActivateAppHook(uintptr_t active)
+{
+    if (active == 0) {
+        m_bCustomCursor = false;
+        SetArrowCursor();
+        return;
+    }
+    m_bCustomCursor = ReadProfileIntFromDisk("CustomCursor", 1) != 0;
+    if (!m_bCustomCursor)
+        SetArrowCursor();
+    else if (m_pWindowSystem)
+        m_pWindowSystem->SetCursor(Platform::SystemCursor::None);
 }
 
 void GameApp::SetArrowCursor()

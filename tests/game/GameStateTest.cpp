@@ -275,4 +275,19 @@ TEST_F(GameStates, WindowedFromTheLastPlayersProfile)
     EXPECT_EQ(name, "Tester");
 }
 
+TEST_F(GameStates, CustomCursorFollowsTheProfileOnDisk)
+{
+    m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\nPlayerName=Tester\n");
+    m_home.Write("Lanternfold/Velmora Survey/Tester.ini", "[Game]\nCustomCursor=0\n");
+    StartWith({});
+    m_app->ActivateAppHook(1);
+    EXPECT_FALSE(m_app->m_bCustomCursor);
+    // Changed on disk behind the store's cache.
+    m_home.Write("Lanternfold/Velmora Survey/Tester.ini", "[Game]\nCustomCursor=1\n");
+    m_app->ActivateAppHook(0);
+    EXPECT_FALSE(m_app->m_bCustomCursor);
+    m_app->ActivateAppHook(1);
+    EXPECT_TRUE(m_app->m_bCustomCursor);
+}
+
 } // namespace
