@@ -565,6 +565,8 @@ void GameApp::ResetSaveDocument()
 
 void GameApp::UpdateFractionHook()
 {
+    // A step still shown since the last press would be dismissed here; the
+    // tutorial steps do not exist yet, so only the request is dropped.
     if (m_iPendingTutorialStep < 0 || m_iPendingTutorialStep != m_iCurrentTutorialStep)
         m_iPendingTutorialStep = -1;
     ++m_iUpdateCount;
