@@ -4,12 +4,18 @@
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
+#include "engine/hxBitmapWidget.h"
+#include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
+#include "engine/hxEditWidget.h"
 #include "engine/hxEditorBridge.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxListWidget.h"
 #include "engine/hxScreen.h"
+#include "engine/hxSlider.h"
+#include "engine/hxTextLabel.h"
 #include "engine/hxVideoController.h"
 #include "platform/FolderWatcher.h"
 
@@ -17,11 +23,11 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 // Declared first, destroyed last: a layout manager that outlives
 // hxShutdownEngine still sends its deletions through the hub at exit.
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
-std::unique_ptr<hxImageCache> g_imageCacheOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
@@ -50,16 +56,22 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
+    hxSetVideoFactory(hxCreateVideoController);
     // Without a program folder (the store not started) nothing is watched.
     const std::string folder = hxGetExeFolder();
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
-    hxSetVideoFactory(hxCreateVideoController);
-    hxRegisterWidgetClass("Screen", hxScreen::Create);
     g_animationManagerOwner = std::make_unique<hxAnimationManager>();
     g_pAnimationManager = g_animationManagerOwner.get();
     hxSetAnimationHooks(g_pAnimationManager);
+    hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
+    hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
+    hxRegisterWidgetClass("Edit", hxEditWidget::Create);
+    hxRegisterWidgetClass("List", hxListWidget::Create);
+    hxRegisterWidgetClass("Slider", hxSlider::Create);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
@@ -78,12 +90,12 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
-    g_pImageCache = nullptr;
-    g_imageCacheOwner.reset();
     if (hxGetAnimationHooks() == g_pAnimationManager)
         hxSetAnimationHooks(nullptr);
     g_animationManagerOwner.reset();
     g_pAnimationManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
     hxForgetWidgetClasses();
 }
 
