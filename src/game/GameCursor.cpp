@@ -469,7 +469,7 @@ void TGameCursor::OnFlyBackFinished(hxWidgetEvent* event)
 void TGameCursor::DropLostFlights()
 {
     std::erase_if(m_aFlyingItems, [](const TFlight& flight) {
-        return g_pAnimationManager == nullptr ||
+        return flight.container == nullptr || g_pAnimationManager == nullptr ||
                g_pAnimationManager->Find(flight.animationName.c_str()) != flight.container;
     });
 }
