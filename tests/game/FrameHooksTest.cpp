@@ -4,6 +4,10 @@
 #include "audio/SoundEngine.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxRegisterCallback.h"
+#include "engine/hxPropertyTable.h"
+#include "engine/hxScreen.h"
+#include "engine/hxWidgetEx.h"
+#include "graphics/Graphics.h"
 #include "platform/FileSystem.h"
 
 namespace ShellTest {
@@ -33,6 +37,35 @@ public:
     std::vector<int> finishesSeen;
     std::vector<int> returnsSeen;
     std::vector<bool> clockFrozen;
+};
+
+// A widget that notes where its content is drawn.
+const hxPropertyDesc kProbeRows[] = {
+    {"Top", 3}, {"Left", 3}, {"Width", 1}, {"Height", 1}, {"zOrder", 1}, {"Visible", 1}, {"Layer", 1}, {nullptr, 0},
+};
+
+class DrawProbe : public hxWidgetEx<Glim::Widget> {
+public:
+    explicit DrawProbe(const hxWidgetCreateInfo& info) : hxWidgetEx<Glim::Widget>(info, &Table()) {}
+    static const hxPropertyTable& Table()
+    {
+        static const hxPropertyTable table(kProbeRows);
+        return table;
+    }
+    static std::unique_ptr<hxWidget> Create(const hxWidgetCreateInfo* info)
+    {
+        return std::make_unique<DrawProbe>(*info);
+    }
+    void GetPropertyAt(int index, std::string& text) override { (void)GetCommonProperty(index, text); }
+    void SetPropertyAt(int index, const char* text, int flags) override
+    {
+        (void)SetCommonProperty(index, text, flags);
+    }
+    void DrawContent(Glim::Graphics& graphics) override
+    {
+        drawnAt.push_back({static_cast<int>(graphics.mTransX), static_cast<int>(graphics.mTransY)});
+    }
+    std::vector<std::pair<int, int>> drawnAt;
 };
 
 class FrameHooksTest : public ShellFixture {
@@ -292,6 +325,52 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->m_pMiniZoomFrame->m_bTailPlaying = false;
         m_app->SetState(STATE_SCREEN_01, true);
     }
+}
+
+TEST_F(FrameHooksTest, TheCurtainsArePaintedLastShiftedByTheMarginAndTheScreenGivesTheTransform)
+{
+    // A second application with a 1280-wide logical screen.
+    StopApp();
+    Glim::GroupFileStore::Shutdown();
+    Game::TGameSwitches switches;
+    ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
+    m_app = std::make_unique<TestGameApp>();
+    m_app->m_bWindowed = true;
+    m_app->m_bLoadingThreadDone = true;
+    m_app->m_bAutoWidescreen = false;
+    m_app->m_iWidth = 1280;
+    ASSERT_FALSE(m_app->InitGame(false, 0).has_value());
+    hxInitEngine(m_app.get(), false);
+    m_app->ShowMainWindow();
+    ASSERT_EQ(hxScreenMarginX(), 128);
+    hxRegisterWidgetClass("DrawProbe", DrawProbe::Create);
+    (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+
+    float x = -1;
+    float y = -1;
+    float scale = -1;
+    hxWidget* screen = Find("Screen");
+    screen->SetProperty("ScalePointX", "10", 0);
+    screen->SetProperty("ScalePointY", "20", 0);
+    screen->SetProperty("Scale", "0.001", 0);
+    m_app->GetScreenTransform(&x, &y, &scale, nullptr, nullptr);
+    EXPECT_EQ(x, 138.0f);
+    EXPECT_EQ(y, 20.0f);
+    EXPECT_EQ(scale, 1.0f);
+
+    EnterScene();
+    auto* left = dynamic_cast<DrawProbe*>(g_pLayoutManager->CreateWidget("DrawProbe", "COULISSE_LEFT1", nullptr, ""));
+    ASSERT_NE(left, nullptr);
+    left->SetInt("Left", -60, 0);
+    left->SetInt("Top", 5, 0);
+    left->SetProperty("Visible", "0", 0);
+    m_app->Present(nullptr);
+    ASSERT_EQ(left->drawnAt.size(), 1u);
+    EXPECT_EQ(left->drawnAt[0], (std::pair<int, int>{68, 5}));
+    // Without a current screen neither overlay nor curtains are drawn.
+    m_app->m_pCurrentScreen = nullptr;
+    m_app->Present(nullptr);
+    EXPECT_EQ(left->drawnAt.size(), 1u);
 }
 
 } // namespace
