@@ -186,7 +186,8 @@ TEST_F(EditorBridge, DescribeAllByZOrderThenName)
     m_editor.lines.clear();
     hxMsgListClasses classes;
     Send(classes);
-    EXPECT_EQ(m_editor.lines, (Strings{"3 Bitmap", "3 Check", "3 Probe", "3 Screen"}));
+    EXPECT_EQ(m_editor.lines, (Strings{"3 Bitmap", "3 Check", "3 CheckBox", "3 Edit", "3 List", "3 Probe", "3 Screen",
+                                       "3 Slider", "3 TextLabel"}));
 }
 
 TEST_F(EditorBridge, RenameFileTakesStoreNamesOnly)
