@@ -125,7 +125,8 @@ void hxListWidget::SetPropertyAt(int index, const char* text, int flags)
         return;
     if (index >= kColorBkg && index <= kColorSelectText) {
         const int entry = index - kColorBkg;
-        SetColor(entry, Glim::Color::FromArgb(hxParseColorProperty(*this, index, text, GetColor(entry).ToArgb(), flags)));
+        const uint32_t color = hxParseColorProperty(*this, index, text, GetColor(entry).ToArgb(), flags);
+        SetColor(entry, Glim::Color::FromArgb(color));
         return;
     }
     auto setString = [&](std::string& field) { field = hxAssignStringProperty(*this, index, text, field, flags); };

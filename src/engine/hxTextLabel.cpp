@@ -393,7 +393,7 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
         while (i < work.size()) {
             if (work[i] == '\\' && i + 1 < work.size() && work[i + 1] == 'n') {
                 m_sWork[i] = ' ';
-                m_aLines.push_back({work.substr(lineStart, i + 1 - lineStart), lineStartChar});
+                m_aLines.push_back({work.substr(lineStart, i + 1 - lineStart), lineStartChar, 0, 0, 0});
                 totalChars += 2;
                 i += 2;
                 lineStart = i;
@@ -403,17 +403,18 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
             i += CharLength(work, i);
             ++totalChars;
         }
-        m_aLines.push_back({work.substr(lineStart), lineStartChar});
+        m_aLines.push_back({work.substr(lineStart), lineStartChar, 0, 0, 0});
     }
 
     // Teletype: how many characters show; four more fade in after them.
-    const double shown = std::trunc((static_cast<double>(totalChars) + kFadingCharacters + 1) * m_fTeletype);
-    const int visible =
-        static_cast<int>(std::clamp(shown, -1.0e9, 1.0e9)) - (kFadingCharacters + 1);
+    // Single precision, as the fraction is kept: 0.9 of 20 is 18.
+    const int shown = hxFloatToInt(static_cast<float>(int64_t{totalChars} + kFadingCharacters + 1) * m_fTeletype);
+    const int visible = AddSaturated(shown, -(kFadingCharacters + 1));
 
     float height = 0;
-    for (const Line& line : m_aLines)
-        height += static_cast<float>(LayoutParagraph(graphics, *font, line.text, hxFloatToInt(height),
+    m_aWrapped.clear();
+    for (Line& line : m_aLines)
+        height += static_cast<float>(LayoutParagraph(graphics, *font, line, hxFloatToInt(height),
                                                      AddSaturated(visible, -int64_t{line.start}), true));
 
     float offsetY = 0;
@@ -432,8 +433,8 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
         graphics.mColor = Glim::Color(0, 0, 0, hxFloatToInt(alpha));
         graphics.mTransX += 1.0f;
         int y = hxFloatToInt(baseline + 1.0f);
-        for (const Line& line : m_aLines)
-            y = AddSaturated(y, LayoutParagraph(graphics, *font, line.text, y,
+        for (Line& line : m_aLines)
+            y = AddSaturated(y, LayoutParagraph(graphics, *font, line, y,
                                                 AddSaturated(visible, -int64_t{line.start}), false));
         graphics.mTransX -= 1.0f;
     }
@@ -444,8 +445,8 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
     graphics.mColorizeImages = textColor.mRed != 255 || textColor.mGreen != 255 || textColor.mBlue != 255 ||
                                textColor.mAlpha != 255;
     int y = hxFloatToInt(baseline);
-    for (const Line& line : m_aLines)
-        y = AddSaturated(y, LayoutParagraph(graphics, *font, line.text, y,
+    for (Line& line : m_aLines)
+        y = AddSaturated(y, LayoutParagraph(graphics, *font, line, y,
                                             AddSaturated(visible, -int64_t{line.start}), false));
 
     if (m_bStrikeOut) {
@@ -456,33 +457,56 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
     }
 }
 
-int hxTextLabel::LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font, std::string_view text, int y,
+int hxTextLabel::LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font, Line& line, int y,
                                  int visibleCount, bool measureOnly)
 {
-    y = AddSaturated(y, m_iFitOffsetY);
-    // Drawing stops where the teletype has not come; measuring goes on, so
-    // that vertical justification does not move while the text appears.
-    const bool draw = !measureOnly && visibleCount > 0;
-    if (!measureOnly && !draw)
-        return 0;
-
-    if (!m_bWrapping) {
-        if (draw)
-            DrawLine(text, graphics, y, visibleCount, m_fRotate);
-        return LineHeight(font);
+    if (measureOnly) {
+        // The wrap points are found once a frame; the shadow and the text
+        // draw from them.
+        line.firstWrapped = m_aWrapped.size();
+        line.height = m_bWrapping ? WrapParagraph(font, line.text) : LineHeight(font);
+        if (!m_bWrapping)
+            m_aWrapped.push_back({line.text, 0, 0});
+        line.wrappedCount = m_aWrapped.size() - line.firstWrapped;
+        return line.height;
     }
 
+    y = AddSaturated(y, m_iFitOffsetY);
+    // Drawing stops where the teletype has not come; the measure went on, so
+    // that vertical justification does not move while the text appears.
+    if (visibleCount <= 0)
+        return 0;
+    for (size_t k = 0; k < line.wrappedCount; ++k) {
+        const Wrapped& wrapped = m_aWrapped[line.firstWrapped + k];
+        const int count = AddSaturated(visibleCount, -int64_t{wrapped.consumedBefore});
+        if (k > 0 && count < 0)
+            return wrapped.offsetY;
+        DrawLine(wrapped.text, graphics, AddSaturated(y, wrapped.offsetY), count, m_fRotate);
+    }
+    return line.height;
+}
+
+int hxTextLabel::WrapParagraph(Glim::ImageFont& font, std::string_view text)
+{
     const float lineStep = static_cast<float>(font.GetHeight()) * m_fFontScale;
     int used = 0;
+    int consumed = 0;
     size_t lineStart = 0;
+    // The width of the current line, kept as the font's StringWidth sums it:
+    // character by character, each after the one before.
+    int64_t width = 0;
+    char previous = '\0';
     size_t i = 0;
     while (i < text.size()) {
         const size_t appended = i;
-        i += CharLength(text, i);
-        const std::string_view current = text.substr(lineStart, i - lineStart);
+        const size_t length = CharLength(text, i);
+        i += length;
+        width += m_bWide ? font.StringWidth(text.substr(appended, length))
+                         : font.CharWidthKern(text[appended], previous);
+        previous = text[appended];
         // A character as wide as the label on its own stays on its line: a
         // break before it would only leave an empty line.
-        if (appended == lineStart || font.StringWidth(current) < m_iWidth)
+        if (appended == lineStart || width < m_iWidth)
             continue;
 
         // Break after the last space or hyphen (the appended character
@@ -506,17 +530,15 @@ int hxTextLabel::LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font
             shownLine = text.substr(lineStart, appended - lineStart);
             next = appended;
         }
-        if (draw)
-            DrawLine(shownLine, graphics, AddSaturated(y, used), visibleCount, m_fRotate);
+        m_aWrapped.push_back({shownLine, consumed, used});
         used = hxFloatToInt(lineStep + static_cast<float>(used));
         // Every character up to the break was used, a dropped space included.
-        visibleCount -= CountChars(text.substr(lineStart, next - lineStart));
+        consumed = AddSaturated(consumed, CountChars(text.substr(lineStart, next - lineStart)));
         lineStart = next;
-        if (draw && visibleCount < 0)
-            return used;
+        width = font.StringWidth(text.substr(lineStart, i - lineStart));
+        previous = lineStart < i ? text[i - 1] : '\0';
     }
-    if (draw)
-        DrawLine(text.substr(lineStart), graphics, AddSaturated(y, used), visibleCount, m_fRotate);
+    m_aWrapped.push_back({text.substr(lineStart), consumed, used});
     return hxFloatToInt(lineStep + static_cast<float>(used));
 }
 
@@ -537,7 +559,8 @@ void hxTextLabel::DrawLine(std::string_view text, Glim::Graphics& graphics, int 
     int left = x;
     if (m_iJustification == 0 || m_iJustification == 1) {
         const int64_t whole = DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, -1);
-        const int64_t shift = m_iJustification == 0 ? (int64_t{m_iWidth} - whole) / 2 : int64_t{m_iWidth} - whole - 6;
+        const int64_t shift =
+            m_iJustification == 0 ? (int64_t{m_iWidth} - whole) / 2 : int64_t{m_iWidth} - whole - 6;
         left = static_cast<int>(std::clamp<int64_t>(x + shift, INT32_MIN, INT32_MAX));
     }
     size_t offset = ByteOffsetOf(text, visibleCount);
@@ -547,10 +570,11 @@ void hxTextLabel::DrawLine(std::string_view text, Glim::Graphics& graphics, int 
     const Glim::Color color = Glim::Color::FromArgb(m_uColor);
     for (int fade = kFadingCharacters; fade > 0 && offset < text.size(); --fade) {
         const size_t charLength = CharLength(text, offset);
-        const int before = DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, static_cast<int>(offset));
+        const int before =
+            DrawTextRun(graphics, text, 0, 0, rotate, m_iWidth, -1, false, 0, static_cast<int>(offset));
         graphics.mColor = Glim::Color(color.mRed, color.mGreen, color.mBlue, fade * color.mAlpha / 5);
-        DrawTextRun(graphics, text, AddSaturated(left, before), baseline, rotate, m_iWidth, -1, true, static_cast<int>(offset),
-                    static_cast<int>(charLength));
+        DrawTextRun(graphics, text, AddSaturated(left, before), baseline, rotate, m_iWidth, -1, true,
+                    static_cast<int>(offset), static_cast<int>(charLength));
         offset += charLength;
     }
 }

@@ -89,20 +89,35 @@ public:
     float m_fTextTop = 0;
 
 private:
-    // One line of the work text: its bytes and where it starts, counted in
-    // characters from the start of the work text.
+    // One line of the work text: its bytes, where it starts (in characters
+    // from the start of the work text), and, once measured, its wrapped
+    // lines in m_aWrapped and its height.
     struct Line {
         std::string_view text;
         int start;
+        size_t firstWrapped;
+        size_t wrappedCount;
+        int height;
+    };
+    // One line as drawn: its bytes, the characters of its paragraph before
+    // it (a dropped space included) and its offset below the paragraph's
+    // baseline.
+    struct Wrapped {
+        std::string_view text;
+        int consumedBefore;
+        int offsetY;
     };
 
     Glim::ImageFont* FetchFont() const;
-    // Lays out one line (a paragraph when wrapping) with its baseline at y;
-    // draws unless `measureOnly`. Returns the height used. `visibleCount` is
-    // in characters; a line the teletype has not reached draws nothing but
-    // measures as if shown.
-    int LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font, std::string_view text, int y,
-                        int visibleCount, bool measureOnly);
+    // Measures one line (a paragraph when wrapping), finding its wrap
+    // points, or draws it with its baseline at y from what the measure
+    // found. Returns the height used. `visibleCount` is in characters; a
+    // line the teletype has not reached draws nothing but measures as if
+    // shown.
+    int LayoutParagraph(Glim::Graphics& graphics, Glim::ImageFont& font, Line& line, int y, int visibleCount,
+                        bool measureOnly);
+    // Appends the paragraph's wrapped lines to m_aWrapped; returns its height.
+    int WrapParagraph(Glim::ImageFont& font, std::string_view text);
     // Draws one line: the first `visibleCount` characters, then up to four
     // fading ones, each where it stands in the whole justified line.
     void DrawLine(std::string_view text, Glim::Graphics& graphics, int y, int visibleCount, float rotate);
@@ -118,4 +133,5 @@ private:
     bool m_bWide = false;
     std::string m_sWork;
     std::vector<Line> m_aLines;
+    std::vector<Wrapped> m_aWrapped;
 };

@@ -24,7 +24,10 @@ using Glim::Color;
 
 // Counts the runs of the callback "Hit".
 struct HitCounter {
-    HitCounter() { hxRegisterCallback::Register("Hit", std::make_unique<ThxFunctor<HitCounter>>(this, &HitCounter::Hit)); }
+    HitCounter()
+    {
+        hxRegisterCallback::Register("Hit", std::make_unique<ThxFunctor<HitCounter>>(this, &HitCounter::Hit));
+    }
     ~HitCounter() { hxRegisterCallback::Unregister("Hit"); }
     void Hit(hxWidgetEvent* event)
     {

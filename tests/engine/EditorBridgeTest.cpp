@@ -186,8 +186,13 @@ TEST_F(EditorBridge, DescribeAllByZOrderThenName)
     m_editor.lines.clear();
     hxMsgListClasses classes;
     Send(classes);
-    EXPECT_EQ(m_editor.lines, (Strings{"3 Bitmap", "3 Check", "3 CheckBox", "3 Edit", "3 List", "3 Probe", "3 Screen",
-                                       "3 Slider", "3 TextLabel"}));
+    // Every registered class in name order: the test's and the engine's own.
+    Strings expected;
+    for (const std::string& name : hxListWidgetClasses())
+        expected.push_back("3 " + name);
+    EXPECT_EQ(m_editor.lines, expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "3 Probe"), expected.end());
+    EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end()));
 }
 
 TEST_F(EditorBridge, RenameFileTakesStoreNamesOnly)

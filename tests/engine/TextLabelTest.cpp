@@ -7,6 +7,8 @@
 
 #include "engine/hxLocalization.h"
 #include "engine/hxRegisterCallback.h"
+#include "framework/widgets/ListWidget.h"
+#include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 
 #include "LabelTestSupport.h"
@@ -187,6 +189,35 @@ TEST_F(TextLabelTest, TextWithFlagsZeroIsTranslatedOtherFlagsStoreItAsGiven)
     EXPECT_EQ(Read(label, "FontScale"), "0.55556");
 }
 
+TEST_F(TextLabelTest, LayoutFileTextsAreTranslatedInTheScreenSection)
+{
+    hxLocEntry entry;
+    entry[kLocKeySlot] = "Play";
+    entry[hxLocLanguageSlot(0)] = "Start";
+    entry[kLocSectionSlot] = "gamemenu_layout";
+    g_Localization.AppendEntry(entry);
+    m_folder.Write("screen/GameMenu/layout.xml",
+                   "<WidgetLayout version=\"1\">\n"
+                   "  <Widget class=\"TextLabel\" name=\"Title\">\n"
+                   "    <FontName value=\"data\\fonts\\mono.txt\"/>\n"
+                   "    <Text value=\"Play\"/>\n"
+                   "  </Widget>\n"
+                   "  <Widget class=\"List\" name=\"Names\"/>\n"
+                   "</WidgetLayout>\n");
+    Glim::GroupFileStore::Init(m_folder.ProgramPath());
+    ASSERT_TRUE(Layouts().LoadLayout("screen\\GameMenu\\layout.xml", true));
+
+    hxWidget* title = Layouts().FindWidget("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(Read(title, "Text"), "Start");
+    EXPECT_EQ(Read(title, "FontName"), "FONTS\\mono.txt");
+    EXPECT_EQ(DrawOf(title).Lines(), Lines{"Start"});
+    // A list from a layout shows its three sample rows.
+    hxWidget* names = Layouts().FindWidget("Names");
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(dynamic_cast<Glim::ListWidget*>(names->GetGlimWidget())->GetLineCount(), 3);
+}
+
 // ---------------------------------------------------------------------------
 // Lines and the teletype
 
@@ -231,8 +262,8 @@ TEST_F(TextLabelTest, TeletypeShowsAPrefixAndFadesInTheNextFourCharacters)
         {"1", "abcdefghijklmno", std::vector<int>(15, 255)},
         // trunc(20 x 0.5) - 5 = 5 shown, four fading at 4/5 .. 1/5.
         {"0.5", "abcdefghi", {255, 255, 255, 255, 255, 204, 153, 102, 51}},
-        // trunc(20 x 0.92) - 5 = 13: only two are left to fade.
-        {"0.92", "abcdefghijklmno", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 204, 153}},
+        // trunc(20 x 0.9) - 5 = 13: only two are left to fade.
+        {"0.9", "abcdefghijklmno", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 204, 153}},
     };
     for (const auto& row : cases) {
         label->SetProperty("Teletype", row.teletype, 0);
@@ -301,6 +332,25 @@ TEST_F(TextLabelTest, WrappingBreaksWhereTheLineReachesTheWidth)
         Layouts().DeleteWidget("Label");
         Flush();
     }
+}
+
+TEST_F(TextLabelTest, LongTextsAreNeitherCutNorShortened)
+{
+    // 6,000 characters, a line break escape after the first 5,000: wrapped
+    // at 100 characters a line, every one of them is drawn.
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += static_cast<char>('a' + i % 26);
+    text += "\\n" + std::string(1000, 'z');
+    hxTextLabel* label = NewLabel({{"Text", text.c_str()}, {"Width", "601"}, {"Wrapping", "1"}});
+    RecordingImage& drawn = DrawOf(label);
+    // The first paragraph's trailing space ends its last line unseen.
+    EXPECT_EQ(drawn.Of(Drawn::Glyph).size(), 6000u);
+    const std::vector<std::string> lines = drawn.Lines();
+    ASSERT_EQ(lines.size(), 60u);
+    EXPECT_EQ(lines[0], text.substr(0, 100));
+    EXPECT_EQ(lines[49], text.substr(4900, 100));
+    EXPECT_EQ(lines[50], std::string(100, 'z'));
 }
 
 TEST_F(TextLabelTest, KoreanWrapsAndFadesWholeCharacters)
