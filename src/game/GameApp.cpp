@@ -290,20 +290,6 @@ int GameApp::ReadProfileIntFromDisk(const char* key, int defaultValue)
     return Glim::IniStore::GetInt("Game", key, defaultValue, profile);
 }
 
-void GameApp::ActivateAppHook(uintptr_t active)
-{
-    if (active == 0) {
-        m_bCustomCursor = false;
-        SetArrowCursor();
-        return;
-    }
-    m_bCustomCursor = ReadProfileIntFromDisk("CustomCursor", 1) != 0;
-    if (!m_bCustomCursor)
-        SetArrowCursor();
-    else if (m_pWindowSystem)
-        m_pWindowSystem->SetCursor(Platform::SystemCursor::None);
-}
-
 void GameApp::SetArrowCursor()
 {
     m_iShownPointer = kStandardArrow;

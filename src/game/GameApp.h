@@ -123,10 +123,6 @@ public:
     void MouseMoveHook(int x, int y) override;
     bool MouseUpHook(int x, int y, int button, int clicks) override;
     void RawMouseMessage(uint32_t message) override;
-    // The game's pointer while active ("CustomCursor" of the profile, read
-    // from disk), the system arrow while inactive. Pause, mute and the
-    // volume fade come with the frame hooks.
-    void ActivateAppHook(uintptr_t active) override;
     // The save folder, created when missing.
     void GetDataFolder(std::string* folder) override;
 

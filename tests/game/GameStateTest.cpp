@@ -281,13 +281,13 @@ TEST_F(GameStates, CustomCursorFollowsTheProfileOnDisk)
     m_home.Write("Lanternfold/Velmora Survey/Tester.ini", "[Game]\nCustomCursor=0\n");
     StartWith({});
     m_app->ActivateAppHook(1);
-    EXPECT_FALSE(m_app->m_bCustomCursor);
+    EXPECT_FALSE(m_app->m_bCustomCursors);
     // Changed on disk behind the store's cache.
     m_home.Write("Lanternfold/Velmora Survey/Tester.ini", "[Game]\nCustomCursor=1\n");
     m_app->ActivateAppHook(0);
-    EXPECT_FALSE(m_app->m_bCustomCursor);
+    EXPECT_FALSE(m_app->m_bCustomCursors);
     m_app->ActivateAppHook(1);
-    EXPECT_TRUE(m_app->m_bCustomCursor);
+    EXPECT_TRUE(m_app->m_bCustomCursors);
 }
 
 } // namespace
