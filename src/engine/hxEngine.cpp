@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/hxAnimationManager.h"
+#include "engine/hxBitmapWidget.h"
 #include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditWidget.h"
@@ -62,6 +63,7 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     g_pImageCache = g_imageCacheOwner.get();
     hxSetVideoFactory(hxCreateVideoController);
     hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
     hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
     hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
     hxRegisterWidgetClass("Edit", hxEditWidget::Create);
