@@ -216,8 +216,10 @@ void hxBitmapWidget::DrawImage(Glim::Graphics& graphics, const hxMotionSample& s
     if (g_pImageCache != nullptr) {
         if (m_bHovered && !m_sHoverImage.empty())
             image = g_pImageCache->GetImage(GetHoverImageName(), CacheFrame(), nullptr);
+        else if (m_bLangDependent)
+            image = g_pImageCache->GetImage(GetImageName(), CacheFrame(), key);
         else
-            image = g_pImageCache->GetImage(m_bLangDependent ? GetImageName() : m_sImage, CacheFrame(), key);
+            image = g_pImageCache->GetImage(m_sImage, CacheFrame(), key);
     }
     graphics.mDrawMode = m_bAdditiveBlending ? Glim::kDrawModeAdditive : Glim::kDrawModeNormal;
     if (image == nullptr) {

@@ -401,6 +401,7 @@ TEST_F(BitmapDraw, HostileValuesDrawAndHitSafely)
         const char* label;
         std::vector<std::pair<const char*, const char*>> properties;
         float rawValue;  // written into the float fields directly when not 0
+        bool drawsNothing = false;
     };
     const Case cases[] = {
         {"huge texts",
@@ -412,9 +413,9 @@ TEST_F(BitmapDraw, HostileValuesDrawAndHitSafely)
         {"huge fields", {{"TileAnimFramesCount", "2147483647"}, {"TileAnimFramesLineCount", "3"}}, huge},
         {"negative index", {{"TileAnimFrameIndex", "-2147483648.5"}, {"GenerateTileFrames", "1"},
                             {"TileAnimFramesCount", "4"}}, 0},
-        {"grid of zero cells", {{"TileAnimFramesCount", "100"}, {"TileAnimFramesLineCount", "100"}}, 0},
-        {"strip of zero cells", {{"TileAnimFramesCount", "1000"}}, 0},
-        {"empty image", {{"Image", "empty"}, {"Scale", "2"}}, 0},
+        {"grid of zero cells", {{"TileAnimFramesCount", "100"}, {"TileAnimFramesLineCount", "100"}}, 0, true},
+        {"strip of zero cells", {{"TileAnimFramesCount", "1000"}}, 0, true},
+        {"turned strip of zero cells", {{"TileAnimFramesCount", "-1000"}, {"Rotate", "3"}}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -437,6 +438,12 @@ TEST_F(BitmapDraw, HostileValuesDrawAndHitSafely)
             AdvanceSeconds(0.05);
             Draw(*widget, *canvas);
         }
+        if (c.drawsNothing) {
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(PixelAt(*canvas, x, y), 0xFF000000u) << x << ", " << y;
+            }
+        }
         for (int y = -1; y <= 10; y += 3) {
             for (int x = -1; x <= 10; x += 3)
                 (void)widget->HitTest(x, y);
@@ -450,6 +457,35 @@ TEST_F(BitmapDraw, HostileValuesDrawAndHitSafely)
         EXPECT_LE(widget->m_MotionHistory.size(), hxBitmapWidget::kMaxMotionSamples);
         g_pLayoutManager->DeleteWidget("hostile");
         m_app->ProcessDeferredDeletes();
+    }
+}
+
+TEST_F(BitmapDraw, EditorMarkers)
+{
+    m_loader->Add("black", 40, 40, Solid(40, 40, 0xFF000000u));
+    hxBitmapWidget* widget = Make();
+    widget->SetProperty("Image", "black", 0);
+    widget->SetProperty("Width", "40", 0);
+    widget->SetProperty("Height", "40", 0);
+    widget->SetProperty("PointerX", "10", 0);
+    widget->SetProperty("PointerY", "12", 0);
+    widget->SetProperty("RotateX", "8", 0);
+    widget->SetProperty("Distortion2x", "0.25", 0);
+    struct Case {
+        bool editor;
+        bool selected;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.editor << c.selected);
+        SetEditorMode(c.editor);
+        widget->SetEditorSelection(c.selected ? 1 : 0);
+        auto canvas = Canvas(40, 40);
+        Draw(*widget, *canvas);
+        // Pointer: a green cross about (10, 12); pivot: a yellow one about
+        // (28, 20); the distorted edge Q1-Q2 along the top in green.
+        EXPECT_LE(Distance(PixelAt(*canvas, 10, 12), c.editor ? 0xFF00FF00u : 0xFF000000u), kTolerance);
+        EXPECT_LE(Distance(PixelAt(*canvas, 28, 20), c.editor ? 0xFFFFFF00u : 0xFF000000u), kTolerance);
+        EXPECT_LE(Distance(PixelAt(*canvas, 15, 0), c.selected ? 0xFF00FF00u : 0xFF000000u), kTolerance);
     }
 }
 
