@@ -99,6 +99,20 @@ void hxShutdownEngine()
     hxForgetWidgetClasses();
 }
 
+namespace {
+std::atomic<bool> g_bStorePreloadRunning{false};
+}
+
+void hxSetStorePreloadRunning(bool running)
+{
+    g_bStorePreloadRunning.store(running, std::memory_order_release);
+}
+
+bool hxIsStorePreloadRunning()
+{
+    return g_bStorePreloadRunning.load(std::memory_order_acquire);
+}
+
 bool hxIsEditorMode()
 {
     return g_pLayoutManager != nullptr && g_pLayoutManager->m_bEditorMode;
