@@ -184,8 +184,11 @@ void TMenu::SaveProfile()
 {
     Platform::WriteDebugOutput("stand-in: TMenu::SaveProfile\n");
     m_Login.SaveLastPlayer();
-    if (GameApp* app = GameApp::Get())
-        app->Save();
+    std::string path;
+    m_Login.GetSavePath(path);
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && !path.empty())
+        (void)app->Save(path.c_str());
 }
 
 void TMenu::SetMusicTrack(int track)
@@ -354,7 +357,7 @@ void TMenu::UpdateScreen()
         spring.Update(step);
 
     if (Game::IsLayoutLoaded(kLayout)) {
-        const bool dialogOpen = m_SelPlr.IsOpen() || m_Login.IsOpen();
+        const bool dialogOpen = m_SelPlr.IsOpen() || m_bOptionsShown || m_Login.IsOpen();
         Game::SetWidgetProperty("MENU_playername", "Visible", dialogOpen ? "0" : "1");
         for (const TGlow& glow : kGlows) {
             if (glow.extras)

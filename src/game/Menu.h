@@ -102,6 +102,12 @@ public:
     std::atomic<unsigned> m_uPreloadIndex{0};
     std::array<hxSpring, kSpringCount> m_Springs;
     float m_fLastUpdateTime = 0.0f;
+    const TLogin& GetLogin() const { return m_Login; }
+
+    // The options and collectibles dialogs are shown (they block the fast
+    // menu on a focus loss).
+    bool m_bOptionsShown = false;
+    bool m_bCollectiblesShown = false;
 
 private:
     void OnMenuFadeInDone(hxWidgetEvent* event);
