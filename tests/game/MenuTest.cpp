@@ -106,6 +106,12 @@ TEST_F(MainMenu, PlayerNameLabelHiddenWhileADialogIsOpen)
     Click("SelPlr_OK");
     Frame();
     EXPECT_EQ(Property("MENU_playername", "Visible"), "1");
+    Menu().m_bOptionsShown = true;   // the options dialog's flag
+    Frame();
+    EXPECT_EQ(Property("MENU_playername", "Visible"), "0");
+    Menu().m_bOptionsShown = false;
+    Frame();
+    EXPECT_EQ(Property("MENU_playername", "Visible"), "1");
 }
 
 TEST_F(MainMenu, GlowTurnsBackSmoothlyAfterAnEarlyLeave)
