@@ -68,9 +68,11 @@ int main(int argc, char** argv)
 
     auto cache = std::make_unique<hxDocumentCache>();
     Bench::Pairs pairs;
-    // Both sides start from a store without memory copies.
+    // Both sides start from a store without memory copies. The preload keeps
+    // a copy of every file and parses the XML ones from that copy, and it
+    // walks the store's table once a folder: about twice the plain reading.
     pairs.AddPrepared(
-        "preload screen folders", "ReadAll + TinyXML parse", 1.5,
+        "preload screen folders", "ReadAll + TinyXML parse", 2.5,
         [&] {
             Glim::GroupFileStore::Init(base);
             cache = std::make_unique<hxDocumentCache>();
