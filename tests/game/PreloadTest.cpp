@@ -70,6 +70,12 @@ TEST_F(Unpacked, NoPackNoLoadingScreen)
     EXPECT_FALSE(Loaded(TMenu::kLoadingLayout));
     EXPECT_TRUE(Loaded(TMenu::kLayout));
     EXPECT_TRUE(Menu().m_PreloadFolders.empty());
+    // Without fade-in and intro files both end at once; a later entry is not
+    // left busy by a fade-in that finished inside the entry.
+    EXPECT_TRUE(Menu().m_bIntroPlayed);
+    EXPECT_FALSE(Menu().m_bBusy);
+    m_app->SetState(STATE_MAIN_MENU, false);
+    EXPECT_FALSE(Menu().m_bBusy);
 }
 
 TEST_F(Preload, LittleMemoryReadsTheFontFolderAloneThenWaitsForAPress)
