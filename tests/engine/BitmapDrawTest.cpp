@@ -460,6 +460,33 @@ TEST_F(BitmapDraw, HostileValuesDrawAndHitSafely)
     }
 }
 
+TEST_F(BitmapDraw, HoverImageWhileTheMouseIsOver)
+{
+    m_loader->Add("blue", 8, 8, Solid(8, 8, 0xFF0000FFu));
+    m_loader->Add("red_L3", 8, 8, Solid(8, 8, 0xFFFF0000u));
+    hxSetLanguage(3);
+    hxBitmapWidget* widget = Make();
+    widget->SetProperty("Image", "blue", 0);
+    widget->SetProperty("HoverImage", "red", 0);
+    widget->SetProperty("LangDependent", "1", 0);
+    widget->SetProperty("Width", "8", 0);
+    widget->SetProperty("Height", "8", 0);
+    struct Case {
+        bool hovered;
+        uint32_t argb;
+    };
+    // The language variant of the image is missing: the colour fill.
+    for (const Case& c : {Case{true, 0xFFFF0000u}, Case{false, 0xFFFFFFFFu}}) {
+        if (c.hovered)
+            widget->MouseEnter();
+        else
+            widget->MouseLeave();
+        auto canvas = Canvas(8, 8);
+        Draw(*widget, *canvas);
+        EXPECT_LE(Distance(PixelAt(*canvas, 4, 4), c.argb), kTolerance) << c.hovered;
+    }
+}
+
 TEST_F(BitmapDraw, EditorMarkers)
 {
     m_loader->Add("black", 40, 40, Solid(40, 40, 0xFF000000u));
