@@ -300,16 +300,29 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         bool button;
         bool hudHidden;
         bool covered;
+        bool foundAnimation;
         bool saves;
     };
     const Case cases[] = {
-        {"quiet", false, false, true, false, false, true},
-        {"found window open", true, false, true, false, false, false},
-        {"zoom tail playing", false, true, true, false, false, false},
-        {"no menu button", false, false, false, false, false, false},
-        {"bar hidden", false, false, true, true, false, false},
-        {"button covered", false, false, true, false, true, false},
+        {"quiet", false, false, true, false, false, false, true},
+        {"found window open", true, false, true, false, false, false, false},
+        {"found animation pending", false, false, true, false, false, true, false},
+        {"zoom tail playing", false, true, true, false, false, false, false},
+        {"no menu button", false, false, false, false, false, false, false},
+        {"bar hidden", false, false, true, true, false, false, false},
+        {"button covered", false, false, true, false, true, false, false},
     };
+    // A scene with a scene part whose found animation may be pending.
+    struct SceneProbe : TGameScreen {
+        void InitOnce() override {}
+        void Enter() override {}
+        void UpdateScreen() override {}
+        void PrepareSave() override {}
+        void SaveScreenState() override {}
+        void Leave() override {}
+        THiddenObjectGame* GetHiddenObjectGame() override { return &game; }
+        THiddenObjectGame game;
+    } probe;
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         EnterScene();
@@ -319,7 +332,11 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->m_FoundWindow.m_bOpen = entry.foundWindow;
         m_app->m_pMiniZoomFrame->m_bTailPlaying = entry.tail;
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
+        TGameScreen* scene = m_app->m_pCurrentScreen;
+        probe.game.m_bFoundAnimationPending = entry.foundAnimation;
+        m_app->m_pCurrentScreen = &probe;
         m_app->ShuttingDown();
+        m_app->m_pCurrentScreen = scene;
         EXPECT_EQ(SaveExists(), entry.saves);
         m_app->m_FoundWindow.m_bOpen = false;
         m_app->m_pMiniZoomFrame->m_bTailPlaying = false;

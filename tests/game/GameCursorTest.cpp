@@ -380,5 +380,34 @@ TEST_F(GameCursorTest, ASceneObjectReturnFliesBackAndTheGlowSpeaks)
     EXPECT_EQ(CountInTrace("hint window:"), 0);
 }
 
+TEST_F(GameCursorTest, AFollowerTracksThePointerUntilTheLeftButtonIsUp)
+{
+    struct Counter {
+        void OnRelease(hxWidgetEvent* event)
+        {
+            ++calls;
+            sawNull = event == nullptr;
+        }
+        int calls = 0;
+        bool sawNull = false;
+    } counter;
+    ThxFunctor<Counter> release(&counter, &Counter::OnRelease);
+    hxWidget* key = Find("ITEM_key");
+    Glim::WidgetManager* manager = m_app->GetWidgetManager();
+    manager->m_iActualDownButtons = Glim::kButtonBitLeft;
+    Cursor().SetTargetWidget(key, &release);
+    Cursor().UpdateFraction(0);
+    EXPECT_EQ(key->GetInt("Left"), 400 - 30);
+    EXPECT_EQ(key->GetInt("Top"), 300 - 20);
+    EXPECT_TRUE(VisiblePointers().empty());
+    EXPECT_EQ(counter.calls, 0);
+    manager->m_iActualDownButtons = 0;
+    Cursor().UpdateFraction(0);
+    Cursor().UpdateFraction(0);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_TRUE(counter.sawNull);
+    EXPECT_EQ(VisiblePointers(), std::vector<std::string>{"cursor_arrow"});
+}
+
 } // namespace
 } // namespace ShellTest
