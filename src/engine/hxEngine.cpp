@@ -59,14 +59,17 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
+    hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
+    hxSetVideoFactory(hxCreateVideoController);
     // Without a program folder (the store not started) nothing is watched.
     const std::string folder = hxGetExeFolder();
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
-    hxSetVideoFactory(hxCreateVideoController);
-    hxRegisterWidgetClass("Screen", hxScreen::Create);
-    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
     hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
     hxRegisterWidgetClass("Edit", hxEditWidget::Create);
@@ -75,9 +78,6 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     hxRegisterWidgetClass("Particle Source", hxParticleSource::Create);
     hxRegisterWidgetClass("Rope", hxRope::Create);
     hxRegisterWidgetClass("Sinus", hxSinus::Create);
-    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
-    g_pAnimationManager = g_animationManagerOwner.get();
-    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
