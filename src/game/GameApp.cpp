@@ -15,6 +15,7 @@
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/SoundServices.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/Menu.h"
 #include "game/SaveFolder.h"
 #include "game/SceneStubs.h"
@@ -96,9 +97,17 @@ constexpr TAmbientTrack kAmbientTracks[] = {
 };
 static_assert(std::size(kAmbientTracks) == 14);
 
-// The program's pointer pictures (resources 109 to 119) and the arrow.
-constexpr int kFirstCursorResource = 109;
-constexpr int kLastCursorResource = 119;
+// The program's pointer pictures (resources 109 to 119) with their hot
+// spots, and the arrow.
+struct TCursorResource {
+    int id;
+    int hotSpotX;
+    int hotSpotY;
+};
+constexpr TCursorResource kCursorResources[] = {
+    {109, 15, 20}, {110, 16, 8}, {111, 9, 0},   {112, 2, 2},   {113, 21, 14}, {114, 19, 10},
+    {115, 20, 18}, {116, 9, 8},  {117, 10, 14}, {118, 12, 11}, {119, 12, 18},
+};
 constexpr const char* kArrowCursorResource = "32512";
 
 } // namespace
@@ -253,8 +262,11 @@ std::optional<int> GameApp::InitGame(bool editorMode, int startScreenId)
         trailer->Reset();
     m_pMenu->InitOnce();
 
-    for (int id = kFirstCursorResource; id <= kLastCursorResource; ++id)
-        AddCursorResource(std::to_string(id), "cursors\\" + std::to_string(id) + ".png", 0, 0);
+    for (const TCursorResource& cursor : kCursorResources)
+        AddCursorResource(std::to_string(cursor.id), "cursors\\" + std::to_string(cursor.id) + ".png",
+                          cursor.hotSpotX, cursor.hotSpotY);
+    m_bCustomCursors = m_bCustomCursor;
+    m_bCustomCursorSetting = m_bCustomCursor;
     if (!editorMode) {
         if (m_bCustomCursor) {
             if (m_pWindowSystem)
@@ -281,6 +293,7 @@ void GameApp::AddTracks()
 
 void GameApp::SetArrowCursor()
 {
+    m_iShownPointer = kStandardArrow;
     if (!ShowCursorResource(kArrowCursorResource))
         (void)ShowSystemCursorByName("IDC_ARROW");
 }
@@ -524,30 +537,6 @@ void GameApp::DestroyScreens()
 }
 
 // ---------------------------------------------------------------------------
-// Saving stand-ins
-
-void GameApp::Save()
-{
-    Platform::WriteDebugOutput("stand-in: GameApp::Save\n");
-    if (m_pCurrentScreen != nullptr)
-        m_pCurrentScreen->PrepareSave();
-}
-
-bool GameApp::Load()
-{
-    Platform::WriteDebugOutput("stand-in: GameApp::Load\n");
-    return false;
-}
-
-void GameApp::ResetSaveDocument()
-{
-    m_SaveDocument.Clear();
-    auto root = std::make_unique<TiXmlElement>("GameApp");
-    root->SetAttribute("version", 18);
-    m_SaveDocument.LinkEndChild(root.release());
-}
-
-// ---------------------------------------------------------------------------
 // Frame update and input
 
 void GameApp::UpdateFractionHook()
@@ -587,6 +576,9 @@ void GameApp::UpdateFractionHook()
         m_pTrailer2->Update();
     else if (m_iState == STATE_TRAILER3)
         m_pTrailer3->Update();
+    if (m_InGameMenu.IsPaused())
+        FreezeGameClock();
+    UpdateVolumeFade();
 }
 
 void GameApp::ReloadChangedLocalization()
@@ -680,11 +672,24 @@ void GameApp::ShuttingDown()
     // quiet-state test fails at its "GAMEMENU_menu_button" step.
     if (m_FoundWindow.IsOpen())
         return;
+    if (m_pCurrentScreen != nullptr) {
+        const THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame();
+        if (scene != nullptr && scene->IsFoundAnimationPending())
+            return;
+    }
     if (m_pZoomFrame->IsTailPlaying() || m_pMiniZoomFrame->IsTailPlaying())
         return;
-    if (g_pLayoutManager == nullptr || g_pLayoutManager->FindWidget("GAMEMENU_menu_button") == nullptr)
+    hxWidget* button = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget("GAMEMENU_menu_button") : nullptr;
+    if (button == nullptr)
         return;
     if (m_Inventory.IsHudHidden())
+        return;
+    // Nothing may cover the button's centre.
+    const int centreX = button->GetInt("Left") + button->GetInt("Width") / 2 + hxScreenMarginX();
+    const int centreY = button->GetInt("Top") + button->GetInt("Height") / 2;
+    Glim::Widget* top = m_pWidgetManager ? m_pWidgetManager->FindWidgetAt(centreX, centreY, nullptr, nullptr) : nullptr;
+    const std::string topName = top != nullptr ? top->GetName() : std::string();
+    if (topName != "GAMEMENU_menu_button" && topName != "tut_anticlick")
         return;
     AutoSave();
 }

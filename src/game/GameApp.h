@@ -82,10 +82,26 @@ public:
     void ResetGame();
     void DestroyScreens();
 
-    // --- Saving (stand-ins until the save document exists; they trace). ---
-    void Save();
-    bool Load();
+    // --- Saving (GameAppSave.cpp). Saves are outside input: a document
+    // over 16 MB, nested too deep, without a root "GameApp" of "version" 18
+    // or without a "state" of a scene (9..45) does not load. ---
+    // The profile keys (one write of the profile) and the document (written
+    // whole or not at all). False, with the failing file traced, when a
+    // write failed.
+    bool Save(const char* path);
+    // Restores the game from the save at `path` without writing any file.
+    // False (the document reset) when the save cannot be used.
+    bool Load(const char* path);
+    // Load's work on the save's bytes (none: an unreadable file).
+    bool LoadFromText(const std::optional<std::string>& bytes);
     void ResetSaveDocument();
+    // "m_iProgressID" of the current player's main-story save; 0 without one.
+    void ReadProgressId(int& out);
+    // Empties the current campaign's save file (atomically) and resets the
+    // document: a reset the player chose.
+    void ClearSaveFile();
+    // The current player's profile path; "" without a player.
+    std::string GetProfilePath() const;
     void BuildComplexItems() {}
 
     // --- Framework hooks. ---
@@ -95,6 +111,12 @@ public:
     bool KeyDownHook(int key, bool ctrl, bool alt) override;
     void CloseRequested() override;
     void ShuttingDown() override;
+    // Focus changes: pause, mute, pointer, volume fade (GameAppHooks.cpp).
+    void ActivateAppHook(uintptr_t active) override;
+    Glim::Widget* GetWidgetAt(int x, int y, int* localX, int* localY) override;
+    void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;
+    void Present(const Glim::Rect* dirty) override;
+    void ToggleFullScreen() override;
     void SetSystemCursorByName(const std::string& name) override;
     std::unique_ptr<ImageLib::Image> LoadWindowIcon() override;
     bool MouseDownHook(int x, int y, int button, int clicks) override;
@@ -111,6 +133,11 @@ public:
     int GetGameState() override { return m_iState; }
     void MarkLocXmlChanged() override { m_bLocXmlChanged = true; }
     void MarkLocIniChanged() override { m_bLocIniChanged = true; }
+
+    // The system pointer the game cursor asks for: a cursor resource 109..119,
+    // kStandardArrow or kNoCursor (hidden). Repeats of the same request do
+    // nothing.
+    void ShowGamePointer(int resource);
 
     TGameScreen* GetCurrentScreen() const { return m_pCurrentScreen; }
     TMenu* GetMenu() const { return m_pMenu.get(); }
@@ -138,6 +165,9 @@ public:
     TDlgOK m_DlgOK;
     bool m_bDebugOverlay = false;
     int m_iProgressID = 0;
+    // "Difficulty" as the last load read it, until the difficulty dialog
+    // holds it.
+    int m_iDifficultyOptions = 0;
     int m_iAchievementFlags = 0;
     int m_iAchievementHOThreeInRow = 0;
     int m_iAchievementHONoHint = 0;
@@ -149,6 +179,15 @@ public:
     int m_iCurrentTutorialStep = -1;
     int m_iPendingTutorialStep = -1;
     float m_fVolumeFadeStart = 0.0f;
+    // The pointer is drawn by the cursor widgets (true) or by the system.
+    // Focus changes switch this drawing state; the player's choice, which
+    // the options write as "CustomCursor", is m_bCustomCursorSetting and
+    // only the options and the profile change it.
+    bool m_bCustomCursors = true;
+    bool m_bCustomCursorSetting = true;
+    static constexpr int kTutorialStepCount = 18;
+    std::array<bool, kTutorialStepCount> m_abTutorialDone{};
+    std::array<bool, kTutorialStepCount> m_abTutorialDismissed{};
     TiXmlDocument m_SaveDocument;
     // The game's own count of per-frame updates; it hides the framework's
     // count of fixed-period updates of the same name.
@@ -182,6 +221,7 @@ public:
     std::unique_ptr<TZoomScreenFrame> m_pMiniZoomFrame;
     std::unique_ptr<TZoomScreenFrame> m_pGuideZoomFrame;
     std::unique_ptr<TSoundEffectManager> m_pSoundEffects;
+    TEffectsManager m_EffectsManager;
 
 private:
     // One state change, never nested (SetState queues).
@@ -196,6 +236,13 @@ private:
     void ReloadChangedLocalization();
     void AddTracks();
     void SetArrowCursor();
+    // Game time as the pause freeze and the fade see it.
+    static double FadeClockNow();
+    void FreezeGameClock();
+    void UpdateVolumeFade();
+    bool ShouldFreezeInsteadOfFastMenu() const;
+
+    int m_iShownPointer = -2;  // last ShowGamePointer request; -2 = none yet
 
     // Named callbacks and animation ends.
     void OnMainMenuPlayClick(hxWidgetEvent* event);

@@ -4,6 +4,7 @@
 
 #include "engine/hxLayoutManager.h"
 #include "game/GameApp.h"
+#include "platform/GameClock.h"
 #include "platform/Trace.h"
 
 TStubLife::TStubLife(const char* className) : m_pClassName(className)
@@ -16,16 +17,16 @@ TStubLife::~TStubLife()
     Platform::WriteDebugOutput(std::string("stub: freed ") + m_pClassName + "\n");
 }
 
-void TGameCursor::LoadCursorLayout()
-{
-    constexpr const char* kLayout = "screen\\cursor\\layout.xml";
-    if (g_pLayoutManager != nullptr && g_pLayoutManager->GetLayoutSet(kLayout) == nullptr)
-        (void)g_pLayoutManager->LoadLayout(kLayout, false);
-}
-
 void THintWindow::ShowText(const std::string& text, const std::string& color)
 {
     Platform::WriteDebugOutput("hint window: " + text + " (" + color + ")\n");
+    m_dShowTime = hxGameTime();
+}
+
+void TInGameMenu::OpenFastMenu()
+{
+    m_bPaused = true;
+    hxPauseGameTime();
 }
 
 TZoomScreenFrame::TZoomScreenFrame(std::string layout, std::string, std::string, std::string)

@@ -7,8 +7,13 @@
 // ("stub: built <class>", "stub: freed <class>"), so that a run shows every
 // object made and freed once. Main thread.
 
+#include <set>
 #include <string>
 
+class TiXmlElement;
+
+#include "game/EffectsManager.h"
+#include "game/GameCursor.h"
 #include "game/GameState.h"
 
 // Traces the life of one stand-in.
@@ -34,33 +39,32 @@ class THiddenObjectsListPic {
 class TInventory {
 public:
     void ClearAll() {}
+    void ClearItems() {}
     void OnLayoutsCleared() {}
     void Update() {}
-    bool IsHudHidden() const { return true; }
+    bool IsHudHidden() const { return m_bHudHidden; }
+    bool HasItem(const std::string& name) const { return m_HeldItems.count(name) != 0; }
+    bool IsListedItem(const std::string&) const { return false; }
+    // The item flies back into the bar; counted until the bar exists.
+    void ReturnItemFromCursor() { ++m_iReturnedFromCursor; }
+    void Save() {}
+    void Load() {}
+
+    bool m_bHudHidden = true;
+    std::set<std::string> m_HeldItems;
+    int m_iReturnedFromCursor = 0;
 
 private:
     TStubLife m_Life{"TInventory"};
-};
-
-class TGameCursor {
-public:
-    // Puts the pointer's widgets on the screen once.
-    void AddToScreen() {}
-    // Loads "screen\cursor\layout.xml" unless it is loaded.
-    void LoadCursorLayout();
-    void UpdatePointer() {}
-    void ProcessItemReturn() {}
-    void DelayItemReturn() {}
-    void* GetAttachedItem() const { return nullptr; }
-
-private:
-    TStubLife m_Life{"TGameCursor"};
 };
 
 class THintManager {
 public:
     void Init() {}
     void LeaveSkipMode() {}
+    void Reset() {}
+    void Save() {}
+    void Load() {}
 
 private:
     TStubLife m_Life{"THintManager"};
@@ -70,7 +74,11 @@ class TInGameMenu {
 public:
     void OnLayoutsCleared() {}
     void Update() {}
+    // The fast menu pauses the game until it is resumed.
+    void OpenFastMenu();
+    bool IsPaused() const { return m_bPaused; }
 
+    bool m_bPaused = false;
     bool m_bJournalOpen = false;
     bool m_bGuideOpen = false;
     bool m_bMapOpen = false;
@@ -86,6 +94,10 @@ public:
     void LoadLayout() {}
     void UpdateFrame() {}
     void Update() {}
+    // Game time of the last ShowText.
+    double GetShowTime() const { return m_dShowTime; }
+
+    double m_dShowTime = 0.0;
 
 private:
     TStubLife m_Life{"THintWindow"};
@@ -103,7 +115,9 @@ private:
 class THOFoundWindow {
 public:
     void Update() {}
-    bool IsOpen() const { return false; }
+    bool IsOpen() const { return m_bOpen; }
+
+    bool m_bOpen = false;
 
 private:
     TStubLife m_Life{"THOFoundWindow"};
@@ -113,6 +127,8 @@ class TTutorialWindow {
 public:
     void Reset() {}
     void Update() {}
+    void Save(TiXmlElement*) {}
+    void Load(TiXmlElement*) {}
 
 private:
     TStubLife m_Life{"TTutorialWindow"};
@@ -162,7 +178,11 @@ public:
     void CopySetup(int x, int y, int width, int height);
     void AbortAnimation() {}
     void Update() {}
-    bool IsTailPlaying() const { return false; }
+    bool IsTailPlaying() const { return m_bTailPlaying; }
+    bool IsAnimating() const { return m_bAnimating; }
+
+    bool m_bTailPlaying = false;
+    bool m_bAnimating = false;
 
     std::string m_sLayout;
 
@@ -197,11 +217,8 @@ public:
     virtual ~THiddenObjectGame() = default;
     // The tester profile's aids; no tester profile exists yet.
     static bool IsTesterProfile() { return false; }
-    bool IsFoundAnimationPending() const { return false; }
-};
+    bool IsFoundAnimationPending() const { return m_bFoundAnimationPending; }
+    void LoadSceneState(bool) {}
 
-// Named particle effects; nothing plays yet.
-class TEffectsManager {
-public:
-    static void StopAll() {}
+    bool m_bFoundAnimationPending = false;
 };

@@ -38,8 +38,11 @@ void TMenu::SaveProfile()
 {
     Platform::WriteDebugOutput("stand-in: TMenu::SaveProfile\n");
     m_Login.SaveLastPlayer();
-    if (GameApp* app = GameApp::Get())
-        app->Save();
+    std::string path;
+    m_Login.GetSavePath(path);
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && !path.empty())
+        (void)app->Save(path.c_str());
 }
 
 void TMenu::OnMenuExit(hxWidgetEvent*)

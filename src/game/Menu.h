@@ -38,6 +38,12 @@ public:
     void SaveProfile();
     void GetPlayerName(std::string& out) const { m_Login.GetName(out); }
     TLogin& GetLogin() { return m_Login; }
+    const TLogin& GetLogin() const { return m_Login; }
+
+    // The options and collectibles dialogs are shown (they block the fast
+    // menu on a focus loss).
+    bool m_bOptionsShown = false;
+    bool m_bCollectiblesShown = false;
 
 private:
     void OnMenuExit(hxWidgetEvent* event);

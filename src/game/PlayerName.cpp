@@ -1,5 +1,7 @@
 #include "game/PlayerName.h"
 
+#include "platform/FileSystem.h"
+
 namespace Game {
 
 namespace {
@@ -35,9 +37,14 @@ std::string PlayerFilePath(std::string_view folder, std::string_view name, std::
 {
     if (!IsUsablePlayerName(name))
         return {};
+    std::string file(name);
+    file += suffix;
+    // A file the folder already holds under another letter case is the
+    // player's ("bob.ini" serves "Bob").
+    if (std::optional<std::string> existing = Platform::ResolveBelow(folder, file))
+        return *existing;
     std::string path(folder);
-    path += name;
-    path += suffix;
+    path += file;
     return path;
 }
 

@@ -14,7 +14,8 @@ namespace Game {
 bool IsUsablePlayerName(std::string_view name);
 
 // folder + name + suffix ("folder" ends in '/'), or "" when the name is not
-// usable, exactly as when no player is current.
+// usable, exactly as when no player is current. A file of that name the
+// folder already holds in another letter case is named as it is on disk.
 std::string PlayerFilePath(std::string_view folder, std::string_view name, std::string_view suffix);
 
 } // namespace Game
