@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameTestSupport.h"
+#include "EntryTestSupport.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxWidget.h"
 #include "game/Menu.h"
@@ -15,14 +15,14 @@
 
 namespace {
 
-using GameTest::DataSet;
+using EntryTest::DataSet;
 using States = std::vector<int>;
 
-class GameStates : public GameTest::GameFixture {
+class GameStates : public EntryTest::GameFixture {
 protected:
     void StartWith(const DataSet& set, std::initializer_list<const char*> arguments = {})
     {
-        GameTest::WriteGameData(m_program, set);
+        EntryTest::WriteGameData(m_program, set);
         StartApp(arguments);
     }
     // Straight into a state, as the loader or a scene would.

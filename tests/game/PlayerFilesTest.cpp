@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "GameTestSupport.h"
+#include "EntryTestSupport.h"
 #include "game/Login.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 
 namespace {
 
-using GameTest::ScopedEnv;
+using EntryTest::ScopedEnv;
 
 TEST(PlayerName, OnlyNamesThatCouldBeTypedMakePaths)
 {
