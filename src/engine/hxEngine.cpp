@@ -26,11 +26,11 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
-std::unique_ptr<hxImageCache> g_imageCacheOwner;
 // Declared first, destroyed last: a layout manager that outlives
 // hxShutdownEngine still sends its deletions through the hub at exit.
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
@@ -59,17 +59,14 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
 {
     if (g_pLayoutManager != nullptr)
         return;
-    hxRegisterWidgetClass("Screen", hxScreen::Create);
-    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
-    hxSetVideoFactory(hxCreateVideoController);
     // Without a program folder (the store not started) nothing is watched.
     const std::string folder = hxGetExeFolder();
     g_imageCacheOwner = std::make_unique<hxImageCache>(app, hxCreateAppImageLoader(app),
                                                        folder.empty() ? nullptr : Platform::CreateFolderWatcher(folder));
     g_pImageCache = g_imageCacheOwner.get();
-    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
-    g_pAnimationManager = g_animationManagerOwner.get();
-    hxSetAnimationHooks(g_pAnimationManager);
+    hxSetVideoFactory(hxCreateVideoController);
+    hxRegisterWidgetClass("Screen", hxScreen::Create);
+    hxRegisterWidgetClass("Bitmap", hxBitmapWidget::Create);
     hxRegisterWidgetClass("TextLabel", hxTextLabel::Create);
     hxRegisterWidgetClass("CheckBox", hxCheckBox::Create);
     hxRegisterWidgetClass("Edit", hxEditWidget::Create);
@@ -78,6 +75,9 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode)
     hxRegisterWidgetClass("Particle Source", hxParticleSource::Create);
     hxRegisterWidgetClass("Rope", hxRope::Create);
     hxRegisterWidgetClass("Sinus", hxSinus::Create);
+    g_animationManagerOwner = std::make_unique<hxAnimationManager>();
+    g_pAnimationManager = g_animationManagerOwner.get();
+    hxSetAnimationHooks(g_pAnimationManager);
     g_layoutManagerOwner = std::make_unique<hxLayoutManager>(app);
     g_pLayoutManager = g_layoutManagerOwner.get();
     g_documentCacheOwner = std::make_unique<hxDocumentCache>();
@@ -96,13 +96,27 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
     if (hxGetAnimationHooks() == g_pAnimationManager)
         hxSetAnimationHooks(nullptr);
     g_animationManagerOwner.reset();
     g_pAnimationManager = nullptr;
-    g_pImageCache = nullptr;
-    g_imageCacheOwner.reset();
     hxForgetWidgetClasses();
+}
+
+namespace {
+std::atomic<bool> g_bStorePreloadRunning{false};
+}
+
+void hxSetStorePreloadRunning(bool running)
+{
+    g_bStorePreloadRunning.store(running, std::memory_order_release);
+}
+
+bool hxIsStorePreloadRunning()
+{
+    return g_bStorePreloadRunning.load(std::memory_order_acquire);
 }
 
 bool hxIsEditorMode()
