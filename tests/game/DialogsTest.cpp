@@ -2,13 +2,13 @@
 // game time, buttons that close before their functor runs (a functor may
 // show its box again), and the names a second application finds alive.
 
-#include "GameTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include "engine/ThxFunctor.h"
 
 namespace {
 
-using GameTest::GameFixture;
+using MenuTest::MenuFixture;
 
 // Counts its calls; optionally shows the yes/no box again from inside.
 class Answer {
@@ -28,7 +28,7 @@ public:
     bool reshow = false;
 };
 
-class Dialogs : public GameFixture {};
+class Dialogs : public MenuFixture {};
 
 TEST_F(Dialogs, YesNoKindsShowTheirFixedQuestions)
 {

@@ -1,99 +1,127 @@
-// The way into the game on the generated demo data, loose and packed, with
-// input through the application's queue: logos, the loading screen and its
-// press (packed), the intro skipped, a name typed into the welcome entry,
-// the menu's exit with yes.
+// The program in process on SDL's dummy drivers over the generated demo
+// data, loose and packed, with the player "Tester": logos, main menu, a
+// scene and back, and "MenuExit" clicked through the input queue.
 
-#include "GameTestSupport.h"
+#include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "GameTestSupport.h"
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
-#include "platform/WindowMessages.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxRegisterCallback.h"
+#include "engine/hxWidget.h"
+#include "game/Menu.h"
+#include "game/SceneStubs.h"
 
 namespace {
 
-using GameTest::GameFixture;
-using Platform::WM_CHAR;
-using Platform::WM_LBUTTONDOWN;
-using Platform::WM_LBUTTONUP;
-using Platform::WM_MOUSEMOVE;
-
-class EndToEnd : public GameFixture, public ::testing::WithParamInterface<bool> {
+class EndToEnd : public GameTest::GameFixture, public ::testing::WithParamInterface<bool> {
 protected:
-    void PrepareProgramFolder(const std::filesystem::path& folder) override
+    void SetUp() override
     {
-        std::filesystem::remove_all(folder);
+        GameTest::GameFixture::SetUp();
         DemoData::Manifest manifest;
         std::string error;
         ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, folder.string(), GetParam()).ok);
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), GetParam());
+        ASSERT_TRUE(made.ok) << made.error;
+        m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\nPlayerName=Tester\n");
     }
-    void Queue(uint32_t message, uintptr_t wParam, intptr_t lParam = 0)
+
+    // A point near the top of a widget, in window coordinates (the menu's
+    // intro texts lie over the lower half of its exit button until the
+    // menu hides them).
+    void ClickWidget(const char* name)
     {
-        m_app->QueueMessage(message, wParam, lParam);
-        while (m_app->ProcessQueuedInput()) {
-        }
+        hxWidget* widget = g_pLayoutManager->FindWidget(name);
+        ASSERT_NE(widget, nullptr) << name;
+        m_app->Click(static_cast<int>(widget->GetLeft()) + widget->GetWidth() / 2 + hxScreenMarginX(),
+                     static_cast<int>(widget->GetTop()) + 8);
     }
-    void Press(int x, int y)
-    {
-        const intptr_t point = (static_cast<intptr_t>(y) << 16) | x;
-        Queue(WM_MOUSEMOVE, 0, point);
-        Queue(WM_LBUTTONDOWN, 1, point);
-        Queue(WM_LBUTTONUP, 0, point);
-        Frame();
-    }
+
+    GameTest::ScopedEnv m_video{"SDL_VIDEODRIVER", "dummy"};
+    GameTest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
 };
 
-TEST_P(EndToEnd, LogosMenuNameAndExit)
+TEST_P(EndToEnd, LogosMenuSceneAndExit)
 {
-    m_app->LoadingFinished();
-    // Each press cuts a logo short.
-    for (int i = 0; i < 20 && GameApp::GetState() != STATE_MAIN_MENU; ++i) {
-        Press(512, 384);
-        Frames(5, 50);
-    }
-    ASSERT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+    StartApp({}, /*useSdl=*/true);
+    ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
+    // The menu draws and presents (a few frames only: drawing is what
+    // costs under the sanitizers).
+    const int presents = m_app->m_iPresentCount;
+    m_app->m_bDraw = true;
+    Run(40);
+    m_app->m_bDraw = false;
+    EXPECT_GT(m_app->m_iPresentCount, presents);
+    EXPECT_EQ(StatesEntered(), (std::vector<int>{1, 2, 3, 4}));
+    std::string name;
+    m_app->GetMenu()->GetPlayerName(name);
+    EXPECT_EQ(name, "Tester");
 
+    // Into the first scene: its state is saved once it is entered.
+    m_trace.Clear();
+    m_app->SetState(STATE_SCREEN_01, false);
+    Run(100);
+    const std::string entered = m_trace.Text();
+    const size_t state = entered.find("GameApp: state 9 STATE_SCREEN_01");
+    const size_t profile = entered.find("stand-in: TMenu::SaveProfile");
+    const size_t save = entered.find("stand-in: GameApp::Save");
+    ASSERT_NE(state, std::string::npos);
+    EXPECT_LT(state, profile);
+    EXPECT_LT(profile, save);
+    EXPECT_EQ(CountInTrace("stand-in: TMenu::SaveProfile"), 1);
+    hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle");
+    ASSERT_NE(title, nullptr);
+    std::string text;
+    title->GetProperty("Text", text);
+    EXPECT_EQ(text, "STATE_SCREEN_01");
+
+    // Back to the menu: the scene is saved before it is left.
+    m_trace.Clear();
+    ClickWidget("PlaceholderBack");
+    Run(100);
+    EXPECT_EQ(m_app->m_iState, STATE_MAIN_MENU);
+    EXPECT_EQ(CountInTrace("stand-in: TMenu::SaveProfile"), 1);
+
+    // Packed data: the first entry read the data in the preload thread and
+    // waits for a press before the menu comes.
     if (GetParam()) {
-        EXPECT_TRUE(Loaded(TMenu::kLoadingLayout));
-        for (int i = 0; i < 400 && !Menu().m_bPreloadWaitsForPress.load(); ++i) {
-            Frame(50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 2000 && !m_app->GetMenu()->m_bPreloadWaitsForPress.load(); ++i) {
+            Run(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_TRUE(Menu().m_bPreloadWaitsForPress.load());
-        Frame();
-        EXPECT_EQ(Property("LOADING_PRESSKEY", "Visible"), "1");
-        Press(512, 384);
+        if (m_app->GetMenu()->m_bPreloadPending) {
+            m_app->Click(512, 384);
+            Run(40);
+        }
+        EXPECT_FALSE(m_app->GetMenu()->m_bPreloadPending);
     }
-    EXPECT_FALSE(Loaded(TMenu::kLoadingLayout));
-    EXPECT_TRUE(Loaded(TMenu::kLayout));
 
-    // The intro runs after the fade-in; its skip button ends it.
-    for (int i = 0; i < 200 && !Menu().m_bFadeInDone; ++i)
-        Frame(50);
-    ASSERT_FALSE(Menu().m_bIntroPlayed);
-    Click("INTRO_SKIP_1");
-    EXPECT_TRUE(Menu().m_bIntroPlayed);
-    Frames(20);
-    if (Loaded(TDlgOK::kLayout))
-        Click("OK_button");   // no sound device here
+    // Exit from the menu asks first; yes ends the loop. The intro of this
+    // entry is skipped first (the menu's buttons wait for it) and the
+    // no-device message closed.
+    hxRegisterCallback::Run("INTRO_SKIP_1", nullptr);
+    Run(20);
+    if (g_pLayoutManager->GetLayoutSet(TDlgOK::kLayout) != nullptr)
+        ClickWidget("OK_button");
+    Run(20);
+    ClickWidget("BUTTON_Exit");
+    Run(40);
+    ClickWidget("YN_Yes");
+    Run(100);
+    EXPECT_EQ(m_app->m_iState, STATE_EXIT);
+    EXPECT_TRUE(m_app->m_bShutdown);
 
-    ASSERT_TRUE(Loaded(TLogin::kLayout));
-    for (char c : std::string("Zoe Quill"))
-        Queue(WM_CHAR, static_cast<uint8_t>(c));
-    Queue(WM_CHAR, '\r');
-    Frames(5);
-    EXPECT_FALSE(Loaded(TLogin::kLayout));
-    EXPECT_EQ(Property("MENU_playername", "Text"), "Zoe Quill");
-    EXPECT_EQ(DiskPlayerName(), "Zoe Quill");
-
-    Click("MenuExit");
-    ASSERT_TRUE(Loaded(TDlgYN::kLayout));
-    Click("YN_Yes");
-    EXPECT_EQ(GameApp::GetState(), STATE_EXIT);
-    EXPECT_TRUE(m_app->m_bBreakLoop);
+    m_trace.Clear();
+    StopApp();
+    EXPECT_EQ(CountInTrace("stub: freed TScreen_"), 37);
+    EXPECT_TRUE(Platform::RecordedMisses().empty()) << ::testing::PrintToString(Platform::RecordedMisses());
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoData, EndToEnd, ::testing::Values(false, true),

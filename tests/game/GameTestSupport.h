@@ -1,217 +1,273 @@
 #pragma once
 
-// A headless game for the menu tests: a program folder and a save folder of
-// the test's own, the fake clock, the file store over the program folder, a
-// GameApp without window with the engine started on it, a recording of the
-// sound effects played and a capture of the trace (the hint-window
-// stand-in writes its texts there).
+// Game-level tests: a program folder and a save folder made by the test, the
+// entry point's start-up over them, a GameApp on the fake clock with the
+// platform's test backends (or the real SDL backends on the dummy drivers),
+// and small data fixtures: logo layouts and animations, the menu and the
+// placeholder screen.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/hxLocalization.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/EntryPoint.h"
 #include "game/GameApp.h"
-#include "game/Menu.h"
-#include "game/MenuHelpers.h"
-#include "game/SaveFolder.h"
+#include "game/GameSwitches.h"
 #include "platform/Clock.h"
+#include "platform/Display.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
 #include "support/TempFolder.h"
 
 namespace GameTest {
 
-// One widget of a test layout: class, name and property values.
-struct W {
-    const char* className;
-    const char* name;
-    std::vector<std::pair<const char*, std::string>> values = {};
+inline constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
+
+// Sets an environment variable for one scope, restoring the old value.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
 };
 
-inline std::string LayoutText(std::initializer_list<W> widgets)
-{
-    std::string text = "<?xml version=\"1.0\" ?>\n<WidgetLayout version=\"1\">\n";
-    for (const W& widget : widgets) {
-        text += std::string("<Widget class=\"") + widget.className + "\" name=\"" + widget.name + "\">";
-        for (const auto& [property, value] : widget.values)
-            text += std::string("<") + property + " value=\"" + value + "\" />";
-        text += "</Widget>\n";
+// A GameApp on the test backends unless told to use SDL.
+class TestGameApp : public GameApp {
+public:
+    explicit TestGameApp(bool useSdl = false) : m_bUseSdl(useSdl)
+    {
+        // Tests run side by side; none claims the product.
+        m_bSingleInstance = false;
     }
-    return text + "</WidgetLayout>\n";
+
+    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
+    {
+        if (m_bUseSdl)
+            return GameApp::CreateWindowSystem();
+        return Platform::TestWindowSystem::Create();
+    }
+    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
+    {
+        if (m_bUseSdl)
+            return GameApp::CreateDisplayDriver();
+        return Platform::MemoryDisplayDriver::Create();
+    }
+
+    // Drawing is the slow part of a frame under the sanitizers; the state
+    // tests look at states and widgets, not pixels.
+    bool DrawFrame() override { return m_bDraw ? GameApp::DrawFrame() : false; }
+
+    // Turns the loop until the fake time has moved by `milliseconds` or the
+    // game ended.
+    void RunFor(Platform::FakeTimeSource& clock, uint64_t milliseconds)
+    {
+        const uint64_t end = clock.NowNanoseconds() + milliseconds * 1000000ull;
+        while (clock.NowNanoseconds() < end && !m_bShutdown) {
+            const uint64_t before = clock.NowNanoseconds();
+            bool updated = false;
+            if (!LoopIteration(&updated))
+                break;
+            // A turn that did not sleep (a skipped draw, the real backends)
+            // still lets time pass.
+            if (clock.NowNanoseconds() == before)
+                clock.Advance(1000000ull);
+        }
+    }
+    // A left click at a point of the window, through the input queue.
+    void Click(int x, int y)
+    {
+        const intptr_t point = static_cast<intptr_t>((static_cast<uint32_t>(y) << 16) | static_cast<uint16_t>(x));
+        QueueMessage(Platform::WM_MOUSEMOVE, 0, point);
+        QueueMessage(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, point);
+        QueueMessage(Platform::WM_LBUTTONUP, 0, point);
+    }
+
+    bool m_bUseSdl;
+    bool m_bDraw = false;
+};
+
+// Data fixtures, written below a program folder ('/' between folders).
+struct DataSet {
+    bool publisherAnimation = true;
+    bool oakmereAnimation = true;
+    bool lanternfoldAnimation = true;
+    bool fadeOut = true;
+};
+
+// A layout of one Bitmap widget, clickable when `callback` is given.
+inline std::string LayoutWith(const std::string& widget, const std::string& callback = "", int x = 100,
+                              int y = 100)
+{
+    std::string layout = "<WidgetLayout version=\"1\">\n"
+                         "  <Widget name=\"" + widget + "\" class=\"Bitmap\">\n"
+                         "    <Left value=\"" + std::to_string(x) + "\" />\n"
+                         "    <Top value=\"" + std::to_string(y) + "\" />\n"
+                         "    <Width value=\"100\" />\n"
+                         "    <Height value=\"40\" />\n";
+    if (!callback.empty())
+        layout += "    <OnClickCallback value=\"" + callback + "\" />\n";
+    layout += "  </Widget>\n</WidgetLayout>\n";
+    return layout;
 }
 
-// An animation of `frames` frames moving one widget's "Left".
-inline std::string AnimationText(const char* widget, int frames)
+// `frames` frames long (30 a second) over the widget's "Left".
+inline std::string AnimationOver(const std::string& widget, int frames)
 {
-    const std::string last = std::to_string(frames);
-    return std::string("<?xml version=\"1.0\" ?>\n<AnimationContainer version=\"1\">\n") + "<Track name=\"" +
-           widget + "|Left\" propertytype=\"1\" controllertype=\"1\">\n<Key frame=\"0\" value=\"0\" flags=\"0\" />\n" +
-           "<Key frame=\"" + last + "\" value=\"10\" flags=\"0\" />\n</Track>\n<TotalRange start=\"0\" end=\"" + last +
-           "\" />\n</AnimationContainer>\n";
+    return "<AnimationContainer version=\"1\">\n"
+           "  <Track name=\"" + widget + "|Left\" propertytype=\"1\" controllertype=\"1\">\n"
+           "    <Key frame=\"0\" value=\"100\" flags=\"0\" />\n"
+           "    <Key frame=\"" + std::to_string(frames) + "\" value=\"200\" flags=\"0\" />\n"
+           "  </Track>\n"
+           "  <TotalRange start=\"0\" end=\"" + std::to_string(frames) + "\" />\n"
+           "</AnimationContainer>\n";
 }
 
-// The layouts of the menu side with every widget the code acts on.
-inline void WriteMenuLayouts(const std::filesystem::path& folder)
+inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& set = {})
 {
-    auto write = [&](const std::string& name, const std::string& text) {
-        std::filesystem::path path = folder;
-        std::string relative = name;
-        for (char& c : relative)
-            c = c == '\\' ? '/' : c;
-        path /= relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+    folder.Write("game.ini", "[Game]\nLanguage=0\n");
+    folder.Write("screen/cursor/layout.xml", "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
+    // The pointer's looping animations, which the cursor starts with its layout.
+    for (const char* name : {"action", "arrow", "zoom", "hand", "chrono", "directions_loop"})
+        folder.Write(std::string("Screen/Cursor/") + name + ".xml", AnimationOver("cursor_arrow", 8));
+    struct Logo {
+        const char* folder;
+        const char* widget;
+        bool animation;
+        int frames;
     };
-    write("screen\\OK\\layout.xml", LayoutText({{"TextLabel", "OK_Text"}, {"TextLabel", "OK_button"}}));
-    write("screen\\YesNo\\layout.xml",
-          LayoutText({{"TextLabel", "YN_Back1"}, {"TextLabel", "YN_TextDelPlr"}, {"TextLabel", "YN_TextExit"},
-                      {"TextLabel", "YN_Text", {{"Top", "329"}}}, {"TextLabel", "YN_Yes"}, {"TextLabel", "YN_No"}}));
-    write("screen\\dlg_TutorialYesNo\\layout.xml",
-          LayoutText({{"TextLabel", "YN_Text"}, {"TextLabel", "TYN_Yes"}, {"TextLabel", "TYN_No"},
-                      {"TextLabel", "TYN_Spec"}}));
-    write("screen\\Login\\layout.xml",
-          LayoutText({{"TextLabel", "Login_welcome_text"}, {"TextLabel", "Login_changename_text"},
-                      {"TextLabel", "Login_newplayer_text"}, {"Edit", "LoginName"},
-                      {"TextLabel", "Login_button_ok"}, {"TextLabel", "Login_button_ok_text"},
-                      {"TextLabel", "Login_renamebutton_ok"}, {"TextLabel", "Login_renamebutton_ok_text"},
-                      {"TextLabel", "Login_renamebutton_cancel"}, {"TextLabel", "Login_renamebutton_cancel_text"}}));
-    write("screen\\SelectPlayer\\layout.xml", LayoutText({{"List", "PlayersList"}, {"TextLabel", "SelPlr_OK_button"}}));
-    write("screen\\mainmenu\\layout.xml",
-          LayoutText({{"TextLabel", "MENU_playername"}, {"TextLabel", "MENU_changeplayer"},
-                      {"TextLabel", "BUTTON_Play_glow"}, {"TextLabel", "BUTTON_Options_glow"},
-                      {"TextLabel", "BUTTON_Exit_glow"}, {"TextLabel", "LOGO"}, {"TextLabel", "LOGOce"},
-                      {"TextLabel", "INTRO1_video"}, {"TextLabel", "INTRO1_skip"}, {"TextLabel", "INTRO1_text1"},
-                      {"TextLabel", "INTRO1_text2"}}));
-    write("screen\\loading\\layout.xml",
-          LayoutText({{"TextLabel", "LOADING_back"}, {"TextLabel", "LOADING_back_up"},
-                      {"TextLabel", "LOADING_backce"}, {"TextLabel", "LOADING_back_upce"},
-                      {"TextLabel", "LOADING_progress", {{"Left", "0"}}}, {"TextLabel", "LOADING_PRESSKEY"}}));
+    const Logo logos[] = {
+        {"Logo/Publisher", "LogoPublisher", set.publisherAnimation, 30},
+        {"Logo/oakmere", "LogoOakmere", set.oakmereAnimation, 45},
+        {"Logo/lanternfold", "LogoLanternfold", set.lanternfoldAnimation, 60},
+    };
+    for (const Logo& logo : logos) {
+        folder.Write(std::string(logo.folder) + "/layout.xml", LayoutWith(logo.widget));
+        if (logo.animation)
+            folder.Write(std::string(logo.folder) + "/animation.xml", AnimationOver(logo.widget, logo.frames));
+    }
+    if (set.fadeOut)
+        folder.Write("screen/fadeinfadeout/fadeout_animation.xml", AnimationOver("FadeOut", 15));
+    folder.Write("screen/mainmenu/layout.xml", LayoutWith("MenuExit", "MenuExit", 400, 600));
+    folder.Write("screen/placeholder/layout.xml", LayoutWith("PlaceholderBack", "PlaceholderBack", 20, 700));
 }
 
+// Program folder, save folder, fake clock and captured trace; the start-up
+// of the entry point and a GameApp made on demand.
 class GameFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_saveHome.Path());
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_oldDataHome = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", m_saveHome.String().c_str(), 1);
-        hxGameClock::Start();
-        (*m_clock).Advance(1000000000ull);   // game time 0.0 means "no fade"
-        WriteMenuLayouts(m_program.Path());
-        PrepareProgramFolder(m_program.Path());
-        Glim::GroupFileStore::Init(m_program.ProgramPath());
-        Game::SetSoundRecorder([this](std::string_view name, bool play) {
-            m_sounds.push_back((play ? "" : "stop ") + std::string(name));
-        });
-        StartApp();
-    }
+    void SetUp() override { Platform::ClearRecordedMisses(); }
     void TearDown() override
     {
         StopApp();
-        Game::SetSoundRecorder(nullptr);
         Glim::GroupFileStore::Shutdown();
-        if (m_oldDataHome)
-            setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        g_Localization = hxLocalization();
+        g_Localization.m_iLanguage = 0;
+        Platform::ClearRecordedMisses();
     }
 
-    // Files the test adds before the store starts.
-    virtual void PrepareProgramFolder(const std::filesystem::path&) {}
-
-    void StartApp()
+    // The entry point's steps before the application; a value is a tool's
+    // exit code.
+    std::optional<int> StartUp(std::initializer_list<const char*> arguments)
     {
-        m_app = std::make_unique<GameApp>();
-        m_app->m_iWidth = 1024;
-        m_app->m_iHeight = 768;
-        m_app->m_iContentWidth = 1024;
-        hxInitEngine(m_app.get(), false);
+        std::vector<const char*> argv{"velmora"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        m_switches = Game::ParseGameSwitches(static_cast<int>(argv.size()), argv.data());
+        return Game::StartUp(m_switches, m_program.ProgramPath());
+    }
+
+    // Start-up, GameApp, InitGame and the engine, loading done; the first
+    // update enters state 1.
+    void StartApp(std::initializer_list<const char*> arguments = {}, bool useSdl = false)
+    {
+        ASSERT_FALSE(StartUp(arguments).has_value());
+        m_app = std::make_unique<TestGameApp>(useSdl);
+        m_app->m_bWindowed = true;
+        m_app->m_bLoadingThreadDone = true;
+        std::vector<const char*> frameworkArguments;
+        for (const std::string& argument : m_switches.frameworkArguments)
+            frameworkArguments.push_back(argument.c_str());
+        m_app->SetCommandLine(Glim::GlimAppBase::JoinArguments(static_cast<int>(frameworkArguments.size()),
+                                                               frameworkArguments.data()));
+        ASSERT_FALSE(m_app->InitGame(m_switches.editorMode, m_switches.startScreenId).has_value());
+        hxInitEngine(m_app.get(), m_switches.editorMode);
+        m_app->ShowMainWindow();
     }
     void StopApp()
     {
         if (!m_app)
             return;
-        m_app->GetMenu()->StopPreload();
         hxShutdownEngine();
         m_app->ProcessDeferredDeletes();
         m_app.reset();
     }
-
-    void WriteProgramFile(const std::string& name, const std::string& text)
+    void Run(uint64_t milliseconds) { m_app->RunFor(*m_clock, milliseconds); }
+    // Runs until the state is `state` (at most `limit` ms of fake time).
+    bool RunUntilState(TGameState state, uint64_t limit = 10000)
     {
-        std::filesystem::path path = m_program.Path() / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        for (uint64_t spent = 0; spent < limit && m_app->m_iState != state && !m_app->m_bShutdown; spent += 10)
+            Run(10);
+        EXPECT_EQ(m_app->m_iState, state) << m_trace.Text();
+        return m_app->m_iState == state;
     }
-    std::filesystem::path SaveFolder() const { return std::filesystem::path(Game::GetSaveFolder()); }
-    void WriteSaveFile(const std::string& name, const std::string& text = "")
+    // The states entered so far, from the trace.
+    std::vector<int> StatesEntered() const
     {
-        std::ofstream(SaveFolder() / name, std::ios::binary) << text;
-        // The store keeps what it read before; the test's file wins.
-        Glim::IniStore::Forget(Game::GetSaveFolder() + name);
+        std::vector<int> states;
+        const std::string text = m_trace.Text();
+        const std::string marker = "GameApp: state ";
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+            states.push_back(std::atoi(text.c_str() + at + marker.size()));
+        return states;
     }
-    bool SaveFileExists(const std::string& name) const { return std::filesystem::exists(SaveFolder() / name); }
-    // "PlayerName" as the disk holds it.
-    std::string DiskPlayerName()
+    int CountInTrace(const std::string& line) const
     {
-        const std::string path = Game::GetSaveFolder() + "game.ini";
-        Glim::IniStore::Forget(path);
-        return Glim::IniStore::GetString("Game", "PlayerName", "(none)", path);
-    }
-
-    // One frame of `ms` milliseconds: the game's per-frame work and the
-    // deferred deletions.
-    void Frame(uint64_t ms = 20)
-    {
-        (*m_clock).AdvanceMilliseconds(ms);
-        m_app->UpdateFractionHook();
-        m_app->ProcessDeferredDeletes();
-    }
-    void Frames(int count, uint64_t ms = 20)
-    {
-        for (int i = 0; i < count; ++i)
-            Frame(ms);
-    }
-    void Click(const char* callback) { hxRegisterCallback::Run(callback, nullptr); }
-    TMenu& Menu() { return *m_app->GetMenu(); }
-    hxWidget* Find(const char* name) { return g_pLayoutManager->FindWidget(name); }
-    std::string Property(const char* widget, const char* property)
-    {
-        std::string text = "(missing)";
-        if (hxWidget* w = Find(widget))
-            w->GetProperty(property, text);
-        return text;
-    }
-    bool Loaded(const char* layout) { return g_pLayoutManager->GetLayoutSet(layout) != nullptr; }
-    int CountSound(const std::string& name) const
-    {
-        return static_cast<int>(std::count(m_sounds.begin(), m_sounds.end(), name));
+        const std::string text = m_trace.Text();
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
     }
 
-    Platform::ScopedFakeClock m_clock;
-    TestSupport::TempFolder m_program;
-    TestSupport::TempFolder m_saveHome;
-    std::optional<std::string> m_oldDataHome;
-    std::unique_ptr<GameApp> m_app;
-    std::vector<std::string> m_sounds;
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
     Platform::ScopedTraceCapture m_trace;
+    TestSupport::TempFolder m_program;
+    TestSupport::TempFolder m_home;
+    ScopedEnv m_dataHome{"XDG_DATA_HOME", m_home.String().c_str()};
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_home.String().c_str()};
+    Game::TGameSwitches m_switches;
+    std::unique_ptr<TestGameApp> m_app;
 };
 
 } // namespace GameTest

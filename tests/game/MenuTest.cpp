@@ -2,21 +2,21 @@
 // skips, the player-name label under the dialogs, the hover glow, and the
 // no-device message.
 
-#include "GameTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include "engine/hxTextLabel.h"
 
 namespace {
 
-using GameTest::GameFixture;
+using MenuTest::MenuFixture;
 
-class MainMenu : public GameFixture {
+class MainMenu : public MenuFixture {
 protected:
     void PrepareProgramFolder(const std::filesystem::path&) override
     {
         // A fade-in and an intro that take their time.
-        WriteProgramFile("screen/mainmenu/fadein.xml", GameTest::AnimationText("LOGO", 30));
-        WriteProgramFile("screen/mainmenu/start.xml", GameTest::AnimationText("LOGO", 300));
+        WriteProgramFile("screen/mainmenu/fadein.xml", MenuTest::AnimationText("LOGO", 30));
+        WriteProgramFile("screen/mainmenu/start.xml", MenuTest::AnimationText("LOGO", 300));
     }
     void EnterMenu() { m_app->SetState(STATE_MAIN_MENU, false); }
     // Until the intro has ended by itself.

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "EntryTestSupport.h"
+#include "GameTestSupport.h"
 #include "game/Login.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 
 namespace {
 
-using EntryTest::ScopedEnv;
+using GameTest::ScopedEnv;
 
 TEST(PlayerName, OnlyNamesThatCouldBeTypedMakePaths)
 {

@@ -2,7 +2,7 @@
 // the one name check for every source, the profile list, and renaming and
 // deleting the current player.
 
-#include "GameTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include "engine/hxEditWidget.h"
 #include "framework/widgets/ListWidget.h"
@@ -10,9 +10,9 @@
 
 namespace {
 
-using GameTest::GameFixture;
+using MenuTest::MenuFixture;
 
-class Players : public GameFixture {
+class Players : public MenuFixture {
 protected:
     TLogin& Login() { return Menu().GetLogin(); }
     TSelPlr& Selection() { return Menu().GetSelPlr(); }

@@ -2,7 +2,7 @@
 // it shows, which folders it reads, the progress mark, the press, and the
 // thread stopped and joined in the middle of its work.
 
-#include "GameTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include <chrono>
 #include <thread>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using GameTest::GameFixture;
+using MenuTest::MenuFixture;
 
 int g_iMemoryMB = 1000;
 int FakeMemory()
@@ -21,7 +21,7 @@ int FakeMemory()
     return g_iMemoryMB;
 }
 
-class Preload : public GameFixture {
+class Preload : public MenuFixture {
 protected:
     void PrepareProgramFolder(const std::filesystem::path&) override
     {
@@ -30,16 +30,16 @@ protected:
         WriteProgramFile("fonts/lang0/font.txt", "glyphs");
         for (const char* folder : {"SCREEN_1", "SCREEN_12", "SCREEN_20", "SCREEN_24", "SCREEN_3", "extras"}) {
             WriteProgramFile(std::string("screen/") + folder + "/layout.xml",
-                             GameTest::LayoutText({{"TextLabel", "x"}}));
+                             MenuTest::LayoutText({{"TextLabel", "x"}}));
         }
         for (int i = 0; i < m_iExtraFiles; ++i)
             WriteProgramFile("screen/SCREEN_1/part" + std::to_string(i) + ".xml",
-                             GameTest::LayoutText({{"TextLabel", "x"}}));
+                             MenuTest::LayoutText({{"TextLabel", "x"}}));
     }
     void SetUp() override
     {
         g_iMemoryMB = 1000;
-        GameFixture::SetUp();
+        MenuFixture::SetUp();
         Menu().m_pfnPhysicalMemoryMB = FakeMemory;
     }
     // Until the thread has finished every folder (it reads real files).
@@ -70,6 +70,12 @@ TEST_F(Unpacked, NoPackNoLoadingScreen)
     EXPECT_FALSE(Loaded(TMenu::kLoadingLayout));
     EXPECT_TRUE(Loaded(TMenu::kLayout));
     EXPECT_TRUE(Menu().m_PreloadFolders.empty());
+    // Without fade-in and intro files both end at once; a later entry is not
+    // left busy by a fade-in that finished inside the entry.
+    EXPECT_TRUE(Menu().m_bIntroPlayed);
+    EXPECT_FALSE(Menu().m_bBusy);
+    m_app->SetState(STATE_MAIN_MENU, false);
+    EXPECT_FALSE(Menu().m_bBusy);
 }
 
 TEST_F(Preload, LittleMemoryReadsTheFontFolderAloneThenWaitsForAPress)
@@ -93,7 +99,7 @@ TEST_F(Preload, LittleMemoryReadsTheFontFolderAloneThenWaitsForAPress)
 TEST_F(Preload, PressBeforeTheEndIsIgnored)
 {
     // Built, not started: the fade-in has not ended.
-    WriteProgramFile("screen/mainmenu/fadein.xml", GameTest::AnimationText("LOGO", 30));
+    WriteProgramFile("screen/mainmenu/fadein.xml", MenuTest::AnimationText("LOGO", 30));
     Glim::GroupFileStore::Init(m_program.ProgramPath());
     m_app->SetState(STATE_MAIN_MENU, false);
     ASSERT_FALSE(Menu().m_bFadeInDone);
@@ -161,7 +167,7 @@ protected:
 TEST_F(PreloadBusy, StopsAndJoinsInTheMiddleWhileTheMainThreadLoadsAnimations)
 {
     g_iMemoryMB = 4000;
-    WriteProgramFile("screen/cursor/hover.xml", GameTest::AnimationText("x", 10));
+    WriteProgramFile("screen/cursor/hover.xml", MenuTest::AnimationText("x", 10));
     Glim::GroupFileStore::Init(m_program.ProgramPath());
     m_app->SetState(STATE_MAIN_MENU, false);
     EXPECT_TRUE(hxIsStorePreloadRunning());

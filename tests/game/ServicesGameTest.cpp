@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "EntryTestSupport.h"
+#include "GameTestSupport.h"
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/hxWidget.h"
@@ -17,11 +17,11 @@
 
 namespace {
 
-class ServicesInGame : public EntryTest::GameFixture {
+class ServicesInGame : public GameTest::GameFixture {
 protected:
     void SetUp() override
     {
-        EntryTest::GameFixture::SetUp();
+        GameTest::GameFixture::SetUp();
         DemoData::Manifest manifest;
         std::string error;
         ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;

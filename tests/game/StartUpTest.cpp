@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "EntryTestSupport.h"
+#include "GameTestSupport.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-class EntryStartUp : public EntryTest::GameFixture {};
+class EntryStartUp : public GameTest::GameFixture {};
 
 TEST_F(EntryStartUp, LanguageFromTheProgramFolder)
 {
@@ -92,7 +92,7 @@ TEST_F(EntryStartUp, LocalisationToolsRunInTheirOrder)
 TEST_F(EntryStartUp, MakeGroupWritesIntoTheProgramFolder)
 {
     m_program.Write("group.cfg", "Logo\\*.* r\n");
-    m_program.Write("Logo/Publisher/layout.xml", EntryTest::LayoutWith("LogoPublisher"));
+    m_program.Write("Logo/Publisher/layout.xml", GameTest::LayoutWith("LogoPublisher"));
     const std::optional<int> exitCode = StartUp({"-makegroup"});
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0);
