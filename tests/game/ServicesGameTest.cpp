@@ -1,5 +1,5 @@
 // GameApp's services in the running program over the generated demo data,
-// with input through the application's queue: the second tester name in
+// with input through the window and the application's queue: the second tester name in
 // scene 1's screen (Tab and 'H'), and the travel dialog for 1091 with its
 // OK button clicked.
 
@@ -34,10 +34,14 @@ protected:
         Run(50);
         ASSERT_EQ(GameApp::GetState(), STATE_SCREEN_01);
     }
+    // A key pressed and let go on the window, as its window system reports
+    // it.
     void PressKey(int key)
     {
-        m_app->QueueMessage(Platform::WM_KEYDOWN, static_cast<uintptr_t>(key), 1);
-        m_app->QueueMessage(Platform::WM_KEYUP, static_cast<uintptr_t>(key), 1);
+        auto* windows = static_cast<Platform::TestWindowSystem*>(m_app->GetWindowSystem());
+        windows->Key(*m_app->GetMainWindow(), key, true);
+        Run(50);
+        windows->Key(*m_app->GetMainWindow(), key, false);
         Run(50);
     }
 };
