@@ -1,0 +1,451 @@
+// The generated demo data, checked with the game's own readers: the folders
+// made by the CTest fixture steps (a loose one and a packed one), or made
+// here when the binary runs on its own.
+
+#include <gtest/gtest.h>
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+#include <vorbis/vorbisfile.h>
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/WaveHeader.h"
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "demo-data/DemoWriters.h"
+#include "engine/TestWidget.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "framework/GlimAppBase.h"
+#include "graphics/FontData.h"
+#include "graphics/ImageFont.h"
+#include "graphics/SharedImageHandle.h"
+#include "platform/FileSystem.h"
+#include "platform/Trace.h"
+#include "storage/GroupFileStore.h"
+#include "storage/IniStore.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const DemoData::Manifest& TheManifest()
+{
+    static const DemoData::Manifest manifest = [] {
+        DemoData::Manifest read;
+        std::string error;
+        EXPECT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, read, error)) << error;
+        return read;
+    }();
+    return manifest;
+}
+
+// The fixture's folder, made here when it is missing (a run outside CTest).
+std::string DemoFolder(bool packed)
+{
+    const std::string folder = std::string(VELMORA_DEMO_DATA) + (packed ? "/packed" : "/loose");
+    if (!Platform::GetFileInfo(folder + "/game.ini")) {
+        const auto result = DemoData::Generate(TheManifest(), folder, packed);
+        EXPECT_TRUE(result.ok) << result.error;
+    }
+    return folder;
+}
+
+// Every file below `root`: root-relative path -> bytes.
+void ReadTree(const std::string& root, const std::string& relative, std::map<std::string, Bytes>& files)
+{
+    const auto entries = Platform::ListFolder(relative.empty() ? root : root + "/" + relative);
+    ASSERT_TRUE(entries.has_value()) << root << "/" << relative;
+    for (const auto& entry : *entries) {
+        const std::string name = relative.empty() ? entry.name : relative + "/" + entry.name;
+        if (entry.isFolder) {
+            ReadTree(root, name, files);
+        } else {
+            auto bytes = Platform::ReadWholeFile(root + "/" + name);
+            ASSERT_TRUE(bytes.has_value()) << name;
+            files[name] = std::move(*bytes);
+        }
+    }
+}
+
+std::map<std::string, Bytes> Tree(const std::string& root)
+{
+    std::map<std::string, Bytes> files;
+    ReadTree(root, "", files);
+    return files;
+}
+
+TEST(DemoData, TwoRunsGiveTheSameBytesPackIncluded)
+{
+    for (bool packed : {false, true}) {
+        TestSupport::TempFolder folder;
+        const auto result = DemoData::Generate(TheManifest(), folder.String() + "/out", packed);
+        ASSERT_TRUE(result.ok) << result.error;
+        const auto again = Tree(folder.String() + "/out");
+        const auto first = Tree(DemoFolder(packed));
+        ASSERT_EQ(again.size(), first.size()) << "packed " << packed;
+        for (const auto& [name, bytes] : first) {
+            auto other = again.find(name);
+            ASSERT_NE(other, again.end()) << name;
+            EXPECT_TRUE(other->second == bytes) << name << " differs between two runs";
+        }
+    }
+}
+
+TEST(DemoData, OutputHoldsExactlyTheManifestFiles)
+{
+    std::set<std::string> expected;
+    std::set<std::string> topLevel;
+    for (const std::string& name : DemoData::ManifestFiles(TheManifest())) {
+        expected.insert(DemoData::DiskName(name));
+        if (name.find('\\') == std::string::npos)
+            topLevel.insert(name);
+    }
+    std::set<std::string> loose;
+    for (const auto& entry : Tree(DemoFolder(false)))
+        loose.insert(entry.first);
+    EXPECT_EQ(loose, expected);
+
+    // Packed: the pack and the program folder's own files beside it.
+    topLevel.insert(DemoData::kPackName);
+    std::set<std::string> packed;
+    for (const auto& entry : Tree(DemoFolder(true)))
+        packed.insert(entry.first);
+    EXPECT_EQ(packed, topLevel);
+}
+
+TEST(DemoData, ThePackServesTheLooseFoldersNamesAndBytes)
+{
+    const auto loose = Tree(DemoFolder(false));
+    Glim::GroupFileStore::Init(DemoFolder(true));
+    for (const std::string& name : DemoData::ManifestFiles(TheManifest())) {
+        const auto served = Glim::GroupFileStore::ReadAll(name);
+        ASSERT_TRUE(served.has_value()) << name;
+        EXPECT_TRUE(*served == loose.at(DemoData::DiskName(name))) << name;
+    }
+    Glim::GroupFileStore::Shutdown();
+}
+
+// ---- The engine's readers, over the loose and the packed folder
+
+class EngineApp : public Glim::GlimAppBase {
+public:
+    void UpdateFractionHook() override {}
+};
+
+class DemoEngine : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        // Stand-ins for the widget classes: names and properties are what
+        // the layouts are checked for.
+        for (const char* name :
+             {"Bitmap", "TextLabel", "Edit", "CheckBox", "Slider", "List", "Particle Source", "Rope", "Sinus"})
+            hxRegisterWidgetClass(name, EngineTest::MakeTestWidget);
+        EngineTest::RegisterTestClasses();
+        m_app = std::make_unique<EngineApp>();
+        m_app->m_iWidth = 1024;
+        m_app->m_iHeight = 768;
+        m_app->m_iContentWidth = 1024;
+        Glim::GroupFileStore::Init(DemoFolder(GetParam()));
+        hxInitEngine(m_app.get(), false);
+        Platform::ClearRecordedMisses();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(Platform::RecordedMisses().empty()) << Platform::RecordedMisses().front();
+        hxShutdownEngine();
+        m_app->ProcessDeferredDeletes();
+        m_app.reset();
+        Glim::GroupFileStore::Shutdown();
+        Platform::ClearRecordedMisses();
+    }
+
+    std::unique_ptr<EngineApp> m_app;
+};
+
+TEST_P(DemoEngine, EveryLayoutLoadsAndHoldsItsNames)
+{
+    for (const DemoData::LayoutSpec& layout : TheManifest().layouts) {
+        ASSERT_TRUE(g_pLayoutManager->LoadLayout(layout.path.c_str(), true)) << layout.path;
+        for (const DemoData::WidgetSpec& widget : layout.widgets) {
+            auto* found = dynamic_cast<EngineTest::TestWidget*>(g_pLayoutManager->FindWidget(widget.name.c_str()));
+            ASSERT_NE(found, nullptr) << layout.path << ": " << widget.name;
+            EXPECT_STREQ(found->GetClassName(), widget.className.c_str());
+            if (widget.width > 0) {
+                EXPECT_EQ(found->GetInt("Width"), widget.width) << widget.name;
+            }
+        }
+        g_pLayoutManager->UnloadAll();
+        m_app->ProcessDeferredDeletes();
+    }
+}
+
+TEST_P(DemoEngine, EveryAnimationLoadsAndDrivesWidgetsOfTheLayouts)
+{
+    std::set<std::string> widgets;
+    for (const auto& layout : TheManifest().layouts) {
+        for (const auto& widget : layout.widgets)
+            widgets.insert(widget.name);
+    }
+    for (const DemoData::AnimationSpec& animation : TheManifest().animations) {
+        hxAnimationContainer* container = g_pAnimationManager->GetAnimation(animation.path.c_str());
+        ASSERT_NE(container, nullptr) << animation.path;
+        EXPECT_EQ(container->totalEnd - container->totalStart + 1, animation.frames) << animation.path;
+        EXPECT_EQ(container->tracks.size(), animation.tracks.size()) << animation.path;
+        for (const auto& track : animation.tracks) {
+            EXPECT_TRUE(widgets.count(track.widget)) << animation.path << " drives a widget no layout has: "
+                                                     << track.widget;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DemoEngine, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Packed" : "Loose"; });
+
+// ---- Fonts
+
+// Serves the fonts' sheets from the store.
+class StoreFontHost : public Glim::FontHost {
+public:
+    void FatalErrorBox(const std::string& text) override { m_errors.push_back(text); }
+    void FindOrCreateSharedImage(Glim::SharedImageHandle& handle, const std::string& fileName, const std::string&,
+                                 bool* isNew) override
+    {
+        auto& record = m_images[fileName];
+        const bool made = record == nullptr;
+        if (made) {
+            record = std::make_unique<Glim::SharedImage>();
+            record->mImage = Glim::LoadFontImage(fileName);
+        }
+        handle.Release();
+        handle.mSharedImage = record.get();
+        ++record->mRefCount;
+        if (isNew != nullptr)
+            *isNew = made;
+    }
+
+    std::vector<std::string> m_errors;
+    std::map<std::string, std::unique_ptr<Glim::SharedImage>> m_images;
+};
+
+TEST(DemoData, FontsLoadAndMeasure)
+{
+    Glim::GroupFileStore::Init(DemoFolder(false));
+    StoreFontHost host;
+    for (const DemoData::FontSpec& spec : TheManifest().fonts) {
+        Glim::ImageFont font(spec.path, &host);
+        EXPECT_GT(font.StringWidth("Velmora"), 0) << spec.path;
+        EXPECT_GT(font.GetHeight(), 0) << spec.path;
+    }
+    EXPECT_TRUE(host.m_errors.empty()) << host.m_errors.front();
+    Glim::GroupFileStore::Shutdown();
+}
+
+// ---- Sounds
+
+struct MemoryReader {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+};
+
+size_t ReadMemory(void* out, size_t size, size_t count, void* source)
+{
+    auto* reader = static_cast<MemoryReader*>(source);
+    const size_t wanted = size * count;
+    const size_t taken = std::min(wanted, reader->size - reader->at);
+    std::memcpy(out, reader->data + reader->at, taken);
+    reader->at += taken;
+    return size == 0 ? 0 : taken / size;
+}
+
+// Bytes of 16-bit PCM the Vorbis stream decodes to; -1 when it does not open.
+long DecodedBytes(const Bytes& stream)
+{
+    MemoryReader reader{stream.data(), stream.size()};
+    OggVorbis_File file;
+    const ov_callbacks callbacks{ReadMemory, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
+        return -1;
+    long total = 0;
+    char buffer[8192];
+    int section = 0;
+    for (;;) {
+        const long got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section);
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    ov_clear(&file);
+    return total;
+}
+
+TEST(DemoData, SoundHeadersParseAndStreamsDecodeTheirLength)
+{
+    const auto files = Tree(DemoFolder(false));
+    for (const DemoData::SoundSpec& sound : TheManifest().sounds) {
+        const Bytes& bytes = files.at(DemoData::DiskName(sound.path));
+        // An ".ogg" header describes the PCM the stream decodes to, which the
+        // file does not hold: its fields are read as they stand.
+        const Glim::WaveHeader header = Glim::WaveHeader::FromBytes(bytes);
+        EXPECT_EQ(header.formatTag, 1) << sound.path;
+        EXPECT_EQ(header.channels, sound.channels) << sound.path;
+        EXPECT_EQ(header.sampleRate, 44100u) << sound.path;
+        EXPECT_EQ(header.bitsPerSample, 16) << sound.path;
+        EXPECT_EQ(header.byteRate, 44100u * 2 * sound.channels) << sound.path;
+        const double seconds = static_cast<double>(header.dataSize) / header.byteRate;
+        EXPECT_GE(seconds, 0.2) << sound.path;
+        EXPECT_LE(seconds, 2.0) << sound.path;
+        if (sound.path.ends_with(".wav")) {
+            EXPECT_EQ(bytes.size(), 44u + header.dataSize) << sound.path;
+            EXPECT_EQ(Glim::SoundEngine::ParseWaveHeader(bytes.data(), bytes.size()), header) << sound.path;
+        } else {
+            EXPECT_EQ(header.riffSize, header.dataSize + 36) << sound.path;
+            EXPECT_EQ(DecodedBytes(Bytes(bytes.begin() + 44, bytes.end())), static_cast<long>(header.dataSize))
+                << sound.path;
+        }
+        if (sound.path.find("voices") != std::string::npos) {
+            EXPECT_EQ(header.channels, 1) << "voices are mono: " << sound.path;
+        }
+    }
+}
+
+// ---- Videos
+
+int TheoraFrames(const Bytes& file)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+    std::memcpy(buffer, file.data(), file.size());
+    ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+    th_info info;
+    th_comment comment;
+    th_info_init(&info);
+    th_comment_init(&comment);
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    ogg_stream_state stream;
+    bool streamOpen = false;
+    int headers = 0;
+    int frames = 0;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        if (!streamOpen) {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamOpen = true;
+        }
+        ogg_stream_pagein(&stream, &page);
+        ogg_packet packet;
+        while (ogg_stream_packetout(&stream, &packet) == 1) {
+            if (headers < 3) {
+                if (th_decode_headerin(&info, &comment, &setup, &packet) <= 0)
+                    return -1;
+                if (++headers == 3)
+                    decoder = th_decode_alloc(&info, setup);
+                continue;
+            }
+            ogg_int64_t granule = 0;
+            if (decoder != nullptr && th_decode_packetin(decoder, &packet, &granule) >= 0)
+                ++frames;
+        }
+    }
+    if (decoder != nullptr)
+        th_decode_free(decoder);
+    th_setup_free(setup);
+    if (streamOpen)
+        ogg_stream_clear(&stream);
+    th_comment_clear(&comment);
+    th_info_clear(&info);
+    ogg_sync_clear(&sync);
+    return frames;
+}
+
+int Vp8Frames(const Bytes& file)
+{
+    if (file.size() < 32 || std::memcmp(file.data(), "DKIF", 4) != 0)
+        return -1;
+    vpx_codec_ctx_t codec;
+    if (vpx_codec_dec_init(&codec, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK)
+        return -1;
+    int frames = 0;
+    size_t at = 32;
+    while (at + 12 <= file.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, file.data() + at, 4);
+        at += 12;
+        if (size > file.size() - at)
+            break;
+        if (vpx_codec_decode(&codec, file.data() + at, size, nullptr, 0) != VPX_CODEC_OK)
+            break;
+        vpx_codec_iter_t iterator = nullptr;
+        while (vpx_codec_get_frame(&codec, &iterator) != nullptr)
+            ++frames;
+        at += size;
+    }
+    vpx_codec_destroy(&codec);
+    return frames;
+}
+
+TEST(DemoData, VideosDecodeTheirFrameCounts)
+{
+    const auto files = Tree(DemoFolder(false));
+    for (const DemoData::VideoSpec& video : TheManifest().videos) {
+        EXPECT_EQ(TheoraFrames(files.at(DemoData::DiskName(video.path))), video.frames) << video.path;
+        EXPECT_EQ(Vp8Frames(files.at(DemoData::DiskName(DemoData::VideoTwinPath(video.path)))), video.frames)
+            << video.path;
+    }
+}
+
+// ---- Localisation and settings
+
+TEST(DemoData, LocalisationFilesRoundTrip)
+{
+    const std::string folder = DemoFolder(false);
+    hxLocalization table;
+    table.m_iWorkbookFormat = 3;
+    table.LoadWorkbook(folder + "/loc.xml");
+
+    // Rows come back grouped by section; each text once per section.
+    std::set<std::pair<std::string, std::string>> expected;   // section, text
+    for (const DemoData::TextEntry& text : TheManifest().texts)
+        expected.insert({text.section, text.text});
+    const auto& entries = table.GetEntries();
+    std::set<std::pair<std::string, std::string>> read;
+    for (const hxLocEntry& entry : entries) {
+        EXPECT_EQ(entry[hxLocLanguageSlot(0)], entry[kLocKeySlot]);
+        read.insert({entry[kLocSectionSlot], entry[kLocKeySlot]});
+    }
+    EXPECT_EQ(entries.size(), expected.size());
+    EXPECT_EQ(read, expected);
+
+    // The INI file puts every English text back by position.
+    hxLocalization keysOnly;
+    for (hxLocEntry entry : entries) {
+        entry[hxLocLanguageSlot(0)].clear();
+        keysOnly.AppendEntry(entry);
+    }
+    keysOnly.LoadIni(folder + "/loc_eng.ini", 0);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(keysOnly.GetEntries()[i][hxLocLanguageSlot(0)], entries[i][kLocKeySlot]);
+
+    const std::string settings = folder + "/game.ini";
+    EXPECT_EQ(Glim::IniStore::GetInt("Game", "Language", -1, settings), 0);
+    for (const char* key : {"QVR1_URL", "NRX1_URL"})
+        EXPECT_EQ(Glim::IniStore::GetString("Game", key, "", settings).rfind("https://", 0), 0u) << key;
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "demo-data/DemoManifest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using DemoData::Manifest;
+using DemoData::ParseManifestText;
+
+TEST(DemoManifest, WidgetLinesFillTheLayoutAndNameTheirPictures)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifestText("layout screen\\MainMenu\\layout.xml\n"
+                                  "widget Bitmap BUTTON_Play 10 20 200 60 OnClickCallback=MenuPlay\n"
+                                  "widget TextLabel MENU_playername 1 2 300 30 Text=\"Jane Doe\" parent=BUTTON_Play\n"
+                                  "widget CheckBox box 0 0 20 20\n",
+                                  "menu.txt", manifest, error))
+        << error;
+    ASSERT_EQ(manifest.layouts.size(), 1u);
+    const auto& widgets = manifest.layouts[0].widgets;
+    ASSERT_EQ(widgets.size(), 3u);
+
+    const auto& button = widgets[0];
+    using Properties = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(button.properties, (Properties{{"Left", "10"},
+                                             {"Top", "20"},
+                                             {"Width", "200"},
+                                             {"Height", "60"},
+                                             {"OnClickCallback", "MenuPlay"},
+                                             {"Image", "screen\\MainMenu\\BUTTON_Play.png"}}));
+    const auto& label = widgets[1];
+    EXPECT_EQ(label.parent, "BUTTON_Play");
+    EXPECT_EQ(label.properties.back(), (std::pair<std::string, std::string>{"FontName", std::string(DemoData::kDefaultFont)}));
+
+    // The label's text is localised in its screen's section; pictures are
+    // made at the widgets' sizes.
+    ASSERT_EQ(manifest.texts.size(), 1u);
+    EXPECT_EQ(manifest.texts[0].section, "mainmenu_layout");
+    EXPECT_EQ(manifest.texts[0].text, "Jane Doe");
+    ASSERT_EQ(manifest.images.size(), 3u);
+    EXPECT_EQ(manifest.images[0].width, 200);
+    EXPECT_EQ(manifest.images[0].height, 60);
+    EXPECT_EQ(manifest.images[1].path, "screen\\MainMenu\\box_on.png");
+    EXPECT_EQ(manifest.images[2].path, "screen\\MainMenu\\box_off.png");
+}
+
+TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifestText("animation Screen\\Cursor\\arrow.xml 4\n"
+                                  "track cursor_arrow Rotate float 0 90\n"
+                                  "font fonts\\a.txt 12 bold\n"
+                                  "sound sounds\\click\\x.wav 0.2\n"
+                                  "video video\\intro1.ogg 10 64 48\n"
+                                  "text menu_msg \"Enter your name\"\n",
+                                  "mixed.txt", manifest, error))
+        << error;
+    ASSERT_EQ(manifest.animations.size(), 1u);
+    EXPECT_EQ(manifest.animations[0].frames, 4);
+    ASSERT_EQ(manifest.animations[0].tracks.size(), 1u);
+    EXPECT_EQ(manifest.animations[0].tracks[0].propertyType, 3);
+    EXPECT_EQ(DemoData::ManifestFiles(manifest),
+              (std::vector<std::string>{"fonts\\LANG0\\a.png", "fonts\\LANG0\\a.txt", "loc.xml", "loc_eng.ini",
+                                        "Screen\\Cursor\\arrow.xml", "sounds\\click\\x.wav", "video\\intro1.ogg",
+                                        "video\\intro1_lo.ivf"}));
+}
+
+struct BadLine {
+    const char* text;
+    const char* why;
+};
+
+class DemoManifestBadLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(DemoManifestBadLine, IsRefusedWithItsPlace)
+{
+    Manifest manifest;
+    std::string error;
+    EXPECT_FALSE(ParseManifestText(std::string("# first\n") + GetParam().text, "bad.txt", manifest, error));
+    EXPECT_EQ(error.rfind("bad.txt:2: ", 0), 0u) << error;
+    EXPECT_NE(error.find(GetParam().why), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
+                         ::testing::Values(BadLine{"widget Bitmap a", "outside a layout"},
+                                           BadLine{"track a b float 0 1", "outside an animation"},
+                                           BadLine{"animation a.xml 1", "frames"},
+                                           BadLine{"image a.png 0 10", "1 to 4096"},
+                                           BadLine{"sound a.mp3 1", ".wav or .ogg"},
+                                           BadLine{"video a.ogg 10 30 30", "multiples of 4"},
+                                           BadLine{"text a \"open", "unclosed quote"},
+                                           BadLine{"frobnicate", "unknown command"}));
+
+TEST(DemoManifest, NamesTheGameLooksFor)
+{
+    EXPECT_EQ(DemoData::LayoutLocSection("screen\\GameMenu\\layout.xml"), "gamemenu_layout");
+    EXPECT_EQ(DemoData::LayoutLocSection("Logo\\oakmere\\layout.xml"), "");
+    EXPECT_EQ(DemoData::FontFilePath("fonts\\console.txt"), "fonts\\LANG0\\console.txt");
+    EXPECT_EQ(DemoData::FontSheetPath("fonts\\console.txt"), "fonts\\LANG0\\console.png");
+    EXPECT_EQ(DemoData::VideoTwinPath("video\\intro1.ogg"), "video\\intro1_lo.ivf");
+}
+
+} // namespace
