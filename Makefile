@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps test bench fuzz tsan clean
+.PHONY: all deps test bench fuzz tsan play clean
 
 all: test
 
@@ -39,6 +39,30 @@ fuzz: deps
 	    build/fuzz/corpus/$$name tests/fuzz/corpus/$$name || failed="$$failed $$name"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "== fuzz targets that failed:$$failed"; exit 1; fi
+
+# Builds the program alone into build/release/game/, (re)makes the packed
+# demo data there when the manifest or the generator changed, and starts the
+# game. Until the program exists it stops after the data with a message.
+PLAY_DIR := build/release/game
+PLAY_STAMP := build/release/demo-data.stamp
+PLAY_GENERATOR := build/release/tools/demo-data/velmora-demo-data
+
+play: deps
+	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF
+	cmake --build build/release --target velmora-demo-data -j $(JOBS)
+	@if ninja -C build/release -t targets all 2>/dev/null | grep -q '^velmora:'; then \
+	  cmake --build build/release --target velmora -j $(JOBS); \
+	fi
+	@if [ ! -f $(PLAY_STAMP) ] || [ -n "$$(find tools/demo-data $(PLAY_GENERATOR) -newer $(PLAY_STAMP) | head -n 1)" ]; then \
+	  $(PLAY_GENERATOR) --out $(PLAY_DIR) --pack && touch $(PLAY_STAMP); \
+	else \
+	  echo "make play: the demo data in $(PLAY_DIR) is up to date"; \
+	fi
+	@if [ ! -x $(PLAY_DIR)/velmora ]; then \
+	  echo "make play: the demo data is ready in $(PLAY_DIR), but there is no velmora program to start yet."; \
+	  exit 1; \
+	fi
+	cd $(PLAY_DIR) && ./velmora
 
 # The threaded framework and audio tests under ThreadSanitizer.
 tsan: deps

@@ -8,6 +8,7 @@
 #include "platform/AsciiText.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
+#include "platform/Trace.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 
@@ -51,9 +52,12 @@ void TSoundEffect::Play(bool loop)
 void TSoundEffect::Start(bool loop, bool recreate)
 {
     if (m_pData.empty()) {
-        std::optional<std::vector<uint8_t>> file = Glim::GroupFileStore::ReadAll("sounds\\" + m_sPath);
-        if (!file)
+        const std::string path = "sounds\\" + m_sPath;
+        std::optional<std::vector<uint8_t>> file = Glim::GroupFileStore::ReadAll(path);
+        if (!file) {
+            Platform::RecordMiss("sound", path);
             return;
+        }
         const Glim::WaveHeader header = Glim::ReadSoundHeader(file->data(), file->size(), IsWave());
         // A file whose format the engine cannot play stays unloaded, as if
         // missing: nothing is computed from a zero rate.

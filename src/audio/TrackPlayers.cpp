@@ -9,6 +9,7 @@
 #include "audio/SoundEngineLocal.h"
 #include "audio/SoundFileFormat.h"
 #include "platform/GameClock.h"
+#include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace Glim {
@@ -49,8 +50,10 @@ uint16_t AppendTrack(TrackPlayerState& state, std::string_view path, float volum
     TrackEntry& track = state.m_tracks.emplace_back();
     track.m_fVolume = volume;
     std::optional<std::vector<uint8_t>> file = GroupFileStore::ReadAll(path);
-    if (!file)
+    if (!file) {
+        Platform::RecordMiss("sound", path);
         return 0;
+    }
     const WaveHeader header = ReadSoundHeader(file->data(), file->size(), false);
     if (!IsUsableSoundHeader(header))
         return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/SoundEngine.h"
+#include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {
@@ -42,6 +43,8 @@ void TVoice::Play(std::string_view name, bool stereo, float volume)
     if (std::optional<std::vector<uint8_t>> file = Glim::GroupFileStore::ReadAll(path)) {
         m_pData = std::move(*file);
         m_iDataSize = static_cast<int32_t>(m_pData.size());
+    } else {
+        Platform::RecordMiss("sound", path);
     }
 
     Glim::SoundEngine::SetStreamFormat(kVoiceSampleRate, kVoiceBitsPerSample);

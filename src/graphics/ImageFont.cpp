@@ -9,6 +9,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
+#include "platform/Trace.h"
+#include "storage/GroupFileStore.h"
 #include "storage/DescParser.h"
 #include "storage/StringUtil.h"
 #include "storage/TextConversion.h"
@@ -229,7 +231,11 @@ ActiveFontLayer::~ActiveFontLayer() = default;
 ImageFont::ImageFont() : mFontData(std::make_shared<FontData>()) {}
 
 ImageFont::ImageFont(const std::string& fileName, FontHost* app) : ImageFont() {
-    mFontData->Load(app, LanguageFontPath(fileName, hxGetLanguage()));
+    const std::string path = LanguageFontPath(fileName, hxGetLanguage());
+    if (GroupFileStore::FindEntry(GroupFileStore::RelativeName(path)) < 0) {
+        Platform::RecordMiss("font", path);
+    }
+    mFontData->Load(app, path);
     mPointSize = mFontData->GetDefaultPointSize();
     PrepareLayers();
     mActiveListValid = true;

@@ -186,8 +186,10 @@ TEST_F(SoundEffects, UnusableFilesStaySilent)
         WaveHeaderBytes(250000, 2, 16, 100) + "xxxx",
         WaveHeaderBytes(44100, 2, 24, 100) + "xxxx",
     };
+    Platform::ClearRecordedMisses();
     m_effects->PlaySound("SE_OWL", false);
     EXPECT_EQ(Effect("SE_OWL").m_iSound, 0);
+    EXPECT_EQ(Platform::RecordedMisses(), std::vector<std::string>{"sound sounds\\amb\\owl.ogg"});
     for (const std::string& file : files) {
         WriteFile("sounds/amb/owl.ogg", file);
         m_effects->PlaySound("SE_OWL", false);

@@ -6,6 +6,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/TrackPlayers.h"
+#include "platform/Trace.h"
 
 using namespace AudioTest;
 
@@ -213,8 +214,11 @@ TEST_F(TrackPlayers, PlaceholdersKeepTheNumbers)
     const char* bad[] = {"music\\missing.ogg", "music\\rate0.ogg",    "music\\rate50.ogg", "music\\rate300k.ogg",
                          "music\\byterate0.ogg", "music\\channels3.ogg", "music\\bits12.ogg", "music\\short.ogg"};
     ASSERT_EQ(m_music.AddTrack("music\\a.ogg", 1.0f, false), 1);
+    Platform::ClearRecordedMisses();
     for (const char* path : bad)
         EXPECT_EQ(m_music.AddTrack(path, 1.0f, false), 0) << path;
+    // Only the file that is not there is a miss; the others are bad data.
+    EXPECT_EQ(Platform::RecordedMisses(), std::vector<std::string>{"sound music\\missing.ogg"});
     EXPECT_EQ(m_music.AddTrack("music\\b.ogg", 1.0f, false), 10);
 
     ASSERT_TRUE(m_music.SetTrack(10));

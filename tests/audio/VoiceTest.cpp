@@ -5,6 +5,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/Voice.h"
+#include "platform/Trace.h"
 
 using namespace AudioTest;
 
@@ -58,7 +59,9 @@ TEST_F(VoiceOver, NextPlayReleasesThePreviousVoice)
     WriteFile("sounds/voices/lang00/a.ogg", MakeOggStub(44100, 1, 1.0));
     m_voice.Play("a", false, 1.0f);
     const Glim::SoundId first = m_voice.m_iSound;
+    Platform::ClearRecordedMisses();
     m_voice.Play("missing", false, 1.0f);
+    EXPECT_EQ(Platform::RecordedMisses(), std::vector<std::string>{"sound sounds\\voices\\LANG00\\missing.ogg"});
     EXPECT_FALSE(Exists(first));
     EXPECT_NE(m_voice.m_iSound, 0);
     EXPECT_EQ(m_voice.m_iDataSize, 0);

@@ -11,6 +11,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
+#include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"
@@ -218,6 +219,21 @@ const DrawModeCase kDrawModeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ImageFont, ImageFontDrawModeTest, ::testing::ValuesIn(kDrawModeCases),
                          [](const ::testing::TestParamInfo<DrawModeCase>& info) { return info.param.mName; });
+
+// A description the store lacks gives an empty font and one line in the
+// miss log, under the language folder's name.
+TEST_F(ImageFontTest, MissingDescriptionIsRecordedOnce) {
+    Glim::GroupFileStore::Init(mFolder.ProgramPath());
+    Platform::ClearRecordedMisses();
+    for (int i = 0; i < 2; ++i) {
+        ImageFont font("fonts\\Nowhere.txt", &mHost);
+        EXPECT_EQ(font.StringWidth("Velmora"), 0);
+    }
+    EXPECT_EQ(Platform::RecordedMisses(), std::vector<std::string>{"font fonts\\LANG0\\nowhere.txt"});
+    MakeFont(kMainLayer);
+    EXPECT_EQ(Platform::RecordedMisses().size(), 1u);
+    Platform::ClearRecordedMisses();
+}
 
 TEST_F(ImageFontTest, TextIsCutWhereTheGlyphQueueIsFull) {
     // Three layers without images: they measure and queue but draw nothing.

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ogg/ogg.h>
-#include <theora/theoradec.h>
 #include <vorbis/vorbisfile.h>
-#include <vpx/vp8dx.h>
-#include <vpx/vpx_decoder.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +24,12 @@
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
+#include "engine/hxVideoDecoderOgg.h"
+#include "engine/hxVideoDecoderWebm.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/SharedImageHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/Trace.h"
@@ -325,88 +325,48 @@ TEST(DemoData, SoundHeadersParseAndStreamsDecodeTheirLength)
 
 // ---- Videos
 
-int TheoraFrames(const Bytes& file)
-{
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
-    std::memcpy(buffer, file.data(), file.size());
-    ogg_sync_wrote(&sync, static_cast<long>(file.size()));
-    th_info info;
-    th_comment comment;
-    th_info_init(&info);
-    th_comment_init(&comment);
-    th_setup_info* setup = nullptr;
-    th_dec_ctx* decoder = nullptr;
-    ogg_stream_state stream;
-    bool streamOpen = false;
-    int headers = 0;
-    int frames = 0;
-    ogg_page page;
-    while (ogg_sync_pageout(&sync, &page) == 1) {
-        if (!streamOpen) {
-            ogg_stream_init(&stream, ogg_page_serialno(&page));
-            streamOpen = true;
-        }
-        ogg_stream_pagein(&stream, &page);
-        ogg_packet packet;
-        while (ogg_stream_packetout(&stream, &packet) == 1) {
-            if (headers < 3) {
-                if (th_decode_headerin(&info, &comment, &setup, &packet) <= 0)
-                    return -1;
-                if (++headers == 3)
-                    decoder = th_decode_alloc(&info, setup);
-                continue;
-            }
-            ogg_int64_t granule = 0;
-            if (decoder != nullptr && th_decode_packetin(decoder, &packet, &granule) >= 0)
-                ++frames;
-        }
-    }
-    if (decoder != nullptr)
-        th_decode_free(decoder);
-    th_setup_free(setup);
-    if (streamOpen)
-        ogg_stream_clear(&stream);
-    th_comment_clear(&comment);
-    th_info_clear(&info);
-    ogg_sync_clear(&sync);
-    return frames;
-}
+// Frames the game's decoder gets out of a file, with its picture size and
+// rate; -1 frames when it refuses to open it.
+struct Decoded {
+    int frames = -1;
+    int width = 0;
+    int height = 0;
+    double framesPerSecond = 0;
+};
 
-int Vp8Frames(const Bytes& file)
+template <class Decoder>
+Decoded Decode(const Bytes& file)
 {
-    if (file.size() < 32 || std::memcmp(file.data(), "DKIF", 4) != 0)
-        return -1;
-    vpx_codec_ctx_t codec;
-    if (vpx_codec_dec_init(&codec, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK)
-        return -1;
-    int frames = 0;
-    size_t at = 32;
-    while (at + 12 <= file.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, file.data() + at, 4);
-        at += 12;
-        if (size > file.size() - at)
-            break;
-        if (vpx_codec_decode(&codec, file.data() + at, size, nullptr, 0) != VPX_CODEC_OK)
-            break;
-        vpx_codec_iter_t iterator = nullptr;
-        while (vpx_codec_get_frame(&codec, &iterator) != nullptr)
-            ++frames;
-        at += size;
+    std::istringstream input(std::string(file.begin(), file.end()));
+    Decoded result;
+    try {
+        Decoder decoder(&input);
+        Glim::MemoryImage image;
+        result.frames = decoder.DecodeFrames(100000, &image, nullptr);
+        result.width = decoder.GetWidth();
+        result.height = decoder.GetHeight();
+        result.framesPerSecond = decoder.GetFramesPerSecond();
+    } catch (const hxVideoError& error) {
+        ADD_FAILURE() << error.what();
     }
-    vpx_codec_destroy(&codec);
-    return frames;
+    return result;
 }
 
 TEST(DemoData, VideosDecodeTheirFrameCounts)
 {
     const auto files = Tree(DemoFolder(false));
     for (const DemoData::VideoSpec& video : TheManifest().videos) {
-        EXPECT_EQ(TheoraFrames(files.at(DemoData::DiskName(video.path))), video.frames) << video.path;
-        EXPECT_EQ(Vp8Frames(files.at(DemoData::DiskName(DemoData::VideoTwinPath(video.path)))), video.frames)
-            << video.path;
+        const Decoded theora = Decode<hxVideoDecoderOgg>(files.at(DemoData::DiskName(video.path)));
+        EXPECT_EQ(theora.frames, video.frames) << video.path;
+        EXPECT_EQ(theora.width, video.width) << video.path;
+        EXPECT_EQ(theora.height, video.height) << video.path;
+        EXPECT_EQ(theora.framesPerSecond, DemoData::kVideoFramesPerSecond) << video.path;
+
+        const Decoded vp8 = Decode<hxVideoDecoderWebm>(files.at(DemoData::DiskName(DemoData::VideoTwinPath(video.path))));
+        EXPECT_EQ(vp8.frames, video.frames) << video.path;
+        EXPECT_EQ(vp8.width, video.width / 2) << video.path;
+        EXPECT_EQ(vp8.height, video.height / 2) << video.path;
+        EXPECT_EQ(vp8.framesPerSecond, DemoData::kVideoFramesPerSecond) << video.path;
     }
 }
 
