@@ -15,6 +15,7 @@ class TiXmlElement;
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
+#include "gameplay/GameplayInterfaces.h"
 
 // Traces the life of one stand-in.
 class TStubLife {
@@ -28,22 +29,60 @@ private:
     const char* m_pClassName;
 };
 
-class THiddenObjectsList {
+// The lists show a search while m_bShown is set.
+class THiddenObjectsList : public THiddenObjectsListInterface {
+public:
+    bool IsEmpty() override { return !m_bShown; }
+    bool m_bShown = false;
+
+private:
     TStubLife m_Life{"THiddenObjectsList"};
 };
 
-class THiddenObjectsListPic {
+class THiddenObjectsListPic : public THiddenObjectsListInterface {
+public:
+    bool IsEmpty() override { return !m_bShown; }
+    bool m_bShown = false;
+
+private:
     TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
-class TInventory {
+// Holds the items' names and the listener; draws no bar.
+class TInventory : public TInventoryInterface {
 public:
+    // --- TInventoryInterface ---
+    void RestoreItemWidgets() override {}
+    void SpareHook1() override {}
+    void AddItem(const std::string&, const std::string& inventoryWidgetName, int, bool, bool) override
+    {
+        m_HeldItems.insert(inventoryWidgetName);
+    }
+    void RemoveItem(const std::string& inventoryWidgetName) override { m_HeldItems.erase(inventoryWidgetName); }
+    bool HasItem(const std::string& name) override { return m_HeldItems.count(name) != 0; }
+    bool HasItemLike(const std::string& text) override
+    {
+        for (const std::string& item : m_HeldItems)
+            if (item.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    void Update() override {}
+    void SetListener(TInventoryListener* listener) override { m_pListener = listener; }
+    bool HandleMouseDown(int, int, int, int) override { return false; }
+    void SpareHook9() override {}
+    TInventoryListener* GetListener() const override { return m_pListener; }
+
+    // The picture flies from the scene into the bar; counted here.
+    void FlyItemIn(hxWidget*, hxWidget*) { ++m_iFlownIn; }
+    bool IsItemFlying(hxWidget*) const { return false; }
+
+    TInventoryListener* m_pListener = nullptr;
+    int m_iFlownIn = 0;
     void ClearAll() {}
     void ClearItems() {}
     void OnLayoutsCleared() {}
-    void Update() {}
     bool IsHudHidden() const { return m_bHudHidden; }
-    bool HasItem(const std::string& name) const { return m_HeldItems.count(name) != 0; }
     bool IsListedItem(const std::string&) const { return false; }
     // The item flies back into the bar; counted until the bar exists.
     void ReturnItemFromCursor() { ++m_iReturnedFromCursor; }
@@ -58,8 +97,12 @@ private:
     TStubLife m_Life{"TInventory"};
 };
 
-class THintManager {
+class THintManager : public THintInterface {
 public:
+    void Update() override {}
+    void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
+    THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
+    THintMakerInterface* m_pHintMaker = nullptr;
     void Init() {}
     void LeaveSkipMode() {}
     void Reset() {}
@@ -209,16 +252,4 @@ public:
 
 private:
     TStubLife m_Life{"TTrailer"};
-};
-
-// The scene base's static services the shell asks for.
-class THiddenObjectGame {
-public:
-    virtual ~THiddenObjectGame() = default;
-    // The tester profile's aids; no tester profile exists yet.
-    static bool IsTesterProfile() { return false; }
-    bool IsFoundAnimationPending() const { return m_bFoundAnimationPending; }
-    void LoadSceneState(bool) {}
-
-    bool m_bFoundAnimationPending = false;
 };
