@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/hxLayoutManager.h"
+#include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
@@ -15,6 +16,11 @@ TStubLife::TStubLife(const char* className) : m_pClassName(className)
 TStubLife::~TStubLife()
 {
     Platform::WriteDebugOutput(std::string("stub: freed ") + m_pClassName + "\n");
+}
+
+bool TInventory::IsItemFlying(hxWidget* widget) const
+{
+    return widget != nullptr && m_FlyingItems.count(widget->GetName()) != 0;
 }
 
 void THintWindow::ShowText(const std::string& text, const std::string& color)

@@ -75,7 +75,9 @@ public:
 
     // The picture flies from the scene into the bar; counted here.
     void FlyItemIn(hxWidget*, hxWidget*) { ++m_iFlownIn; }
-    bool IsItemFlying(hxWidget*) const { return false; }
+    // Names of item widgets in flight; the bar has none yet.
+    bool IsItemFlying(hxWidget* widget) const;
+    std::set<std::string> m_FlyingItems;
 
     TInventoryListener* m_pListener = nullptr;
     int m_iFlownIn = 0;

@@ -74,8 +74,9 @@ public:
     int GetScreenId() override { return kTestState; }
     bool OnMouseDown(int x, int y, int button, int clicks) override
     {
-        m_Log.push_back("OnMouseDown " + std::to_string(x) + "," + std::to_string(y));
-        if (OnSceneMouseDown(x, y, false))
+        const bool swallowed = OnSceneMouseDown(x, y, false);
+        m_Log.push_back("OnMouseDown " + std::to_string(x) + "," + std::to_string(y) + (swallowed ? " swallowed" : ""));
+        if (swallowed)
             return true;
         return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
     }
@@ -133,12 +134,10 @@ protected:
         ShellFixture::TearDown();
     }
 
-    // The game at `width` (1024 or 1360) with the test scene, which loads
-    // `widgets` as its layout, current in state 9.
-    void StartScene(const std::vector<ShellTest::WidgetBox>& widgets, int width = 1024,
-                    std::function<void(TestScene&)> onEnter = nullptr)
+    // The game at `width` (1024 or 1360) on the test backends, with the
+    // recording sound manager; no state entered yet.
+    void StartGame(int width = 1024)
     {
-        m_program.Write("screen/scenetest/layout.xml", ShellTest::LayoutOf(widgets));
         Game::TGameSwitches switches;
         ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
         hxGameClock::Start();
@@ -148,7 +147,6 @@ protected:
         // The harness does the loading step's work itself below.
         m_app->m_bLoaded = true;
         m_app->m_bForce16x9 = width == 1360;
-        m_app->m_bForce4x3 = width == 1024;
         ASSERT_FALSE(m_app->InitGame(false, 0).has_value());
         ASSERT_EQ(m_app->m_iWidth, width);
         hxInitEngine(m_app.get(), false);
@@ -160,6 +158,17 @@ protected:
         auto sounds = std::make_unique<RecordingSoundManager>();
         m_pSounds = sounds.get();
         m_app->m_pSoundEffects = std::move(sounds);
+    }
+
+    // The game with the test scene, which loads `widgets` as its layout,
+    // current in state 9; `onEnter` adds its records.
+    void StartScene(const std::vector<ShellTest::WidgetBox>& widgets, int width = 1024,
+                    std::function<void(TestScene&)> onEnter = nullptr)
+    {
+        m_program.Write("screen/scenetest/layout.xml", ShellTest::LayoutOf(widgets));
+        StartGame(width);
+        if (HasFatalFailure())
+            return;
         auto scene = std::make_unique<TestScene>();
         m_pScene = scene.get();
         m_pScene->m_OnEnter = std::move(onEnter);
