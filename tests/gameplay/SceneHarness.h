@@ -141,6 +141,8 @@ protected:
         Game::TGameSwitches switches;
         ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
         hxGameClock::Start();
+        // Clock times of 0 mean "none" to the penalty and the cursor.
+        AdvanceSeconds(1.0);
         m_app = std::make_unique<ShellTest::TestGameApp>();
         m_app->m_bWindowed = true;
         m_app->m_bLoadingThreadDone = true;
