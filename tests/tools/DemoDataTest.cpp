@@ -248,6 +248,9 @@ TEST(DemoData, FontsLoadAndMeasure)
     for (const DemoData::FontSpec& spec : TheManifest().fonts) {
         Glim::ImageFont font(spec.path, &host);
         EXPECT_GT(font.StringWidth("Velmora"), 0) << spec.path;
+        // Each character reaches its own glyph.
+        EXPECT_LT(font.StringWidth("i"), font.StringWidth("W")) << spec.path;
+        EXPECT_EQ(font.StringWidth("Velmora"), font.StringWidth("Vel") + font.StringWidth("mora")) << spec.path;
         EXPECT_GT(font.GetHeight(), 0) << spec.path;
     }
     EXPECT_TRUE(host.m_errors.empty()) << host.m_errors.front();
