@@ -15,13 +15,16 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        // The placeholder scene as the demo data makes it.
+        // The placeholder scene as the demo data makes it, with the program
+        // folder's fonts its labels use.
         DemoData::Manifest manifest;
         std::string error;
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/placeholder.txt";
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
+        for (const char* file : {"placeholder.txt", "program.txt"}) {
+            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
+        }
         const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
         ASSERT_TRUE(made.ok) << made.error;
     }

@@ -128,8 +128,9 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_bMissExpected)
+        if (!m_bMissExpected) {
             EXPECT_TRUE(Platform::RecordedMisses().empty()) << Platform::RecordedMisses().front();
+        }
         m_pScene = nullptr;
         ShellFixture::TearDown();
     }
