@@ -66,11 +66,11 @@ TEST_F(RandomEvents, PausedGameFiresNothing)
     m_list.AddEvent(kSteam);
     m_list.ScheduleAll();
     const float due = m_list.GetEvents()[0].nextTime;
-    hxPauseGameTime();
+    Pause(true);
     for (int i = 0; i < 3000; ++i)
         Tick();
     EXPECT_TRUE(m_pSounds->m_Calls.empty());
-    hxResumeGameTime();
+    Pause(false);
     while (Now() <= due) {
         EXPECT_TRUE(m_pSounds->m_Calls.empty());
         Tick();

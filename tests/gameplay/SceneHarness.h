@@ -17,6 +17,7 @@
 #include "game/GameScreen.h"
 #include "game/ShellTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/InGameMenuListener.h"
 #include "platform/Random.h"
 
 namespace SceneTest {
@@ -279,6 +280,14 @@ protected:
         }
     }
     void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
+    // The game time stands still while paused; the clock time runs on.
+    static void Pause(bool paused)
+    {
+        if (paused)
+            hxPauseGameTime();
+        else
+            hxResumeGameTime();
+    }
     static bool Visible(hxWidget* widget) { return widget != nullptr && widget->GetInt("Visible") != 0; }
     bool Visible(const char* name) { return Visible(Find(name)); }
     int Kind() { return m_app->m_Cursor.GetKind(); }
