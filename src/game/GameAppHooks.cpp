@@ -10,6 +10,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
+#include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
 #include "platform/GameClock.h"
 #include "platform/Window.h"

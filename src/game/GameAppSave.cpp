@@ -17,6 +17,7 @@
 #include "game/Menu.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
+#include "gameplay/HiddenObjectGame.h"
 #include "platform/FileSystem.h"
 #include "platform/Trace.h"
 #include "storage/IniStore.h"

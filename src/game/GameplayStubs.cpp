@@ -1,9 +1,11 @@
 #include "game/GameplayStubs.h"
+#include "gameplay/HiddenObjectGame.h"
 
 #include <utility>
 
 #include "engine/ThxFunctor.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
@@ -16,6 +18,11 @@ TStubLife::TStubLife(const char* className) : m_pClassName(className)
 TStubLife::~TStubLife()
 {
     Platform::WriteDebugOutput(std::string("stub: freed ") + m_pClassName + "\n");
+}
+
+bool TInventory::IsItemFlying(hxWidget* widget) const
+{
+    return widget != nullptr && m_FlyingItems.count(widget->GetName()) != 0;
 }
 
 void THintWindow::ShowText(const std::string& text, const std::string& color)

@@ -23,6 +23,11 @@ class Graphics;
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
+#include "gameplay/HiddenObjectsListInterface.h"
+#include "gameplay/HintInterface.h"
+#include "gameplay/InventoryInterface.h"
+
+class hxWidget;
 
 // Traces the life of one stand-in.
 class TStubLife {
@@ -36,11 +41,22 @@ private:
     const char* m_pClassName;
 };
 
-class THiddenObjectsList {
+// The lists show a search while m_bShown is set.
+class THiddenObjectsList : public THiddenObjectsListInterface {
+public:
+    bool IsEmpty() override { return !m_bShown; }
+    bool m_bShown = false;
+
+private:
     TStubLife m_Life{"THiddenObjectsList"};
 };
 
-class THiddenObjectsListPic {
+class THiddenObjectsListPic : public THiddenObjectsListInterface {
+public:
+    bool IsEmpty() override { return !m_bShown; }
+    bool m_bShown = false;
+
+private:
     TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
@@ -56,20 +72,48 @@ struct t_invcomplex_data {
     int m_iCurStage = 0;
 };
 
-class TInventory {
+// Holds the items' names and the listener; draws no bar.
+class TInventory : public TInventoryInterface {
 public:
+    // --- TInventoryInterface ---
+    void RestoreItemWidgets() override {}
+    void SpareHook1() override {}
+    void AddItem(const std::string&, const std::string& inventoryWidgetName, int, bool, bool) override
+    {
+        m_HeldItems.insert(inventoryWidgetName);
+    }
+    // Drops a held item; the names removed are recorded in order.
+    void RemoveItem(const std::string& inventoryWidgetName) override
+    {
+        m_HeldItems.erase(inventoryWidgetName);
+        m_RemovedItems.push_back(inventoryWidgetName);
+    }
+    bool HasItem(const std::string& name) override { return m_HeldItems.count(name) != 0; }
+    bool HasItemLike(const std::string& text) override
+    {
+        for (const std::string& item : m_HeldItems)
+            if (item.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    void Update() override {}
+    void SetListener(TInventoryListener* listener) override { m_pListener = listener; }
+    bool HandleMouseDown(int, int, int, int) override { return false; }
+    void SpareHook9() override {}
+    TInventoryListener* GetListener() const override { return m_pListener; }
+
+    // The picture flies from the scene into the bar; counted here.
+    void FlyItemIn(hxWidget*, hxWidget*) { ++m_iFlownIn; }
+    // Names of item widgets in flight; the bar has none yet.
+    bool IsItemFlying(hxWidget* widget) const;
+    std::set<std::string> m_FlyingItems;
+
+    TInventoryListener* m_pListener = nullptr;
+    int m_iFlownIn = 0;
     void ClearAll() {}
     void ClearItems() {}
     void OnLayoutsCleared() {}
-    void Update() {}
     bool IsHudHidden() const { return m_bHudHidden; }
-    bool HasItem(const std::string& name) const { return m_HeldItems.count(name) != 0; }
-    // Drops a held item; the names removed are recorded in order.
-    void RemoveItem(const std::string& name)
-    {
-        m_HeldItems.erase(name);
-        m_RemovedItems.push_back(name);
-    }
     // No remaining stage of a composite item needs it.
     bool IsItemFreeOfComplexUse(const std::string& name) const { return m_ComplexUseItems.count(name) == 0; }
     bool IsListedItem(const std::string&) const { return false; }
@@ -89,8 +133,12 @@ private:
     TStubLife m_Life{"TInventory"};
 };
 
-class THintManager {
+class THintManager : public THintInterface {
 public:
+    void Update() override {}
+    void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
+    THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
+    THintMakerInterface* m_pHintMaker = nullptr;
     void Init() {}
     void LeaveSkipMode() {}
     void Reset() {}
@@ -238,20 +286,4 @@ public:
 
 private:
     TStubLife m_Life{"TTrailer"};
-};
-
-// The scene base's static services the shell asks for.
-class THiddenObjectGame {
-public:
-    virtual ~THiddenObjectGame() = default;
-    // The second tester name is the current player (GameApp::IsTesterProfile).
-    static bool IsTesterProfile();
-    bool IsFoundAnimationPending() const { return m_bFoundAnimationPending; }
-    void LoadSceneState(bool) {}
-    // The tester overlay over the scene; counted.
-    void DrawDebugFrames(Glim::Graphics*) { ++m_iDebugFrameDraws; }
-
-    bool m_bFoundAnimationPending = false;
-    int m_iChronoChannel = -1;
-    int m_iDebugFrameDraws = 0;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/hxLayoutManager.h"
+#include "audio/SoundEffectManager.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 
@@ -17,6 +18,31 @@ void TSceneStub::Enter()
     (void)g_pLayoutManager->LoadLayout(kLayout, true);
     if (hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle"))
         title->SetProperty("Text", std::string(GetStateName(m_iState)).c_str(), 0);
+
+    SetHiddenObjectsList(GameApp::GetHiddenObjectsList());
+    SetInventory(GameApp::GetInventory());
+    SetCursor(GameApp::GetCursor());
+    SetHintManager(GameApp::GetHintManager());
+    // One of each: an item to take, an object to carry onto its zone with a
+    // stencil shown meanwhile, a plain target.
+    AddPickableObject("inventory_key", "Key", "PlaceholderPickable", "", true, false);
+    AddUsableObject("PlaceholderZone", "PlaceholderItem", true, 2, false, false);
+    AddStencilObject("PlaceholderItem", "PlaceholderStencil");
+    AddTargetObject("PlaceholderTarget", 2);
+    RefreshWidgets();
+}
+
+bool TSceneStub::OnMouseDown(int x, int y, int button, int clicks)
+{
+    if (OnSceneMouseDown(x, y, false))
+        return true;
+    return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
+}
+
+void TSceneStub::HintRecharged()
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->PlaySound("SE_HINT_AVAILABLE", false);
 }
 
 std::unique_ptr<TGameScreen> CreateSceneObject(TGameState state)

@@ -2,16 +2,18 @@
 
 // Stand-ins for the 37 scene classes until the scene layer exists: each one
 // shows the placeholder screen (its state name and a way back to the menu)
-// and holds the members the shell reads of it. They have no scene part.
-// Main thread.
+// with one of each kind of scene record, and holds the members the shell
+// reads of it. Main thread.
 
 #include <memory>
 
 #include "game/GameScreen.h"
 #include "game/GameState.h"
 #include "game/GameplayStubs.h"
+#include "gameplay/HiddenObjectGame.h"
+#include "gameplay/InGameMenuListener.h"
 
-class TSceneStub : public TGameScreen {
+class TSceneStub : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:
     TSceneStub(const char* className, TGameState state);
     TSceneStub(const TSceneStub&) = delete;
@@ -19,9 +21,14 @@ public:
 
     void InitOnce() override {}
     // Unloads every layout and shows "screen\placeholder\layout.xml" with
-    // the state name in "PlaceholderTitle".
+    // the state name in "PlaceholderTitle", then takes the shared objects
+    // and adds the placeholder records.
     void Enter() override;
-    void UpdateScreen() override {}
+    void UpdateScreen() override { Update(); }
+    bool OnMouseDown(int x, int y, int button, int clicks) override;
+    THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    bool MakeHintSteps() override { return false; }
+    void HintRecharged() override;
     void PrepareSave() override {}
     void SaveScreenState() override {}
     int GetScreenId() override { return m_iState; }

@@ -7,6 +7,7 @@
 #include "engine/hxPropertyTable.h"
 #include "engine/hxScreen.h"
 #include "engine/hxWidgetEx.h"
+#include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
 #include "platform/FileSystem.h"
 
@@ -321,8 +322,16 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         void SaveScreenState() override {}
         void Leave() override {}
         THiddenObjectGame* GetHiddenObjectGame() override { return &game; }
-        THiddenObjectGame game;
+        struct Game : THiddenObjectGame {
+            bool MakeHintSteps() override { return false; }
+            void HintRecharged() override {}
+        } game;
     } probe;
+    // A found object in flight: an instance whose fly-out container lives.
+    t_hidden_object flying;
+    flying.count = 1;
+    flying.instances[0].widget = "Probe";
+    flying.instances[0].flyAnimation = "Probe|flyout";
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         EnterScene();
@@ -333,7 +342,11 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->m_pMiniZoomFrame->m_bTailPlaying = entry.tail;
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
         TGameScreen* scene = m_app->m_pCurrentScreen;
-        probe.game.m_bFoundAnimationPending = entry.foundAnimation;
+        probe.game.m_HiddenObjects.clear();
+        if (entry.foundAnimation) {
+            ASSERT_NE(g_pAnimationManager->CreateAnimation("Probe|flyout"), nullptr);
+            probe.game.m_HiddenObjects.push_back(flying);
+        }
         m_app->m_pCurrentScreen = &probe;
         m_app->ShuttingDown();
         m_app->m_pCurrentScreen = scene;

@@ -46,7 +46,13 @@ public:
     THiddenObjectGame* GetHiddenObjectGame() override { return &m_Scene; }
     void DebugKeyAction() override { ++m_iDebugActions; }
 
-    THiddenObjectGame m_Scene;
+    // A scene part with no hint steps of its own.
+    class Scene : public THiddenObjectGame {
+    public:
+        bool MakeHintSteps() override { return false; }
+        void HintRecharged() override {}
+    };
+    Scene m_Scene;
     int m_iDebugActions = 0;
 };
 
