@@ -47,7 +47,9 @@ TEST_F(GameStates, LogosFollowTheirAnimations)
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->GetMenu());
     EXPECT_NE(g_pLayoutManager->FindWidget("MenuExit"), nullptr);
     EXPECT_EQ(g_pLayoutManager->FindWidget("MenuExit")->GetInt("Layer"), 12);
-    EXPECT_TRUE(Platform::RecordedMisses().empty()) << m_trace.Text();
+    // The fixture has layouts and animations but no sounds.
+    for (const std::string& miss : Platform::RecordedMisses())
+        EXPECT_TRUE(miss.starts_with("sound ")) << miss;
 }
 
 TEST_F(GameStates, ClicksSkipTheLogos)
