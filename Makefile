@@ -68,7 +68,7 @@ play: deps
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
-	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L 'framework|audio'
+	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L 'framework|audio|game'
 
 clean:
 	rm -rf build

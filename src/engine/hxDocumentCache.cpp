@@ -6,14 +6,36 @@
 
 hxDocumentCache* g_pDocumentCache = nullptr;
 
+namespace {
+
+// The store's form of a name: the preload fills the cache under the store's
+// upper-case names, the layouts ask in their own spelling.
+std::string CacheKey(const std::string& path)
+{
+    std::string key = path;
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c == '/')
+            c = '\\';
+    }
+    return key;
+}
+
+} // namespace
+
 hxDocumentCache::hxDocumentCache() = default;
 hxDocumentCache::~hxDocumentCache() = default;
 
 TiXmlDocument* hxDocumentCache::GetDocument(const std::string& path)
 {
-    auto it = m_Documents.find(path);
-    if (it != m_Documents.end())
-        return it->second.get();
+    const std::string key = CacheKey(path);
+    {
+        std::lock_guard guard(m_Lock);
+        auto it = m_Documents.find(key);
+        if (it != m_Documents.end())
+            return it->second.get();
+    }
     auto document = std::make_unique<TiXmlDocument>();
     if (!Glim::LoadXmlDocument(*document, path)) {
         if (document->ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
@@ -22,12 +44,15 @@ TiXmlDocument* hxDocumentCache::GetDocument(const std::string& path)
             Glim::DebugPrintf("%s: %s (row %d)\n", path.c_str(), document->ErrorDesc(), document->ErrorRow());
         return nullptr;
     }
-    return m_Documents.emplace(path, std::move(document)).first->second.get();
+    // Another thread may have parsed the same file meanwhile: its copy stays.
+    std::lock_guard guard(m_Lock);
+    return m_Documents.emplace(key, std::move(document)).first->second.get();
 }
 
 void hxDocumentCache::Evict(const std::string& path)
 {
-    auto it = m_Documents.find(path);
+    std::lock_guard guard(m_Lock);
+    auto it = m_Documents.find(CacheKey(path));
     if (it != m_Documents.end())
         m_Documents.erase(it);
 }

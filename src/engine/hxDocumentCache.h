@@ -1,15 +1,21 @@
 #pragma once
 
-// The parsed layout and animation documents, by file path exactly as given
-// (case-sensitive), so that entering a scene again only creates widgets. A
+// The parsed layout and animation documents, by file path as the file store
+// compares names (any letter case, '/' or '\' between folders), so that
+// entering a scene again only creates widgets. A
 // file that cannot be read or parsed is not cached: a file that appears
 // later loads. Made by hxInitEngine, destroyed by hxShutdownEngine.
 //
 // Ownership: the cache owns its documents. A pointer it hands out stays
 // valid until the path is evicted or the cache is destroyed.
-// Thread: main thread.
+// Thread: any. The main menu's preload thread fills the cache while the
+// main thread may load a cursor or hover animation on first use; a lock
+// guards the map, the parse runs outside it and the first insert of a path
+// wins. Evict belongs to the main thread while no other thread holds the
+// document it drops.
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -30,6 +36,7 @@ public:
     void Evict(const std::string& path);
 
 private:
+    std::mutex m_Lock;   // guards m_Documents, never held while parsing
     std::map<std::string, std::unique_ptr<TiXmlDocument>, std::less<>> m_Documents;
 };
 

@@ -26,11 +26,11 @@ namespace {
 
 std::atomic<hxGameHooks*> g_pGameHooks { nullptr };
 hxAnimationHooks* g_pAnimationHooks = nullptr;
-std::unique_ptr<hxImageCache> g_imageCacheOwner;
 // Declared first, destroyed last: a layout manager that outlives
 // hxShutdownEngine still sends its deletions through the hub at exit.
 std::unique_ptr<hxAnimationManager> g_animationManagerOwner;
 std::unique_ptr<hxLayoutManager> g_layoutManagerOwner;
+std::unique_ptr<hxImageCache> g_imageCacheOwner;
 std::unique_ptr<hxDocumentCache> g_documentCacheOwner;
 
 } // namespace
@@ -96,13 +96,27 @@ void hxShutdownEngine()
     g_pDocumentCache = nullptr;
     g_layoutManagerOwner.reset();
     g_pLayoutManager = nullptr;
+    g_pImageCache = nullptr;
+    g_imageCacheOwner.reset();
     if (hxGetAnimationHooks() == g_pAnimationManager)
         hxSetAnimationHooks(nullptr);
     g_animationManagerOwner.reset();
     g_pAnimationManager = nullptr;
-    g_pImageCache = nullptr;
-    g_imageCacheOwner.reset();
     hxForgetWidgetClasses();
+}
+
+namespace {
+std::atomic<bool> g_bStorePreloadRunning{false};
+}
+
+void hxSetStorePreloadRunning(bool running)
+{
+    g_bStorePreloadRunning.store(running, std::memory_order_release);
+}
+
+bool hxIsStorePreloadRunning()
+{
+    return g_bStorePreloadRunning.load(std::memory_order_acquire);
 }
 
 bool hxIsEditorMode()

@@ -71,5 +71,12 @@ void hxInitEngine(Glim::GlimAppBase* app, bool editorMode);
 // application's deferred deletion.
 void hxShutdownEngine();
 
+// Set by the main menu while its preload thread reads through the file
+// store, cleared once that thread is joined. Store calls that change the
+// table (RegisterFile: the image cache's and the localisation's reloads)
+// wait while it is set, as the store requires. Any thread may read it.
+void hxSetStorePreloadRunning(bool running);
+bool hxIsStorePreloadRunning();
+
 // The layout manager's editor-mode flag; false before hxInitEngine.
 bool hxIsEditorMode();

@@ -456,6 +456,10 @@ void hxImageCache::OnFolderChange(const Platform::FolderChange& change)
 
 void hxImageCache::ProcessChanges()
 {
+    // The store's table must not change while the preload thread walks it:
+    // the changes wait, kept, until the preload has ended.
+    if (hxIsStorePreloadRunning())
+        return;
     const uint32_t now = Platform::TickCount();
     if (now - m_LastChangeTick.load(std::memory_order_acquire) < kReloadDelayMs)
         return;

@@ -9,6 +9,7 @@
 #include "engine/hxLowSpec.h"
 #include "framework/GlimAppBase.h"
 #include "game/GameApp.h"
+#include "game/Menu.h"
 #include "graphics/PackScreens.h"
 #include "platform/Folders.h"
 #include "platform/GameClock.h"
@@ -88,6 +89,9 @@ int RunGame(GameApp& app, const TGameSwitches& switches)
     hxDetectLowSpec();
     app.Start();
     const int exitCode = app.GetExitCode().value_or(kExitOk);
+    // The menu's preload thread reads through the engine and the store.
+    if (TMenu* menu = app.GetMenu())
+        menu->StopPreload();
     hxShutdownEngine();
     app.ProcessDeferredDeletes();
     return exitCode;

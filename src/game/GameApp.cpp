@@ -583,7 +583,8 @@ void GameApp::UpdateFractionHook()
 
 void GameApp::ReloadChangedLocalization()
 {
-    if (!Glim::GroupFileStore::IsInitialised())
+    // RegisterFile waits for the menu's preload to end; the flags stay set.
+    if (!Glim::GroupFileStore::IsInitialised() || hxIsStorePreloadRunning())
         return;
     const std::string& base = Glim::GroupFileStore::GetBaseFolder();
     if (m_bLocXmlChanged.exchange(false)) {

@@ -28,6 +28,7 @@
 #include "engine/ThxFunctor.h"
 #include "engine/hxEngine.h"
 #include "framework/GlimAppBase.h"
+#include "game/Dialogs.h"
 #include "game/GameScreen.h"
 #include "game/GameState.h"
 #include "game/GameplayStubs.h"

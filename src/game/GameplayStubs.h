@@ -138,30 +138,6 @@ class TMap {
     TStubLife m_Life{"TMap"};
 };
 
-class TDlgYN {
-public:
-    void UpdateFade() {}
-
-private:
-    TStubLife m_Life{"TDlgYN"};
-};
-
-class TDlgTYN {
-public:
-    void UpdateFade() {}
-
-private:
-    TStubLife m_Life{"TDlgTYN"};
-};
-
-class TDlgOK {
-public:
-    void UpdateFade() {}
-
-private:
-    TStubLife m_Life{"TDlgOK"};
-};
-
 // Drives the frames of playing video widgets.
 class TVideoPlayer {
 public:

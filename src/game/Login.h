@@ -1,26 +1,76 @@
 #pragma once
 
-// The current player and the paths of the player's files. Every path comes
-// from Game::PlayerFilePath, so a name that could not have been typed (a
-// hand-edited "PlayerName=../x") reaches no path: it counts as no player.
-// The name-entry dialog itself comes with the menus. Main thread.
+// The current player and the name-entry dialog ("screen\Login\layout.xml"):
+// the welcome entry of a first start (mode 0), the renaming of a player
+// (mode 1) and a new player (mode 2). Every path of a player's files comes
+// from here, through Game::PlayerFilePath, so a name that could not have
+// been typed (a hand-edited "PlayerName=../x") reaches no path: it counts as
+// no player.
+//
+// Every source of a name passes one check (Game::IsUsablePlayerName): OK on
+// typed or pasted text, "PlayerName" of the save folder's "game.ini", and
+// the player selection's names cut from file names.
+//
+// Thread: main thread.
 
 #include <string>
 
+#include "engine/ThxFunctor.h"
+#include "framework/widgets/Listeners.h"
+
+class TLogin;
+class TMenu;
+
+// The edit field's listener: which characters and texts the field takes.
+class TLoginNameListener : public Glim::EditListener {
+public:
+    explicit TLoginNameListener(TLogin* login) : m_pLogin(login) {}
+
+    bool AcceptsKey(int id, int keyCode) override;
+    // Enter runs TLogin::OnOK (which unloads the field's layout; the field
+    // itself is deleted only at the next update) and is refused.
+    bool AcceptsChar(int id, char character) override;
+    bool AcceptsText(int id, const std::string& text) override;
+    void EditMouseDown() override;
+
+private:
+    TLogin* m_pLogin;
+};
+
 class TLogin {
 public:
-    // Reads the last player.
-    TLogin();
-    virtual ~TLogin() = default;
+    static constexpr const char* kLayout = "screen\\Login\\layout.xml";
+    static constexpr int kModeWelcome = 0;
+    static constexpr int kModeRename = 1;
+    static constexpr int kModeNewPlayer = 2;
+    static constexpr size_t kMaxNameLength = 12;
+
+    // `menu` is borrowed (null in tests of the player alone). Registers
+    // "LoginOnOK", "LoginRenameOnOK" and "LoginRenameOnCancel" and reads the
+    // last player.
+    explicit TLogin(TMenu* menu = nullptr);
+    virtual ~TLogin();
     TLogin(const TLogin&) = delete;
     TLogin& operator=(const TLogin&) = delete;
 
-    // "PlayerName" of section "Game" of the save folder's "game.ini".
+    // Opens the dialog; mode 0 does nothing while a player is current.
+    virtual void Show(int mode);
+    virtual void Spare() {}
+    // Accepts the typed name (also Enter in the field).
+    void OnOK();
+    void OnRenameCancel();
+    // Per frame: the 0.3 s fade-in.
+    void UpdateFade();
+
+    // "PlayerName" of section "Game" of the save folder's "game.ini"; a name
+    // that fails the check is refused (no player) with one trace line.
     void LoadLastPlayer();
     // Writes the current name back as "PlayerName".
     void SaveLastPlayer();
     // "Intro1OncePlayed" of the save folder's "game.ini", read from disk.
     bool WasIntroPlayedOnce();
+    // Writes "Intro1OncePlayed=1" (the end of the first intro).
+    void SetIntroPlayedOnce();
 
     // The current name when it is usable, else "".
     void GetName(std::string& out) const;
@@ -31,11 +81,34 @@ public:
     void GetSavePath(std::string& out) const;
     // save folder + name + ".ini"; "" without a usable name.
     void GetIniPath(std::string& out) const;
+    void SetEditText(const std::string& text) { m_sEditText = text; }
+    bool IsOpen() const { return m_bOpen; }
+    int GetMode() const { return m_iMode; }
 
     // The save folder's own settings file.
     static std::string GetGameIniPath();
+    // The localised "Enter your name".
+    static std::string GetPlaceholder();
+    // The text rule: refused when it holds the placeholder or is longer
+    // than 12 characters.
+    static bool IsAcceptableText(const std::string& text);
+    // The character rule of typed characters (Enter aside).
+    static bool IsAcceptableChar(char character);
 
-private:
+    // Fields, in order.
+    float m_fFadeStart = 0.0f;
+    TLoginNameListener m_NameListener{this};
     bool m_bCampaign = false;
     std::string m_sName;
+    std::string m_sEditText;
+    std::string m_sNameBeforeRenaming;
+    bool m_bOpen = false;
+    int m_iMode = kModeWelcome;
+
+private:
+    void OnOKClicked(hxWidgetEvent* event);
+    void OnRenameCancelClicked(hxWidgetEvent* event);
+    void ShowHint(const char* text);
+
+    TMenu* m_pMenu;
 };

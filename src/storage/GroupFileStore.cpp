@@ -607,13 +607,15 @@ void ExtractToFile(std::string_view name, std::string_view path)
     (void)Platform::WriteFileAtomically(path, bytes);
 }
 
-void PreloadMatching(std::string_view text)
+void PreloadMatching(std::string_view text, const std::atomic<bool>* stop)
 {
     Store& store = TheStore();
     if (!store.initialised)
         return;
     std::string key = AsUpperKey(text);
     for (size_t i = 0; i < store.entries.size(); ++i) {
+        if (stop != nullptr && stop->load(std::memory_order_acquire))
+            return;
         const Entry& entry = store.entries[i];
         if (entry.deleted || entry.name.find(key) == std::string::npos)
             continue;
@@ -632,6 +634,23 @@ void PreloadMatching(std::string_view text)
         if (!store.entries[i].memoryCopy)
             store.entries[i].memoryCopy = std::move(copy);
     }
+}
+
+std::vector<std::string> ListMatching(std::string_view text, std::string_view alsoText)
+{
+    Store& store = TheStore();
+    std::vector<std::string> names;
+    if (!store.initialised)
+        return names;
+    const std::string key = AsUpperKey(text);
+    const std::string alsoKey = AsUpperKey(alsoText);
+    std::lock_guard guard(store.lock);
+    for (const Entry& entry : store.entries) {
+        if (!entry.deleted && entry.name.find(key) != std::string::npos &&
+            entry.name.find(alsoKey) != std::string::npos)
+            names.push_back(entry.name);
+    }
+    return names;
 }
 
 int RegisterFile(std::string_view name)

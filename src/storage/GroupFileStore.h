@@ -8,11 +8,12 @@
 //
 // Threads: Init, Shutdown, RegisterFile, DeleteFile and RenameFile belong to
 // the main thread and must not run while another thread uses the store.
-// FindEntry, Open, Read, Seek, Tell, Size, ReadLine, Close, LoadIntoMemory and
-// PreloadMatching may run on several threads at once (the main menu's preload
+// FindEntry, Open, Read, Seek, Tell, Size, ReadLine, Close, LoadIntoMemory,
+// PreloadMatching and ListMatching may run on several threads at once (the main menu's preload
 // thread reads beside the main thread); a Handle belongs to one thread.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,7 +105,12 @@ std::optional<std::vector<uint8_t>> ReadAll(std::string_view name);
 // cannot be written; a failed copy leaves no partial file behind.
 void ExtractToFile(std::string_view name, std::string_view path);
 
-void PreloadMatching(std::string_view text);
+// `stop`, when given, is checked before each file: set, the walk ends.
+void PreloadMatching(std::string_view text, const std::atomic<bool>* stop = nullptr);
+// The names of the entries whose upper-case name holds both texts (compared
+// upper-cased), in table order, copied under the store's lock: a thread
+// other than the main one asks this instead of walking GetEntry.
+std::vector<std::string> ListMatching(std::string_view text, std::string_view alsoText);
 int RegisterFile(std::string_view name);   // 0 when the file cannot be opened
 void DeleteFile(std::string_view name);
 // Moves the file on disk (replacing a file of the new name) and then in the

@@ -1,0 +1,159 @@
+#include "game/Dialogs.h"
+
+#include "engine/hxRegisterCallback.h"
+#include "engine/hxWidget.h"
+#include "framework/widgets/Widget.h"
+#include "game/MenuHelpers.h"
+#include "platform/GameClock.h"
+
+namespace {
+
+constexpr float kFadeSeconds = 0.5f;
+
+// Loads the box, starts its fade and shows the text.
+void OpenBox(const char* layout, const char* textWidget, const std::string& text, float& fadeStart)
+{
+    (void)Game::LoadDialogLayout(layout);
+    fadeStart = static_cast<float>(hxGameTime());
+    Game::SetWidgetProperty(textWidget, "Text", text.c_str(), 1);
+}
+
+// A button: the box closes, then the button's functor runs. The functor is
+// taken out of the box first: it may show the box again, which replaces the
+// box's functors while this one still runs.
+void PressButton(const char* layout, std::unique_ptr<ThxFunctorBase>& slot)
+{
+    Game::PlaySoundEffect("SE_CLICK_MENU");
+    Game::UnloadLayout(layout);
+    std::unique_ptr<ThxFunctorBase> functor = std::move(slot);
+    if (functor)
+        functor->Call(nullptr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TDlgOK::TDlgOK()
+{
+    hxRegisterCallback::Register("OK_button", hxMakeFunctor(this, &TDlgOK::OnButton));
+}
+
+TDlgOK::~TDlgOK()
+{
+    hxRegisterCallback::Unregister("OK_button");
+}
+
+void TDlgOK::Show(const std::string& text, std::unique_ptr<ThxFunctorBase> onOk)
+{
+    m_pOnOk = std::move(onOk);
+    OpenBox(kLayout, "OK_Text", text, m_fFadeStart);
+    UpdateFade();
+}
+
+void TDlgOK::UpdateFade()
+{
+    Game::UpdateLayoutFade(m_fFadeStart, kLayout, kFadeSeconds);
+}
+
+void TDlgOK::OnButton(hxWidgetEvent*)
+{
+    PressButton(kLayout, m_pOnOk);
+}
+
+// ---------------------------------------------------------------------------
+
+TDlgYN::TDlgYN()
+{
+    hxRegisterCallback::Register("YN_Yes", hxMakeFunctor(this, &TDlgYN::OnYes));
+    hxRegisterCallback::Register("YN_No", hxMakeFunctor(this, &TDlgYN::OnNo));
+}
+
+TDlgYN::~TDlgYN()
+{
+    // A second application in the process registers its own box; names left
+    // behind would keep this dead object's functors first.
+    hxRegisterCallback::Unregister("YN_Yes");
+    hxRegisterCallback::Unregister("YN_No");
+}
+
+void TDlgYN::Show(int kind, const std::string& text, std::unique_ptr<ThxFunctorBase> onYes,
+                  std::unique_ptr<ThxFunctorBase> onNo)
+{
+    m_iKind = kind;
+    m_pOnYes = std::move(onYes);
+    m_pOnNo = std::move(onNo);
+    OpenBox(kLayout, "YN_Text", text, m_fFadeStart);
+    if (hxWidget* back = Game::FindWidget("YN_Back1"))
+        back->GetGlimWidget()->m_bVisible = true;
+    if (hxWidget* widget = Game::FindWidget("YN_TextDelPlr"))
+        widget->SetInt("Visible", kind == kKindDeletePlayer ? 1 : 0, 0);
+    if (hxWidget* widget = Game::FindWidget("YN_TextExit"))
+        widget->SetInt("Visible", kind == kKindExit ? 1 : 0, 0);
+    if (kind == kKindOther) {
+        if (hxWidget* widget = Game::FindWidget("YN_Text"))
+            widget->SetInt("Top", 270, 0);
+    }
+    UpdateFade();
+}
+
+void TDlgYN::UpdateFade()
+{
+    Game::UpdateLayoutFade(m_fFadeStart, kLayout, kFadeSeconds);
+}
+
+void TDlgYN::OnYes(hxWidgetEvent*)
+{
+    PressButton(kLayout, m_pOnYes);
+}
+
+void TDlgYN::OnNo(hxWidgetEvent*)
+{
+    PressButton(kLayout, m_pOnNo);
+}
+
+// ---------------------------------------------------------------------------
+
+TDlgTYN::TDlgTYN()
+{
+    hxRegisterCallback::Register("TYN_Yes", hxMakeFunctor(this, &TDlgTYN::OnYes));
+    hxRegisterCallback::Register("TYN_No", hxMakeFunctor(this, &TDlgTYN::OnNo));
+    hxRegisterCallback::Register("TYN_Spec", hxMakeFunctor(this, &TDlgTYN::OnSpecial));
+}
+
+TDlgTYN::~TDlgTYN()
+{
+    hxRegisterCallback::Unregister("TYN_Yes");
+    hxRegisterCallback::Unregister("TYN_No");
+    hxRegisterCallback::Unregister("TYN_Spec");
+}
+
+void TDlgTYN::Show(const std::string& text, std::unique_ptr<ThxFunctorBase> onYes,
+                   std::unique_ptr<ThxFunctorBase> onNo, std::unique_ptr<ThxFunctorBase> onSpecial)
+{
+    m_pOnYes = std::move(onYes);
+    m_pOnNo = std::move(onNo);
+    m_pOnSpecial = std::move(onSpecial);
+    OpenBox(kLayout, "YN_Text", text, m_fFadeStart);
+    UpdateFade();
+}
+
+void TDlgTYN::UpdateFade()
+{
+    Game::UpdateLayoutFade(m_fFadeStart, kLayout, kFadeSeconds);
+}
+
+void TDlgTYN::OnYes(hxWidgetEvent*)
+{
+    PressButton(kLayout, m_pOnYes);
+}
+
+void TDlgTYN::OnNo(hxWidgetEvent*)
+{
+    PressButton(kLayout, m_pOnNo);
+}
+
+void TDlgTYN::OnSpecial(hxWidgetEvent*)
+{
+    PressButton(kLayout, m_pOnSpecial);
+}
