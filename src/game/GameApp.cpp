@@ -199,6 +199,7 @@ GameApp::GameApp()
 
     m_iState = STATE_NONE;
     m_bDebugOverlay = false;
+    ReadTesterProfiles();
     Glim::TriRaster::InitFillers();
     ResetSaveDocument();
 
@@ -515,11 +516,12 @@ void GameApp::ResetGame()
     m_pTrailer1 = std::make_unique<TTrailer>("screen\\Trailer1", 1, STATE_SCREEN_01, true, "", -1, "");
     m_pTrailer2 = std::make_unique<TTrailer>("screen\\Trailer2", 2, STATE_MAIN_MENU, true, "", -1, "");
     m_pTrailer3 = std::make_unique<TTrailer>("screen\\Trailer3", 3, STATE_MAIN_MENU, true, "", -1, "");
-    m_TaskObjectsFound.clear();
+    ResetFoundTasks();
     m_Inventory.ClearAll();
     m_TutorialWindow.Reset();
     if (g_pLayoutManager != nullptr)
         BuildComplexItems();
+    BuildTutorialSteps();
 }
 
 void GameApp::DestroyScreens()
@@ -541,7 +543,11 @@ void GameApp::DestroyScreens()
 
 void GameApp::UpdateFractionHook()
 {
-    if (m_iPendingTutorialStep < 0 || m_iPendingTutorialStep != m_iCurrentTutorialStep)
+    // A press while a step showed dismisses it, unless the press completed
+    // it or showed another.
+    if (m_iPendingTutorialStep >= 0 && m_iPendingTutorialStep == m_iCurrentTutorialStep)
+        DismissTutorialStep();
+    else
         m_iPendingTutorialStep = -1;
     ++m_iUpdateCount;
     if (g_pImageCache != nullptr)
@@ -650,18 +656,6 @@ void GameApp::RawMouseMessage(uint32_t message)
     }
 }
 
-bool GameApp::KeyDownHook(int key, bool ctrl, bool alt)
-{
-    if (g_pLayoutManager != nullptr) {
-        hxMsgKey message;
-        message.key = key;
-        message.first = ctrl ? 1 : 0;
-        message.second = alt ? 1 : 0;
-        (void)hxSendMessage(&message, hxDeliverEveryone, nullptr);
-    }
-    return false;
-}
-
 void GameApp::CloseRequested()
 {
     AutoSave();
@@ -720,10 +714,6 @@ void GameApp::OnMainMenuPlayClick(hxWidgetEvent*)
 {
     SetState(STATE_SCREEN_02, false);
 }
-
-void GameApp::OnTeleportOk(hxWidgetEvent*) {}
-
-void GameApp::OnTeleportCancel(hxWidgetEvent*) {}
 
 void GameApp::OnPlaceholderBack(hxWidgetEvent*)
 {

@@ -37,6 +37,17 @@ class TMenu;
 class TSoundEffectManager;
 class TVoice;
 
+// One tutorial step: the widget the window points at, an optional second
+// widget, the localised text and the state it may show in (0 = any).
+struct t_tutorial_step {
+    std::string m_sTarget;
+    std::string m_sSecondTarget;
+    std::string m_sText;
+    bool m_bDone = false;       // saved as "Tutorial" + index
+    bool m_bDismissed = false;  // clicked away; not saved
+    int m_iShowState = 0;
+};
+
 class GameApp : public Glim::GlimAppBase, public hxGameHooks {
 public:
     // Sets the global application pointer; builds the menu (which reads the
@@ -103,7 +114,49 @@ public:
     void ClearSaveFile();
     // The current player's profile path; "" without a player.
     std::string GetProfilePath() const;
-    void BuildComplexItems() {}
+
+    // --- Tutorial steps (GameAppTutorial.cpp). An index outside 0..17
+    // does nothing (false); ShowTutorialStep takes any negative index as
+    // "the next step that fits". ---
+    // The 18 steps, flags clear, the tutorial off, no step shown or pending.
+    void BuildTutorialSteps();
+    void ShowTutorialStep(int index);
+    void CompleteTutorialStep(int index);
+    void DismissTutorialStep();
+    bool IsTutorialStep1Done() const;
+    bool IsTutorialStep1Dismissed() const;
+    bool IsTutorialTargetAvailable(int index);
+    // The inventory opened a composite item.
+    void OnComplexItemOpened(const std::string& itemName);
+
+    // --- Travel dialog, frozen-time message and tester keys
+    // (GameAppTeleport.cpp). ---
+    // Scene id of a main scene (101..) or of a sub-screen (1011..).
+    void ShowTeleportDialog(int id);
+    void ShowTimeFrozenMessage();
+    // Whether the current player is the tester named by the setting
+    // "TesterProfile1" (which = 1) or "TesterProfile2" (which = 2) of the
+    // program folder's "game.ini": exact, case-sensitive; an empty setting
+    // matches nobody. Every tester rule asks here.
+    bool IsTesterProfile(int which) const;
+    // Reads the two settings; the constructor does it once.
+    void ReadTesterProfiles();
+
+    // --- Items, tasks and the chronometer (GameAppItems.cpp). ---
+    // Rebuilds the inventory's nine composite items.
+    void BuildComplexItems();
+    // Removes a used item, or keeps a reusable tool until its last use
+    // (the cursor then lets go of it).
+    void ConsumeInventoryItem(const std::string& itemId);
+    // The localised open tasks; "none" when no task is open.
+    std::vector<std::string> GetOpenTasks();
+    bool IsTaskObjectFound(const std::string& name) const;
+    // The found-task names without "_p2", in list order.
+    std::vector<std::string> GetFoundTaskPages() const;
+    void ResetFoundTasks();
+    // 1 before scene 7 reaches progress 9, then 2 (with rewind).
+    int GetChronometerMode();
+    bool IsChronometerAvailable();
 
     // --- Framework hooks. ---
     void LoadingFinished() override;
@@ -187,8 +240,7 @@ public:
     bool m_bCustomCursors = true;
     bool m_bCustomCursorSetting = true;
     static constexpr int kTutorialStepCount = 18;
-    std::array<bool, kTutorialStepCount> m_abTutorialDone{};
-    std::array<bool, kTutorialStepCount> m_abTutorialDismissed{};
+    std::vector<t_tutorial_step> m_TutorialSteps;
     TiXmlDocument m_SaveDocument;
     // The game's own count of per-frame updates; it hides the framework's
     // count of fixed-period updates of the same name.
@@ -223,6 +275,9 @@ public:
     std::unique_ptr<TZoomScreenFrame> m_pGuideZoomFrame;
     std::unique_ptr<TSoundEffectManager> m_pSoundEffects;
     TEffectsManager m_EffectsManager;
+    // The two tester names, read once at start ("" = nobody).
+    std::string m_sTesterProfile1;
+    std::string m_sTesterProfile2;
 
 private:
     // One state change, never nested (SetState queues).

@@ -194,6 +194,10 @@ void GameApp::Present(const Glim::Rect* dirty)
                 drawable->DrawContent(curtain);
             }
         }
+        if (m_bDebugOverlay) {
+            if (THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame())
+                scene->DrawDebugFrames(&graphics);
+        }
     }
     GlimAppBase::Present(dirty);
 }

@@ -115,8 +115,8 @@ bool GameApp::Save(const char* path)
     root->SetAttribute("m_iCurrentGuidePage", m_iCurrentGuidePage);
     root->SetAttribute("m_iProgressID", 0);
     root->SetAttribute("m_bSSPresent", m_bSSPresent ? "1" : "0");
-    for (int step = 0; step < kTutorialStepCount; ++step)
-        root->SetAttribute("Tutorial" + std::to_string(step), m_abTutorialDone[static_cast<size_t>(step)] ? "1" : "0");
+    for (size_t step = 0; step < m_TutorialSteps.size(); ++step)
+        root->SetAttribute("Tutorial" + std::to_string(step), m_TutorialSteps[step].m_bDone ? "1" : "0");
     root->SetAttribute("m_bTutorialStarted", m_bTutorialStarted ? "1" : "0");
 
     if (m_pCurrentScreen != nullptr)
@@ -189,11 +189,11 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
     if (root->Attribute("m_iProgressID") != nullptr)
         (void)hxXmlGetInt(root, "m_iProgressID", &m_iProgressID);
     (void)hxXmlGetBool(root, "m_bSSPresent", &m_bSSPresent);
-    for (int step = 0; step < kTutorialStepCount; ++step) {
+    for (size_t step = 0; step < m_TutorialSteps.size(); ++step) {
         bool done = false;
         (void)hxXmlGetBool(root, ("Tutorial" + std::to_string(step)).c_str(), &done);
-        m_abTutorialDone[static_cast<size_t>(step)] = done;
-        m_abTutorialDismissed[static_cast<size_t>(step)] = false;
+        m_TutorialSteps[step].m_bDone = done;
+        m_TutorialSteps[step].m_bDismissed = false;
     }
     (void)hxXmlGetBool(root, "m_bTutorialStarted", &m_bTutorialStarted);
 

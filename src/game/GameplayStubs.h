@@ -7,11 +7,19 @@
 // ("stub: built <class>", "stub: freed <class>"), so that a run shows every
 // object made and freed once. Main thread.
 
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TiXmlElement;
 
+namespace Glim {
+class Graphics;
+}
+
+#include "engine/ThxFunctor.h"
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
@@ -36,6 +44,18 @@ class THiddenObjectsListPic {
     TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
+// A composite item: its inventory id and the localised name of the object
+// taken out of it at the end.
+struct t_invcomplex_data {
+    t_invcomplex_data(std::string name, std::string resultName)
+        : m_sName(std::move(name)), m_sResultName(std::move(resultName))
+    {
+    }
+    std::string m_sName;
+    std::string m_sResultName;
+    int m_iCurStage = 0;
+};
+
 class TInventory {
 public:
     void ClearAll() {}
@@ -44,6 +64,14 @@ public:
     void Update() {}
     bool IsHudHidden() const { return m_bHudHidden; }
     bool HasItem(const std::string& name) const { return m_HeldItems.count(name) != 0; }
+    // Drops a held item; the names removed are recorded in order.
+    void RemoveItem(const std::string& name)
+    {
+        m_HeldItems.erase(name);
+        m_RemovedItems.push_back(name);
+    }
+    // No remaining stage of a composite item needs it.
+    bool IsItemFreeOfComplexUse(const std::string& name) const { return m_ComplexUseItems.count(name) == 0; }
     bool IsListedItem(const std::string&) const { return false; }
     // The item flies back into the bar; counted until the bar exists.
     void ReturnItemFromCursor() { ++m_iReturnedFromCursor; }
@@ -52,6 +80,9 @@ public:
 
     bool m_bHudHidden = true;
     std::set<std::string> m_HeldItems;
+    std::set<std::string> m_ComplexUseItems;
+    std::vector<std::string> m_RemovedItems;
+    std::vector<t_invcomplex_data> mInvComplexList;
     int m_iReturnedFromCursor = 0;
 
 private:
@@ -65,6 +96,12 @@ public:
     void Reset() {}
     void Save() {}
     void Load() {}
+    // The tester's hint and skip without waiting; counted.
+    void DebugHint() { ++m_iDebugHints; }
+    void DebugSkip() { ++m_iDebugSkips; }
+
+    int m_iDebugHints = 0;
+    int m_iDebugSkips = 0;
 
 private:
     TStubLife m_Life{"THintManager"};
@@ -129,6 +166,22 @@ public:
     void Update() {}
     void Save(TiXmlElement*) {}
     void Load(TiXmlElement*) {}
+    // Records the step shown; the callback, when given, is kept.
+    void ShowStep(std::unique_ptr<ThxFunctorBase> onClose, const std::string& text, const std::string& target1,
+                  const std::string& target2, bool hideSkip);
+    void Close()
+    {
+        m_bTutorialVisible = false;
+        ++m_iCloseCount;
+    }
+
+    bool m_bTutorialVisible = false;
+    std::string m_sText;
+    std::string m_sTarget1;
+    std::string m_sTarget2;
+    int m_iShowCount = 0;
+    int m_iCloseCount = 0;
+    std::unique_ptr<ThxFunctorBase> m_pOnClose;
 
 private:
     TStubLife m_Life{"TTutorialWindow"};
@@ -191,10 +244,14 @@ private:
 class THiddenObjectGame {
 public:
     virtual ~THiddenObjectGame() = default;
-    // The tester profile's aids; no tester profile exists yet.
-    static bool IsTesterProfile() { return false; }
+    // The second tester name is the current player (GameApp::IsTesterProfile).
+    static bool IsTesterProfile();
     bool IsFoundAnimationPending() const { return m_bFoundAnimationPending; }
     void LoadSceneState(bool) {}
+    // The tester overlay over the scene; counted.
+    void DrawDebugFrames(Glim::Graphics*) { ++m_iDebugFrameDraws; }
 
     bool m_bFoundAnimationPending = false;
+    int m_iChronoChannel = -1;
+    int m_iDebugFrameDraws = 0;
 };

@@ -93,6 +93,8 @@ public:
 
     bool m_bOnceVisited = false;
     int m_iCurState = 0;
+    // The trailer that ends with Teodor saved and the shard given.
+    bool m_bTrailerPlayed2 = false;
     bool m_bTrailerPlayed3 = false;
     int m_iChronometerShardUsed = 0;
 };

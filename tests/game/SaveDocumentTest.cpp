@@ -35,7 +35,7 @@ protected:
 TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
 {
     EnterScene(STATE_SCREEN_02);
-    m_app->m_abTutorialDone[3] = true;
+    m_app->m_TutorialSteps[3].m_bDone = true;
     m_app->m_bTutorialStarted = true;
     m_app->m_iCurrentGuidePage = 2;
     m_app->m_iProgressID = 7;
@@ -142,7 +142,8 @@ TEST_F(SaveDocumentTest, LoadEntersTheSavedSceneWithoutWritingAndResetsDismissed
                                       "<taskObjectsFoundList><task name=\"x\" /></taskObjectsFoundList>"
                                       "<Cursor version=\"1\" kind=\"14\" />");
     m_home.Write("Lanternfold/Velmora Survey/Bob_se.xml", text);
-    m_app->m_abTutorialDismissed.fill(true);
+    for (t_tutorial_step& step : m_app->m_TutorialSteps)
+        step.m_bDismissed = true;
     m_app->m_bSSPresent = true;
     m_app->m_iProgressID = 6;
     m_app->m_iState = STATE_MAIN_MENU;
@@ -152,10 +153,10 @@ TEST_F(SaveDocumentTest, LoadEntersTheSavedSceneWithoutWritingAndResetsDismissed
     EXPECT_EQ(m_app->m_iCurrentGuidePage, 3);
     EXPECT_EQ(m_app->m_iProgressID, 6);  // absent: unchanged
     EXPECT_FALSE(m_app->m_bSSPresent);   // absent flag: false
-    EXPECT_TRUE(m_app->m_abTutorialDone[2]);
-    EXPECT_FALSE(m_app->m_abTutorialDone[3]);
-    for (bool dismissed : m_app->m_abTutorialDismissed)
-        EXPECT_FALSE(dismissed);
+    EXPECT_TRUE(m_app->m_TutorialSteps[2].m_bDone);
+    EXPECT_FALSE(m_app->m_TutorialSteps[3].m_bDone);
+    for (const t_tutorial_step& step : m_app->m_TutorialSteps)
+        EXPECT_FALSE(step.m_bDismissed);
     EXPECT_EQ(m_app->m_TaskObjectsFound, std::vector<std::string>{"x"});
     EXPECT_EQ(m_app->m_Cursor.GetKind(), 14);
     EXPECT_EQ(m_app->m_iPendingTutorialStep, -1);
@@ -167,15 +168,16 @@ TEST_F(SaveDocumentTest, LoadEntersTheSavedSceneWithoutWritingAndResetsDismissed
 TEST_F(SaveDocumentTest, ASaveOfThisProgramLoadsBack)
 {
     EnterScene(STATE_SCREEN_02);
-    m_app->m_abTutorialDone[17] = true;
+    m_app->m_TutorialSteps[17].m_bDone = true;
     ASSERT_TRUE(m_app->Save(SavePath().c_str()));
     // Leaving the scene saves once more, with the same content.
     m_app->SetState(STATE_MAIN_MENU, false);
     const std::string written = SaveText();
-    m_app->m_abTutorialDone.fill(false);
+    for (t_tutorial_step& step : m_app->m_TutorialSteps)
+        step.m_bDone = false;
     ASSERT_TRUE(m_app->Load(SavePath().c_str()));
     EXPECT_EQ(m_app->m_iState, STATE_SCREEN_02);
-    EXPECT_TRUE(m_app->m_abTutorialDone[17]);
+    EXPECT_TRUE(m_app->m_TutorialSteps[17].m_bDone);
     EXPECT_EQ(SaveText(), written);
 }
 
