@@ -248,10 +248,13 @@ public:
     static bool IsTesterProfile();
     bool IsFoundAnimationPending() const { return m_bFoundAnimationPending; }
     void LoadSceneState(bool) {}
+    // Re-applies the difficulty flags to the scene's widgets.
+    void RefreshSceneWidgets() { ++m_iWidgetRefreshes; }
     // The tester overlay over the scene; counted.
     void DrawDebugFrames(Glim::Graphics*) { ++m_iDebugFrameDraws; }
 
     bool m_bFoundAnimationPending = false;
     int m_iChronoChannel = -1;
     int m_iDebugFrameDraws = 0;
+    int m_iWidgetRefreshes = 0;
 };
