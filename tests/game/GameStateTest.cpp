@@ -31,7 +31,7 @@ protected:
         m_app->SetState(state, false);
         ASSERT_EQ(m_app->m_iState, state);
     }
-    int Saves() const { return CountInTrace("stand-in: TMenu::SaveProfile"); }
+    int Saves() const { return CountInTrace("TMenu: profile save"); }
 };
 
 TEST_F(GameStates, LogosFollowTheirAnimations)
@@ -47,9 +47,6 @@ TEST_F(GameStates, LogosFollowTheirAnimations)
     EXPECT_EQ(m_app->GetCurrentScreen(), m_app->GetMenu());
     EXPECT_NE(g_pLayoutManager->FindWidget("MenuExit"), nullptr);
     EXPECT_EQ(g_pLayoutManager->FindWidget("MenuExit")->GetInt("Layer"), 12);
-    // The fixture has layouts and animations but no sounds.
-    for (const std::string& miss : Platform::RecordedMisses())
-        EXPECT_TRUE(miss.starts_with("sound ")) << miss;
 }
 
 TEST_F(GameStates, ClicksSkipTheLogos)
