@@ -100,6 +100,14 @@ TEST_F(PlayRoad, ABadSaveReplacesAnOlderSetAside)
     WriteSaveFile(kSave, "not xml at all");
     Click("MenuPlay");
     EXPECT_EQ(SaveBytes(std::string(kSave) + ".bad"), "not xml at all");
+
+    // A rename the disk refuses (a folder in the way) leaves the save.
+    std::filesystem::remove(SaveFolder() / (std::string(kSave) + ".bad"));
+    std::filesystem::create_directories(SaveFolder() / (std::string(kSave) + ".bad") / "inside");
+    WriteSaveFile(kSave, "still not xml");
+    Click("MenuPlay");
+    EXPECT_TRUE(HintShown(kCorrupted));
+    EXPECT_EQ(SaveBytes(kSave), "still not xml");
 }
 
 TEST_F(PlayRoad, AFinishedStoryDoesNotStart)
