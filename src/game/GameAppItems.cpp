@@ -37,7 +37,7 @@ void GameApp::BuildComplexItems()
 
 void GameApp::ConsumeInventoryItem(const std::string& itemId)
 {
-    const auto free = [this](const char* id) { return m_Inventory.IsItemFreeOfComplexUse(id); };
+    const auto freeOfComplexUse = [this](const char* id) { return m_Inventory.IsItemFreeOfComplexUse(id); };
     bool reusable = true;
     bool lastUse = false;
     if (itemId == "inventory_leather_glove") {
@@ -46,16 +46,16 @@ void GameApp::ConsumeInventoryItem(const std::string& itemId)
         lastUse = s1 != nullptr && s1->m_bLeatherGloveUsed && s2 != nullptr && s2->m_iLeatherGloveUsed >= 6;
     } else if (itemId == "inventory_adjustable_wrench") {
         const auto* s6 = SceneOf<TScreen_06>(*this, 17);
-        lastUse = free("inventory_adjustable_wrench") && s6 != nullptr && s6->m_bAdjustableWrenchUsed;
+        lastUse = freeOfComplexUse("inventory_adjustable_wrench") && s6 != nullptr && s6->m_bAdjustableWrenchUsed;
     } else if (itemId == "inventory_gas-jet") {
         const auto* s3 = SceneOf<TScreen_03>(*this, 13);
-        lastUse = free("inventory_gas-jet") && s3 != nullptr && s3->m_bZ1GasJetUsed && s3->m_bZ2GasJetUsed;
+        lastUse = freeOfComplexUse("inventory_gas-jet") && s3 != nullptr && s3->m_bZ1GasJetUsed && s3->m_bZ2GasJetUsed;
     } else if (itemId == "inventory_claw_hammer") {
         const auto* s7 = SceneOf<TScreen_07>(*this, 19);
         const auto* s3 = SceneOf<TScreen_03>(*this, 13);
         const auto* s12 = SceneOf<TScreen_12>(*this, 28);
-        lastUse = free("inventory_claw_hammer") && s7 != nullptr && s7->m_bClawHammerUsed && s3 != nullptr &&
-                  s3->m_iClawHammerUsed >= 3 && s12 != nullptr && s12->m_bClawHammerUsed;
+        lastUse = freeOfComplexUse("inventory_claw_hammer") && s7 != nullptr && s7->m_bClawHammerUsed &&
+                  s3 != nullptr && s3->m_iClawHammerUsed >= 3 && s12 != nullptr && s12->m_bClawHammerUsed;
     } else if (itemId == "inventory_wrench") {
         const auto* s14 = SceneOf<TScreen_14>(*this, 31);
         lastUse = s14 != nullptr && s14->m_bWrenchUsed0 && s14->m_bWrenchUsed1 && s14->m_bWrenchUsed2;

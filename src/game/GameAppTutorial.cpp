@@ -42,7 +42,8 @@ void GameApp::BuildTutorialSteps()
 
 void GameApp::ShowTutorialStep(int index)
 {
-    if (!m_bTutorialStarted)
+    // An index past the steps names no step: the step shown stays.
+    if (!m_bTutorialStarted || index >= static_cast<int>(m_TutorialSteps.size()))
         return;
     m_iCurrentTutorialStep = -1;
     m_TutorialWindow.Close();
@@ -59,7 +60,7 @@ void GameApp::ShowTutorialStep(int index)
                 break;
             }
         }
-    } else if (index < static_cast<int>(m_TutorialSteps.size())) {
+    } else {
         const t_tutorial_step& step = m_TutorialSteps[static_cast<size_t>(index)];
         if (!step.m_bDismissed && !step.m_bDone && fitsState(step))
             shown = index;

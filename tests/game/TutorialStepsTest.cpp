@@ -89,8 +89,9 @@ TEST_F(TutorialSteps, StepShownForACall)
             EXPECT_EQ(Window().m_sText, step.m_sText);
             EXPECT_EQ(Window().m_pOnClose, nullptr);
         }
-        // The step shown before is closed first, unless the tutorial is off.
-        EXPECT_EQ(Window().m_iCloseCount, m_app->m_bTutorialStarted ? 1 : 0);
+        // The step shown before is closed first, unless the tutorial is off
+        // or the index names no step.
+        EXPECT_EQ(Window().m_iCloseCount, m_app->m_bTutorialStarted && c.call < 18 ? 1 : 0);
     }
 }
 
@@ -140,6 +141,14 @@ TEST_F(TutorialSteps, CompletingMarksAlsoWithTheTutorialOff)
 
 TEST_F(TutorialSteps, IndicesOutsideTheStepsDoNothing)
 {
+    m_app->m_bTutorialStarted = true;
+    m_app->m_iState = 9;
+    m_app->ShowTutorialStep(3);
+    for (int index : {18, 1000, 1 << 30})
+        m_app->ShowTutorialStep(index);
+    EXPECT_EQ(m_app->m_iCurrentTutorialStep, 3);
+    EXPECT_TRUE(Window().m_bTutorialVisible);
+
     const std::vector<t_tutorial_step> before = m_app->m_TutorialSteps;
     for (int index : {-1, -7, 18, 19, 1000, 1 << 30}) {
         SCOPED_TRACE(index);
