@@ -70,11 +70,12 @@ public:
     static TGameState GetState();
     static int GetUpdateCount();
     static TiXmlElement* GetSaveRoot();
-    // The difficulty settings live in the difficulty dialog, which does not
-    // exist yet: option word 0, hint and skip never recharge.
-    static int GetDifficultyOptions() { return 0; }
-    static float GetHintRechargeTime() { return 1e10f; }
-    static float GetSkipRechargeTime() { return 1e10f; }
+    // The difficulty settings, held by the menu's difficulty dialog.
+    static int GetDifficultyOptions();
+    static float GetHintRechargeTime();
+    static float GetSkipRechargeTime();
+    // A non-zero "CEUnlocked" in the current player's profile.
+    bool IsBonusChapterUnlocked() const;
 
     // --- Set-up after construction. Window, display, sound, the tables and
     // every screen's one-time set-up. A value is the exit code the program
@@ -107,6 +108,9 @@ public:
     // Load's work on the save's bytes (none: an unreadable file).
     bool LoadFromText(const std::optional<std::string>& bytes);
     void ResetSaveDocument();
+    // Whether the save at `path` reads and parses as XML (the checks of
+    // Load on size and nesting included); the document is discarded.
+    static bool SaveFileParses(const std::string& path);
     // "m_iProgressID" of the current player's main-story save; 0 without one.
     void ReadProgressId(int& out);
     // Empties the current campaign's save file (atomically) and resets the
@@ -219,9 +223,6 @@ public:
     TDlgOK m_DlgOK;
     bool m_bDebugOverlay = false;
     int m_iProgressID = 0;
-    // "Difficulty" as the last load read it, until the difficulty dialog
-    // holds it.
-    int m_iDifficultyOptions = 0;
     int m_iAchievementFlags = 0;
     int m_iAchievementHOThreeInRow = 0;
     int m_iAchievementHONoHint = 0;

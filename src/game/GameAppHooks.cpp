@@ -61,7 +61,7 @@ void GameApp::FreezeGameClock()
 bool GameApp::ShouldFreezeInsteadOfFastMenu() const
 {
     return m_Inventory.IsHudHidden() || m_FoundWindow.IsOpen() ||
-           (m_pMenu && (m_pMenu->m_bOptionsShown || m_pMenu->m_bCollectiblesShown)) || m_iState == STATE_MAIN_MENU;
+           (m_pMenu && (m_pMenu->m_Options.m_bShown || m_pMenu->m_bCollectiblesShown)) || m_iState == STATE_MAIN_MENU;
 }
 
 void GameApp::UpdateVolumeFade()
@@ -207,7 +207,9 @@ void GameApp::ToggleFullScreen()
 {
     SetWindowed(!m_bWindowed);
     ClearKeyStates();
-    const std::string profile = GetProfilePath();
-    if (!profile.empty())
-        (void)Glim::IniStore::SetString("Game", "Windowed", m_bWindowed ? "1" : "0", profile);
+    if (!m_pMenu)
+        return;
+    if (m_pMenu->m_Options.m_bShown)
+        m_pMenu->m_Options.SyncFullScreenCheckbox();
+    m_pMenu->m_Options.WriteProfile();
 }

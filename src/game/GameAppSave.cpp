@@ -159,7 +159,8 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
     auto readInt = [&profile](const char* key) {
         return profile.empty() ? 0 : Glim::IniStore::GetInt("Game", key, 0, profile);
     };
-    m_iDifficultyOptions = readInt("Difficulty");
+    if (m_pMenu)
+        m_pMenu->m_Difficulty.m_iOptions = readInt("Difficulty");
     m_iAchievementFlags = readInt("Data1");
     m_iAchievementHOThreeInRow = readInt("m_iAchievementHOThreeInRow");
     m_iAchievementHONoHint = readInt("m_iAchievementHONoHint");
@@ -223,6 +224,36 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
     m_iPendingTutorialStep = -1;
     m_iCurrentTutorialStep = -1;
     return true;
+}
+
+bool GameApp::SaveFileParses(const std::string& path)
+{
+    TiXmlDocument document;
+    return ParseSave(document, ReadSaveFile(path));
+}
+
+int GameApp::GetDifficultyOptions()
+{
+    GameApp* app = Get();
+    return app != nullptr && app->m_pMenu ? app->m_pMenu->m_Difficulty.m_iOptions : TDifficulty::kDefaultOptions;
+}
+
+float GameApp::GetHintRechargeTime()
+{
+    GameApp* app = Get();
+    return app != nullptr && app->m_pMenu ? app->m_pMenu->m_Difficulty.m_fHintTime : TDifficulty::kDefaultHintTime;
+}
+
+float GameApp::GetSkipRechargeTime()
+{
+    GameApp* app = Get();
+    return app != nullptr && app->m_pMenu ? app->m_pMenu->m_Difficulty.m_fSkipTime : TDifficulty::kDefaultSkipTime;
+}
+
+bool GameApp::IsBonusChapterUnlocked() const
+{
+    const std::string profile = GetProfilePath();
+    return !profile.empty() && Glim::IniStore::GetInt("Game", "CEUnlocked", 0, profile) != 0;
 }
 
 void GameApp::ReadProgressId(int& out)

@@ -160,35 +160,7 @@ TMenu::~TMenu()
 
 void TMenu::InitOnce()
 {
-    LoadOptions();
-}
-
-void TMenu::LoadOptions()
-{
-    Platform::WriteDebugOutput("stand-in: TOptions::LoadOptions\n");
-}
-
-void TMenu::SaveOptions()
-{
-    Platform::WriteDebugOutput("stand-in: TOptions::SaveOptions\n");
-}
-
-void TMenu::StartMainStory()
-{
-    Platform::WriteDebugOutput("stand-in: TMenu::StartMainStory\n");
-    if (GameApp* app = GameApp::Get())
-        app->SetState(STATE_SCREEN_01, false);
-}
-
-void TMenu::SaveProfile()
-{
-    Platform::WriteDebugOutput("stand-in: TMenu::SaveProfile\n");
-    m_Login.SaveLastPlayer();
-    std::string path;
-    m_Login.GetSavePath(path);
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && !path.empty())
-        (void)app->Save(path.c_str());
+    m_Options.ReadProfile();
 }
 
 void TMenu::SetMusicTrack(int track)
@@ -357,7 +329,7 @@ void TMenu::UpdateScreen()
         spring.Update(step);
 
     if (Game::IsLayoutLoaded(kLayout)) {
-        const bool dialogOpen = m_SelPlr.IsOpen() || m_bOptionsShown || m_Login.IsOpen();
+        const bool dialogOpen = m_SelPlr.IsOpen() || m_Options.m_bShown || m_Login.IsOpen();
         Game::SetWidgetProperty("MENU_playername", "Visible", dialogOpen ? "0" : "1");
         for (const TGlow& glow : kGlows) {
             if (glow.extras)
@@ -400,6 +372,9 @@ void TMenu::UpdateDialogs()
 {
     m_Login.UpdateFade();
     m_SelPlr.UpdateFade();
+    m_Options.Update();
+    m_Difficulty.Update();
+    m_DlgSECE.Update();
     UpdatePreload();
 }
 
@@ -429,7 +404,7 @@ void TMenu::OnMenuOptions(hxWidgetEvent*)
     if (m_bBusy)
         return;
     Game::PlaySoundEffect("SE_CLICK_MAINMENU");
-    Platform::WriteDebugOutput("stand-in: TOptions::Show\n");
+    m_Options.Show();
 }
 
 void TMenu::OnMenuExit(hxWidgetEvent*)
@@ -465,8 +440,8 @@ void TMenu::OnMenuExtrasEnter(hxWidgetEvent*)
 void TMenu::OnMenuBack(hxWidgetEvent*)
 {
     Game::PlaySoundEffect("SE_menu_change");
-    if (Game::IsLayoutLoaded("screen\\DLG_SECE\\layout.xml"))
-        Platform::WriteDebugOutput("stand-in: TDlgSECE::Close\n");
+    if (Game::IsLayoutLoaded(TDlgSECE::kLayout))
+        m_DlgSECE.Close();
     if (Game::IsLayoutLoaded(kExtrasLayout))
         Platform::WriteDebugOutput("stand-in: TExtras::Back\n");
 }

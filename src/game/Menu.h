@@ -22,8 +22,11 @@
 #include <vector>
 
 #include "engine/ThxFunctor.h"
+#include "game/Difficulty.h"
+#include "game/DlgSECE.h"
 #include "game/GameScreen.h"
 #include "game/Login.h"
+#include "game/Options.h"
 #include "game/SelPlr.h"
 #include "platform/GameClock.h"
 
@@ -42,8 +45,7 @@ public:
     TMenu(const TMenu&) = delete;
     TMenu& operator=(const TMenu&) = delete;
 
-    // Loads the current player's options (stand-in until the options
-    // dialog exists).
+    // Reads the current player's options.
     void InitOnce() override;
     void Enter() override;
     // Springs, the player-name label and the glows; only in state 4.
@@ -64,13 +66,20 @@ public:
     TLogin& GetLogin() { return m_Login; }
     TSelPlr& GetSelPlr() { return m_SelPlr; }
 
-    // The play road (stand-ins until the play road exists).
+    // The play road (MenuPlay.cpp). Without a current player Play opens
+    // the name entry: a game without one would never be saved.
     void StartMainStory();
-    // Stand-in: records the player and asks the application to save.
+    void StartBonusChapter();
+    // The difficulty dialog's OK for a new game: the fade-out into it.
+    void FadeOutToGame();
+    void OnPlayFadeOutDone(hxWidgetEvent* event);
+    // The player as the last one, the options, and the game into the
+    // current campaign's save; nothing without a current player.
     void SaveProfile();
-    // The options' load and save for the current player (stand-ins).
-    void LoadOptions();
-    void SaveOptions();
+    void GetSavePath(std::string& out) const { m_Login.GetSavePath(out); }
+    // The options' read and write of the current player's profile.
+    void LoadOptions() { m_Options.ReadProfile(); }
+    void SaveOptions() { m_Options.WriteProfile(); }
 
     // Preload (MenuPreload.cpp).
     void PreloadThread();
@@ -104,12 +113,19 @@ public:
     float m_fLastUpdateTime = 0.0f;
     const TLogin& GetLogin() const { return m_Login; }
 
-    // The options and collectibles dialogs are shown (they block the fast
-    // menu on a focus loss).
-    bool m_bOptionsShown = false;
+    TOptions m_Options{this};
+    TDifficulty m_Difficulty{this};
+    TDlgSECE m_DlgSECE{this};
+    // The collectibles dialog is shown (it blocks the fast menu on a focus
+    // loss, as the options do).
     bool m_bCollectiblesShown = false;
 
 private:
+    // Steps 3 to 6 of the start of a campaign, once it is selected.
+    void StartSelectedCampaign();
+    // A save this build cannot use: renamed to its name + ".bad" (replacing
+    // an older one), so nothing the player had is destroyed.
+    void SetAsideBadSave(const std::string& path);
     void OnMenuFadeInDone(hxWidgetEvent* event);
     void OnIntroDone(hxWidgetEvent* event);
     void SkipIntro(hxWidgetEvent* event);

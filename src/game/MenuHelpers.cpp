@@ -87,6 +87,19 @@ void StopSoundEffect(std::string_view name)
         app->m_pSoundEffects->StopSound(name);
 }
 
+void PlayLoopingSoundEffect(std::string_view name, int category)
+{
+    if (g_SoundRecorder) {
+        g_SoundRecorder("loop " + std::string(name), true);
+        return;
+    }
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->m_pSoundEffects) {
+        app->m_pSoundEffects->SetCategory(name, category);
+        app->m_pSoundEffects->PlaySound(name, true);
+    }
+}
+
 void SetSoundRecorder(SoundRecorder recorder)
 {
     g_SoundRecorder = std::move(recorder);

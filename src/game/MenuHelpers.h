@@ -31,6 +31,9 @@ void UpdateLayoutFade(float& fadeStart, const char* layout, float duration);
 // sound-effect manager. Tests install a recorder instead.
 void PlaySoundEffect(std::string_view name);
 void StopSoundEffect(std::string_view name);
+// Puts the effect into a volume category and plays it looping; a recorder
+// receives it as "loop " + name.
+void PlayLoopingSoundEffect(std::string_view name, int category);
 using SoundRecorder = std::function<void(std::string_view name, bool play)>;
 void SetSoundRecorder(SoundRecorder recorder);
 

@@ -247,10 +247,7 @@ void THiddenObjectGame::RestartSound(const char* name)
 
 int THiddenObjectGame::GetDifficultyOptions()
 {
-    // The option word lives with the difficulty settings; until they have a
-    // home of their own, the application keeps what the profile gave.
-    GameApp* app = GameApp::Get();
-    return app != nullptr ? app->m_iDifficultyOptions : 0;
+    return GameApp::GetDifficultyOptions();
 }
 
 t_pickable_object* THiddenObjectGame::FindPickable(const std::string& widgetName)
@@ -578,7 +575,7 @@ bool THiddenObjectGame::OnSceneMouseDown(int x, int y, bool force)
             const TInGameMenu& menu = app->m_InGameMenu;
             covered = menu.m_bPaused || menu.m_bGuideOpen || menu.m_bMapOpen || menu.m_bJournalOpen;
             if (TMenu* mainMenu = app->GetMenu())
-                covered = covered || mainMenu->m_bCollectiblesShown || mainMenu->m_bOptionsShown;
+                covered = covered || mainMenu->m_bCollectiblesShown || mainMenu->m_Options.m_bShown;
         }
         if (!covered) {
             if (TGameCursor* cursor = GameCursor())

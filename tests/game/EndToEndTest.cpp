@@ -70,12 +70,12 @@ TEST_P(EndToEnd, LogosMenuSceneAndExit)
     Run(100);
     const std::string entered = m_trace.Text();
     const size_t state = entered.find("GameApp: state 9 STATE_SCREEN_01");
-    const size_t profile = entered.find("stand-in: TMenu::SaveProfile");
+    const size_t profile = entered.find("TMenu: profile save");
     const size_t save = entered.find("stand-in: GameApp::Save");
     ASSERT_NE(state, std::string::npos);
     EXPECT_LT(state, profile);
     EXPECT_LT(profile, save);
-    EXPECT_EQ(CountInTrace("stand-in: TMenu::SaveProfile"), 1);
+    EXPECT_EQ(CountInTrace("TMenu: profile save"), 1);
     hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle");
     ASSERT_NE(title, nullptr);
     std::string text;
@@ -87,7 +87,7 @@ TEST_P(EndToEnd, LogosMenuSceneAndExit)
     ClickWidget("PlaceholderBack");
     Run(100);
     EXPECT_EQ(m_app->m_iState, STATE_MAIN_MENU);
-    EXPECT_EQ(CountInTrace("stand-in: TMenu::SaveProfile"), 1);
+    EXPECT_EQ(CountInTrace("TMenu: profile save"), 1);
 
     // Packed data: the first entry read the data in the preload thread and
     // waits for a press before the menu comes.

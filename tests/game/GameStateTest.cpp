@@ -31,7 +31,7 @@ protected:
         m_app->SetState(state, false);
         ASSERT_EQ(m_app->m_iState, state);
     }
-    int Saves() const { return CountInTrace("stand-in: TMenu::SaveProfile"); }
+    int Saves() const { return CountInTrace("TMenu: profile save"); }
 };
 
 TEST_F(GameStates, LogosFollowTheirAnimations)

@@ -106,10 +106,10 @@ TEST_F(MainMenu, PlayerNameLabelHiddenWhileADialogIsOpen)
     Click("SelPlr_OK");
     Frame();
     EXPECT_EQ(Property("MENU_playername", "Visible"), "1");
-    Menu().m_bOptionsShown = true;   // the options dialog's flag
+    Menu().m_Options.m_bShown = true;   // the options dialog's flag
     Frame();
     EXPECT_EQ(Property("MENU_playername", "Visible"), "0");
-    Menu().m_bOptionsShown = false;
+    Menu().m_Options.m_bShown = false;
     Frame();
     EXPECT_EQ(Property("MENU_playername", "Visible"), "1");
 }

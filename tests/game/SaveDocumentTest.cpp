@@ -64,7 +64,7 @@ TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
     EXPECT_EQ(profile.GetString("Game", "Data1", ""), "5");
     EXPECT_EQ(profile.GetString("Game", "m_iMorphingFlags", ""), "9");
     EXPECT_EQ(profile.GetString("Game", "Difficulty", ""), "0");
-    EXPECT_EQ(profile.GetString("Game", "HintTime", ""), "1e+10");
+    EXPECT_EQ(profile.GetString("Game", "HintTime", ""), "40");
     EXPECT_EQ(profile.GetSections().at("Game").size(), 14u);
 
     // Saving again changes nothing: the task list is rebuilt, not repeated.

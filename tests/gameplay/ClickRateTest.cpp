@@ -60,7 +60,7 @@ TEST_P(ClickRate, Cases)
     const auto& [c, width] = GetParam();
     StartScene(RateProps(), width, AddRateProps);
     m_app->m_HiddenObjectsList.m_bShown = c.search;
-    m_app->m_iDifficultyOptions = c.options;
+    m_app->GetMenu()->m_Difficulty.m_iOptions = c.options;
     for (int i = 0; i < 5; ++i)
         Press(c.before);
     if (c.reset[0] != 0) {
@@ -108,7 +108,7 @@ TEST_P(ClickRateEdges, OldPressesDropOut)
 {
     StartScene(RateProps(), GetParam(), AddRateProps);
     m_app->m_HiddenObjectsList.m_bShown = true;
-    m_app->m_iDifficultyOptions = 16;
+    m_app->GetMenu()->m_Difficulty.m_iOptions = 16;
     for (int i = 0; i < 5; ++i)
         ASSERT_FALSE(m_pScene->OnSceneMouseDown(230, 140, false));
     AdvanceSeconds(2.5);
@@ -123,7 +123,7 @@ TEST_P(ClickRateEdges, OldPressesDropOut)
 TEST_P(ClickRateEdges, ForcedCoveredAndNotArrow)
 {
     StartScene(RateProps(), GetParam(), AddRateProps);
-    m_app->m_iDifficultyOptions = 16;
+    m_app->GetMenu()->m_Difficulty.m_iOptions = 16;
     m_app->m_InGameMenu.m_bJournalOpen = true;
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(m_pScene->OnSceneMouseDown(230, 140, true));
@@ -147,7 +147,7 @@ TEST_P(ClickRateEdges, TrailerWidgetsNeverCount)
 {
     StartScene(RateProps(), GetParam(), AddRateProps);
     m_app->m_HiddenObjectsList.m_bShown = true;
-    m_app->m_iDifficultyOptions = 16;
+    m_app->GetMenu()->m_Difficulty.m_iOptions = 16;
     LoadLayoutFile("screen/Trailer1/layout.xml", {{"TrailerText", 100, 400, 200, 100, ""}});
     for (int i = 0; i < 8; ++i) {
         Click("TrailerText");

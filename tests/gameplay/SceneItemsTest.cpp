@@ -297,7 +297,7 @@ TEST_P(SceneItems, RefreshAppliesFlagsToWidgetsAndShadows)
     });
     EXPECT_FALSE(Visible("Target"));
     EXPECT_FALSE(Visible("Stencil"));  // sparkles need the difficulty flag
-    m_app->m_iDifficultyOptions = 2;
+    m_app->GetMenu()->m_Difficulty.m_iOptions = 2;
     m_pScene->RefreshWidgets();
     EXPECT_TRUE(Visible("Stencil"));
     m_pScene->HidePickableObject("Other");

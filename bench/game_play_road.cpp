@@ -1,0 +1,112 @@
+// The play road on a 1 MB save: the check parse the menu makes before the
+// fade-out plus GameApp::Load (read, parse, restore, enter the saved
+// scene), beside one TinyXML parse of the same bytes. The road parses the
+// file twice and restores the game, so a ratio a little above 2 is the
+// floor. Options as in BenchSupport.h.
+
+#include <unistd.h>
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "BenchSupport.h"
+#include "engine/hxEngine.h"
+#include "game/EntryPoint.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "platform/Display.h"
+#include "platform/Window.h"
+
+namespace {
+
+class BenchGameApp : public GameApp {
+public:
+    BenchGameApp() { m_bSingleInstance = false; }
+    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
+    {
+        return Platform::TestWindowSystem::Create();
+    }
+    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
+    {
+        return Platform::MemoryDisplayDriver::Create();
+    }
+};
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A save of scene 2 whose found-task list makes it about 1 MB.
+std::string MakeSave()
+{
+    std::string text = "<?xml version=\"1.0\" ?>\r\n<GameApp version=\"18\" state=\"12\" m_iProgressID=\"3\">\r\n"
+                       "    <taskObjectsFoundList>\r\n";
+    char line[64];
+    for (int i = 0; text.size() < 1024 * 1024; ++i) {
+        std::snprintf(line, sizeof line, "        <task name=\"found_object_%06d\" />\r\n", i);
+        text += line;
+    }
+    return text + "    </taskObjectsFoundList>\r\n</GameApp>\r\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("velmora_bench_play_" + std::to_string(getpid()))).string();
+    const std::string program = root + "/program";
+    const std::string home = root + "/home";
+    std::filesystem::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
+
+    Game::TGameSwitches switches;
+    if (Game::StartUp(switches, program + "\\").has_value())
+        return 1;
+    auto app = std::make_unique<BenchGameApp>();
+    app->m_bWindowed = true;
+    app->m_bLoadingThreadDone = true;
+    if (app->InitGame(false, 0).has_value())
+        return 1;
+    hxInitEngine(app.get(), false);
+    app->ShowMainWindow();
+    // No current player: the state changes of the loads write no save.
+    app->GetMenu()->GetLogin().SetName("");
+
+    const std::string bytes = MakeSave();
+    const std::string savePath = root + "/save.xml";
+    WriteText(savePath, bytes);
+    if (!GameApp::SaveFileParses(savePath) || !app->Load(savePath.c_str())) {
+        std::fprintf(stderr, "the save does not load\n");
+        return 1;
+    }
+
+    Bench::Pairs pairs;
+    pairs.Add("play road: check parse and load of 1 MB", "one TinyXML parse of it", 4.0,
+              [&] {
+                  if (GameApp::SaveFileParses(savePath))
+                      (void)app->Load(savePath.c_str());
+              },
+              [&] {
+                  TiXmlDocument document;
+                  document.Parse(bytes.c_str());
+                  Bench::Clobber();
+              });
+    const int code = pairs.Run(argc, argv);
+
+    hxShutdownEngine();
+    app->ProcessDeferredDeletes();
+    app.reset();
+    std::filesystem::remove_all(root);
+    return code;
+}

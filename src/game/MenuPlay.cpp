@@ -1,0 +1,146 @@
+// The play road of the main menu: from "Play" (or the campaign chooser) to
+// the first scene or to the saved one, and the profile save back.
+
+#include <string>
+
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxLocalization.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "game/MenuHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/Trace.h"
+
+namespace {
+
+constexpr const char* kPlayFadeOut = "screen\\MainMenu\\fadeout.xml";
+constexpr const char* kCorrupted = "Profile data was corrupted and has been deleted.";
+constexpr int kFinishedProgress = 14;
+// A save shorter than this is no game yet.
+constexpr uint64_t kMinSaveBytes = 10;
+
+void ShowMenuHint(const char* text)
+{
+    if (GameApp* app = GameApp::Get())
+        app->m_HintWindow.ShowText(hxGetMsg("Menu", text), "0xFFFFFFFF");
+}
+
+// The save's size; nothing when there is no such file.
+std::optional<uint64_t> SaveSize(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(path);
+    if (!info || info->isFolder)
+        return std::nullopt;
+    return info->size;
+}
+
+} // namespace
+
+void TMenu::StartMainStory()
+{
+    std::string name;
+    m_Login.GetName(name);
+    if (name.empty()) {
+        m_Login.Show(TLogin::kModeWelcome);
+        return;
+    }
+    GameApp* app = GameApp::Get();
+    int progress = 0;
+    if (app != nullptr)
+        app->ReadProgressId(progress);
+    if (progress == kFinishedProgress) {
+        ShowMenuHint("Game is finished...");
+        return;
+    }
+    m_Login.SetCampaign(false);
+    StartSelectedCampaign();
+}
+
+void TMenu::StartBonusChapter()
+{
+    std::string name;
+    m_Login.GetName(name);
+    if (name.empty()) {
+        m_Login.Show(TLogin::kModeWelcome);
+        return;
+    }
+    m_Login.SetCampaign(true);
+    StartSelectedCampaign();
+}
+
+void TMenu::StartSelectedCampaign()
+{
+    std::string path;
+    GetSavePath(path);
+    if (GameApp::SaveFileParses(path)) {
+        FadeOutToGame();
+        return;
+    }
+    const std::optional<uint64_t> size = SaveSize(path);
+    if (!size || *size < kMinSaveBytes) {
+        m_Difficulty.Show(false);
+        return;
+    }
+    ShowMenuHint(kCorrupted);
+    SetAsideBadSave(path);
+}
+
+void TMenu::FadeOutToGame()
+{
+    m_bBusy = true;
+    hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(kPlayFadeOut)
+                                                                : nullptr;
+    if (fade != nullptr)
+        fade->PlayRange(0, 30, false, hxMakeFunctor(this, &TMenu::OnPlayFadeOutDone));
+    else
+        OnPlayFadeOutDone(nullptr);   // a missing fade-out ends at once
+}
+
+void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
+{
+    m_bBusy = false;
+    GameApp* app = GameApp::Get();
+    if (app == nullptr)
+        return;
+    if (app->GoToScreenById(app->GetStartScreenId()))
+        return;
+    std::string path;
+    GetSavePath(path);
+    if (app->Load(path.c_str()))
+        return;
+    const std::optional<uint64_t> size = SaveSize(path);
+    if (!size || *size < kMinSaveBytes) {
+        // A new bonus chapter has no first scene of its own: back to the
+        // menu rather than a menu left faded out.
+        app->SetState(m_Login.GetCampaign() ? STATE_MAIN_MENU : STATE_SCREEN_01, false);
+        return;
+    }
+    app->SetState(STATE_MAIN_MENU, false);
+    ShowMenuHint(kCorrupted);
+    SetAsideBadSave(path);
+}
+
+void TMenu::SetAsideBadSave(const std::string& path)
+{
+    // A failed rename leaves the file as it is.
+    if (!Platform::RenameFile(path, path + ".bad"))
+        Platform::WriteDebugOutput("TMenu: the save \"" + path + "\" could not be set aside\n");
+}
+
+void TMenu::SaveProfile()
+{
+    Platform::WriteDebugOutput("TMenu: profile save\n");
+    std::string name;
+    m_Login.GetName(name);
+    if (name.empty())
+        return;
+    m_Login.SaveLastPlayer();
+    m_Options.WriteProfile();
+    std::string path;
+    GetSavePath(path);
+    if (GameApp* app = GameApp::Get())
+        (void)app->Save(path.c_str());
+}
