@@ -6,6 +6,8 @@
 function(velmora_layer name)
   cmake_parse_arguments(LAYER "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  # A program's entry point belongs to its executable, not to the library.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(deps "")
   foreach(dep IN LISTS LAYER_DEPS)
     list(APPEND deps velmora_${dep})

@@ -63,19 +63,20 @@ public:
     TSoundEffectManager() = default;
     // Releases every effect's sound before its data: the timing thread may
     // still be feeding a voice from that data.
-    ~TSoundEffectManager();
+    virtual ~TSoundEffectManager();
     TSoundEffectManager(const TSoundEffectManager&) = delete;
     TSoundEffectManager& operator=(const TSoundEffectManager&) = delete;
 
     // Fills the map from the built-in table; once, after construction.
     void RegisterAll();
 
-    // Unknown ids do nothing and report nothing.
-    void PlaySound(std::string_view id, bool loop);
-    void StopSound(std::string_view id);
+    // Unknown ids do nothing and report nothing. Virtual, with
+    // StopAllLooping, so that game tests can record what the game plays.
+    virtual void PlaySound(std::string_view id, bool loop);
+    virtual void StopSound(std::string_view id);
     // Stops every effect whose last play was looping (also ones already
     // stopped); the game calls it whenever it leaves a screen.
-    void StopAllLooping();
+    virtual void StopAllLooping();
     // Takes effect when the effect's sound is next made.
     void SetCategory(std::string_view id, int category);
     // One of "SE_SUCCESS1".."SE_SUCCESS3" by the program-wide generator.

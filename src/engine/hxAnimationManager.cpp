@@ -68,6 +68,14 @@ hxAnimationContainer* hxAnimationManager::GetAnimation(const char* name)
     return entry->second.get();
 }
 
+hxAnimationContainer* hxAnimationManager::Find(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    auto it = registry.find(std::string_view(name));
+    return it != registry.end() ? it->second.get() : nullptr;
+}
+
 hxAnimationContainer* hxAnimationManager::CreateAnimation(const char* name)
 {
     if (name == nullptr)

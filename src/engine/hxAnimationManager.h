@@ -39,6 +39,8 @@ public:
     // the miss logged, when the file is missing or malformed; a later call
     // tries the file again.
     hxAnimationContainer* GetAnimation(const char* name);
+    // The registered container of that name, or null; never loads a file.
+    hxAnimationContainer* Find(const char* name) const;
     // An empty container registered under `name`. A taken name keeps its
     // entry: the new container is then never advanced, but the manager
     // still owns it (freed by Unload of it and by ClearAll) and traces a

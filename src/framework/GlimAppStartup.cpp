@@ -70,7 +70,8 @@ std::unique_ptr<DisplayDriver> GlimAppBase::CreateDisplayDriver()
 
 std::optional<int> GlimAppBase::Init()
 {
-    // There is no crash reporter on this platform to hand the folder to.
+    // There is no crash reporter on this platform to hand the folder to; the
+    // folder holds the recordings, screenshots and dumps instead.
     std::string dataFolder;
     GetDataFolder(&dataFolder);
 
@@ -95,11 +96,15 @@ std::optional<int> GlimAppBase::Init()
     PreInit();
     ReadRegistrySettings();
 
-    // The framework's data folder: <data home>/<subfolder>/<product>/.
-    std::string folder = RemoveTrailingSlash(Platform::GetDataHomeFolder()) + "/";
-    if (!m_sDataSubfolder.empty())
-        folder += m_sDataSubfolder + "/";
-    folder += m_sProductName + "/";
+    // The framework's data folder: the application's own when it names one,
+    // else <data home>/<subfolder>/<product>/.
+    std::string folder = dataFolder;
+    if (folder.empty()) {
+        folder = RemoveTrailingSlash(Platform::GetDataHomeFolder()) + "/";
+        if (!m_sDataSubfolder.empty())
+            folder += m_sDataSubfolder + "/";
+        folder += m_sProductName + "/";
+    }
     SetAppDataFolder(folder);
     if (!IsAbsoluteCommandLinePath(m_sDemoFileName))
         m_sDemoFileName = GetAppDataFolder() + m_sDemoFileName;

@@ -323,6 +323,21 @@ bool IniFile::SetString(std::string section, std::string key, std::string value)
     return Save();
 }
 
+bool IniFile::SetStrings(const std::string& section, std::span<const std::pair<std::string, std::string>> values)
+{
+    bool allSet = true;
+    for (const auto& [key, value] : values) {
+        if (const char* reason = Unwritable(section, key, value)) {
+            DebugPrintf("IniFile: \"%s\": [%s] %s not set: %s\n", m_sFileName.c_str(), section.c_str(), key.c_str(),
+                reason);
+            allSet = false;
+            continue;
+        }
+        m_Sections[section][key] = value;
+    }
+    return Save() && allSet;
+}
+
 std::string IniFile::Serialize() const
 {
     size_t estimate = 0;
@@ -415,6 +430,13 @@ bool IniStore::SetString(std::string section, std::string key, std::string value
 {
     std::lock_guard lock(g_storeLock);
     return FindOrLoad(std::move(fileName)).SetString(std::move(section), std::move(key), std::move(value));
+}
+
+bool IniStore::SetStrings(const std::string& section, std::span<const std::pair<std::string, std::string>> values,
+    std::string fileName)
+{
+    std::lock_guard lock(g_storeLock);
+    return FindOrLoad(std::move(fileName)).SetStrings(section, values);
 }
 
 void IniStore::Forget(std::string fileName)

@@ -17,6 +17,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace Glim {
 
@@ -56,6 +57,10 @@ public:
     // with blanks a read would change, a line that would read as a section)
     // are refused: false and a trace line, nothing changed or written.
     bool SetString(std::string section, std::string key, std::string value);
+    // Sets every key of `values` in one section and rewrites the file once.
+    // A text SetString would refuse is skipped (traced); the others are set.
+    // False when one was skipped or the file could not be written.
+    bool SetStrings(const std::string& section, std::span<const std::pair<std::string, std::string>> values);
 
     // Rewrites the whole file atomically (a temporary file in the same folder,
     // flushed and renamed over it): the old contents or the new, never half a
@@ -102,6 +107,9 @@ public:
     // False when the file could not be written (see IniFile::SetString).
     static bool SetString(std::string section, std::string key, std::string value,
                           std::string fileName);
+    // Several keys of one section, one rewrite (see IniFile::SetStrings).
+    static bool SetStrings(const std::string& section, std::span<const std::pair<std::string, std::string>> values,
+                           std::string fileName);
     // Drops the cached file; the next access loads it again.
     static void Forget(std::string fileName);
 };

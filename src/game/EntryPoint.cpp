@@ -1,0 +1,113 @@
+#include "game/EntryPoint.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "audio/AudioServices.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLocalization.h"
+#include "engine/hxLowSpec.h"
+#include "framework/GlimAppBase.h"
+#include "game/GameApp.h"
+#include "graphics/PackScreens.h"
+#include "platform/Folders.h"
+#include "platform/GameClock.h"
+#include "platform/Trace.h"
+#include "storage/GroupFileStore.h"
+#include "storage/PackTools.h"
+
+namespace Game {
+
+namespace {
+
+int ToolResult(bool done, const char* tool)
+{
+    if (done)
+        return kExitOk;
+    Platform::WriteDebugOutput(std::string("Error: ") + tool + " failed\n");
+    return kExitToolFailed;
+}
+
+// Console output of the tools: standard output, flushed at once.
+void WriteConsole(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+std::string GetProgramFolder()
+{
+    return Platform::GetProgramFolder() + "\\";
+}
+
+std::optional<int> StartUp(const TGameSwitches& switches, const std::string& programFolder)
+{
+    hxGameClock::Start();
+    Glim::GroupFileStore::Init(programFolder);
+
+    switch (switches.packTool) {
+    case TTool::MakeGroup:
+        return ToolResult(Glim::GroupFileStore::MakeGroup(programFolder + "newgrp.grp"), "-makegroup");
+    case TTool::PackScreens: {
+        WriteConsole("Packing...\n");
+        return ToolResult(Glim::GroupFileStore::PackScreens(programFolder + "SCREEN_PACKED"), "-packscr");
+    }
+    default:
+        break;
+    }
+
+    const int language = g_Localization.StartUp(programFolder, switches.editorMode);
+
+    switch (switches.locTool) {
+    case TTool::ExportIni:
+        return ToolResult(g_Localization.SaveIni(programFolder + "loc.ini", language), "-exportini");
+    case TTool::Export: {
+        // The table has no source and layout scan yet: the export writes
+        // the workbook as loaded.
+        WriteConsole("Exporting...\n");
+        return ToolResult(g_Localization.SaveWorkbook(programFolder + "loc.xml"), "-export");
+    }
+    case TTool::Import:
+        g_Localization.ImportWorkbook(programFolder + "loc_rus.xml");
+        return ToolResult(g_Localization.SaveWorkbook(programFolder + "loc.xml"), "-import");
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+int RunGame(GameApp& app, const TGameSwitches& switches)
+{
+    if (std::optional<int> failed = app.InitGame(switches.editorMode, switches.startScreenId)) {
+        // A second instance is no failure; everything else ends non-zero.
+        return *failed;
+    }
+    hxInitEngine(&app, switches.editorMode);
+    hxDetectLowSpec();
+    app.Start();
+    const int exitCode = app.GetExitCode().value_or(kExitOk);
+    hxShutdownEngine();
+    app.ProcessDeferredDeletes();
+    return exitCode;
+}
+
+int Main(int argc, const char* const* argv)
+{
+    const TGameSwitches switches = ParseGameSwitches(argc, argv);
+    if (std::optional<int> toolExit = StartUp(switches, GetProgramFolder()))
+        return *toolExit;
+
+    Glim::RegisterAudioServices();
+    auto app = std::make_unique<GameApp>();
+    std::vector<const char*> arguments;
+    for (const std::string& argument : switches.frameworkArguments)
+        arguments.push_back(argument.c_str());
+    app->SetCommandLine(Glim::GlimAppBase::JoinArguments(static_cast<int>(arguments.size()), arguments.data()));
+    const int exitCode = RunGame(*app, switches);
+    app.reset();
+    return exitCode;
+}
+
+} // namespace Game

@@ -1,0 +1,40 @@
+#pragma once
+
+// The program's start, in steps the tests can run one by one: the file
+// store and the tools, the localisation table, then the application object
+// with the engine and the main loop. Main thread, before any other thread
+// of the game exists.
+
+#include <optional>
+#include <string>
+
+#include "game/GameSwitches.h"
+
+class GameApp;
+
+namespace Game {
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitToolFailed = 3;
+
+// The program folder in the store's form: the folder of the running program
+// followed by '\'.
+std::string GetProgramFolder();
+
+// Clock base, file store over `programFolder` (ending in '\'), the pack
+// tools, the localisation table and the localisation tools. A value is the
+// exit code of a tool that ran (0 when it succeeded); the program then ends.
+// Tools open no window.
+std::optional<int> StartUp(const TGameSwitches& switches, const std::string& programFolder);
+
+// InitGame, the engine, the low-specification check and the main loop until
+// the game ends; the engine is shut down before returning. The exit code:
+// 0, or the framework's code when its start-up or display failed. The
+// caller deletes the application afterwards.
+int RunGame(GameApp& app, const TGameSwitches& switches);
+
+// The whole program.
+int Main(int argc, const char* const* argv);
+
+} // namespace Game

@@ -1,0 +1,753 @@
+#include "game/GameApp.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "audio/SoundEffectManager.h"
+#include "audio/Voice.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEditorMessage.h"
+#include "engine/hxImageCache.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "engine/hxMessageHub.h"
+#include "engine/hxRegisterCallback.h"
+#include "engine/hxWidget.h"
+#include "framework/SoundServices.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/Menu.h"
+#include "game/SaveFolder.h"
+#include "game/SceneStubs.h"
+#include "graphics/ImageLib.h"
+#include "graphics/raster/TriRaster.h"
+#include "platform/Trace.h"
+#include "platform/Window.h"
+#include "storage/GroupFileStore.h"
+#include "storage/IniStore.h"
+
+namespace {
+
+GameApp* g_pGameApp = nullptr;
+
+constexpr const char* kPublisherAnimation = "Logo\\Publisher\\animation.xml";
+constexpr const char* kOakmereAnimation = "Logo\\oakmere\\animation.xml";
+constexpr const char* kLanternfoldAnimation = "Logo\\lanternfold\\animation.xml";
+constexpr const char* kLogoFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+
+struct TMusicTrack {
+    const char* file;
+    float volume;
+    bool playOnce;
+};
+
+// Numbered from 1 in this order; scenes and menus select tracks by number.
+// Tracks 6, 8-14 and 16-18 are the game's own choice of tune.
+constexpr TMusicTrack kMusicTracks[] = {
+    {"music\\empty.ogg", 0.5f, false},
+    {"music\\intro1.ogg", 1.0f, true},
+    {"music\\intro2.ogg", 1.0f, true},
+    {"music\\nrx2_menu.ogg", 0.5f, false},
+    {"music\\nrx2_gameplay1.ogg", 0.3f, false},
+    {"music\\demo_track06.ogg", 0.8f, false},
+    {"music\\nrx1_action1.ogg", 0.5f, false},
+    {"music\\demo_track08.ogg", 1.0f, true},
+    {"music\\demo_track09.ogg", 1.0f, true},
+    {"music\\demo_track10.ogg", 1.0f, true},
+    {"music\\demo_track11.ogg", 1.0f, true},
+    {"music\\demo_track12.ogg", 1.0f, true},
+    {"music\\demo_track13.ogg", 1.0f, true},
+    {"music\\demo_track14.ogg", 1.0f, true},
+    {"music\\nrx2_action1.ogg", 1.0f, false},
+    {"music\\demo_track16.ogg", 1.0f, false},
+    {"music\\demo_track17.ogg", 1.0f, false},
+    {"music\\demo_track18.ogg", 1.0f, false},
+    {"music\\nrx2_dialog1.ogg", 1.0f, false},
+    {"music\\nrx2_dialog2.ogg", 1.0f, false},
+    {"music\\nrx2_action1.ogg", 1.0f, false},
+    {"music\\qvr_evil_near.ogg", 1.0f, false},
+    {"music\\qvr_train2.ogg", 1.0f, false},
+    {"music\\time.ogg", 0.5f, true},
+    {"music\\cutscene_screen_2a.ogg", 1.0f, true},
+    {"music\\cutscene_screen_2b.ogg", 1.0f, true},
+    {"music\\cutscene_screen_9.ogg", 1.0f, true},
+};
+static_assert(std::size(kMusicTracks) == 27);
+
+struct TAmbientTrack {
+    const char* file;
+    float volume;
+};
+
+constexpr TAmbientTrack kAmbientTracks[] = {
+    {"sounds\\amb\\empty.ogg", 1.0f},
+    {"sounds\\amb\\house.ogg", 0.6f},
+    {"sounds\\amb\\house_2.ogg", 0.6f},
+    {"sounds\\amb\\house1_ambience.ogg", 1.0f},
+    {"sounds\\amb\\house2_ambience.ogg", 1.0f},
+    {"sounds\\amb\\cave_ambient.ogg", 0.3f},
+    {"sounds\\amb\\town_ambience.ogg", 0.4f},
+    {"sounds\\amb\\snowstorm.ogg", 1.0f},
+    {"sounds\\amb\\121_wood_ambient.ogg", 0.55f},
+    {"sounds\\amb\\desert_wind.ogg", 1.0f},
+    {"sounds\\amb\\town_ambience.ogg", 0.5f},
+    {"sounds\\amb\\sea_ambience.ogg", 0.2f},
+    {"sounds\\amb\\in_wood_barn_ambience.ogg", 1.0f},
+    {"sounds\\amb\\river.ogg", 0.2f},
+};
+static_assert(std::size(kAmbientTracks) == 14);
+
+// The program's pointer pictures (resources 109 to 119) with their hot
+// spots, and the arrow.
+struct TCursorResource {
+    int id;
+    int hotSpotX;
+    int hotSpotY;
+};
+constexpr TCursorResource kCursorResources[] = {
+    {109, 15, 20}, {110, 16, 8}, {111, 9, 0},   {112, 2, 2},   {113, 21, 14}, {114, 19, 10},
+    {115, 20, 18}, {116, 9, 8},  {117, 10, 14}, {118, 12, 11}, {119, 12, 18},
+};
+constexpr const char* kArrowCursorResource = "32512";
+
+} // namespace
+
+GameApp* GameApp::Get()
+{
+    return g_pGameApp;
+}
+
+TGameCursor* GameApp::GetCursor()
+{
+    return &g_pGameApp->m_Cursor;
+}
+
+TInventory* GameApp::GetInventory()
+{
+    return &g_pGameApp->m_Inventory;
+}
+
+THintManager* GameApp::GetHintManager()
+{
+    return &g_pGameApp->m_HintManager;
+}
+
+THiddenObjectsList* GameApp::GetHiddenObjectsList()
+{
+    return &g_pGameApp->m_HiddenObjectsList;
+}
+
+THiddenObjectsListPic* GameApp::GetHiddenObjectsListPic()
+{
+    return &g_pGameApp->m_HiddenObjectsListPic;
+}
+
+TGameState GameApp::GetState()
+{
+    return g_pGameApp->m_iState;
+}
+
+int GameApp::GetUpdateCount()
+{
+    return g_pGameApp->m_iUpdateCount;
+}
+
+TiXmlElement* GameApp::GetSaveRoot()
+{
+    return g_pGameApp->m_SaveDocument.RootElement();
+}
+
+GameApp::GameApp()
+{
+    g_pGameApp = this;
+    hxSetGameHooks(this);
+    m_sProductName = "Velmora";
+
+    m_pMenu = std::make_unique<TMenu>();
+    ResetGame();
+
+    m_sProductVersion = "1.0";
+    m_sTitle = g_Localization.GetString("Velmora");
+    m_sRegistryKey = "";
+    m_bEditorMode = false;
+    m_iWidth = 1024;
+    m_iContentWidth = 1024;
+    m_iHeight = 768;
+    m_bAutoWidescreen = true;
+    m_bFullScreenDesktopAspect = true;
+
+    m_pZoomFrame = std::make_unique<TZoomScreenFrame>("screen\\zoomframe\\layout.xml", "global_zoom_frame_close_field2",
+                                                      "global_zoom_frame_close_button2", "global_zoom_frame2");
+    m_pZoomFrame->SetNames("screen\\zoomframe\\animations\\mouse_enter.xml",
+                           "screen\\zoomframe\\animations\\mouse_leave.xml",
+                           "screen\\Particles\\Tail_800x600\\800x600.xml");
+    m_pZoomFrame->CopySetup(195, 93, 635, 510);
+    m_pMiniZoomFrame = std::make_unique<TZoomScreenFrame>("screen\\miniZoomFrame\\layout.xml",
+                                                          "global_minizoom_close_field",
+                                                          "global_minizoom_close_button", "global_minizoom_frame");
+    m_pMiniZoomFrame->SetNames("screen\\minizoomframe\\animations\\mouse_enter.xml",
+                               "screen\\minizoomframe\\animations\\mouse_leave.xml",
+                               "screen\\Particles\\Tail_800x600\\500x500.xml");
+    m_pMiniZoomFrame->CopySetup(315, 134, 404, 404);
+    m_pGuideZoomFrame = std::make_unique<TZoomScreenFrame>("screen\\ZoomFrame3\\layout.xml", "GUIDE_ZOOM_FRAMECLOSE",
+                                                           "", "GUIDE_ZOOM_FRAME");
+
+    m_iState = STATE_NONE;
+    m_bDebugOverlay = false;
+    Glim::TriRaster::InitFillers();
+    ResetSaveDocument();
+
+    // The registry is static: these work before the engine starts.
+    hxRegisterCallback::Register("DLGTELEPORT_OK", hxMakeFunctor(this, &GameApp::OnTeleportOk));
+    hxRegisterCallback::Register("DLGTELEPORT_CANCEL", hxMakeFunctor(this, &GameApp::OnTeleportCancel));
+    hxRegisterCallback::Register("PlaceholderBack", hxMakeFunctor(this, &GameApp::OnPlaceholderBack));
+}
+
+GameApp::~GameApp()
+{
+    // The framework's threads call virtual hooks; none may run on a
+    // half-destroyed object.
+    WaitForLoadingThread();
+    for (const char* name : {"DLGTELEPORT_OK", "DLGTELEPORT_CANCEL", "PlaceholderBack", "MainMenuPlayClick"})
+        hxRegisterCallback::Unregister(name);
+    m_pZoomFrame.reset();
+    m_pMiniZoomFrame.reset();
+    m_pGuideZoomFrame.reset();
+    DestroyScreens();
+    m_pSoundEffects.reset();
+    if (hxGetGameHooks() == this)
+        hxSetGameHooks(nullptr);
+    m_pCurrentScreen = nullptr;
+    // The members follow in reverse order; the menu, declared first, last.
+    // The global stays set until then: the menu's destructor and the
+    // stand-ins may still reach the application.
+}
+
+std::optional<int> GameApp::InitGame(bool editorMode, int startScreenId)
+{
+    m_bEditorMode = editorMode;
+    if (editorMode) {
+        m_bWindowed = true;
+    } else {
+        // Read from disk: the player may have changed the file since.
+        std::string profile;
+        m_pMenu->GetLogin().GetIniPath(profile);
+        int windowed = 0;
+        if (!profile.empty()) {
+            Glim::IniStore::Forget(profile);
+            windowed = Glim::IniStore::GetInt("Game", "Windowed", 0, profile);
+        }
+        m_bWindowed = windowed != 0;
+    }
+    m_iStartScreenId = startScreenId;
+
+    if (std::optional<int> exitCode = Init())
+        return exitCode;
+    m_bWaitForVSync = true;
+
+    hxRegisterCallback::Register("MainMenuPlayClick", hxMakeFunctor(this, &GameApp::OnMainMenuPlayClick));
+    m_pSoundEffects = std::make_unique<TSoundEffectManager>();
+    m_pSoundEffects->RegisterAll();
+
+    if (!editorMode)
+        AddTracks();
+    for (std::unique_ptr<TGameScreen>& scene : m_apScreens) {
+        if (scene)
+            scene->InitOnce();
+    }
+    for (TTrailer* trailer : {m_pTrailer1.get(), m_pTrailer2.get(), m_pTrailer3.get()})
+        trailer->Reset();
+    m_pMenu->InitOnce();
+
+    for (const TCursorResource& cursor : kCursorResources)
+        AddCursorResource(std::to_string(cursor.id), "cursors\\" + std::to_string(cursor.id) + ".png",
+                          cursor.hotSpotX, cursor.hotSpotY);
+    m_bCustomCursors = m_bCustomCursor;
+    m_bCustomCursorSetting = m_bCustomCursor;
+    if (!editorMode) {
+        if (m_bCustomCursor) {
+            if (m_pWindowSystem)
+                m_pWindowSystem->SetCursor(Platform::SystemCursor::None);
+        } else
+            SetArrowCursor();
+    }
+    return std::nullopt;
+}
+
+void GameApp::AddTracks()
+{
+    if (m_pMusicPlayer) {
+        for (const TMusicTrack& track : kMusicTracks)
+            (void)m_pMusicPlayer->AddTrack(track.file, track.volume, track.playOnce);
+        (void)m_pMusicPlayer->SetTrack(1);
+    }
+    if (m_pAmbientPlayer) {
+        for (const TAmbientTrack& track : kAmbientTracks)
+            (void)m_pAmbientPlayer->AddTrack(track.file, track.volume);
+        (void)m_pAmbientPlayer->SetTrack(1);
+    }
+}
+
+void GameApp::SetArrowCursor()
+{
+    m_iShownPointer = kStandardArrow;
+    if (!ShowCursorResource(kArrowCursorResource))
+        (void)ShowSystemCursorByName("IDC_ARROW");
+}
+
+void GameApp::Start()
+{
+    BuildComplexItems();
+    GlimAppBase::Start();
+}
+
+void GameApp::LoadingFinished()
+{
+    if (m_bShutdownRequested)
+        return;
+    if (g_pLayoutManager != nullptr && g_pLayoutManager->FindWidget("Screen") == nullptr)
+        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+    m_Cursor.AddToScreen();
+    m_HintManager.Init();
+    if (!hxIsEditorMode())
+        SetState(STATE_INIT, false);
+}
+
+void GameApp::GetDataFolder(std::string* folder)
+{
+    *folder = Game::GetSaveFolder();
+}
+
+std::unique_ptr<ImageLib::Image> GameApp::LoadWindowIcon()
+{
+    return ImageLib::GetImage("icon.png", false);
+}
+
+void GameApp::SetSystemCursorByName(const std::string&)
+{
+    // The game draws its own pointer.
+}
+
+// ---------------------------------------------------------------------------
+// Game states
+
+TGameScreen* GameApp::GetSceneOfState(TGameState state) const
+{
+    return IsSceneState(state) ? m_apScreens[static_cast<size_t>(state - kFirstSceneState)].get() : nullptr;
+}
+
+void GameApp::SetState(TGameState state, bool fromLoad)
+{
+    if (m_bChangingState) {
+        m_PendingStates.push_back({state, fromLoad});
+        return;
+    }
+    m_bChangingState = true;
+    ChangeState(state, fromLoad);
+    while (!m_PendingStates.empty()) {
+        const PendingState next = m_PendingStates.front();
+        m_PendingStates.pop_front();
+        ChangeState(next.state, next.fromLoad);
+    }
+    m_bChangingState = false;
+}
+
+void GameApp::ChangeState(TGameState state, bool fromLoad)
+{
+    if (state == STATE_NONE)
+        return;
+    Platform::WriteDebugOutput("GameApp: state " + std::to_string(state) + " " + std::string(GetStateName(state)) +
+                               "\n");
+    if (state != m_iState) {
+        m_pZoomFrame->AbortAnimation();
+        m_pMiniZoomFrame->AbortAnimation();
+        AutoSave();
+    }
+    if (m_pCurrentScreen != nullptr)
+        m_pCurrentScreen->Leave();
+    TEffectsManager::StopAll();
+
+    switch (state) {
+    case STATE_INIT:
+    case STATE_OAKMERE_LOGO:
+    case STATE_LANTERNFOLD_LOGO:
+        m_pCurrentScreen = nullptr;
+        if (!EnterLogo(state))
+            return;
+        break;
+    case STATE_MAIN_MENU:
+        m_InGameMenu.m_bJournalOpen = false;
+        m_InGameMenu.m_bGuideOpen = false;
+        m_InGameMenu.m_bMapOpen = false;
+        if (g_pLayoutManager != nullptr)
+            g_pLayoutManager->UnloadAll();
+        m_Cursor.LoadCursorLayout();
+        m_Cursor.ProcessItemReturn();
+        m_pCurrentScreen = m_pMenu.get();
+        break;
+    case STATE_TRAILER1:
+    case STATE_TRAILER2:
+    case STATE_TRAILER3: {
+        TTrailer* trailer = state == STATE_TRAILER1   ? m_pTrailer1.get()
+                            : state == STATE_TRAILER2 ? m_pTrailer2.get()
+                                                      : m_pTrailer3.get();
+        trailer->Start();
+        m_pCurrentScreen = nullptr;
+        m_iState = state;
+        return;
+    }
+    case STATE_EXIT:
+        // The loop ends at its next turn; the framework's shutdown hook is
+        // not involved.
+        m_pCurrentScreen = nullptr;
+        m_bBreakLoop = true;
+        m_bShutdown = true;
+        break;
+    default:
+        // A screen that was left is never entered again by a state without
+        // a screen of its own.
+        m_pCurrentScreen = IsSceneState(state) ? GetSceneOfState(state) : nullptr;
+        break;
+    }
+
+    const bool changed = m_iState != state && !fromLoad;
+    m_iState = state;
+    if (m_pCurrentScreen != nullptr) {
+        if (m_pCurrentScreen->GetHiddenObjectGame() != nullptr && THiddenObjectGame::IsTesterProfile()) {
+            if (auto* scene02 = dynamic_cast<TScreen_02*>(GetSceneOfState(STATE_SCREEN_02)))
+                scene02->m_bMapTaken = true;
+        }
+        m_pCurrentScreen->Enter();
+        if (changed)
+            AutoSave();
+    }
+    if (changed && g_pLayoutManager != nullptr)
+        g_pLayoutManager->PreloadAll();
+}
+
+bool GameApp::EnterLogo(TGameState state)
+{
+    if (g_pLayoutManager == nullptr || g_pAnimationManager == nullptr)
+        return true;
+    g_pLayoutManager->UnloadAll();
+    m_Cursor.LoadCursorLayout();
+    if (state == STATE_INIT) {
+        hxAnimationContainer* animation = g_pAnimationManager->GetAnimation(kPublisherAnimation);
+        if (animation == nullptr) {
+            // Runs once this change is over; state 1 never becomes current.
+            SetState(STATE_OAKMERE_LOGO, false);
+            return false;
+        }
+        PlaySoundEffect("SE_logo_boom");
+        (void)g_pLayoutManager->LoadLayout("Logo\\Publisher\\layout.xml", true);
+        animation->Play(hxMakeFunctor(this, &GameApp::OnPublisherLogoDone), false);
+        return true;
+    }
+    m_Cursor.UpdatePointer();
+    if (state == STATE_OAKMERE_LOGO) {
+        StopSoundEffect("SE_logo_boom");
+        PlaySoundEffect("SE_logo_boom");
+        (void)g_pLayoutManager->LoadLayout("Logo\\oakmere\\layout.xml", true);
+        // A missing animation ends at once: its state change is queued.
+        hxPlayAnimation(kOakmereAnimation, hxMakeFunctor(this, &GameApp::OnOakmereLogoDone));
+    } else {
+        PlaySoundEffect("SE_logo_woosh");
+        (void)g_pLayoutManager->LoadLayout("Logo\\lanternfold\\layout.xml", true);
+        hxPlayAnimation(kLanternfoldAnimation, hxMakeFunctor(this, &GameApp::OnLanternfoldLogoDone));
+    }
+    return true;
+}
+
+void GameApp::AutoSave()
+{
+    if (IsSceneState(m_iState) && m_pMenu)
+        m_pMenu->SaveProfile();
+}
+
+int GameApp::GetCurrentMapScene() const
+{
+    return GetMapSceneOfState(m_iState);
+}
+
+TGameScreen* GameApp::FindScreenById(int id)
+{
+    return GetSceneOfState(GetStateOfSceneId(id));
+}
+
+bool GameApp::GoToScreenById(int id)
+{
+    TGameScreen* screen = FindScreenById(id);
+    if (screen == nullptr)
+        return false;
+    SetState(screen->GetScreenId(), false);
+    return true;
+}
+
+void GameApp::ResetGame()
+{
+    m_bSSPresent = false;
+    m_iProgressID = 0;
+    m_iAchievementFlags = 0;
+    m_iAchievementHOThreeInRow = 0;
+    m_iAchievementHONoHint = 0;
+    m_iAchievementMGThreeInRow = 0;
+    m_iAchievementMGNoSkip = 0;
+    m_iCollectibleFlags0 = 0;
+    m_iCollectibleFlags1 = 0;
+    m_iCollectibleSetFlags0 = 0;
+    m_iCollectibleSetFlags1 = 0;
+    m_iCharacterFlags = 0;
+    m_iMorphingFlags = 0;
+
+    DestroyScreens();
+    for (int state = kFirstSceneState; state <= kLastSceneState; ++state)
+        m_apScreens[static_cast<size_t>(state - kFirstSceneState)] = CreateSceneObject(state);
+    m_pVoice = std::make_unique<TVoice>();
+    m_pTrailer1 = std::make_unique<TTrailer>("screen\\Trailer1", 1, STATE_SCREEN_01, true, "", -1, "");
+    m_pTrailer2 = std::make_unique<TTrailer>("screen\\Trailer2", 2, STATE_MAIN_MENU, true, "", -1, "");
+    m_pTrailer3 = std::make_unique<TTrailer>("screen\\Trailer3", 3, STATE_MAIN_MENU, true, "", -1, "");
+    m_TaskObjectsFound.clear();
+    m_Inventory.ClearAll();
+    m_TutorialWindow.Reset();
+    if (g_pLayoutManager != nullptr)
+        BuildComplexItems();
+}
+
+void GameApp::DestroyScreens()
+{
+    // The current screen may be one of them.
+    for (std::unique_ptr<TGameScreen>& scene : m_apScreens) {
+        if (scene.get() == m_pCurrentScreen)
+            m_pCurrentScreen = nullptr;
+        scene.reset();
+    }
+    m_pTrailer1.reset();
+    m_pTrailer2.reset();
+    m_pTrailer3.reset();
+    m_pVoice.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Frame update and input
+
+void GameApp::UpdateFractionHook()
+{
+    if (m_iPendingTutorialStep < 0 || m_iPendingTutorialStep != m_iCurrentTutorialStep)
+        m_iPendingTutorialStep = -1;
+    ++m_iUpdateCount;
+    if (g_pImageCache != nullptr)
+        g_pImageCache->Trim();
+    m_DlgYesNo.UpdateFade();
+    m_DlgTutorialYesNo.UpdateFade();
+    m_DlgOK.UpdateFade();
+    m_pMenu->UpdateDialogs();
+    m_FoundWindow.Update();
+    if (g_pLayoutManager != nullptr) {
+        hxMsgTick frame;
+        (void)hxSendMessage(&frame, hxDeliverEveryone, nullptr);
+    }
+    if (g_pAnimationManager != nullptr)
+        g_pAnimationManager->Update();
+    m_VideoPlayer.Update();
+    if (m_pCurrentScreen != nullptr)
+        m_pCurrentScreen->UpdateScreen();
+    m_pMenu->UpdateScreen();
+    ReloadChangedLocalization();
+    m_InGameMenu.Update();
+    m_Inventory.Update();
+    m_Cursor.ProcessItemReturn();
+    m_TutorialWindow.Update();
+    m_HintWindow.UpdateFrame();
+    m_TaskWindow.Update();
+    m_pMiniZoomFrame->Update();
+    m_pZoomFrame->Update();
+    if (m_iState == STATE_TRAILER1)
+        m_pTrailer1->Update();
+    else if (m_iState == STATE_TRAILER2)
+        m_pTrailer2->Update();
+    else if (m_iState == STATE_TRAILER3)
+        m_pTrailer3->Update();
+    if (m_InGameMenu.IsPaused())
+        FreezeGameClock();
+    UpdateVolumeFade();
+}
+
+void GameApp::ReloadChangedLocalization()
+{
+    if (!Glim::GroupFileStore::IsInitialised())
+        return;
+    const std::string& base = Glim::GroupFileStore::GetBaseFolder();
+    if (m_bLocXmlChanged.exchange(false)) {
+        Glim::GroupFileStore::RegisterFile("loc.xml");
+        g_Localization.ReloadWorkbook(base + "loc.xml");
+    }
+    if (m_bLocIniChanged.exchange(false))
+        g_Localization.ReloadIni(base + "loc_eng.ini");
+}
+
+bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
+{
+    auto stopLogo = [](const char* name) {
+        if (g_pAnimationManager == nullptr)
+            return;
+        // Only a loaded animation is stopped; asking would load it.
+        auto found = g_pAnimationManager->registry.find(name);
+        if (found != g_pAnimationManager->registry.end() && found->second)
+            found->second->Stop();
+    };
+    switch (m_iState) {
+    case STATE_INIT:
+        stopLogo(kPublisherAnimation);
+        SetState(STATE_OAKMERE_LOGO, false);
+        return false;
+    case STATE_OAKMERE_LOGO:
+        stopLogo(kOakmereAnimation);
+        SetState(STATE_LANTERNFOLD_LOGO, false);
+        return false;
+    case STATE_LANTERNFOLD_LOGO:
+        stopLogo(kLanternfoldAnimation);
+        SetState(STATE_LF_TO_MM, false);
+        hxPlayAnimation(kLogoFadeOut, hxMakeFunctor(this, &GameApp::OnLogoFadeOutDone));
+        return false;
+    default:
+        break;
+    }
+    if (m_pCurrentScreen == nullptr)
+        return false;
+    const bool consumed = m_pCurrentScreen->OnMouseDown(x - hxScreenMarginX(), y, button, clicks);
+    m_Cursor.DelayItemReturn();
+    m_iPendingTutorialStep = m_iCurrentTutorialStep;
+    return consumed;
+}
+
+bool GameApp::MouseUpHook(int x, int y, int button, int clicks)
+{
+    return m_pCurrentScreen != nullptr && m_pCurrentScreen->OnMouseUp(x, y, button, clicks);
+}
+
+void GameApp::MouseMoveHook(int x, int y)
+{
+    if (m_pCurrentScreen != nullptr)
+        m_pCurrentScreen->OnMouseMove(x, y);
+}
+
+void GameApp::RawMouseMessage(uint32_t message)
+{
+    // Button presses (left, left double, right, right double, middle).
+    if (message == 513 || message == 515 || message == 516 || message == 518 || message == 519) {
+        m_HintWindow.Update();
+        m_TaskWindow.AutoClose();
+    }
+}
+
+bool GameApp::KeyDownHook(int key, bool ctrl, bool alt)
+{
+    if (g_pLayoutManager != nullptr) {
+        hxMsgKey message;
+        message.key = key;
+        message.first = ctrl ? 1 : 0;
+        message.second = alt ? 1 : 0;
+        (void)hxSendMessage(&message, hxDeliverEveryone, nullptr);
+    }
+    return false;
+}
+
+void GameApp::CloseRequested()
+{
+    AutoSave();
+}
+
+void GameApp::ShuttingDown()
+{
+    // Until the found window, zoom frames and the in-game menu exist, the
+    // quiet-state test fails at its "GAMEMENU_menu_button" step.
+    if (m_FoundWindow.IsOpen())
+        return;
+    if (m_pCurrentScreen != nullptr) {
+        const THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame();
+        if (scene != nullptr && scene->IsFoundAnimationPending())
+            return;
+    }
+    if (m_pZoomFrame->IsTailPlaying() || m_pMiniZoomFrame->IsTailPlaying())
+        return;
+    hxWidget* button = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget("GAMEMENU_menu_button") : nullptr;
+    if (button == nullptr)
+        return;
+    if (m_Inventory.IsHudHidden())
+        return;
+    // Nothing may cover the button's centre.
+    const int centreX = button->GetInt("Left") + button->GetInt("Width") / 2 + hxScreenMarginX();
+    const int centreY = button->GetInt("Top") + button->GetInt("Height") / 2;
+    Glim::Widget* top = m_pWidgetManager ? m_pWidgetManager->FindWidgetAt(centreX, centreY, nullptr, nullptr) : nullptr;
+    const std::string topName = top != nullptr ? top->GetName() : std::string();
+    if (topName != "GAMEMENU_menu_button" && topName != "tut_anticlick")
+        return;
+    AutoSave();
+}
+
+// ---------------------------------------------------------------------------
+// Engine hooks
+
+void GameApp::HintLeaveSkipMode()
+{
+    m_HintManager.LeaveSkipMode();
+}
+
+void GameApp::InventoryLayoutsCleared()
+{
+    m_Inventory.OnLayoutsCleared();
+}
+
+void GameApp::InGameMenuLayoutsCleared()
+{
+    m_InGameMenu.OnLayoutsCleared();
+}
+
+// ---------------------------------------------------------------------------
+// Named callbacks and animation ends
+
+void GameApp::OnMainMenuPlayClick(hxWidgetEvent*)
+{
+    SetState(STATE_SCREEN_02, false);
+}
+
+void GameApp::OnTeleportOk(hxWidgetEvent*) {}
+
+void GameApp::OnTeleportCancel(hxWidgetEvent*) {}
+
+void GameApp::OnPlaceholderBack(hxWidgetEvent*)
+{
+    SetState(STATE_MAIN_MENU, false);
+}
+
+void GameApp::OnPublisherLogoDone(hxWidgetEvent*)
+{
+    SetState(STATE_OAKMERE_LOGO, false);
+}
+
+void GameApp::OnOakmereLogoDone(hxWidgetEvent*)
+{
+    SetState(STATE_LANTERNFOLD_LOGO, false);
+}
+
+void GameApp::OnLanternfoldLogoDone(hxWidgetEvent*)
+{
+    SetState(STATE_MAIN_MENU, false);
+}
+
+void GameApp::OnLogoFadeOutDone(hxWidgetEvent*)
+{
+    SetState(STATE_MAIN_MENU, false);
+}
+
+void GameApp::PlaySoundEffect(const char* name)
+{
+    if (m_pSoundEffects)
+        m_pSoundEffects->PlaySound(name, false);
+}
+
+void GameApp::StopSoundEffect(const char* name)
+{
+    if (m_pSoundEffects)
+        m_pSoundEffects->StopSound(name);
+}

@@ -1,0 +1,254 @@
+#pragma once
+
+// The one application object of the game. It owns, for the whole run, the
+// main menu, the scene objects, the trailers, the voice player, the message
+// dialogs, the save document and the shared gameplay objects, and it runs
+// the game-state machine: logos, main menu, trailers, one state per scene,
+// exit.
+//
+// State changes never nest: a SetState asked for while one runs (a missing
+// animation whose finish runs at once, a screen's entry that moves on) waits
+// in a queue and runs, in order, once the running change has finished.
+//
+// Ownership: every owning pointer is a std::unique_ptr; the scene objects,
+// trailers and voice player are replaced as a whole by ResetGame.
+// Thread: main thread, except MarkLocXmlChanged / MarkLocIniChanged (the
+// image cache's folder-watch thread), which only set atomic flags.
+
+#include <tinyxml.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ThxFunctor.h"
+#include "engine/hxEngine.h"
+#include "framework/GlimAppBase.h"
+#include "game/GameScreen.h"
+#include "game/GameState.h"
+#include "game/GameplayStubs.h"
+
+class TMenu;
+class TSoundEffectManager;
+class TVoice;
+
+class GameApp : public Glim::GlimAppBase, public hxGameHooks {
+public:
+    // Sets the global application pointer; builds the menu (which reads the
+    // last player), the scene objects, trailers and zoom frames, and
+    // registers the application's named callbacks. Opens nothing.
+    GameApp();
+    ~GameApp() override;
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    // The application, null before the constructor and after the destructor.
+    static GameApp* Get();
+
+    // --- Static accessors; valid while the application exists. ---
+    static TGameCursor* GetCursor();
+    static TInventory* GetInventory();
+    static THintManager* GetHintManager();
+    static THiddenObjectsList* GetHiddenObjectsList();
+    static THiddenObjectsListPic* GetHiddenObjectsListPic();
+    static TGameState GetState();
+    static int GetUpdateCount();
+    static TiXmlElement* GetSaveRoot();
+    // The difficulty settings live in the difficulty dialog, which does not
+    // exist yet: option word 0, hint and skip never recharge.
+    static int GetDifficultyOptions() { return 0; }
+    static float GetHintRechargeTime() { return 1e10f; }
+    static float GetSkipRechargeTime() { return 1e10f; }
+
+    // --- Set-up after construction. Window, display, sound, the tables and
+    // every screen's one-time set-up. A value is the exit code the program
+    // must end with (the framework's start-up failed; its message was
+    // shown). ---
+    [[nodiscard]] virtual std::optional<int> InitGame(bool editorMode, int startScreenId);
+
+    // --- Game states. ---
+    void SetState(TGameState state, bool fromLoad);
+    // In a scene state: the profile save (TMenu::SaveProfile); else nothing.
+    void AutoSave();
+    int GetCurrentMapScene() const;
+    // The scene object of a scene id, null for any other id.
+    TGameScreen* FindScreenById(int id);
+    // False (the state unchanged) for an id that names no scene.
+    bool GoToScreenById(int id);
+    void ResetGame();
+    void DestroyScreens();
+
+    // --- Saving (GameAppSave.cpp). Saves are outside input: a document
+    // over 16 MB, nested too deep, without a root "GameApp" of "version" 18
+    // or without a "state" of a scene (9..45) does not load. ---
+    // The profile keys (one write of the profile) and the document (written
+    // whole or not at all). False, with the failing file traced, when a
+    // write failed.
+    bool Save(const char* path);
+    // Restores the game from the save at `path` without writing any file.
+    // False (the document reset) when the save cannot be used.
+    bool Load(const char* path);
+    // Load's work on the save's bytes (none: an unreadable file).
+    bool LoadFromText(const std::optional<std::string>& bytes);
+    void ResetSaveDocument();
+    // "m_iProgressID" of the current player's main-story save; 0 without one.
+    void ReadProgressId(int& out);
+    // Empties the current campaign's save file (atomically) and resets the
+    // document: a reset the player chose.
+    void ClearSaveFile();
+    // The current player's profile path; "" without a player.
+    std::string GetProfilePath() const;
+    void BuildComplexItems() {}
+
+    // --- Framework hooks. ---
+    void LoadingFinished() override;
+    void UpdateFractionHook() override;
+    void Start() override;
+    bool KeyDownHook(int key, bool ctrl, bool alt) override;
+    void CloseRequested() override;
+    void ShuttingDown() override;
+    // Focus changes: pause, mute, pointer, volume fade (GameAppHooks.cpp).
+    void ActivateAppHook(uintptr_t active) override;
+    Glim::Widget* GetWidgetAt(int x, int y, int* localX, int* localY) override;
+    void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;
+    void Present(const Glim::Rect* dirty) override;
+    void ToggleFullScreen() override;
+    void SetSystemCursorByName(const std::string& name) override;
+    std::unique_ptr<ImageLib::Image> LoadWindowIcon() override;
+    bool MouseDownHook(int x, int y, int button, int clicks) override;
+    void MouseMoveHook(int x, int y) override;
+    bool MouseUpHook(int x, int y, int button, int clicks) override;
+    void RawMouseMessage(uint32_t message) override;
+    // The save folder, created when missing.
+    void GetDataFolder(std::string* folder) override;
+
+    // --- Engine hooks (hxGameHooks). ---
+    void HintLeaveSkipMode() override;
+    void InventoryLayoutsCleared() override;
+    void InGameMenuLayoutsCleared() override;
+    int GetGameState() override { return m_iState; }
+    void MarkLocXmlChanged() override { m_bLocXmlChanged = true; }
+    void MarkLocIniChanged() override { m_bLocIniChanged = true; }
+
+    // The system pointer the game cursor asks for: a cursor resource 109..119,
+    // kStandardArrow or kNoCursor (hidden). Repeats of the same request do
+    // nothing.
+    void ShowGamePointer(int resource);
+
+    TGameScreen* GetCurrentScreen() const { return m_pCurrentScreen; }
+    TMenu* GetMenu() const { return m_pMenu.get(); }
+    TGameScreen* GetSceneOfState(TGameState state) const;
+    bool IsEditorMode() const { return m_bEditorMode; }
+    int GetStartScreenId() const { return m_iStartScreenId; }
+
+    // ---------------------------------------------------------------------
+    // Members, in the order of construction.
+    std::unique_ptr<TMenu> m_pMenu;
+    std::unique_ptr<TTrailer> m_pTrailer1;
+    std::unique_ptr<TTrailer> m_pTrailer2;
+    std::unique_ptr<TTrailer> m_pTrailer3;
+    std::unique_ptr<TVoice> m_pVoice;
+    int m_iStartScreenId = 0;
+    TDlgYN m_DlgYesNo;
+    TDlgTYN m_DlgTutorialYesNo;
+    TDlgOK m_DlgOK;
+    bool m_bDebugOverlay = false;
+    int m_iProgressID = 0;
+    // "Difficulty" as the last load read it, until the difficulty dialog
+    // holds it.
+    int m_iDifficultyOptions = 0;
+    int m_iAchievementFlags = 0;
+    int m_iAchievementHOThreeInRow = 0;
+    int m_iAchievementHONoHint = 0;
+    int m_iAchievementMGThreeInRow = 0;
+    int m_iAchievementMGNoSkip = 0;
+    int m_iCurrentGuidePage = 0;
+    bool m_bSSPresent = false;
+    bool m_bTutorialStarted = false;
+    int m_iCurrentTutorialStep = -1;
+    int m_iPendingTutorialStep = -1;
+    float m_fVolumeFadeStart = 0.0f;
+    // The pointer is drawn by the cursor widgets (true) or by the system.
+    // Focus changes switch this drawing state; the player's choice, which
+    // the options write as "CustomCursor", is m_bCustomCursorSetting and
+    // only the options and the profile change it.
+    bool m_bCustomCursors = true;
+    bool m_bCustomCursorSetting = true;
+    static constexpr int kTutorialStepCount = 18;
+    std::array<bool, kTutorialStepCount> m_abTutorialDone{};
+    std::array<bool, kTutorialStepCount> m_abTutorialDismissed{};
+    TiXmlDocument m_SaveDocument;
+    // The game's own count of per-frame updates; it hides the framework's
+    // count of fixed-period updates of the same name.
+    int m_iUpdateCount = 0;
+    std::vector<std::string> m_TaskObjectsFound;
+    TVideoPlayer m_VideoPlayer;
+    std::atomic<bool> m_bLocXmlChanged{false};
+    std::atomic<bool> m_bLocIniChanged{false};
+    int m_iCollectibleFlags0 = 0;
+    int m_iCollectibleFlags1 = 0;
+    int m_iCollectibleSetFlags0 = 0;
+    int m_iCollectibleSetFlags1 = 0;
+    int m_iCharacterFlags = 0;
+    int m_iMorphingFlags = 0;
+    TGameState m_iState = STATE_NONE;
+    TGameScreen* m_pCurrentScreen = nullptr;  // borrowed: the menu or a scene
+    bool m_bEditorMode = false;
+    std::array<std::unique_ptr<TGameScreen>, kSceneCount> m_apScreens;
+    THiddenObjectsList m_HiddenObjectsList;
+    THiddenObjectsListPic m_HiddenObjectsListPic;
+    TInventory m_Inventory;
+    TGameCursor m_Cursor;
+    THintManager m_HintManager;
+    TInGameMenu m_InGameMenu;
+    THintWindow m_HintWindow;
+    TTaskWindow m_TaskWindow;
+    THOFoundWindow m_FoundWindow;
+    TTutorialWindow m_TutorialWindow;
+    TMap m_Map;
+    std::unique_ptr<TZoomScreenFrame> m_pZoomFrame;
+    std::unique_ptr<TZoomScreenFrame> m_pMiniZoomFrame;
+    std::unique_ptr<TZoomScreenFrame> m_pGuideZoomFrame;
+    std::unique_ptr<TSoundEffectManager> m_pSoundEffects;
+    TEffectsManager m_EffectsManager;
+
+private:
+    // One state change, never nested (SetState queues).
+    void ChangeState(TGameState state, bool fromLoad);
+    // Entry work of the logo states; false when the state must not become
+    // current (state 1 without its animation).
+    bool EnterLogo(TGameState state);
+    void PlaySoundEffect(const char* name);
+    void StopSoundEffect(const char* name);
+    void ReloadChangedLocalization();
+    void AddTracks();
+    void SetArrowCursor();
+    // Game time as the pause freeze and the fade see it.
+    static double FadeClockNow();
+    void FreezeGameClock();
+    void UpdateVolumeFade();
+    bool ShouldFreezeInsteadOfFastMenu() const;
+
+    int m_iShownPointer = -2;  // last ShowGamePointer request; -2 = none yet
+
+    // Named callbacks and animation ends.
+    void OnMainMenuPlayClick(hxWidgetEvent* event);
+    void OnTeleportOk(hxWidgetEvent* event);
+    void OnTeleportCancel(hxWidgetEvent* event);
+    void OnPlaceholderBack(hxWidgetEvent* event);
+    void OnPublisherLogoDone(hxWidgetEvent* event);
+    void OnOakmereLogoDone(hxWidgetEvent* event);
+    void OnLanternfoldLogoDone(hxWidgetEvent* event);
+    void OnLogoFadeOutDone(hxWidgetEvent* event);
+
+    struct PendingState {
+        TGameState state;
+        bool fromLoad;
+    };
+    bool m_bChangingState = false;
+    std::deque<PendingState> m_PendingStates;
+};

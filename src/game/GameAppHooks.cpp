@@ -1,0 +1,208 @@
+// GameApp's framework hooks around focus, hit testing, the screen transform,
+// the present and the display mode, and the pause freeze and volume fade of
+// the frame update. Main thread.
+
+#include "audio/SoundEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxScreen.h"
+#include "engine/hxWidget.h"
+#include "engine/hxWidgetEx.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "graphics/Graphics.h"
+#include "platform/GameClock.h"
+#include "platform/Window.h"
+#include "storage/IniStore.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr uint16_t kGameMuteGroups = 0x000F;
+
+struct TVolumeKey {
+    const char* key;
+    int defaultValue;
+    int category;
+};
+
+constexpr TVolumeKey kVolumeKeys[] = {
+    {"Sound Volume", 90, 0},
+    {"Music Volume", 70, 1},
+    {"Ambient Volume", 90, 3},
+    {"VO Volume", 90, 2},
+};
+
+constexpr const char* kCurtains[] = {"COULISSE_LEFT1", "COULISSE_RIGHT1"};
+
+} // namespace
+
+std::string GameApp::GetProfilePath() const
+{
+    std::string path;
+    if (m_pMenu)
+        m_pMenu->GetLogin().GetIniPath(path);
+    return path;
+}
+
+double GameApp::FadeClockNow()
+{
+    return hxGameTime();
+}
+
+void GameApp::FreezeGameClock()
+{
+    hxPauseGameTime();
+}
+
+bool GameApp::ShouldFreezeInsteadOfFastMenu() const
+{
+    return m_Inventory.IsHudHidden() || m_FoundWindow.IsOpen() ||
+           (m_pMenu && (m_pMenu->m_bOptionsShown || m_pMenu->m_bCollectiblesShown)) || m_iState == STATE_MAIN_MENU;
+}
+
+void GameApp::UpdateVolumeFade()
+{
+    if (m_fVolumeFadeStart == 0.0f)
+        return;
+    const double elapsed = FadeClockNow() - static_cast<double>(m_fVolumeFadeStart);
+    float k = static_cast<float>(elapsed * elapsed);
+    if (k > 1.0f) {
+        k = 1.0f;
+        m_fVolumeFadeStart = 0.0f;
+    }
+    const std::string profile = GetProfilePath();
+    for (const TVolumeKey& entry : kVolumeKeys) {
+        const int percent = profile.empty() ? entry.defaultValue
+                                            : Glim::IniStore::GetInt("Game", entry.key, entry.defaultValue, profile);
+        const float volume = std::clamp(static_cast<float>(percent) * k * 0.01f, 0.0f, 1.0f);
+        Glim::SoundEngine::SetUserVolume(entry.category, volume);
+    }
+}
+
+void GameApp::ActivateAppHook(uintptr_t activeFlag)
+{
+    const bool active = activeFlag != 0;
+    const std::string profile = GetProfilePath();
+    if (!active) {
+        // Only the drawing state changes: the player's choice stays.
+        m_bCustomCursors = false;
+        SetArrowCursor();
+        Glim::SoundEngine::SetMutedGroups(Glim::SoundEngine::GetMutedGroups() | kGameMuteGroups);
+        if (m_pCurrentScreen != nullptr && m_Cursor.GetAttachedItem() != nullptr) {
+            // A press just right of the play area lets the item go; the
+            // jump of the update count completes its delayed return now.
+            (void)MouseDownHook(1024, 100, 0, 1);
+            UpdateFractionHook();
+            m_iUpdateCount += 10;
+            UpdateFractionHook();
+        }
+        if (m_pCurrentScreen != nullptr && !ShouldFreezeInsteadOfFastMenu())
+            m_InGameMenu.OpenFastMenu();
+        else
+            FreezeGameClock();
+    } else {
+        // Read from disk, as the player may have edited the file meanwhile.
+        int custom = 1;
+        if (!profile.empty())
+            custom = Glim::IniFile(profile).GetInt("Game", "CustomCursor", 1);
+        m_bCustomCursors = custom != 0;
+        m_bCustomCursorSetting = m_bCustomCursors;
+        if (m_bCustomCursors)
+            ShowGamePointer(kNoCursor);
+        else
+            SetArrowCursor();
+        if (!m_InGameMenu.IsPaused())
+            hxResumeGameTime();
+    }
+    const int muteAll = profile.empty() ? 0 : Glim::IniStore::GetInt("Game", "Muteall", 0, profile);
+    if (active && muteAll == 0) {
+        Glim::SoundEngine::SetMutedGroups(Glim::SoundEngine::GetMutedGroups() & ~kGameMuteGroups);
+        for (const TVolumeKey& entry : kVolumeKeys)
+            Glim::SoundEngine::SetUserVolume(entry.category, 0.0f);
+        m_fVolumeFadeStart = static_cast<float>(FadeClockNow());
+    }
+}
+
+void GameApp::ShowGamePointer(int resource)
+{
+    if (resource == m_iShownPointer)
+        return;
+    m_iShownPointer = resource;
+    if (resource == kNoCursor) {
+        if (m_pWindowSystem)
+            m_pWindowSystem->SetCursor(Platform::SystemCursor::None);
+    } else if (resource == kStandardArrow) {
+        (void)ShowSystemCursorByName("IDC_ARROW");
+    } else {
+        Glim::SetCursorByName(std::to_string(resource));
+    }
+}
+
+Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
+{
+    Glim::WidgetManager* manager = m_pWidgetManager.get();
+    if (manager == nullptr)
+        return nullptr;
+    Glim::Widget* widget = manager->FindWidgetAt(x, y, localX, localY);
+    if (m_bEditorMode || (widget != nullptr && widget->IsClickable()))
+        return widget;
+    static constexpr int kProbes[4][2] = {{5, 0}, {0, 5}, {-5, 0}, {0, -5}};
+    const int flags = manager->GetCurrentFlags();
+    for (const auto& probe : kProbes) {
+        int probeX = 0;
+        int probeY = 0;
+        Glim::Widget* candidate = manager->FindChildAt(x + probe[0], y + probe[1], flags, nullptr, &probeX, &probeY);
+        if (candidate != nullptr && !candidate->m_bDisabled && candidate->IsClickable()) {
+            if (localX != nullptr)
+                *localX = probeX;
+            if (localY != nullptr)
+                *localY = probeY;
+            return candidate;
+        }
+    }
+    return widget;
+}
+
+void GameApp::GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB)
+{
+    hxWidget* screen = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget("Screen") : nullptr;
+    if (dynamic_cast<hxScreen*>(screen) == nullptr) {
+        GlimAppBase::GetScreenTransform(x, y, scale, matrixA, matrixB);
+        return;
+    }
+    hxGetScreenTransform(x, y, scale, matrixA, matrixB);
+}
+
+void GameApp::Present(const Glim::Rect* dirty)
+{
+    Glim::Image* surface = m_pWidgetManager ? m_pWidgetManager->GetDrawImage() : nullptr;
+    if (m_pCurrentScreen != nullptr && surface != nullptr) {
+        Glim::Graphics graphics(surface);
+        m_pCurrentScreen->DrawScreenOverlay(&graphics);
+        if (!m_bEditorMode && g_pLayoutManager != nullptr) {
+            for (const char* name : kCurtains) {
+                hxWidget* widget = g_pLayoutManager->FindWidget(name);
+                auto* drawable = dynamic_cast<hxWidgetEx<Glim::Widget>*>(widget);
+                if (drawable == nullptr)
+                    continue;
+                Glim::Graphics curtain(surface);
+                curtain.mTransX += static_cast<float>(widget->GetInt("Left") + hxScreenMarginX());
+                curtain.mTransY += static_cast<float>(widget->GetInt("Top"));
+                drawable->DrawContent(curtain);
+            }
+        }
+    }
+    GlimAppBase::Present(dirty);
+}
+
+void GameApp::ToggleFullScreen()
+{
+    SetWindowed(!m_bWindowed);
+    ClearKeyStates();
+    const std::string profile = GetProfilePath();
+    if (!profile.empty())
+        (void)Glim::IniStore::SetString("Game", "Windowed", m_bWindowed ? "1" : "0", profile);
+}

@@ -1,0 +1,540 @@
+#include "game/GameCursor.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "audio/SoundEffectManager.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEngine.h"
+#include "engine/hxHelpers.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "engine/hxWidget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/GameApp.h"
+#include "platform/GameClock.h"
+#include "platform/Random.h"
+
+namespace {
+
+struct TPointerKind {
+    const char* widget;
+    int resource;
+};
+
+// Indexed by kind; kind 0 has no widget and hides the system cursor.
+constexpr TPointerKind kPointerKinds[TGameCursor::kKindCount] = {
+    {nullptr, kNoCursor},
+    {"cursor_arrow", kStandardArrow},
+    {"cursor_action", 112},
+    {"cursor_scroll_left", kStandardArrow},
+    {"cursor_scroll_right", kStandardArrow},
+    {"cursor_goback", 110},
+    {"cursor_gofwd", 109},
+    {"cursor_goleft", 113},
+    {"cursor_goright", 117},
+    {"cursor_gofr", 119},
+    {"cursor_gofl", 115},
+    {"cursor_gobr", 118},
+    {"cursor_gobl", 114},
+    {"cursor_talk", kStandardArrow},
+    {"cursor_zoom", 116},
+    {"cursor_hand", 111},
+    {"cursor_chrono", 112},
+};
+
+constexpr int kHandKind = 15;
+constexpr int kHandResource = 111;
+constexpr const char* kGlowWidget = "GAMEMENU_L_SS_glow_ani";
+constexpr const char* kCursorAnimations[] = {
+    "Screen\\Cursor\\action.xml", "Screen\\Cursor\\arrow.xml", "Screen\\Cursor\\zoom.xml",
+    "Screen\\Cursor\\hand.xml",   "Screen\\Cursor\\chrono.xml", "Screen\\Cursor\\directions_loop.xml",
+};
+
+void SetText(hxWidget* widget, const char* property, const char* text)
+{
+    widget->SetProperty(property, text, 0);
+}
+
+void SetInteger(hxWidget* widget, const char* property, int value)
+{
+    widget->SetInt(property, value, 0);
+}
+
+void PlayFailSound()
+{
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->PlaySound("SE_CLICK_FAIL", false);
+}
+
+void ShowHint(const char* english)
+{
+    if (GameApp* app = GameApp::Get())
+        app->m_HintWindow.ShowText(hxGetMsg("Cursor", english), "0xFFFFFFFF");
+}
+
+std::string FloatText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+} // namespace
+
+const char* GetPointerWidgetName(int kind)
+{
+    return kind > 0 && kind < TGameCursor::kKindCount ? kPointerKinds[kind].widget : nullptr;
+}
+
+int GetPointerResource(int kind)
+{
+    return kind >= 0 && kind < TGameCursor::kKindCount ? kPointerKinds[kind].resource : kNoCursor;
+}
+
+TGameCursor::TGameCursor()
+{
+    m_iWidth = 100;
+    m_iHeight = 100;
+    m_bMouseVisible = false;
+}
+
+TGameCursor::~TGameCursor()
+{
+    if (m_pParent != nullptr)
+        m_pParent->RemoveChild(this);
+}
+
+bool TGameCursor::CustomCursorOn()
+{
+    GameApp* app = GameApp::Get();
+    return app == nullptr || app->m_bCustomCursors;
+}
+
+unsigned TGameCursor::UpdateCount()
+{
+    return GameApp::Get() != nullptr ? static_cast<unsigned>(GameApp::GetUpdateCount()) : 0u;
+}
+
+int TGameCursor::GetMouseX()
+{
+    return hxMouseX();
+}
+
+int TGameCursor::GetMouseY()
+{
+    return hxMouseY();
+}
+
+void TGameCursor::AddToScreen()
+{
+    GameApp* app = GameApp::Get();
+    if (app == nullptr || app->GetWidgetManager() == nullptr)
+        return;
+    if (m_pParent == nullptr)
+        app->GetWidgetManager()->AddChild(this);
+    if (!hxIsEditorMode()) {
+        app->m_iCursorKind = 11;  // no cursor of the framework's own
+        app->UpdateCursor();
+    }
+}
+
+void TGameCursor::LoadCursorLayout()
+{
+    if (g_pLayoutManager != nullptr) {
+        (void)g_pLayoutManager->LoadLayout(kLayout, false);
+        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(kLayout), "Layer", "12", 0);
+    }
+    FindPointerWidgets();
+    m_iKind = 1;
+    // The layouts were just unloaded with every container made in code.
+    m_aFlyingItems.clear();
+    if (g_pAnimationManager != nullptr) {
+        for (const char* name : kCursorAnimations) {
+            // A missing pointer animation only leaves its pointer still.
+            if (hxAnimationContainer* animation = g_pAnimationManager->GetAnimation(name))
+                animation->Play(nullptr, true);
+        }
+    }
+    ClearClickPenalty();
+}
+
+void TGameCursor::FindPointerWidgets()
+{
+    for (int kind = 1; kind < kKindCount; ++kind) {
+        hxWidget* widget = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(kPointerKinds[kind].widget)
+                                                       : nullptr;
+        m_apPointers[static_cast<size_t>(kind - 1)] = widget;
+        if (widget != nullptr) {
+            SetText(widget, "zOrder", "254");
+            SetText(widget, "IgnoreMouseClicks", "1");
+        }
+    }
+    m_pAttachment = nullptr;
+    m_pPointer = nullptr;
+    m_pFollower = nullptr;
+    m_pFollowerRelease = nullptr;
+    m_iKind = 0;
+}
+
+bool TGameCursor::HasAllPointers() const
+{
+    return std::all_of(m_apPointers.begin(), m_apPointers.end(), [](hxWidget* widget) { return widget != nullptr; });
+}
+
+hxWidget* TGameCursor::PointerOfKind(int kind) const
+{
+    return kind > 0 && kind < kKindCount ? m_apPointers[static_cast<size_t>(kind - 1)] : nullptr;
+}
+
+void TGameCursor::AttachItem(hxWidget* widget, int behaviour, bool resize)
+{
+    DetachItem();
+    m_pAttachment = widget;
+    m_iAttachmentBehaviour = behaviour;
+    m_bResizeAttachment = resize;
+    if (widget == nullptr)
+        return;
+    m_iAttachmentOnLevelX = widget->GetInt("Left");
+    m_iAttachmentOnLevelY = widget->GetInt("Top");
+    m_iAttachmentOnLevelZ = widget->GetInt("zOrder");
+    SetText(widget, "Visible", "1");
+    SetText(widget, "zOrder", "249");
+    SetText(widget, "IgnoreMouseClicks", "1");
+}
+
+void TGameCursor::DetachItem()
+{
+    if (m_pAttachment != nullptr) {
+        SetText(m_pAttachment, "IgnoreMouseClicks", "0");
+        SetInteger(m_pAttachment, "Left", m_iAttachmentOnLevelX);
+        SetInteger(m_pAttachment, "Top", m_iAttachmentOnLevelY);
+        SetInteger(m_pAttachment, "zOrder", m_iAttachmentOnLevelZ);
+    }
+    m_uReturnTime = 0;
+    m_pAttachment = nullptr;
+}
+
+void TGameCursor::SetTargetWidget(hxWidget* widget, ThxFunctorBase* onRelease)
+{
+    m_pFollower = widget;
+    m_pFollowerRelease = onRelease;
+}
+
+void TGameCursor::StartClickPenalty()
+{
+    m_dClickPenaltyStart = hxClockTime();
+}
+
+bool TGameCursor::IsClickPenaltyActive() const
+{
+    return GetMouseY() <= 670 && m_dClickPenaltyStart != 0.0 && hxClockTime() < m_dClickPenaltyStart + 3.0;
+}
+
+void TGameCursor::DelayItemReturn()
+{
+    if (m_pAttachment == nullptr)
+        return;
+    const unsigned now = UpdateCount();
+    if (m_uLoadStamp != 0 && m_uLoadStamp + 10 >= now)
+        return;
+    m_uReturnTime = now + 3;
+}
+
+void TGameCursor::UpdatePointer()
+{
+    if (m_apPointers[0] == nullptr || m_apPointers[1] == nullptr || IsClickPenaltyActive())
+        return;
+    for (hxWidget* widget : m_apPointers) {
+        if (widget != nullptr)
+            SetText(widget, "Visible", "0");
+    }
+    GameApp* app = GameApp::Get();
+    const bool custom = CustomCursorOn();
+    if (m_iKind >= 0 && m_iKind < kKindCount) {
+        m_pPointer = PointerOfKind(m_iKind);
+        if (app != nullptr)
+            app->ShowGamePointer(custom ? kNoCursor : kPointerKinds[m_iKind].resource);
+    }
+    if (m_pAttachment != nullptr) {
+        m_pPointer = PointerOfKind(kHandKind);
+        if (app != nullptr)
+            app->ShowGamePointer(custom ? kNoCursor : kHandResource);
+    }
+    if (m_pPointer != nullptr) {
+        m_iPointerOffsetX = -m_pPointer->GetInt("PointerX");
+        m_iPointerOffsetY = -m_pPointer->GetInt("PointerY");
+        SetText(m_pPointer, "Visible", "1");
+    }
+}
+
+void TGameCursor::Update()
+{
+    ProcessItemReturn();
+}
+
+void TGameCursor::UpdateFraction(float)
+{
+    if (!HasAllPointers())
+        return;
+    const int mouseX = GetMouseX();
+    const int mouseY = GetMouseY();
+    if (IsClickPenaltyActive()) {
+        hxWidget* arrow = m_apPointers[0];
+        SetText(arrow, "Visible", "1");
+        SetInteger(arrow, "Rotate", static_cast<int>((hxClockTime() - m_dClickPenaltyStart) * 360.0));
+        SetInteger(arrow, "Left", mouseX - arrow->GetInt("PointerX"));
+        SetInteger(arrow, "Top", mouseY - arrow->GetInt("PointerY"));
+        for (size_t i = 1; i < m_apPointers.size(); ++i)
+            SetText(m_apPointers[i], "Visible", "0");
+        return;
+    }
+    UpdatePointer();
+    if (m_pFollower != nullptr) {
+        GameApp* app = GameApp::Get();
+        Glim::WidgetManager* manager = app != nullptr ? app->GetWidgetManager() : nullptr;
+        if (manager != nullptr && (manager->m_iActualDownButtons & Glim::kButtonBitLeft) == 0) {
+            ThxFunctorBase* release = m_pFollowerRelease;
+            m_pFollower = nullptr;
+            m_pFollowerRelease = nullptr;
+            if (release != nullptr)
+                release->Call(nullptr);
+        }
+    }
+    if (m_pPointer != nullptr) {
+        SetInteger(m_pPointer, "Rotate", 0);
+        SetInteger(m_pPointer, "Left", mouseX + m_iPointerOffsetX);
+        SetInteger(m_pPointer, "Top", mouseY + m_iPointerOffsetY);
+    }
+    if (m_pAttachment != nullptr) {
+        if (m_bResizeAttachment) {
+            SetInteger(m_pAttachment, "Width", 112);
+            SetInteger(m_pAttachment, "Height", 105);
+        }
+        int hotX = m_pAttachment->GetInt("PointerX");
+        int hotY = m_pAttachment->GetInt("PointerY");
+        if (hotX == 0 && hotY == 0) {
+            hotX = m_pAttachment->GetWidth() / 2;
+            hotY = m_pAttachment->GetHeight() / 2;
+        }
+        SetInteger(m_pAttachment, "Left", mouseX - hotX);
+        SetInteger(m_pAttachment, "Top", mouseY - hotY);
+        if (m_pAttachment->GetName() == kGlowWidget) {
+            if (m_pPointer != nullptr)
+                SetText(m_pPointer, "Visible", "0");
+            return;
+        }
+    }
+    if (m_pPointer != nullptr) {
+        if (m_pFollower != nullptr) {
+            SetInteger(m_pFollower, "Left", mouseX - m_pFollower->GetWidth() / 2);
+            SetInteger(m_pFollower, "Top", mouseY - m_pFollower->GetHeight() / 2);
+            SetText(m_pPointer, "Visible", "0");
+        } else {
+            SetText(m_pPointer, "Visible", "1");
+        }
+        if (!CustomCursorOn())
+            SetText(m_pPointer, "Visible", "0");
+    }
+}
+
+void TGameCursor::ProcessItemReturn()
+{
+    const unsigned now = UpdateCount();
+    if (m_uReturnTime == 0 || m_uReturnTime >= now)
+        return;
+    if (m_pAttachment == nullptr) {
+        m_uReturnTime = 0;
+        return;
+    }
+    GameApp* app = GameApp::Get();
+    if (m_iAttachmentBehaviour == 1) {
+        if (app != nullptr && ((app->m_pZoomFrame && app->m_pZoomFrame->IsAnimating()) ||
+                               (app->m_pMiniZoomFrame && app->m_pMiniZoomFrame->IsAnimating()))) {
+            m_uReturnTime = 0;
+            return;
+        }
+        if (app != nullptr) {
+            const std::string name = m_pAttachment->GetName();
+            if (app->m_Inventory.HasItem(name) && !app->m_Inventory.IsListedItem(name) &&
+                hxGameTime() > app->m_HintWindow.GetShowTime() + 0.2 && GetMouseY() < 630) {
+                ShowHint("It doesn't work here...");
+                PlayFailSound();
+            }
+            app->m_Inventory.ReturnItemFromCursor();
+        }
+    } else if (m_iAttachmentBehaviour == 2) {
+        if (m_pAttachment->GetName() == kGlowWidget) {
+            static constexpr const char* kTexts[] = {"Nothing mistical here...", "See no mysterious things in here...",
+                                                     "Second sight reveals nothing here..."};
+            ShowHint(kTexts[Platform::NextRandom() % 3]);
+            PlayFailSound();
+        }
+        FlyItemBack(m_pAttachment);
+    } else {
+        m_uReturnTime = 0;
+        return;
+    }
+    AttachItem(nullptr, 0, true);
+    m_uReturnTime = 0;
+}
+
+void TGameCursor::FlyItemBack(hxWidget* widget)
+{
+    if (widget == nullptr || g_pAnimationManager == nullptr)
+        return;
+    const float x0 = static_cast<float>(m_iAttachmentOnLevelX);
+    const float y0 = static_cast<float>(m_iAttachmentOnLevelY);
+    SetInteger(widget, "zOrder", m_iAttachmentOnLevelZ);
+
+    const std::string animationName = widget->GetName() + "|flyout";
+    hxAnimationContainer* container = g_pAnimationManager->CreateAnimation(animationName.c_str());
+    if (container == nullptr)
+        return;
+    m_aFlyingItems.push_back({container, animationName});
+
+    const int width = widget->GetWidth();
+    const int height = widget->GetHeight();
+    // A side of 0 (or less) would divide by zero: it counts as small.
+    const float scaleX = width > 0 ? std::min(100.0f / static_cast<float>(width), 1.0f) : 1.0f;
+    const float scaleY = height > 0 ? std::min(100.0f / static_cast<float>(height), 1.0f) : 1.0f;
+    const float scale = std::min(scaleX, scaleY);
+    const float left = widget->GetLeft();
+    const float top = widget->GetTop();
+    const float dx = x0 - std::trunc(static_cast<float>(width) * scale * 0.5f) - left;
+    const float dy = y0 - std::trunc(static_cast<float>(height) * scale * 0.5f) - top;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    const int frames = static_cast<int>(std::max(0.6666667f * distance, 70.0f) * 0.033333335f);
+
+    const float p0x = left;
+    const float p0y = top;
+    const float ex = x0 - left;
+    const float ey = y0 - top;
+    float p1x = std::clamp(p0x + 0.33f * ex, 0.0f, 700.0f);
+    float p1y = p0y + 0.33f * ey;
+    float p2x = std::clamp(p0x + 0.66f * ex, 0.0f, 700.0f);
+    float p2y = p0y + 0.66f * ey;
+    hxVector3 unit{ex, ey, 0.0f};
+    const float length = hxNormalize3(unit);
+    // A flight of length 0 has no direction and so no bend.
+    if (length > 0.0f) {
+        const float bendX = unit.x > 0.0f ? 0.5f * length * unit.y : 0.5f * length * -unit.y;
+        const float bendY = unit.x > 0.0f ? 0.5f * length * -unit.x : 0.5f * length * unit.x;
+        p1x += bendX;
+        p1y += bendY;
+        p2x += bendX;
+        p2y += bendY;
+    }
+
+    const std::string widgetName = widget->GetName();
+    const char* name = widgetName.c_str();
+    container->AddKey("Visible", name, 1, 1, 0, "0");
+    container->AddKey("Visible", name, 1, 1, 1, "1");
+    float t = 0.0f;
+    const float step = 5.0f / static_cast<float>(frames);
+    for (int frame = 0; frame < frames; frame += 5) {
+        const float u = 1.0f - t;
+        const float bx = u * u * u * p0x + 3.0f * u * u * t * p1x + 3.0f * u * t * t * p2x + t * t * t * x0;
+        const float by = u * u * u * p0y + 3.0f * u * u * t * p1y + 3.0f * u * t * t * p2y + t * t * t * y0;
+        container->AddKey("Left", name, 1, 1, frame, FloatText(bx).c_str());
+        container->AddKey("Top", name, 1, 1, frame, FloatText(by).c_str());
+        t += step;
+    }
+    container->AddKey("Left", name, 1, 1, frames, FloatText(x0).c_str());
+    container->AddKey("Top", name, 1, 1, frames, FloatText(y0).c_str());
+    container->PlayRange(0, frames, false, hxMakeFunctor(this, &TGameCursor::OnFlyBackFinished));
+}
+
+void TGameCursor::OnFlyBackFinished(hxWidgetEvent* event)
+{
+    if (event == nullptr)
+        return;
+    for (size_t i = 0; i < m_aFlyingItems.size(); ++i) {
+        if (m_aFlyingItems[i].container != event->animation)
+            continue;
+        hxAnimationContainer* container = m_aFlyingItems[i].container;
+        m_aFlyingItems[i] = m_aFlyingItems.back();
+        m_aFlyingItems.pop_back();
+        if (g_pAnimationManager != nullptr)
+            g_pAnimationManager->Unload(container);
+        return;
+    }
+}
+
+void TGameCursor::DropLostFlights()
+{
+    std::erase_if(m_aFlyingItems, [](const TFlight& flight) {
+        return g_pAnimationManager == nullptr ||
+               g_pAnimationManager->Find(flight.animationName.c_str()) != flight.container;
+    });
+}
+
+bool TGameCursor::HasFlyingItems()
+{
+    DropLostFlights();
+    return !m_aFlyingItems.empty();
+}
+
+void TGameCursor::Save()
+{
+    TiXmlElement* root = GameApp::Get() != nullptr ? GameApp::GetSaveRoot() : nullptr;
+    if (root == nullptr)
+        return;
+    hxXmlRemoveChild(root, "Cursor");
+    auto* element = new TiXmlElement("Cursor");
+    root->LinkEndChild(element);
+    element->SetAttribute("version", 1);
+    element->SetAttribute("kind", m_iKind);
+    if (m_pAttachment != nullptr) {
+        element->SetAttribute("AttachmentWidget", m_pAttachment->GetName());
+        element->SetAttribute("AttachmentBehaviour", m_iAttachmentBehaviour);
+        element->SetAttribute("ResizeAttachment", m_bResizeAttachment ? 1 : 0);
+        element->SetAttribute("iAttachmentOnLevelX", m_iAttachmentOnLevelX);
+        element->SetAttribute("iAttachmentOnLevelY", m_iAttachmentOnLevelY);
+        element->SetAttribute("iAttachmentOnLevelZ", m_iAttachmentOnLevelZ);
+    }
+}
+
+void TGameCursor::Load()
+{
+    FindPointerWidgets();
+    TiXmlElement* root = GameApp::Get() != nullptr ? GameApp::GetSaveRoot() : nullptr;
+    const TiXmlElement* element = root != nullptr ? root->FirstChildElement("Cursor") : nullptr;
+    int kind = 1;
+    const char* attachmentName = nullptr;
+    int behaviour = 1;
+    int resize = 1;
+    if (element != nullptr) {
+        if (element->Attribute("kind") != nullptr)
+            (void)hxXmlGetInt(element, "kind", &kind);
+        attachmentName = element->Attribute("AttachmentWidget");
+        if (element->Attribute("AttachmentBehaviour") != nullptr)
+            (void)hxXmlGetInt(element, "AttachmentBehaviour", &behaviour);
+        if (element->Attribute("ResizeAttachment") != nullptr)
+            (void)hxXmlGetInt(element, "ResizeAttachment", &resize);
+        (void)hxXmlGetInt(element, "iAttachmentOnLevelX", &m_iAttachmentOnLevelX);
+        (void)hxXmlGetInt(element, "iAttachmentOnLevelY", &m_iAttachmentOnLevelY);
+        (void)hxXmlGetInt(element, "iAttachmentOnLevelZ", &m_iAttachmentOnLevelZ);
+    }
+    SetKind(kind);
+    hxWidget* widget = nullptr;
+    if (attachmentName != nullptr && g_pLayoutManager != nullptr) {
+        widget = g_pLayoutManager->FindWidget(attachmentName);
+        // The screen and the pointer itself can never hang on the pointer.
+        if (widget != nullptr && (std::string_view(attachmentName) == "Screen" ||
+                                  std::find(m_apPointers.begin(), m_apPointers.end(), widget) != m_apPointers.end()))
+            widget = nullptr;
+    }
+    AttachItem(widget, widget != nullptr ? behaviour : 0, resize != 0);
+    if (widget == nullptr) {
+        m_iAttachmentBehaviour = behaviour;
+        m_bResizeAttachment = resize != 0;
+    }
+    m_uReturnTime = 0;
+    m_uLoadStamp = UpdateCount();
+}

@@ -1,0 +1,63 @@
+#include "game/GameplayStubs.h"
+
+#include <utility>
+
+#include "engine/hxLayoutManager.h"
+#include "engine/hxWidget.h"
+#include "game/GameApp.h"
+#include "platform/GameClock.h"
+#include "platform/Trace.h"
+
+TStubLife::TStubLife(const char* className) : m_pClassName(className)
+{
+    Platform::WriteDebugOutput(std::string("stub: built ") + m_pClassName + "\n");
+}
+
+TStubLife::~TStubLife()
+{
+    Platform::WriteDebugOutput(std::string("stub: freed ") + m_pClassName + "\n");
+}
+
+bool TInventory::IsItemFlying(hxWidget* widget) const
+{
+    return widget != nullptr && m_FlyingItems.count(widget->GetName()) != 0;
+}
+
+void THintWindow::ShowText(const std::string& text, const std::string& color)
+{
+    Platform::WriteDebugOutput("hint window: " + text + " (" + color + ")\n");
+    m_dShowTime = hxGameTime();
+}
+
+void TInGameMenu::OpenFastMenu()
+{
+    m_bPaused = true;
+    hxPauseGameTime();
+}
+
+TZoomScreenFrame::TZoomScreenFrame(std::string layout, std::string, std::string, std::string)
+    : m_sLayout(std::move(layout))
+{
+}
+
+void TZoomScreenFrame::SetNames(std::string, std::string, std::string) {}
+
+void TZoomScreenFrame::CopySetup(int, int, int, int) {}
+
+TTrailer::TTrailer(std::string folder, int number, TGameState nextState, bool, std::string, int, std::string)
+    : m_sFolder(std::move(folder)), m_iNumber(number), m_iNextState(nextState)
+{
+}
+
+void TTrailer::Update()
+{
+    if (m_bRunning)
+        End();
+}
+
+void TTrailer::End()
+{
+    m_bRunning = false;
+    if (GameApp* app = GameApp::Get())
+        app->SetState(m_iNextState, false);
+}

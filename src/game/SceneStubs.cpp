@@ -1,0 +1,128 @@
+#include "game/SceneStubs.h"
+
+#include <string>
+
+#include "engine/hxLayoutManager.h"
+#include "audio/SoundEffectManager.h"
+#include "engine/hxWidget.h"
+#include "game/GameApp.h"
+
+TSceneStub::TSceneStub(const char* className, TGameState state) : m_iState(state), m_Life(className) {}
+
+void TSceneStub::Enter()
+{
+    if (g_pLayoutManager == nullptr)
+        return;
+    g_pLayoutManager->UnloadAll();
+    GameApp::GetCursor()->LoadCursorLayout();
+    (void)g_pLayoutManager->LoadLayout(kLayout, true);
+    if (hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle"))
+        title->SetProperty("Text", std::string(GetStateName(m_iState)).c_str(), 0);
+
+    SetHiddenObjectsList(GameApp::GetHiddenObjectsList());
+    SetInventory(GameApp::GetInventory());
+    SetCursor(GameApp::GetCursor());
+    SetHintManager(GameApp::GetHintManager());
+    // One of each: an item to take, an object to carry onto its zone with a
+    // stencil shown meanwhile, a plain target.
+    AddPickableObject("inventory_key", "Key", "PlaceholderPickable", "", true, false);
+    AddUsableObject("PlaceholderZone", "PlaceholderItem", true, 2, false, false);
+    AddStencilObject("PlaceholderItem", "PlaceholderStencil");
+    AddTargetObject("PlaceholderTarget", 2);
+    RefreshWidgets();
+}
+
+bool TSceneStub::OnMouseDown(int x, int y, int button, int clicks)
+{
+    if (OnSceneMouseDown(x, y, false))
+        return true;
+    return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
+}
+
+void TSceneStub::HintRecharged()
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->PlaySound("SE_HINT_AVAILABLE", false);
+}
+
+std::unique_ptr<TGameScreen> CreateSceneObject(TGameState state)
+{
+    switch (state) {
+    case 9:
+        return std::make_unique<TScreen_01>();
+    case 10:
+        return std::make_unique<TScreen_01P1>();
+    case 11:
+        return std::make_unique<TScreen_01H1>();
+    case 12:
+        return std::make_unique<TScreen_02>();
+    case 13:
+        return std::make_unique<TScreen_03>();
+    case 14:
+        return std::make_unique<TScreen_03P1>();
+    case 15:
+        return std::make_unique<TScreen_04>();
+    case 16:
+        return std::make_unique<TScreen_05>();
+    case 17:
+        return std::make_unique<TScreen_06>();
+    case 18:
+        return std::make_unique<TScreen_06P1>();
+    case 19:
+        return std::make_unique<TScreen_07>();
+    case 20:
+        return std::make_unique<TScreen_07P1>();
+    case 21:
+        return std::make_unique<TScreen_08>();
+    case 22:
+        return std::make_unique<TScreen_08P1>();
+    case 23:
+        return std::make_unique<TScreen_09>();
+    case 24:
+        return std::make_unique<TScreen_09P1>();
+    case 25:
+        return std::make_unique<TScreen_10>();
+    case 26:
+        return std::make_unique<TScreen_10P1>();
+    case 27:
+        return std::make_unique<TScreen_11>();
+    case 28:
+        return std::make_unique<TScreen_12>();
+    case 29:
+        return std::make_unique<TScreen_13>();
+    case 30:
+        return std::make_unique<TScreen_130>();
+    case 31:
+        return std::make_unique<TScreen_14>();
+    case 32:
+        return std::make_unique<TScreen_15>();
+    case 33:
+        return std::make_unique<TScreen_15P1>();
+    case 34:
+        return std::make_unique<TScreen_16>();
+    case 35:
+        return std::make_unique<TScreen_16H1>();
+    case 36:
+        return std::make_unique<TScreen_16P1>();
+    case 37:
+        return std::make_unique<TScreen_16P2>();
+    case 38:
+        return std::make_unique<TScreen_17>();
+    case 39:
+        return std::make_unique<TScreen_18>();
+    case 40:
+        return std::make_unique<TScreen_19>();
+    case 41:
+        return std::make_unique<TScreen_20>();
+    case 42:
+        return std::make_unique<TScreen_21>();
+    case 43:
+        return std::make_unique<TScreen_22>();
+    case 44:
+        return std::make_unique<TScreen_23>();
+    case 45:
+        return std::make_unique<TScreen_24>();
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,308 @@
+#pragma once
+
+// The common base of every scene class. It keeps, as lists of records that
+// name layout widgets, what a scene shows and the player can act on (hidden
+// objects, click targets, pickable items, usable objects carried onto a
+// target, stencils, collectibles, morphing objects, the hide list), binds
+// those widgets to this object through twenty per-instance named callbacks
+// and answers their clicks and hovers.
+//
+// Records hold names, never widget or animation pointers: widgets are looked
+// up in the layout manager each time (a missing one is skipped silently, so
+// records may be added before their layout is loaded or after a close-up was
+// closed), and flights are found again by their container's registered name
+// (a container deleted meanwhile means no flight).
+//
+// The four shared objects (hidden-object list, inventory, cursor, hint
+// manager) are borrowed from the application and set on every entry; until
+// then every use of them is skipped.
+//
+// Thread: main thread only.
+
+#include <string>
+#include <vector>
+
+#include "gameplay/GameplayInterfaces.h"
+
+class TCursorInterface;
+class TiXmlElement;
+class hxAnimationContainer;
+
+// One named thing to find, with up to 50 places where it may be found.
+struct t_hidden_object {
+    static constexpr int kMaxInstances = 50;
+    struct Instance {
+        std::string widget;           // the instance widget's name
+        std::string inventoryWidget;  // not empty: finding it also gives an item
+        bool bAccesible = false;
+        bool bVisible = false;
+        bool bFound = false;
+        bool bHasDependency = false;
+        bool bHandCursor = false;
+        std::string flyAnimation;   // registered name of the fly-out in progress
+        std::string tailAnimation;  // registered name of the particle tail in progress
+        int tailPreset = 0;         // particle preset set of the tail; 0 none
+    };
+    int count = 0;
+    std::string displayName;  // "*" first: does not count and is never hinted
+    int sortOrder = 0;
+    Instance instances[kMaxInstances];
+};
+
+struct t_target_object {
+    int cursorKind = 1;
+    std::string widgetName;
+};
+
+// A scene widget shown only while a given item is on the pointer.
+struct t_stencil_object {
+    std::string inventoryWidgetName;
+    std::string widgetName;
+};
+
+struct t_pickable_object {
+    std::string widgetName;
+    std::string invWidgetName;  // the item's identity in the inventory
+    std::string invName;        // display name, already localised
+    std::string particleName;   // sparkle widget; empty for none
+    bool bVisible = true;
+    bool bHidden = false;
+    bool hintable = true;  // not saved
+};
+
+struct t_usable_object {
+    std::string widgetName;    // the object carried on the pointer
+    std::string onWidgetName;  // its target zone
+    int cursor_kind = 0;
+    bool bVisible = true;
+    bool bHidden = false;
+    bool bTargetHidden = false;
+};
+
+struct t_collect_object {
+    std::string widgetName;
+    std::string widgetNameFlyOut;
+    int collect_id = 0;
+    bool bVisible = true;
+    bool bHidden = false;
+    std::string flyAnimation;
+    std::string tailAnimation;
+    int tailPreset = 0;
+};
+
+struct t_morphing_object {
+    std::string targetName;
+    std::string w1Name;
+    std::string w2Name;
+    std::string wflyName;
+    bool bVisible = true;
+    bool bHidden = false;
+    int morph_id = 0;
+    std::string flyAnimation;
+    std::string tailAnimation;
+    int tailPreset = 0;
+};
+
+// One of t_chrono_channel's counters as the widget refresh reads them.
+struct t_chrono_channel {
+    std::string folder;
+    int iItemFoundFlags = 0;
+    int iItemFoundCount = 0;
+    int iItemTotalCount = 0;
+};
+
+class THiddenObjectGame : public THintMakerInterface, public TInventoryListener {
+public:
+    // Entries of the callback table, in registration order.
+    enum Callback {
+        kChronoOnScreen,
+        kChronoClose,
+        kClick,
+        kMouseEnter,
+        kMouseLeave,
+        kTargetClick,
+        kTargetMouseEnter,
+        kTargetMouseLeave,
+        kPickableClick,
+        kPickableMouseEnter,
+        kPickableMouseLeave,
+        kCollectClick,
+        kCollectMouseEnter,
+        kCollectMouseLeave,
+        kUsableClick,
+        kUsableMouseEnter,
+        kUsableMouseLeave,
+        kMorphingClick,
+        kMorphingMouseEnter,
+        kMorphingMouseLeave,
+        kCallbackCount
+    };
+    // The name formats, "%d" taking the instance number.
+    static const char* const kCallbackFormats[kCallbackCount];
+
+    // Takes the next instance number and registers the twenty callbacks.
+    THiddenObjectGame();
+    // Unregisters the callbacks; clears the inventory's listener and the
+    // hint manager's maker when they still point at this object.
+    ~THiddenObjectGame() override;
+    THiddenObjectGame(const THiddenObjectGame&) = delete;
+    THiddenObjectGame& operator=(const THiddenObjectGame&) = delete;
+
+    // --- Set-up, on every entry, in this order. ---
+    void SetHiddenObjectsList(THiddenObjectsListInterface* list);
+    void SetInventory(TInventoryInterface* inventory);
+    void SetCursor(TCursorInterface* cursor);
+    void SetHintManager(THintInterface* hintManager);
+
+    // Once per update, from the scene's UpdateScreen.
+    void Update();
+
+    const std::string& GetCallbackName(Callback which) const { return m_CallbackNames[which]; }
+    // Tester aids need a tester profile, which the game does not have.
+    static bool IsTesterProfile() { return false; }
+    // A found object's fly-out is still running.
+    bool IsFoundAnimationPending() const;
+
+    // --- Targets, pickables, usables, stencils. ---
+    void AddTargetObject(const std::string& widgetName, int cursorKind);
+    void RemoveTargetObject(const std::string& widgetName);
+    void AddPickableObject(const std::string& invWidgetName, const std::string& invName,
+                           const std::string& widgetName, const std::string& particleName, bool visible,
+                           bool hidden);
+    void HidePickableObject(const std::string& widgetName);
+    void ShowPickableObject(const std::string& widgetName);
+    void TakePickableObject(const std::string& widgetName);
+    void AddUsableObject(const std::string& targetWidgetName, const std::string& itemWidgetName, bool visible,
+                         int cursorKind, bool hidden, bool targetHidden);
+    void RemoveUsableObject(const std::string& itemWidgetName);
+    void HideUsableObject(const std::string& itemWidgetName);
+    void ShowUsableObject(const std::string& itemWidgetName);
+    void AddStencilObject(const std::string& inventoryWidgetName, const std::string& widgetName);
+    void AddHideObject(const std::string& widgetName);
+
+    // The click-rate check, with (x, y) in layout coordinates. True: the
+    // press is swallowed.
+    bool OnSceneMouseDown(int x, int y, bool force);
+    void ClearClickRecord();
+    void RefreshCursorUnderMouse();
+
+    // Applies the records to the widgets of the loaded layouts.
+    void RefreshWidgets();
+    void ClearHiddenObjectCallbacks(bool clearTargets, bool showHideList);
+
+    // --- Named callbacks that are not virtual. ---
+    void OnTargetObjectClick(hxWidgetEvent* event);
+    void OnPickableObjectClick(hxWidgetEvent* event);
+    void OnCollectObjectClick(hxWidgetEvent* event);
+    void OnUsableObjectClick(hxWidgetEvent* event);
+    void OnUsableObjectMouseEnter(hxWidgetEvent* event);
+    void OnMorphingObjectClick(hxWidgetEvent* event);
+
+    // --- TInventoryListener ---
+    void InventoryItemClicked(hxWidgetEvent* event) override;
+
+    // --- Virtual operations (after the hint maker's four). ---
+    virtual void OnClick(hxWidgetEvent* event);
+    virtual void OnMouseEnter(hxWidgetEvent* event);
+    virtual void OnMouseLeave(hxWidgetEvent* event);
+    virtual void OnChronoObjectClick(hxWidgetEvent* event);
+    virtual void OnChronoClose(hxWidgetEvent* event);
+    virtual void RefreshChronoItems(hxWidgetEvent* event);
+    virtual void LoadSceneState(bool stateOnly);
+    virtual void OnTargetObjectMouseEnter(hxWidgetEvent* event);
+    virtual void OnTargetObjectMouseLeave(hxWidgetEvent* event);
+    virtual void OnPickableObjectMouseEnter(hxWidgetEvent* event);
+    virtual void OnPickableObjectMouseLeave(hxWidgetEvent* event);
+    virtual void SpareHook16(hxWidget* widget);
+    virtual void TargetClicked(hxWidget* widget);
+    // The record is a copy: an override may add or remove records before it
+    // calls the base, which writes its flags to the listed record of the
+    // same name.
+    virtual void PickableTaken(hxWidget* widget, t_pickable_object record);
+    virtual void CollectObjectFound(hxWidget* widget, t_collect_object record);
+    virtual void MorphingObjectFound(hxWidget* widget, t_morphing_object record);
+    virtual void PickUpUsableObject(hxWidget* widget);
+    virtual void UsableItemApplied(t_usable_object record);
+    virtual void FinishHiddenObjectMode();
+    virtual void SpareHook24(const std::string& widgetName);
+    virtual bool IsPuzzleState(hxWidget* clicked, hxWidget* carried);
+    virtual void SpareHook26(const std::string& widgetName);
+    virtual void SpareHook27(hxWidget* widget, const std::string& inventoryWidgetName);
+    virtual bool IsWidgetOnScreen(hxWidget* widget);
+    virtual bool AcceptName(const std::string& name);
+    virtual bool AcceptName2(const std::string& name);
+    virtual bool HasSomethingToDo(const std::vector<int>& visitedSceneIds, int flags);
+    virtual void CollectReachableScenes(std::vector<int>& sceneIds);
+    virtual std::string GetSceneText();
+    virtual void JournalClosed();
+    virtual void CloseAllZooms();
+    virtual bool MayOpenJournal();
+    virtual bool MayOpenCollectibles();
+    virtual void CountFinishedSearch();
+    virtual void CountSolvedPuzzle();
+    virtual void RefreshSceneWidgets();
+    virtual void UseChronometer(int channel);
+    virtual void ApplyChronometer(hxWidgetEvent* event);
+
+    // --- THintMakerInterface. A scene class also derives from TGameScreen,
+    // whose MakeHint has another result type, so it cannot override this
+    // one; it gives its hint steps in MakeHintSteps instead. ---
+    bool MakeHint() final { return MakeHintSteps(); }
+    virtual bool MakeHintSteps() = 0;
+    void SpareHook2() override {}
+    bool SpareFlag3() override { return false; }
+
+    // The difficulty option word the refresh and the click penalty read.
+    static int GetDifficultyOptions();
+
+    // Members, in declaration order.
+    int m_iCurState = 0;
+    float m_fAchievementTimeGameStart = 0.0f;
+    bool m_bAchievementHintIsNotUsed = false;
+    bool m_bAchievementSkipIsNotUsed = true;
+    int m_iAchievementBits = 0;
+    int m_iChronoChannel = -1;
+    bool m_bListSmallNumber = false;
+    bool m_bListSecondFlag = false;
+    std::vector<float> m_FoundTimes;
+    int m_iInstance = 0;
+    std::string m_CallbackNames[kCallbackCount];
+    int flyOut_x = 0;
+    int flyOut_y = 0;
+    std::vector<float> m_ClickTimes;  // hxClockTime seconds, newest first
+    int inventory_flyOut_x = 0;
+    int inventory_flyOut_y = 0;
+    bool bGameEndCalled = false;
+    std::vector<t_chrono_channel> m_ChronoChannels;
+    std::vector<t_hidden_object> m_HiddenObjects;
+    std::vector<t_target_object> m_TargetObjects;
+    std::vector<t_stencil_object> m_StencilObjects;
+    std::string m_strCarriedUsable;
+    std::vector<std::string> m_HideObjects;
+    THiddenObjectsListInterface* m_pHiddenObjectsList = nullptr;
+    TInventoryInterface* m_pInventory = nullptr;
+    TCursorInterface* m_pCursor = nullptr;
+    THintInterface* m_pHintManager = nullptr;
+    std::vector<t_pickable_object> m_PickableObjects;
+    std::vector<t_collect_object> m_CollectObjects;
+    std::vector<t_morphing_object> m_MorphingObjects;
+    std::vector<t_usable_object> m_UsableObjects;
+
+protected:
+    // The widget of that name, or null; a probe that records no miss.
+    static hxWidget* Widget(const std::string& name);
+    static void SetCallbacks(const std::string& widgetName, const std::string& click, const std::string& enter,
+                             const std::string& leave);
+    static void SetVisible(const std::string& widgetName, bool visible);
+    // The container of a flight, null when it was deleted.
+    static hxAnimationContainer* FindFlight(const std::string& animationName);
+    void SetKind(int kind);
+    hxWidget* CarriedWidget();
+    static void PlaySound(const char* name);
+    static void RestartSound(const char* name);
+
+private:
+    void RegisterCallbacks();
+    t_pickable_object* FindPickable(const std::string& widgetName);
+    t_usable_object* FindUsable(const std::string& itemWidgetName);
+};

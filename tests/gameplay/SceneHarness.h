@@ -1,0 +1,312 @@
+#pragma once
+
+// The scene test harness: the game headless on the test backends and the
+// fake clock, over the demo data's cursor files and a placeholder layout the
+// test writes; a recording sound manager; a test scene entered through the
+// real SetState whose overrides record their calls and run a test action;
+// clicks and hovers sent through the window system as in play.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/SoundEffectManager.h"
+#include "game/GameScreen.h"
+#include "game/ShellTestSupport.h"
+#include "gameplay/HiddenObjectGame.h"
+#include "platform/Random.h"
+
+namespace SceneTest {
+
+// Every play and stop, registered effect or not, in order.
+class RecordingSoundManager : public TSoundEffectManager {
+public:
+    struct Call {
+        std::string op;  // "play", "stop", "stopAllLooping"
+        std::string name;
+        bool loop = false;
+        bool operator==(const Call&) const = default;
+    };
+    void PlaySound(std::string_view id, bool loop) override { m_Calls.push_back({"play", std::string(id), loop}); }
+    void StopSound(std::string_view id) override { m_Calls.push_back({"stop", std::string(id), false}); }
+    void StopAllLooping() override { m_Calls.push_back({"stopAllLooping", "", false}); }
+
+    // The names played, in order.
+    std::vector<std::string> Played() const
+    {
+        std::vector<std::string> names;
+        for (const Call& call : m_Calls)
+            if (call.op == "play")
+                names.push_back(call.name);
+        return names;
+    }
+    std::vector<Call> m_Calls;
+};
+
+inline constexpr const char* kTestLayout = "screen\\scenetest\\layout.xml";
+inline constexpr TGameState kTestState = 9;
+
+// A scene whose overrides record what reaches them; each runs its test
+// action (when set) before the base behaviour.
+class TestScene : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
+public:
+    void InitOnce() override {}
+    void Enter() override
+    {
+        ++m_iEntered;
+        g_pLayoutManager->UnloadAll();
+        GameApp::GetCursor()->LoadCursorLayout();
+        (void)g_pLayoutManager->LoadLayout(kTestLayout, true);
+        SetHiddenObjectsList(GameApp::GetHiddenObjectsList());
+        SetInventory(GameApp::GetInventory());
+        SetCursor(GameApp::GetCursor());
+        SetHintManager(GameApp::GetHintManager());
+        if (m_OnEnter)
+            m_OnEnter(*this);
+        RefreshWidgets();
+    }
+    void UpdateScreen() override { Update(); }
+    void PrepareSave() override {}
+    void SaveScreenState() override {}
+    int GetScreenId() override { return kTestState; }
+    bool OnMouseDown(int x, int y, int button, int clicks) override
+    {
+        const bool swallowed = OnSceneMouseDown(x, y, false);
+        m_Log.push_back("OnMouseDown " + std::to_string(x) + "," + std::to_string(y) + (swallowed ? " swallowed" : ""));
+        if (swallowed)
+            return true;
+        return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
+    }
+    THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    bool MakeHintSteps() override { return false; }
+    void HintRecharged() override {}
+
+    void TargetClicked(hxWidget* widget) override
+    {
+        m_Log.push_back("TargetClicked " + (widget != nullptr ? widget->GetName() : std::string()));
+        if (m_OnTarget)
+            m_OnTarget(*this, widget);
+    }
+    void PickableTaken(hxWidget* widget, t_pickable_object record) override
+    {
+        m_Log.push_back("PickableTaken " + record.widgetName);
+        if (m_OnPickable)
+            m_OnPickable(*this, widget);
+        THiddenObjectGame::PickableTaken(widget, record);
+    }
+    void UsableItemApplied(t_usable_object record) override
+    {
+        m_Log.push_back("UsableItemApplied " + record.widgetName);
+        if (m_OnUsable)
+            m_OnUsable(*this);
+        THiddenObjectGame::UsableItemApplied(record);
+    }
+    bool IsPuzzleState(hxWidget* clicked, hxWidget* carried) override
+    {
+        m_Log.push_back("IsPuzzleState " + clicked->GetName() + "," + carried->GetName());
+        return m_bPuzzleState;
+    }
+
+    std::function<void(TestScene&)> m_OnEnter;
+    std::function<void(TestScene&, hxWidget*)> m_OnTarget;
+    std::function<void(TestScene&, hxWidget*)> m_OnPickable;
+    std::function<void(TestScene&)> m_OnUsable;
+    bool m_bPuzzleState = false;
+    int m_iEntered = 0;
+    std::vector<std::string> m_Log;
+};
+
+class SceneFixture : public ShellTest::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        Platform::SeedRandom(1);
+    }
+    void TearDown() override
+    {
+        if (!m_bMissExpected)
+            EXPECT_TRUE(Platform::RecordedMisses().empty()) << Platform::RecordedMisses().front();
+        m_pScene = nullptr;
+        ShellFixture::TearDown();
+    }
+
+    // The game at `width` (1024 or 1360) on the test backends, with the
+    // recording sound manager; no state entered yet.
+    void StartGame(int width = 1024)
+    {
+        Game::TGameSwitches switches;
+        ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
+        hxGameClock::Start();
+        m_app = std::make_unique<ShellTest::TestGameApp>();
+        m_app->m_bWindowed = true;
+        m_app->m_bLoadingThreadDone = true;
+        // The harness does the loading step's work itself below.
+        m_app->m_bLoaded = true;
+        m_app->m_bForce16x9 = width == 1360;
+        ASSERT_FALSE(m_app->InitGame(false, 0).has_value());
+        ASSERT_EQ(m_app->m_iWidth, width);
+        hxInitEngine(m_app.get(), false);
+        m_app->ShowMainWindow();
+        m_app->GetMenu()->GetLogin().SetName("Bob");
+        if (g_pLayoutManager->FindWidget("Screen") == nullptr)
+            (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+        m_app->m_Cursor.AddToScreen();
+        auto sounds = std::make_unique<RecordingSoundManager>();
+        m_pSounds = sounds.get();
+        m_app->m_pSoundEffects = std::move(sounds);
+    }
+
+    // The game with the test scene, which loads `widgets` as its layout,
+    // current in state 9; `onEnter` adds its records.
+    void StartScene(const std::vector<ShellTest::WidgetBox>& widgets, int width = 1024,
+                    std::function<void(TestScene&)> onEnter = nullptr)
+    {
+        m_program.Write("screen/scenetest/layout.xml", ShellTest::LayoutOf(widgets));
+        StartGame(width);
+        if (HasFatalFailure())
+            return;
+        auto scene = std::make_unique<TestScene>();
+        m_pScene = scene.get();
+        m_pScene->m_OnEnter = std::move(onEnter);
+        m_app->m_apScreens[static_cast<size_t>(kTestState - kFirstSceneState)] = std::move(scene);
+        m_app->SetState(kTestState, false);
+        ASSERT_EQ(m_app->GetCurrentScreen(), static_cast<TGameScreen*>(m_pScene));
+        m_pSounds->m_Calls.clear();
+    }
+
+    // The centre of the widget's framework rectangle in window coordinates;
+    // fails when the widget is missing, hidden or not topmost there.
+    ::testing::AssertionResult CentreOf(const std::string& name, int& x, int& y)
+    {
+        hxWidget* widget = Find(name.c_str());
+        if (widget == nullptr)
+            return ::testing::AssertionFailure() << "no widget " << name;
+        Glim::Widget* glim = widget->GetGlimWidget();
+        float left = 0.0f;
+        float top = 0.0f;
+        for (Glim::WidgetContainer* node = glim; node != nullptr; node = node->m_pParent) {
+            auto* visual = dynamic_cast<Glim::Widget*>(node);
+            if (visual != nullptr && !visual->m_bVisible)
+                return ::testing::AssertionFailure() << name << " is hidden";
+            left += node->m_fX;
+            top += node->m_fY;
+        }
+        x = static_cast<int>(left) + glim->m_iWidth / 2;
+        y = static_cast<int>(top) + glim->m_iHeight / 2;
+        Glim::Widget* top_widget = m_app->GetWidgetManager()->FindWidgetAt(x, y, nullptr, nullptr);
+        if (top_widget != glim)
+            return ::testing::AssertionFailure() << name << " is not topmost at " << x << "," << y << " ("
+                                                 << (top_widget != nullptr ? top_widget->GetName() : "none") << ")";
+        return ::testing::AssertionSuccess();
+    }
+    void Hover(const std::string& name)
+    {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(CentreOf(name, x, y));
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
+        Turns();
+    }
+    void Click(const std::string& name)
+    {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(CentreOf(name, x, y));
+        ClickAt(x, y);
+    }
+    // The client point the window system must report for a point of the
+    // widget tree (the window may be scaled).
+    Platform::Point ClientOf(int x, int y)
+    {
+        Glim::WidgetManager& manager = *m_app->GetWidgetManager();
+        auto inverse = [](int value, int sourceStart, int sourceExtent, int destStart, int destExtent, auto forward) {
+            if (destExtent == 0)
+                return value;
+            const int guess = static_cast<int>((int64_t{value} - destStart) * sourceExtent / destExtent) + sourceStart;
+            for (int delta : {0, 1, -1, 2, -2})
+                if (forward(guess + delta) == value)
+                    return guess + delta;
+            return guess;
+        };
+        const Glim::Rect& src = manager.m_MouseSourceRect;
+        const Glim::Rect& dst = manager.m_MouseDestRect;
+        const int clientX = inverse(x, src.mX, src.mWidth, dst.mX, dst.mWidth, [&](int c) {
+            int mx = c;
+            int my = 0;
+            manager.MapMousePoint(mx, my);
+            return mx;
+        });
+        const int clientY = inverse(y, src.mY, src.mHeight, dst.mY, dst.mHeight, [&](int c) {
+            int mx = 0;
+            int my = c;
+            manager.MapMousePoint(mx, my);
+            return my;
+        });
+        return {clientX, clientY};
+    }
+    // A press and release at a point of the widget tree.
+    void ClickAt(int x, int y)
+    {
+        using Button = Platform::TestWindowSystem::Button;
+        const Platform::Point client = ClientOf(x, y);
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Left, true, client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Left, false, client);
+        Turns();
+    }
+    // Loop turns until the queued input is handled.
+    void Turns()
+    {
+        for (int i = 0; i < 8; ++i) {
+            bool updated = false;
+            (void)m_app->LoopIteration(&updated);
+        }
+    }
+    // n frames of 10 ms: the clock moves on and the game's per-frame update
+    // runs (scene, cursor, animations).
+    void Step(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            AdvanceSeconds(0.01);
+            m_app->UpdateFractionHook();
+        }
+    }
+    void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
+    static bool Visible(hxWidget* widget) { return widget != nullptr && widget->GetInt("Visible") != 0; }
+    bool Visible(const char* name) { return Visible(Find(name)); }
+    int Kind() { return m_app->m_Cursor.GetKind(); }
+    std::string Carried()
+    {
+        hxWidget* held = m_app->m_Cursor.GetAttachedItem();
+        return held != nullptr ? held->GetName() : std::string();
+    }
+    // Every record names a live widget.
+    void ExpectRecordsResolve()
+    {
+        auto live = [&](const std::string& name) {
+            EXPECT_NE(Find(name.c_str()), nullptr) << "record names missing widget " << name;
+        };
+        for (const t_target_object& target : m_pScene->m_TargetObjects)
+            live(target.widgetName);
+        for (const t_pickable_object& pickable : m_pScene->m_PickableObjects)
+            live(pickable.widgetName);
+        for (const t_usable_object& usable : m_pScene->m_UsableObjects) {
+            live(usable.widgetName);
+            live(usable.onWidgetName);
+        }
+        for (const t_stencil_object& stencil : m_pScene->m_StencilObjects)
+            live(stencil.widgetName);
+        for (const std::string& name : m_pScene->m_HideObjects)
+            live(name);
+    }
+
+    TestScene* m_pScene = nullptr;
+    RecordingSoundManager* m_pSounds = nullptr;
+    bool m_bMissExpected = false;
+};
+
+} // namespace SceneTest
