@@ -330,16 +330,12 @@ void TGameCursor::UpdateFraction(float)
             return;
         }
     }
+    if (m_pFollower != nullptr) {
+        SetInteger(m_pFollower, "Left", mouseX - m_pFollower->GetWidth() / 2);
+        SetInteger(m_pFollower, "Top", mouseY - m_pFollower->GetHeight() / 2);
+    }
     if (m_pPointer != nullptr) {
-        if (m_pFollower != nullptr) {
-            SetInteger(m_pFollower, "Left", mouseX - m_pFollower->GetWidth() / 2);
-            SetInteger(m_pFollower, "Top", mouseY - m_pFollower->GetHeight() / 2);
-            SetText(m_pPointer, "Visible", "0");
-        } else {
-            SetText(m_pPointer, "Visible", "1");
-        }
-        if (!CustomCursorOn())
-            SetText(m_pPointer, "Visible", "0");
+        SetText(m_pPointer, "Visible", m_pFollower != nullptr || !CustomCursorOn() ? "0" : "1");
     }
 }
 
@@ -469,7 +465,7 @@ void TGameCursor::OnFlyBackFinished(hxWidgetEvent* event)
 void TGameCursor::DropLostFlights()
 {
     std::erase_if(m_aFlyingItems, [](const TFlight& flight) {
-        return g_pAnimationManager == nullptr ||
+        return flight.container == nullptr || g_pAnimationManager == nullptr ||
                g_pAnimationManager->Find(flight.animationName.c_str()) != flight.container;
     });
 }

@@ -63,6 +63,16 @@ TEST_F(AnimationManager, OneContainerPerNameAndOneRead)
     EXPECT_EQ(Registered(), (std::vector<std::string>{"SLIDE.XML", "slide.xml"}));
 }
 
+TEST_F(AnimationManager, FindNeverLoads)
+{
+    m_base.Write("slide.xml", Slide("300"));
+    EXPECT_EQ(Animations().Find("slide.xml"), nullptr);
+    EXPECT_TRUE(Registered().empty());
+    hxAnimationContainer* loaded = Animations().GetAnimation("slide.xml");
+    EXPECT_EQ(Animations().Find("slide.xml"), loaded);
+    EXPECT_EQ(Animations().Find(nullptr), nullptr);
+}
+
 TEST_F(AnimationManager, AMissingOrBrokenFileLoadsOnceItIsThere)
 {
     EXPECT_EQ(Animations().GetAnimation("later.xml"), nullptr);

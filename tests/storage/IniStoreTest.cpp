@@ -259,6 +259,18 @@ TEST_F(IniStoreFiles, RewriteWritesSortedSectionsWithCrLf)
                               "[b]\r\ny=2\r\nz=1\r\n\r\n");
 }
 
+TEST_F(IniStoreFiles, SeveralKeysGoInOneRewriteAndARefusedTextIsSkipped)
+{
+    const std::string path = PathOf("profile.ini");
+    WriteFile(path, "[Game]\nKeep=1\nA=old\n");
+    const std::pair<std::string, std::string> keys[] = {{"B", "2"}, {"A", "1"}, {"Bad", "x\ny"}, {"C", "3"}};
+    EXPECT_FALSE(IniStore::SetStrings("Game", keys, path));
+    EXPECT_EQ(ReadFile(path), "[Game]\r\nA=1\r\nB=2\r\nC=3\r\nKeep=1\r\n\r\n");
+    const std::pair<std::string, std::string> good[] = {{"A", "9"}};
+    EXPECT_TRUE(IniStore::SetStrings("Game", good, path));
+    EXPECT_EQ(IniStore::GetString("Game", "A", "", path), "9");
+}
+
 TEST_F(IniStoreFiles, TextsThatWouldNotReadBackAreRefused)
 {
     const std::string path = PathOf("Bob.ini");

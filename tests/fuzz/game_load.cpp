@@ -1,0 +1,53 @@
+// Feeds raw bytes to GameApp's load as a save document, on the stand-in
+// scenes and without a window or the engine. A load either enters a scene
+// state or fails with the document reset to an empty root; nothing is
+// written.
+
+#include "game/GameApp.h"
+
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+GameApp* App()
+{
+    static std::unique_ptr<GameApp> app = [] {
+        // The save folder goes below a private temporary home.
+        char folder[] = "/tmp/velmora_fuzz_game_XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            std::abort();
+        setenv("XDG_DATA_HOME", folder, 1);
+        return std::make_unique<GameApp>();
+    }();
+    return app.get();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    GameApp* app = App();
+    app->m_iState = STATE_MAIN_MENU;
+    app->m_pCurrentScreen = nullptr;
+    const bool loaded = app->LoadFromText(std::string(reinterpret_cast<const char*>(data), size));
+    const TiXmlElement* root = GameApp::GetSaveRoot();
+    if (root == nullptr)
+        std::abort();
+    if (loaded) {
+        if (!IsSceneState(app->m_iState))
+            std::abort();
+    } else if (root->FirstAttribute() != nullptr || root->FirstChild() != nullptr ||
+               app->m_iState != STATE_MAIN_MENU) {
+        std::abort();
+    }
+    return 0;
+}
