@@ -112,6 +112,11 @@ constexpr const char* kArrowCursorResource = "32512";
 
 } // namespace
 
+GameApp::GlobalPointerReset::~GlobalPointerReset()
+{
+    g_pGameApp = nullptr;
+}
+
 GameApp* GameApp::Get()
 {
     return g_pGameApp;
@@ -218,9 +223,7 @@ GameApp::~GameApp()
     if (hxGetGameHooks() == this)
         hxSetGameHooks(nullptr);
     m_pCurrentScreen = nullptr;
-    // The members follow in reverse order; the menu, declared first, last.
-    // The global stays set until then: the menu's destructor and the
-    // stand-ins may still reach the application.
+    // The members follow in reverse order, the menu last.
 }
 
 std::optional<int> GameApp::InitGame(bool editorMode, int startScreenId)
@@ -356,8 +359,6 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
 {
     if (state == STATE_NONE)
         return;
-    Platform::WriteDebugOutput("GameApp: state " + std::to_string(state) + " " + std::string(GetStateName(state)) +
-                               "\n");
     if (state != m_iState) {
         m_pZoomFrame->AbortAnimation();
         m_pMiniZoomFrame->AbortAnimation();
@@ -394,6 +395,7 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
         trailer->Start();
         m_pCurrentScreen = nullptr;
         m_iState = state;
+        TraceState();
         return;
     }
     case STATE_EXIT:
@@ -412,6 +414,7 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
 
     const bool changed = m_iState != state && !fromLoad;
     m_iState = state;
+    TraceState();
     if (m_pCurrentScreen != nullptr) {
         if (m_pCurrentScreen->GetHiddenObjectGame() != nullptr && THiddenObjectGame::IsTesterProfile()) {
             if (auto* scene02 = dynamic_cast<TScreen_02*>(GetSceneOfState(STATE_SCREEN_02)))
@@ -423,6 +426,12 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
     }
     if (changed && g_pLayoutManager != nullptr)
         g_pLayoutManager->PreloadAll();
+}
+
+void GameApp::TraceState() const
+{
+    Platform::WriteDebugOutput("GameApp: state " + std::to_string(m_iState) + " " +
+                               std::string(GetStateName(m_iState)) + "\n");
 }
 
 bool GameApp::EnterLogo(TGameState state)

@@ -147,6 +147,13 @@ public:
 
     // ---------------------------------------------------------------------
     // Members, in the order of construction.
+
+    // Clears the global application pointer once every member below is
+    // gone: the menu's destructor and the stand-ins still reach the
+    // application while they die.
+    struct GlobalPointerReset {
+        ~GlobalPointerReset();
+    } m_GlobalPointerReset;
     std::unique_ptr<TMenu> m_pMenu;
     std::unique_ptr<TTrailer> m_pTrailer1;
     std::unique_ptr<TTrailer> m_pTrailer2;
@@ -222,6 +229,8 @@ private:
     // Entry work of the logo states; false when the state must not become
     // current (state 1 without its animation).
     bool EnterLogo(TGameState state);
+    // "GameApp: state <n> <name>" once a state became current.
+    void TraceState() const;
     void PlaySoundEffect(const char* name);
     void StopSoundEffect(const char* name);
     void ReloadChangedLocalization();

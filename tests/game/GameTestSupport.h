@@ -1,0 +1,270 @@
+#pragma once
+
+// Game-level tests: a program folder and a save folder made by the test, the
+// entry point's start-up over them, a GameApp on the fake clock with the
+// platform's test backends (or the real SDL backends on the dummy drivers),
+// and small data fixtures: logo layouts and animations, the menu and the
+// placeholder screen.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/EntryPoint.h"
+#include "game/GameApp.h"
+#include "game/GameSwitches.h"
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/GameClock.h"
+#include "platform/Trace.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "storage/GroupFileStore.h"
+#include "storage/IniStore.h"
+#include "support/TempFolder.h"
+
+namespace GameTest {
+
+inline constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
+
+// Sets an environment variable for one scope, restoring the old value.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// A GameApp on the test backends unless told to use SDL.
+class TestGameApp : public GameApp {
+public:
+    explicit TestGameApp(bool useSdl = false) : m_bUseSdl(useSdl)
+    {
+        // Tests run side by side; none claims the product.
+        m_bSingleInstance = false;
+    }
+
+    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
+    {
+        if (m_bUseSdl)
+            return GameApp::CreateWindowSystem();
+        return Platform::TestWindowSystem::Create();
+    }
+    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
+    {
+        if (m_bUseSdl)
+            return GameApp::CreateDisplayDriver();
+        return Platform::MemoryDisplayDriver::Create();
+    }
+
+    // Drawing is the slow part of a frame under the sanitizers; the state
+    // tests look at states and widgets, not pixels.
+    bool DrawFrame() override { return m_bDraw ? GameApp::DrawFrame() : false; }
+
+    // Turns the loop until the fake time has moved by `milliseconds` or the
+    // game ended.
+    void RunFor(Platform::FakeTimeSource& clock, uint64_t milliseconds)
+    {
+        const uint64_t end = clock.NowNanoseconds() + milliseconds * 1000000ull;
+        while (clock.NowNanoseconds() < end && !m_bShutdown) {
+            const uint64_t before = clock.NowNanoseconds();
+            bool updated = false;
+            if (!LoopIteration(&updated))
+                break;
+            // A turn that did not sleep (a skipped draw, the real backends)
+            // still lets time pass.
+            if (clock.NowNanoseconds() == before)
+                clock.Advance(1000000ull);
+        }
+    }
+    // A left click at a point of the window, through the input queue.
+    void Click(int x, int y)
+    {
+        const intptr_t point = static_cast<intptr_t>((static_cast<uint32_t>(y) << 16) | static_cast<uint16_t>(x));
+        QueueMessage(Platform::WM_MOUSEMOVE, 0, point);
+        QueueMessage(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, point);
+        QueueMessage(Platform::WM_LBUTTONUP, 0, point);
+    }
+
+    bool m_bUseSdl;
+    bool m_bDraw = false;
+};
+
+// Data fixtures, written below a program folder ('/' between folders).
+struct DataSet {
+    bool publisherAnimation = true;
+    bool oakmereAnimation = true;
+    bool lanternfoldAnimation = true;
+    bool fadeOut = true;
+};
+
+// A layout of one Bitmap widget, clickable when `callback` is given.
+inline std::string LayoutWith(const std::string& widget, const std::string& callback = "", int x = 100,
+                              int y = 100)
+{
+    std::string layout = "<WidgetLayout version=\"1\">\n"
+                         "  <Widget name=\"" + widget + "\" class=\"Bitmap\">\n"
+                         "    <Left value=\"" + std::to_string(x) + "\" />\n"
+                         "    <Top value=\"" + std::to_string(y) + "\" />\n"
+                         "    <Width value=\"100\" />\n"
+                         "    <Height value=\"40\" />\n";
+    if (!callback.empty())
+        layout += "    <OnClickCallback value=\"" + callback + "\" />\n";
+    layout += "  </Widget>\n</WidgetLayout>\n";
+    return layout;
+}
+
+// `frames` frames long (30 a second) over the widget's "Left".
+inline std::string AnimationOver(const std::string& widget, int frames)
+{
+    return "<AnimationContainer version=\"1\">\n"
+           "  <Track name=\"" + widget + "|Left\" propertytype=\"1\" controllertype=\"1\">\n"
+           "    <Key frame=\"0\" value=\"100\" flags=\"0\" />\n"
+           "    <Key frame=\"" + std::to_string(frames) + "\" value=\"200\" flags=\"0\" />\n"
+           "  </Track>\n"
+           "  <TotalRange start=\"0\" end=\"" + std::to_string(frames) + "\" />\n"
+           "</AnimationContainer>\n";
+}
+
+inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& set = {})
+{
+    folder.Write("game.ini", "[Game]\nLanguage=0\n");
+    folder.Write("screen/cursor/layout.xml", "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
+    struct Logo {
+        const char* folder;
+        const char* widget;
+        bool animation;
+        int frames;
+    };
+    const Logo logos[] = {
+        {"Logo/Publisher", "LogoPublisher", set.publisherAnimation, 30},
+        {"Logo/oakmere", "LogoOakmere", set.oakmereAnimation, 45},
+        {"Logo/lanternfold", "LogoLanternfold", set.lanternfoldAnimation, 60},
+    };
+    for (const Logo& logo : logos) {
+        folder.Write(std::string(logo.folder) + "/layout.xml", LayoutWith(logo.widget));
+        if (logo.animation)
+            folder.Write(std::string(logo.folder) + "/animation.xml", AnimationOver(logo.widget, logo.frames));
+    }
+    if (set.fadeOut)
+        folder.Write("screen/fadeinfadeout/fadeout_animation.xml", AnimationOver("FadeOut", 15));
+    folder.Write("screen/mainmenu/layout.xml", LayoutWith("MenuExit", "MenuExit", 400, 600));
+    folder.Write("screen/placeholder/layout.xml", LayoutWith("PlaceholderBack", "PlaceholderBack", 20, 700));
+}
+
+// Program folder, save folder, fake clock and captured trace; the start-up
+// of the entry point and a GameApp made on demand.
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override { Platform::ClearRecordedMisses(); }
+    void TearDown() override
+    {
+        StopApp();
+        Glim::GroupFileStore::Shutdown();
+        g_Localization = hxLocalization();
+        g_Localization.m_iLanguage = 0;
+        Platform::ClearRecordedMisses();
+    }
+
+    // The entry point's steps before the application; a value is a tool's
+    // exit code.
+    std::optional<int> StartUp(std::initializer_list<const char*> arguments)
+    {
+        std::vector<const char*> argv{"velmora"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        m_switches = Game::ParseGameSwitches(static_cast<int>(argv.size()), argv.data());
+        return Game::StartUp(m_switches, m_program.ProgramPath());
+    }
+
+    // Start-up, GameApp, InitGame and the engine, loading done; the first
+    // update enters state 1.
+    void StartApp(std::initializer_list<const char*> arguments = {}, bool useSdl = false)
+    {
+        ASSERT_FALSE(StartUp(arguments).has_value());
+        m_app = std::make_unique<TestGameApp>(useSdl);
+        m_app->m_bWindowed = true;
+        m_app->m_bLoadingThreadDone = true;
+        std::vector<const char*> frameworkArguments;
+        for (const std::string& argument : m_switches.frameworkArguments)
+            frameworkArguments.push_back(argument.c_str());
+        m_app->SetCommandLine(Glim::GlimAppBase::JoinArguments(static_cast<int>(frameworkArguments.size()),
+                                                               frameworkArguments.data()));
+        ASSERT_FALSE(m_app->InitGame(m_switches.editorMode, m_switches.startScreenId).has_value());
+        hxInitEngine(m_app.get(), m_switches.editorMode);
+        m_app->ShowMainWindow();
+    }
+    void StopApp()
+    {
+        if (!m_app)
+            return;
+        hxShutdownEngine();
+        m_app->ProcessDeferredDeletes();
+        m_app.reset();
+    }
+    void Run(uint64_t milliseconds) { m_app->RunFor(*m_clock, milliseconds); }
+    // Runs until the state is `state` (at most `limit` ms of fake time).
+    bool RunUntilState(TGameState state, uint64_t limit = 10000)
+    {
+        for (uint64_t spent = 0; spent < limit && m_app->m_iState != state && !m_app->m_bShutdown; spent += 10)
+            Run(10);
+        EXPECT_EQ(m_app->m_iState, state) << m_trace.Text();
+        return m_app->m_iState == state;
+    }
+    // The states entered so far, from the trace.
+    std::vector<int> StatesEntered() const
+    {
+        std::vector<int> states;
+        const std::string text = m_trace.Text();
+        const std::string marker = "GameApp: state ";
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+            states.push_back(std::atoi(text.c_str() + at + marker.size()));
+        return states;
+    }
+    int CountInTrace(const std::string& line) const
+    {
+        const std::string text = m_trace.Text();
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
+    Platform::ScopedTraceCapture m_trace;
+    TestSupport::TempFolder m_program;
+    TestSupport::TempFolder m_home;
+    ScopedEnv m_dataHome{"XDG_DATA_HOME", m_home.String().c_str()};
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_home.String().c_str()};
+    Game::TGameSwitches m_switches;
+    std::unique_ptr<TestGameApp> m_app;
+};
+
+} // namespace GameTest
