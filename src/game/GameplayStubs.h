@@ -16,6 +16,7 @@ class TiXmlElement;
 #include "game/GameCursor.h"
 #include "game/GameState.h"
 #include "gameplay/GameplayInterfaces.h"
+#include "gameplay/Inventory.h"
 
 // Traces the life of one stand-in.
 class TStubLife {
@@ -33,6 +34,9 @@ private:
 class THiddenObjectsList : public THiddenObjectsListInterface {
 public:
     bool IsEmpty() override { return !m_bShown; }
+    // The slot widgets of the list in the HUD; the stand-in has none.
+    void HideLines() {}
+    void ShowLines() {}
     bool m_bShown = false;
 
 private:
@@ -48,63 +52,15 @@ private:
     TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
-// Holds the items' names and the listener; draws no bar.
-class TInventory : public TInventoryInterface {
-public:
-    // --- TInventoryInterface ---
-    void RestoreItemWidgets() override {}
-    void SpareHook1() override {}
-    void AddItem(const std::string&, const std::string& inventoryWidgetName, int, bool, bool) override
-    {
-        m_HeldItems.insert(inventoryWidgetName);
-    }
-    void RemoveItem(const std::string& inventoryWidgetName) override { m_HeldItems.erase(inventoryWidgetName); }
-    bool HasItem(const std::string& name) override { return m_HeldItems.count(name) != 0; }
-    bool HasItemLike(const std::string& text) override
-    {
-        for (const std::string& item : m_HeldItems)
-            if (item.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    void Update() override {}
-    void SetListener(TInventoryListener* listener) override { m_pListener = listener; }
-    bool HandleMouseDown(int, int, int, int) override { return false; }
-    void SpareHook9() override {}
-    TInventoryListener* GetListener() const override { return m_pListener; }
-
-    // The picture flies from the scene into the bar; counted here.
-    void FlyItemIn(hxWidget*, hxWidget*) { ++m_iFlownIn; }
-    // Names of item widgets in flight; the bar has none yet.
-    bool IsItemFlying(hxWidget* widget) const;
-    std::set<std::string> m_FlyingItems;
-
-    TInventoryListener* m_pListener = nullptr;
-    int m_iFlownIn = 0;
-    void ClearAll() {}
-    void ClearItems() {}
-    void OnLayoutsCleared() {}
-    bool IsHudHidden() const { return m_bHudHidden; }
-    bool IsListedItem(const std::string&) const { return false; }
-    // The item flies back into the bar; counted until the bar exists.
-    void ReturnItemFromCursor() { ++m_iReturnedFromCursor; }
-    void Save() {}
-    void Load() {}
-
-    bool m_bHudHidden = true;
-    std::set<std::string> m_HeldItems;
-    int m_iReturnedFromCursor = 0;
-
-private:
-    TStubLife m_Life{"TInventory"};
-};
-
 class THintManager : public THintInterface {
 public:
     void Update() override {}
     void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
     THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
     THintMakerInterface* m_pHintMaker = nullptr;
+    // Points the hint at a widget; remembered by the stand-in.
+    void HintAtWidget(const std::string& name) { m_strHintedWidget = name; }
+    std::string m_strHintedWidget;
     void Init() {}
     void LeaveSkipMode() {}
     void Reset() {}
@@ -123,10 +79,18 @@ public:
     void OpenFastMenu();
     bool IsPaused() const { return m_bPaused; }
 
+    bool IsJournalOpen() const { return m_bJournalOpen; }
+    bool IsGuideOpen() const { return m_bGuideOpen; }
+    bool IsMapOpen() const { return m_bMapOpen; }
+    bool IsCollectiblesOpen() const { return m_bCollectiblesOpen; }
+    const std::string& GetFinalAction() const { return m_strFinalAction; }
+
     bool m_bPaused = false;
     bool m_bJournalOpen = false;
     bool m_bGuideOpen = false;
     bool m_bMapOpen = false;
+    bool m_bCollectiblesOpen = false;
+    std::string m_strFinalAction;
 
 private:
     TStubLife m_Life{"TInGameMenu"};

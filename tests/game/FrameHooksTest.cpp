@@ -7,6 +7,7 @@
 #include "engine/hxPropertyTable.h"
 #include "engine/hxScreen.h"
 #include "engine/hxWidgetEx.h"
+#include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
 #include "platform/FileSystem.h"
 
@@ -23,7 +24,7 @@ public:
         GameApp* app = GameApp::Get();
         updateCounts.push_back(GameApp::GetUpdateCount());
         finishesSeen.push_back(finishes);
-        returnsSeen.push_back(app->m_Inventory.m_iReturnedFromCursor);
+        returnsSeen.push_back(static_cast<int>(app->m_Inventory.CountReturnFlights()));
         clockFrozen.push_back(hxGameTime() != hxClockTime());
     }
     void PrepareSave() override {}
@@ -124,7 +125,7 @@ TEST_F(FrameHooksTest, TheFrameRunsItsStepsInOrder)
     EXPECT_EQ(screen.updateCounts[0], before + 1);
     EXPECT_EQ(screen.finishesSeen[0], 1);
     EXPECT_EQ(screen.returnsSeen[0], 0);
-    EXPECT_EQ(m_app->m_Inventory.m_iReturnedFromCursor, 1);
+    EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 1u);
     EXPECT_FALSE(screen.clockFrozen[0]);
     AdvanceSeconds(0.2);
     Frames(1);
@@ -200,13 +201,12 @@ TEST_F(FrameHooksTest, LosingTheFocusLetsACarriedItemGoThenPauses)
         m_app->SetState(entry.state, true);
         LoadLayoutFile("screen/test/items.xml", {{"ITEM_key", 300, 200, 60, 40, ""}});
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
-        m_app->m_Inventory.m_iReturnedFromCursor = 0;
         m_app->m_InGameMenu.m_bPaused = false;
         m_app->m_Cursor.AttachItem(Find("ITEM_key"), 1, true);
         const int before = GameApp::GetUpdateCount();
         m_app->ActivateAppHook(0);
         EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
-        EXPECT_EQ(m_app->m_Inventory.m_iReturnedFromCursor, 1);
+        EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 1u);
         EXPECT_EQ(GameApp::GetUpdateCount(), before + 12);
         EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), entry.fastMenu);
         const double frozen = hxGameTime();
@@ -321,7 +321,21 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         void SaveScreenState() override {}
         void Leave() override {}
         THiddenObjectGame* GetHiddenObjectGame() override { return &game; }
-        THiddenObjectGame game;
+        // A found object in flight while its fly-out container exists.
+        struct Game : THiddenObjectGame {
+            bool MakeHintSteps() override { return false; }
+            void HintRecharged() override {}
+            void SetFoundAnimationPending(bool pending)
+            {
+                m_HiddenObjects.resize(1);
+                m_HiddenObjects[0].count = 1;
+                m_HiddenObjects[0].instances[0].flyAnimation = "probe|flyout";
+                if (pending && g_pAnimationManager->Find("probe|flyout") == nullptr)
+                    (void)g_pAnimationManager->CreateAnimation("probe|flyout");
+                if (!pending)
+                    g_pAnimationManager->UnloadByName("probe|flyout");
+            }
+        } game;
     } probe;
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -333,7 +347,7 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->m_pMiniZoomFrame->m_bTailPlaying = entry.tail;
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
         TGameScreen* scene = m_app->m_pCurrentScreen;
-        probe.game.m_bFoundAnimationPending = entry.foundAnimation;
+        probe.game.SetFoundAnimationPending(entry.foundAnimation);
         m_app->m_pCurrentScreen = &probe;
         m_app->ShuttingDown();
         m_app->m_pCurrentScreen = scene;

@@ -39,7 +39,7 @@ TEST_P(SceneItems, PickableGoesToTheInventory)
     Click("Pickable");
     EXPECT_EQ(m_pScene->m_Log.back(), "PickableTaken Pickable");
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_key"));
-    EXPECT_EQ(m_app->m_Inventory.m_iFlownIn, 1);
+    EXPECT_EQ(m_app->m_Inventory.CountFlyInFlights(), 1u);
     EXPECT_FALSE(m_pScene->m_PickableObjects[0].bVisible);
     EXPECT_FALSE(Visible("Pickable"));
     const std::vector<RecordingSoundManager::Call> expected = {{"stop", "SE_CLICK_PICKABLE", false},
