@@ -275,6 +275,44 @@ TEST_F(InventoryTest, PadlocksAndTheRefusalsUnderAPageAListOrAFinalAction)
     EXPECT_TRUE(m_pInventory->IsOpen());
 }
 
+// A sub-screen whose way back unloads the HUD, the clicked target with it.
+class SubScene : public TestScene {
+public:
+    bool IsSubScreen() override { return true; }
+    void GoBack() override
+    {
+        ++m_iBacks;
+        g_pLayoutManager->UnloadLayout(TInventory::kHudLayout);
+    }
+    int m_iBacks = 0;
+};
+
+TEST_F(InventoryTest, TheListTargetLeadsBackFromASubScreenWhileAListShows)
+{
+    Start();
+    auto scene = std::make_unique<SubScene>();
+    SubScene* sub = scene.get();
+    sub->m_OnEnter = [](TestScene&) { (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false); };
+    m_app->m_apScreens[static_cast<size_t>(kTestState + 1 - kFirstSceneState)] = std::move(scene);
+    m_app->SetState(kTestState + 1, false);
+    ASSERT_EQ(m_app->GetCurrentScreen(), static_cast<TGameScreen*>(sub));
+    m_pScene = sub;
+    Step(1);
+    Run("INVListEnter", Find("GAMEMENU_ListTarget"));
+    EXPECT_EQ(Kind(), 1);
+    Run("INVListClicked", Find("GAMEMENU_ListTarget"));
+    EXPECT_EQ(sub->m_iBacks, 0);
+
+    m_app->m_HiddenObjectsListPic.m_bShown = true;
+    Step(40);
+    Hover("GAMEMENU_ListTarget");
+    EXPECT_EQ(Kind(), 5);
+    Click("GAMEMENU_ListTarget");
+    EXPECT_EQ(sub->m_iBacks, 1);
+    EXPECT_EQ(Find("GAMEMENU_ListTarget"), nullptr);
+    Step(2);
+}
+
 // --- Update -----------------------------------------------------------------------------
 
 TEST_F(InventoryTest, ThreeItemsSitInTheirSlotsAndTwelveScrolled)
