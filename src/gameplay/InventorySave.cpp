@@ -2,6 +2,7 @@
 // every attribute is checked before it is used.
 
 #include <string>
+#include <unordered_set>
 
 #include "engine/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
@@ -59,6 +60,8 @@ void TInventory::Load()
         (void)hxXmlGetBool(element, "m_bInvLocked", &m_bInvLocked);
 
     hxLayoutSet* itemSet = LayoutSet(kItemLayout);
+    // Names restored so far: a save of thousands of items loads in one pass.
+    std::unordered_set<std::string> held;
     for (const TiXmlElement* object = element->FirstChildElement("Object"); object != nullptr;
          object = object->NextSiblingElement("Object")) {
         const char* widgetName = object->Attribute("inventoryWidgetName");
@@ -70,11 +73,14 @@ void TInventory::Load()
             if (itemSet == nullptr || itemSet->count(existing) == 0)
                 continue;
         }
+        if (!held.insert(widgetName).second)
+            continue;
         const char* utf8 = object->Attribute("displayName");
         const std::string displayName = g_Localization.GetString(hxUtf8ToAnsi(utf8 != nullptr ? utf8 : ""));
         int closeInventory = 0;
         (void)hxXmlGetInt(object, "bCloseInventory", &closeInventory);
-        AddItem(displayName, widgetName, 0, closeInventory != 0, false);
+        EnsureItemWidget(widgetName);
+        m_Items.push_back({displayName, widgetName, closeInventory != 0, 1});
         itemSet = LayoutSet(kItemLayout);
     }
     for (size_t i = 0; i < mInvComplexList.size(); ++i) {
