@@ -169,7 +169,7 @@ void t_invcomplex_data::Open()
     const std::string layout = Path("layout.xml");
     (void)g_pLayoutManager->LoadLayout(layout.c_str(), false);
     hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(layout.c_str()), "Layer", "6", 0);
-    if (hxAnimationContainer* open = RequireAnimation(Path("complex_open.xml")))
+    if (hxAnimationContainer* open = ProbeAnimation(Path("complex_open.xml")))
         open->Play();
     if (hxAnimationContainer* loop = ProbeAnimation(Path("complex_loop.xml")))
         loop->Play(nullptr, true);
@@ -417,9 +417,11 @@ std::string TInventory::FindReadyComplexItem()
 
 bool TInventory::IsItemFreeOfComplexUse(const std::string& name)
 {
+    // A use still playing has consumed its item: its stage counts as done,
+    // so a kept tool used there for the last time can go.
     for (const auto& complex : mInvComplexList) {
         const auto& items = complex->GetStageItems();
-        for (size_t stage = static_cast<size_t>(std::max(complex->m_iCurStage, 0)); stage < items.size(); ++stage)
+        for (size_t stage = static_cast<size_t>(std::max(complex->SavedStage(), 0)); stage < items.size(); ++stage)
             if (items[stage] == name)
                 return false;
     }

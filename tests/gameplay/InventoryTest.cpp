@@ -338,8 +338,9 @@ TEST_F(InventoryTest, ThreeItemsSitInTheirSlotsAndTwelveScrolled)
     Step(1);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(Visible(Plain(i).c_str()), i >= 4) << i;
-        if (i >= 4)
+        if (i >= 4) {
             EXPECT_EQ(Find(Plain(i).c_str())->GetLeft(), 200.0f + 75.0f * static_cast<float>(i - 4)) << i;
+        }
     }
     EXPECT_TRUE(Visible("GAMEMENU_LArrow"));
     EXPECT_TRUE(Visible("GAMEMENU_RArrow"));
@@ -647,6 +648,8 @@ TEST_F(InventoryTest, TheBoxIsWorkedStageByStageAndYieldsTheMechanism)
     Run("INVCOMPLEX_CLICK", Find("complex_zone1_use_inventory_key"));
     EXPECT_FALSE(m_pInventory->HasItem("inventory_key"));
     EXPECT_EQ(box->m_iCurStage, 0);
+    // Its stage counts as done for the tools kept between uses.
+    EXPECT_TRUE(m_pInventory->IsItemFreeOfComplexUse("inventory_key"));
     m_app->m_Cursor.AttachItem(nullptr, 0, true);
     m_pSounds->m_Calls.clear();
     Run("INVCOMPLEX_CLICK", Find("complex_zone1_use_inventory_key"));
@@ -812,8 +815,9 @@ TEST_F(InventoryTest, AHostileSaveElementIsReadSafely)
         EXPECT_EQ(names, entry.items);
         EXPECT_EQ(box->m_iCurStage, entry.stage);
         EXPECT_EQ(m_pInventory->IsLocked(), entry.locked);
-        if (entry.locked)
+        if (entry.locked) {
             EXPECT_TRUE(m_pInventory->IsOpen());
+        }
         // Nothing outside the template was taken into the bar.
         Step(1);
         ASSERT_NE(Find("Screen"), nullptr);
