@@ -15,8 +15,12 @@ class TiXmlElement;
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
-#include "gameplay/GameplayInterfaces.h"
+#include "gameplay/HiddenObjectsListInterface.h"
+#include "gameplay/HintInterface.h"
 #include "gameplay/Inventory.h"
+#include "gameplay/InventoryInterface.h"
+
+class hxWidget;
 
 // Traces the life of one stand-in.
 class TStubLife {

@@ -11,6 +11,7 @@
 #include "game/GameState.h"
 #include "game/GameplayStubs.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/InGameMenuListener.h"
 
 class TSceneStub : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:

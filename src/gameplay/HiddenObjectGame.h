@@ -22,11 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/GameplayInterfaces.h"
+#include "gameplay/HiddenObjectsListInterface.h"
+#include "gameplay/HintInterface.h"
+#include "gameplay/HintMakerInterface.h"
+#include "gameplay/InventoryInterface.h"
+#include "gameplay/InventoryListener.h"
 
 class TCursorInterface;
-class TiXmlElement;
 class hxAnimationContainer;
+class hxWidget;
+struct hxWidgetEvent;
 
 // One named thing to find, with up to 50 places where it may be found.
 struct t_hidden_object {
@@ -103,7 +108,8 @@ struct t_morphing_object {
     int tailPreset = 0;
 };
 
-// One of t_chrono_channel's counters as the widget refresh reads them.
+// A chronometer channel as the scene base reads it: its folder and its item
+// counters; the channels' own code fills them.
 struct t_chrono_channel {
     std::string folder;
     int iItemFoundFlags = 0;

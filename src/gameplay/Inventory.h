@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "engine/ThxFunctor.h"
-#include "gameplay/GameplayInterfaces.h"
+#include "gameplay/InventoryInterface.h"
+#include "gameplay/InventoryListener.h"
 #include "platform/GameClock.h"
 
 class hxAnimationContainer;

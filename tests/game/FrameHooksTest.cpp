@@ -321,22 +321,16 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         void SaveScreenState() override {}
         void Leave() override {}
         THiddenObjectGame* GetHiddenObjectGame() override { return &game; }
-        // A found object in flight while its fly-out container exists.
         struct Game : THiddenObjectGame {
             bool MakeHintSteps() override { return false; }
             void HintRecharged() override {}
-            void SetFoundAnimationPending(bool pending)
-            {
-                m_HiddenObjects.resize(1);
-                m_HiddenObjects[0].count = 1;
-                m_HiddenObjects[0].instances[0].flyAnimation = "probe|flyout";
-                if (pending && g_pAnimationManager->Find("probe|flyout") == nullptr)
-                    (void)g_pAnimationManager->CreateAnimation("probe|flyout");
-                if (!pending)
-                    g_pAnimationManager->UnloadByName("probe|flyout");
-            }
         } game;
     } probe;
+    // A found object in flight: an instance whose fly-out container lives.
+    t_hidden_object flying;
+    flying.count = 1;
+    flying.instances[0].widget = "Probe";
+    flying.instances[0].flyAnimation = "Probe|flyout";
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         EnterScene();
@@ -347,7 +341,11 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->m_pMiniZoomFrame->m_bTailPlaying = entry.tail;
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
         TGameScreen* scene = m_app->m_pCurrentScreen;
-        probe.game.SetFoundAnimationPending(entry.foundAnimation);
+        probe.game.m_HiddenObjects.clear();
+        if (entry.foundAnimation) {
+            ASSERT_NE(g_pAnimationManager->CreateAnimation("Probe|flyout"), nullptr);
+            probe.game.m_HiddenObjects.push_back(flying);
+        }
         m_app->m_pCurrentScreen = &probe;
         m_app->ShuttingDown();
         m_app->m_pCurrentScreen = scene;

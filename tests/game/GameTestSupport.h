@@ -158,6 +158,9 @@ inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& 
 {
     folder.Write("game.ini", "[Game]\nLanguage=0\n");
     folder.Write("screen/cursor/layout.xml", "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
+    // The pointer's looping animations, which the cursor starts with its layout.
+    for (const char* name : {"action", "arrow", "zoom", "hand", "chrono", "directions_loop"})
+        folder.Write(std::string("Screen/Cursor/") + name + ".xml", AnimationOver("cursor_arrow", 8));
     struct Logo {
         const char* folder;
         const char* widget;

@@ -17,6 +17,7 @@
 #include "game/GameScreen.h"
 #include "game/ShellTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/InGameMenuListener.h"
 #include "platform/Random.h"
 
 namespace SceneTest {
@@ -128,8 +129,9 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_bMissExpected)
+        if (!m_bMissExpected) {
             EXPECT_TRUE(Platform::RecordedMisses().empty()) << Platform::RecordedMisses().front();
+        }
         m_pScene = nullptr;
         ShellFixture::TearDown();
     }
@@ -141,6 +143,8 @@ protected:
         Game::TGameSwitches switches;
         ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
         hxGameClock::Start();
+        // Clock times of 0 mean "none" to the penalty and the cursor.
+        AdvanceSeconds(1.0);
         m_app = std::make_unique<ShellTest::TestGameApp>();
         m_app->m_bWindowed = true;
         m_app->m_bLoadingThreadDone = true;
@@ -276,6 +280,14 @@ protected:
         }
     }
     void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
+    // The game time stands still while paused; the clock time runs on.
+    static void Pause(bool paused)
+    {
+        if (paused)
+            hxPauseGameTime();
+        else
+            hxResumeGameTime();
+    }
     static bool Visible(hxWidget* widget) { return widget != nullptr && widget->GetInt("Visible") != 0; }
     bool Visible(const char* name) { return Visible(Find(name)); }
     int Kind() { return m_app->m_Cursor.GetKind(); }

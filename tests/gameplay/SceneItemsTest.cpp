@@ -68,6 +68,271 @@ TEST_P(SceneItems, CarriedUsableReachesItsZone)
         EXPECT_EQ(entry.find("TargetClicked"), std::string::npos) << entry;
 }
 
+TEST_P(SceneItems, WrongObjectOnAZoneReachesTheScene)
+{
+    StartScene(Props(), GetParam(), [](TestScene& scene) {
+        AddProps(scene);
+        scene.AddUsableObject("Target", "Other", true, 2, false, false);
+    });
+    Click("Other");
+    ASSERT_EQ(Carried(), "Other");
+    Click("Zone");
+    EXPECT_EQ(m_pScene->m_Log.back(), "TargetClicked Zone");
+    EXPECT_TRUE(m_pScene->m_UsableObjects[0].bVisible);
+    const std::vector<RecordingSoundManager::Call> expected = {
+        {"stop", "SE_CLICK_USABLE", false}, {"play", "SE_CLICK_USABLE", false}, {"play", "SE_CLICK_MENU", false},
+        {"stop", "SE_CLICK_TARGET", false}, {"play", "SE_CLICK_TARGET", false}};
+    EXPECT_EQ(m_pSounds->m_Calls, expected);
+}
+
+TEST_P(SceneItems, ClicksAreIgnoredDuringThePenalty)
+{
+    StartScene(Props(), GetParam(), AddProps);
+    m_app->m_Cursor.StartClickPenalty();
+    for (const char* name : {"Target", "Pickable", "Item"})
+        Click(name);
+    for (const std::string& entry : m_pScene->m_Log)
+        EXPECT_EQ(entry.rfind("OnMouseDown", 0), 0u) << entry;
+    EXPECT_TRUE(m_pSounds->m_Calls.empty());
+    EXPECT_EQ(Carried(), "");
+    EXPECT_TRUE(m_pScene->m_PickableObjects[0].bVisible);
+}
+
+// Stencils show only while the exact item named is carried.
+TEST_P(SceneItems, StencilFollowsTheCarriedItem)
+{
+    StartScene(Props(), GetParam(), [](TestScene& scene) {
+        AddProps(scene);
+        scene.AddUsableObject("Target", "Other", true, 2, false, false);
+    });
+    struct Case {
+        const char* carried;  // "" for nothing
+        bool shown;
+    };
+    for (const Case& c : {Case{"Item", true}, Case{"Other", false}, Case{"", false}, Case{"Item", true}}) {
+        m_app->m_Cursor.AttachItem(c.carried[0] != 0 ? Find(c.carried) : nullptr, 2, false);
+        Step(1);
+        EXPECT_EQ(Visible("Stencil"), c.shown) << "carrying '" << c.carried << "'";
+    }
+}
+
+// A carried object's shadow hides while it is carried and both show again
+// once its flight back to its place has ended; an object without shadow is
+// never remembered as carried.
+TEST_P(SceneItems, CarriedUsableShowsAgainAfterItsFlightBack)
+{
+    StartScene(Props(), GetParam(), [](TestScene& scene) {
+        AddProps(scene);
+        scene.AddUsableObject("Target", "Other", true, 2, false, false);
+    });
+    Click("Other");
+    ASSERT_EQ(Carried(), "Other");
+    Step(1);
+    EXPECT_EQ(m_pScene->m_strCarriedUsable, "");
+
+    m_app->m_Cursor.AttachItem(nullptr, 0, true);
+    Step(1);
+    Click("Item");
+    ASSERT_EQ(Carried(), "Item");
+    Step(1);
+    EXPECT_EQ(m_pScene->m_strCarriedUsable, "Item");
+    EXPECT_FALSE(Visible("Item_sh"));
+    // A press on empty space: the object goes back to its place.
+    ClickAt(900 + hxScreenMarginX(), 600);
+    for (int i = 0; i < 400 && (Carried() != "" || m_app->m_Cursor.HasFlyingItems()); ++i)
+        Step(1);
+    ASSERT_EQ(Carried(), "");
+    ASSERT_FALSE(m_app->m_Cursor.HasFlyingItems());
+    Step(1);
+    EXPECT_EQ(m_pScene->m_strCarriedUsable, "");
+    EXPECT_TRUE(Visible("Item"));
+    EXPECT_TRUE(Visible("Item_sh"));
+}
+
+// The pointer kind follows the records under the mouse without a move.
+TEST_P(SceneItems, PointerKindFollowsAddsAndRemoves)
+{
+    StartScene(Props(), GetParam());
+    struct Step {
+        const char* hover;
+        std::function<void(TestScene&)> change;
+        int kind;
+    };
+    const std::vector<Step> steps = {
+        {"Target", [](TestScene& s) { s.AddTargetObject("Target", 5); }, 5},
+        {"Target", [](TestScene& s) { s.RemoveTargetObject("Target"); }, 1},
+        {"Pickable", [](TestScene& s) { s.AddPickableObject("inventory_key", "Key", "Pickable", "", true, false); },
+         15},
+        {"Zone", [](TestScene& s) { s.AddUsableObject("Zone", "Item", true, 2, false, false); }, 2},
+        {"Item", [](TestScene& s) { s.RemoveUsableObject("Item"); }, 1},
+        {"Item", [](TestScene& s) { s.AddUsableObject("Zone", "Item", true, 2, false, false); }, 15},
+        // A duplicate adds nothing and leaves the pointer alone.
+        {"Zone", [](TestScene& s) { s.AddTargetObject("Zone", 9); }, 0},
+    };
+    for (const Step& step : steps) {
+        Hover(step.hover);
+        m_app->m_Cursor.SetKind(0);
+        step.change(*m_pScene);
+        EXPECT_EQ(Kind(), step.kind) << "over " << step.hover;
+    }
+}
+
+TEST_P(SceneItems, HoveringAPickableWhileCarryingKeepsThePointer)
+{
+    StartScene(Props(), GetParam(), AddProps);
+    Hover("Pickable");
+    EXPECT_EQ(Kind(), 15);
+    Hover("Target");
+    EXPECT_EQ(Kind(), 5);
+    Click("Item");
+    ASSERT_EQ(Carried(), "Item");
+    // Leaving a widget gives the arrow; entering one while carrying keeps
+    // whatever the pointer shows.
+    for (const char* name : {"Pickable", "Target"}) {
+        Hover("Stencil");
+        m_app->m_Cursor.SetKind(3);
+        Hover(name);
+        EXPECT_EQ(Kind(), 3) << name;
+    }
+}
+
+// Inventory item clicks: an item in flight is ignored; a puzzle state keeps
+// what is carried; otherwise the item goes onto the pointer.
+TEST_P(SceneItems, InventoryItemClick)
+{
+    StartScene(Props(), GetParam(), AddProps);
+    hxWidget* item = Find("inventory_key");
+    hxWidgetEvent event;
+    event.sender = item;
+    auto click = [&] { m_app->m_Inventory.GetListener()->InventoryItemClicked(&event); };
+    ASSERT_EQ(m_app->m_Inventory.GetListener(), static_cast<TInventoryListener*>(m_pScene));
+
+    m_app->m_Inventory.ReturnItemFromCursor(item);
+    ASSERT_TRUE(m_app->m_Inventory.IsItemFlying(item));
+    click();
+    EXPECT_TRUE(m_pSounds->m_Calls.empty());
+    EXPECT_EQ(Carried(), "");
+    g_pAnimationManager->UnloadByName("inventory_key|flyout");
+
+    click();
+    EXPECT_EQ(Carried(), "inventory_key");
+    EXPECT_EQ(m_app->m_Cursor.m_iAttachmentBehaviour, 1);
+    EXPECT_TRUE(m_app->m_Cursor.m_bResizeAttachment);
+    EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_CLICK_INVENTORY"});
+
+    m_app->m_Cursor.AttachItem(Find("Other"), 2, false);
+    m_pScene->m_bPuzzleState = true;
+    click();
+    EXPECT_EQ(m_pScene->m_Log.back(), "IsPuzzleState inventory_key,Other");
+    EXPECT_EQ(Carried(), "Other");
+    m_pScene->m_bPuzzleState = false;
+    click();
+    EXPECT_EQ(Carried(), "inventory_key");
+}
+
+// Overrides that change the records before calling the base: the base works
+// on a copy and writes to the listed record of the same name.
+TEST_P(SceneItems, OverridesMayChangeTheRecords)
+{
+    StartScene(Props(), GetParam(), AddProps);
+    m_pScene->m_OnPickable = [](TestScene& scene, hxWidget*) {
+        for (int i = 0; i < 100; ++i)
+            scene.AddPickableObject("inv" + std::to_string(i), "", "Extra" + std::to_string(i), "", true, false);
+    };
+    Click("Pickable");
+    ASSERT_EQ(m_pScene->m_PickableObjects.size(), 101u);
+    EXPECT_FALSE(m_pScene->m_PickableObjects[0].bVisible);
+    EXPECT_TRUE(m_pScene->m_PickableObjects[1].bVisible);
+    EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_key"));
+
+    m_pScene->m_OnUsable = [](TestScene& scene) { scene.RemoveUsableObject("Item"); };
+    Click("Item");
+    Click("Zone");
+    EXPECT_EQ(m_pScene->m_Log.back(), "UsableItemApplied Item");
+    EXPECT_TRUE(m_pScene->m_UsableObjects.empty());
+    EXPECT_EQ(Carried(), "");
+
+    // The scene unloads the layout of the widget just clicked.
+    m_bMissExpected = false;
+    m_pScene->m_OnTarget = [](TestScene&, hxWidget*) { g_pLayoutManager->UnloadLayout(kTestLayout); };
+    Click("Target");
+    EXPECT_EQ(Find("Target"), nullptr);
+    Step(2);
+    m_pScene->RefreshWidgets();
+    m_pScene->RefreshCursorUnderMouse();
+    EXPECT_EQ(Kind(), 1);
+}
+
+// A fly-out container deleted by the state change is no flight any more.
+TEST_P(SceneItems, FlightDeletedByLeavingIsGone)
+{
+    StartScene(Props(), GetParam(), AddProps);
+    t_hidden_object entry;
+    entry.count = 1;
+    entry.displayName = "key";
+    entry.instances[0].widget = "Other";
+    entry.instances[0].bVisible = true;
+    entry.instances[0].flyAnimation = "Other|flyout";
+    ASSERT_NE(g_pAnimationManager->CreateAnimation("Other|flyout"), nullptr);
+    m_pScene->m_HiddenObjects.push_back(entry);
+    EXPECT_TRUE(m_pScene->IsFoundAnimationPending());
+    m_pScene->RefreshWidgets();
+    EXPECT_TRUE(Visible("Other"));
+
+    m_app->SetState(STATE_MAIN_MENU, false);
+    EXPECT_EQ(g_pAnimationManager->Find("Other|flyout"), nullptr);
+    EXPECT_FALSE(m_pScene->IsFoundAnimationPending());
+    m_pScene->RefreshWidgets();
+    m_app->SetState(kTestState, false);
+    EXPECT_EQ(m_pScene->m_iEntered, 2);
+    EXPECT_FALSE(m_pScene->IsFoundAnimationPending());
+}
+
+TEST_P(SceneItems, RefreshAppliesFlagsToWidgetsAndShadows)
+{
+    StartScene(Props(), GetParam(), [](TestScene& scene) {
+        AddProps(scene);
+        scene.AddPickableObject("inv_o", "O", "Other", "Stencil", true, false);
+        scene.AddHideObject("Target");
+    });
+    EXPECT_FALSE(Visible("Target"));
+    EXPECT_FALSE(Visible("Stencil"));  // sparkles need the difficulty flag
+    m_app->m_iDifficultyOptions = 2;
+    m_pScene->RefreshWidgets();
+    EXPECT_TRUE(Visible("Stencil"));
+    m_pScene->HidePickableObject("Other");
+    EXPECT_FALSE(Visible("Other"));
+    EXPECT_FALSE(Visible("Stencil"));
+    m_pScene->ShowPickableObject("Other");
+    EXPECT_TRUE(Visible("Other"));
+    m_pScene->HideUsableObject("Item");
+    EXPECT_FALSE(Visible("Item"));
+    EXPECT_FALSE(Visible("Item_sh"));
+    EXPECT_FALSE(Visible("Zone"));
+    m_pScene->ShowUsableObject("Item");
+    EXPECT_TRUE(Visible("Item"));
+    EXPECT_TRUE(Visible("Item_sh"));
+    EXPECT_TRUE(Visible("Zone"));
+    m_pScene->m_UsableObjects[0].bTargetHidden = true;
+    m_pScene->RefreshWidgets();
+    EXPECT_TRUE(Visible("Item"));
+    EXPECT_FALSE(Visible("Zone"));
+}
+
+// A scene deleted by a new game leaves the inventory without a listener.
+TEST_P(SceneItems, NewGameDeletesTheSceneAndItsListener)
+{
+    StartScene(Props(), GetParam(), AddProps);
+    EXPECT_EQ(m_app->m_Inventory.GetListener(), static_cast<TInventoryListener*>(m_pScene));
+    EXPECT_EQ(m_app->m_HintManager.GetHintMaker(), static_cast<THintMakerInterface*>(m_pScene));
+    m_app->m_Inventory.ClearAll();
+    EXPECT_EQ(m_app->m_Inventory.GetListener(), static_cast<TInventoryListener*>(m_pScene));
+    m_pScene = nullptr;
+    m_app->ResetGame();
+    EXPECT_EQ(m_app->m_Inventory.GetListener(), nullptr);
+    EXPECT_EQ(m_app->m_HintManager.GetHintMaker(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, SceneItems, ::testing::Values(1024, 1360));
 
 } // namespace

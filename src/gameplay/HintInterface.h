@@ -1,0 +1,14 @@
+#pragma once
+
+class THintMakerInterface;
+
+// The hint and skip manager as the scene base sees it. Main
+// thread.
+class THintInterface {
+public:
+    virtual ~THintInterface() = default;
+    virtual void Update() = 0;
+    // Borrowed; null clears it.
+    virtual void SetHintMaker(THintMakerInterface* maker) = 0;
+    virtual THintMakerInterface* GetHintMaker() const = 0;
+};

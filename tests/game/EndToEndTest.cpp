@@ -1,0 +1,104 @@
+// The program in process on SDL's dummy drivers over the generated demo
+// data, loose and packed, with the player "Tester": logos, main menu, a
+// scene and back, and "MenuExit" clicked through the input queue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GameTestSupport.h"
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "engine/hxWidget.h"
+#include "game/Menu.h"
+#include "game/SceneStubs.h"
+
+namespace {
+
+class EndToEnd : public GameTest::GameFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        GameTest::GameFixture::SetUp();
+        DemoData::Manifest manifest;
+        std::string error;
+        ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), GetParam());
+        ASSERT_TRUE(made.ok) << made.error;
+        m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\nPlayerName=Tester\n");
+    }
+
+    // A point near the top of a widget, in window coordinates (the menu's
+    // intro texts lie over the lower half of its exit button until the
+    // menu hides them).
+    void ClickWidget(const char* name)
+    {
+        hxWidget* widget = g_pLayoutManager->FindWidget(name);
+        ASSERT_NE(widget, nullptr) << name;
+        m_app->Click(static_cast<int>(widget->GetLeft()) + widget->GetWidth() / 2 + hxScreenMarginX(),
+                     static_cast<int>(widget->GetTop()) + 8);
+    }
+
+    GameTest::ScopedEnv m_video{"SDL_VIDEODRIVER", "dummy"};
+    GameTest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
+};
+
+TEST_P(EndToEnd, LogosMenuSceneAndExit)
+{
+    StartApp({}, /*useSdl=*/true);
+    ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
+    // The menu draws and presents (a few frames only: drawing is what
+    // costs under the sanitizers).
+    const int presents = m_app->m_iPresentCount;
+    m_app->m_bDraw = true;
+    Run(40);
+    m_app->m_bDraw = false;
+    EXPECT_GT(m_app->m_iPresentCount, presents);
+    EXPECT_EQ(StatesEntered(), (std::vector<int>{1, 2, 3, 4}));
+    std::string name;
+    m_app->GetMenu()->GetPlayerName(name);
+    EXPECT_EQ(name, "Tester");
+
+    // Into the first scene: its state is saved once it is entered.
+    m_trace.Clear();
+    m_app->SetState(STATE_SCREEN_01, false);
+    Run(100);
+    const std::string entered = m_trace.Text();
+    const size_t state = entered.find("GameApp: state 9 STATE_SCREEN_01");
+    const size_t profile = entered.find("stand-in: TMenu::SaveProfile");
+    const size_t save = entered.find("stand-in: GameApp::Save");
+    ASSERT_NE(state, std::string::npos);
+    EXPECT_LT(state, profile);
+    EXPECT_LT(profile, save);
+    EXPECT_EQ(CountInTrace("stand-in: TMenu::SaveProfile"), 1);
+    hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle");
+    ASSERT_NE(title, nullptr);
+    std::string text;
+    title->GetProperty("Text", text);
+    EXPECT_EQ(text, "STATE_SCREEN_01");
+
+    // Back to the menu: the scene is saved before it is left.
+    m_trace.Clear();
+    ClickWidget("PlaceholderBack");
+    Run(100);
+    EXPECT_EQ(m_app->m_iState, STATE_MAIN_MENU);
+    EXPECT_EQ(CountInTrace("stand-in: TMenu::SaveProfile"), 1);
+
+    // Exit from the menu ends the loop.
+    ClickWidget("BUTTON_Exit");
+    Run(100);
+    EXPECT_EQ(m_app->m_iState, STATE_EXIT);
+    EXPECT_TRUE(m_app->m_bShutdown);
+
+    m_trace.Clear();
+    StopApp();
+    EXPECT_EQ(CountInTrace("stub: freed TScreen_"), 37);
+    EXPECT_EQ(CountInTrace("stub: freed TMenu\n"), 1);
+    EXPECT_TRUE(Platform::RecordedMisses().empty()) << ::testing::PrintToString(Platform::RecordedMisses());
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoData, EndToEnd, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
+
+} // namespace

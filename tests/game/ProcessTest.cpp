@@ -1,0 +1,178 @@
+// The velmora program as a process: it starts headless, reaches the main
+// menu and ends cleanly on SIGTERM; its tools need no display and report
+// failure in their exit code. The program is copied beside data made by the
+// test, since its program folder is the folder it runs from.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+class Process {
+public:
+    // Starts `program` with `arguments` and the environment `environment`
+    // (only these variables); standard error and output go to one pipe.
+    Process(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (const std::string& variable : environment)
+                envp.push_back(const_cast<char*>(variable.c_str()));
+            envp.push_back(nullptr);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        m_output = fds[0];
+        fcntl(m_output, F_SETFL, O_NONBLOCK);
+    }
+    ~Process()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            close(m_output);
+    }
+
+    // Reads what is there; true once `text` was seen, false after `limit`.
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            Drain();
+            if (m_text.find(text) != std::string::npos)
+                return true;
+            if (HasExited())
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    // The exit code once the process ended within `limit`; -1 otherwise.
+    int WaitForExit(std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!HasExited() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        Drain();
+        if (!m_exited)
+            return -1;
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
+    }
+    void Signal(int signal) { kill(m_pid, signal); }
+    const std::string& Output() const { return m_text; }
+
+private:
+    bool HasExited()
+    {
+        if (!m_exited && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_exited = true;
+        return m_exited;
+    }
+    void Drain()
+    {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(m_output, buffer, sizeof buffer)) > 0)
+            m_text.append(buffer, static_cast<size_t>(got));
+    }
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_status = 0;
+    bool m_exited = false;
+    std::string m_text;
+};
+
+class VelmoraProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_program = (m_folder.Path() / "velmora").string();
+        std::filesystem::copy_file(VELMORA_PROGRAM, m_program);
+        std::filesystem::create_directories(m_home.Path());
+    }
+    // A bare environment: no display unless asked for.
+    std::vector<std::string> Environment(bool dummyDrivers) const
+    {
+        std::vector<std::string> environment{"XDG_DATA_HOME=" + m_home.String(),
+                                             "XDG_CONFIG_HOME=" + m_home.String(), "HOME=" + m_home.String(),
+                                             "ASAN_OPTIONS=detect_leaks=1"};
+        if (dummyDrivers) {
+            environment.push_back("SDL_VIDEODRIVER=dummy");
+            environment.push_back("SDL_AUDIODRIVER=dummy");
+        }
+        return environment;
+    }
+
+    TestSupport::TempFolder m_folder;
+    TestSupport::TempFolder m_home;
+    std::string m_program;
+};
+
+TEST_F(VelmoraProcess, ReachesTheMenuAndEndsOnSigterm)
+{
+    DemoData::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+    ASSERT_TRUE(DemoData::Generate(manifest, m_folder.String(), true).ok);
+
+    Process velmora(m_program, {}, Environment(true));
+    // Start-up under the sanitizers takes its time; the bound is generous.
+    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
+    velmora.Signal(SIGTERM);
+    EXPECT_EQ(velmora.WaitForExit(5s), 0) << velmora.Output();
+}
+
+TEST_F(VelmoraProcess, MakeGroupNeedsNoDisplay)
+{
+    m_folder.Write("group.cfg", "Logo\\*.* r\n");
+    m_folder.Write("Logo/Publisher/layout.xml", "<WidgetLayout version=\"1\" />\n");
+    Process velmora(m_program, {"-makegroup"}, Environment(false));
+    EXPECT_EQ(velmora.WaitForExit(120s), 0) << velmora.Output();
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Path() / "newgrp.grp"));
+}
+
+TEST_F(VelmoraProcess, BadGroupConfigEndsNonZero)
+{
+    m_folder.Write("group.cfg", "Logo\\*.*\n\0x\\*.* r\n"s);
+    Process velmora(m_program, {"-makegroup"}, Environment(false));
+    const int exitCode = velmora.WaitForExit(120s);
+    EXPECT_NE(exitCode, 0) << velmora.Output();
+    EXPECT_NE(exitCode, -1) << "still running";
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "newgrp.grp"));
+}
+
+} // namespace
