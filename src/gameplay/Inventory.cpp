@@ -384,10 +384,14 @@ void TInventory::OpenInventory()
     m_fCloseTime = static_cast<float>(Now());
     if (m_bOpen || MenuPageOpen())
         return;
-    if (g_pAnimationManager != nullptr && g_pAnimationManager->Find(kHudOut) != nullptr)
-        g_pAnimationManager->Find(kHudOut)->Stop();
-    if (hxAnimationContainer* in = Animation(kHudIn))
-        in->Play();
+    // The slide animates the HUD's widgets: without the HUD there is
+    // nothing to slide (and nothing to ask the data for).
+    if (LayoutSet(kHudLayout) != nullptr) {
+        if (g_pAnimationManager != nullptr && g_pAnimationManager->Find(kHudOut) != nullptr)
+            g_pAnimationManager->Find(kHudOut)->Stop();
+        if (hxAnimationContainer* in = Animation(kHudIn))
+            in->Play();
+    }
     m_bOpen = true;
     Set(Find("GAMEMENU_hud_curtain"), "MaskImage", "Screen\\GameMenu\\hud_curtain_mask");
 }
@@ -396,8 +400,10 @@ void TInventory::CloseInventory()
 {
     if (!m_bOpen || !FinalAction().empty() || !ListsEmpty())
         return;
-    if (hxAnimationContainer* out = Animation(kHudOut))
-        out->Play();
+    if (LayoutSet(kHudLayout) != nullptr) {
+        if (hxAnimationContainer* out = Animation(kHudOut))
+            out->Play();
+    }
     m_bOpen = false;
     Set(Find("GAMEMENU_hud_curtain"), "MaskImage", "Screen\\GameMenu\\hud_curtain");
 }
