@@ -66,6 +66,14 @@ TEST_F(InventoryDemo, TheKeyOpensTheBoxAndTheMechanismFliesIn)
     // The box: opened from the bar, the key used on its lock, the lid
     // lifted, the mechanism taken out.
     Click("inventory_box");
+    ASSERT_NE(inventory.GetOpenComplexItem(), nullptr);
+    Step(30);
+    // Its close button unloads the close-up under the click.
+    Click("complex_box_close");
+    EXPECT_EQ(inventory.GetOpenComplexItem(), nullptr);
+    EXPECT_EQ(Find("complex_box_close"), nullptr);
+    Step(2);
+    Click("inventory_box");
     t_invcomplex_data* box = inventory.GetOpenComplexItem();
     ASSERT_NE(box, nullptr);
     Step(30);
