@@ -27,12 +27,9 @@ const TScene* SceneOf(const GameApp& app, TGameState state)
 
 void GameApp::BuildComplexItems()
 {
-    std::vector<t_invcomplex_data>& list = m_Inventory.mInvComplexList;
-    list.clear();
-    for (const TComplexItemRow& row : kComplexItemRows) {
-        t_invcomplex_data record(row.inventoryId, hxGetItemName(row.nameKey));
-        list.push_back(record);
-    }
+    m_Inventory.ClearComplexItems();
+    for (const TComplexItemRow& row : kComplexItemRows)
+        (void)m_Inventory.AddComplexItem(row.inventoryId, hxGetItemName(row.nameKey));
 }
 
 void GameApp::ConsumeInventoryItem(const std::string& itemId)

@@ -362,7 +362,7 @@ void TGameCursor::ProcessItemReturn()
                 ShowHint("It doesn't work here...");
                 PlayFailSound();
             }
-            app->m_Inventory.ReturnItemFromCursor();
+            app->m_Inventory.ReturnItemFromCursor(m_pAttachment);
         }
     } else if (m_iAttachmentBehaviour == 2) {
         if (m_pAttachment->GetName() == kGlowWidget) {

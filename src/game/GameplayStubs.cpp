@@ -20,11 +20,6 @@ TStubLife::~TStubLife()
     Platform::WriteDebugOutput(std::string("stub: freed ") + m_pClassName + "\n");
 }
 
-bool TInventory::IsItemFlying(hxWidget* widget) const
-{
-    return widget != nullptr && m_FlyingItems.count(widget->GetName()) != 0;
-}
-
 void THintWindow::ShowText(const std::string& text, const std::string& color)
 {
     Platform::WriteDebugOutput("hint window: " + text + " (" + color + ")\n");

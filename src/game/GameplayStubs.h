@@ -25,6 +25,7 @@ class Graphics;
 #include "game/GameState.h"
 #include "gameplay/HiddenObjectsListInterface.h"
 #include "gameplay/HintInterface.h"
+#include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
 
 class hxWidget;
@@ -45,6 +46,9 @@ private:
 class THiddenObjectsList : public THiddenObjectsListInterface {
 public:
     bool IsEmpty() override { return !m_bShown; }
+    // The slot widgets of the list in the HUD; the stand-in has none.
+    void HideLines() {}
+    void ShowLines() {}
     bool m_bShown = false;
 
 private:
@@ -60,85 +64,15 @@ private:
     TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
-// A composite item: its inventory id and the localised name of the object
-// taken out of it at the end.
-struct t_invcomplex_data {
-    t_invcomplex_data(std::string name, std::string resultName)
-        : m_sName(std::move(name)), m_sResultName(std::move(resultName))
-    {
-    }
-    std::string m_sName;
-    std::string m_sResultName;
-    int m_iCurStage = 0;
-};
-
-// Holds the items' names and the listener; draws no bar.
-class TInventory : public TInventoryInterface {
-public:
-    // --- TInventoryInterface ---
-    void RestoreItemWidgets() override {}
-    void SpareHook1() override {}
-    void AddItem(const std::string&, const std::string& inventoryWidgetName, int, bool, bool) override
-    {
-        m_HeldItems.insert(inventoryWidgetName);
-    }
-    // Drops a held item; the names removed are recorded in order.
-    void RemoveItem(const std::string& inventoryWidgetName) override
-    {
-        m_HeldItems.erase(inventoryWidgetName);
-        m_RemovedItems.push_back(inventoryWidgetName);
-    }
-    bool HasItem(const std::string& name) override { return m_HeldItems.count(name) != 0; }
-    bool HasItemLike(const std::string& text) override
-    {
-        for (const std::string& item : m_HeldItems)
-            if (item.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    void Update() override {}
-    void SetListener(TInventoryListener* listener) override { m_pListener = listener; }
-    bool HandleMouseDown(int, int, int, int) override { return false; }
-    void SpareHook9() override {}
-    TInventoryListener* GetListener() const override { return m_pListener; }
-
-    // The picture flies from the scene into the bar; counted here.
-    void FlyItemIn(hxWidget*, hxWidget*) { ++m_iFlownIn; }
-    // Names of item widgets in flight; the bar has none yet.
-    bool IsItemFlying(hxWidget* widget) const;
-    std::set<std::string> m_FlyingItems;
-
-    TInventoryListener* m_pListener = nullptr;
-    int m_iFlownIn = 0;
-    void ClearAll() {}
-    void ClearItems() {}
-    void OnLayoutsCleared() {}
-    bool IsHudHidden() const { return m_bHudHidden; }
-    // No remaining stage of a composite item needs it.
-    bool IsItemFreeOfComplexUse(const std::string& name) const { return m_ComplexUseItems.count(name) == 0; }
-    bool IsListedItem(const std::string&) const { return false; }
-    // The item flies back into the bar; counted until the bar exists.
-    void ReturnItemFromCursor() { ++m_iReturnedFromCursor; }
-    void Save() {}
-    void Load() {}
-
-    bool m_bHudHidden = true;
-    std::set<std::string> m_HeldItems;
-    std::set<std::string> m_ComplexUseItems;
-    std::vector<std::string> m_RemovedItems;
-    std::vector<t_invcomplex_data> mInvComplexList;
-    int m_iReturnedFromCursor = 0;
-
-private:
-    TStubLife m_Life{"TInventory"};
-};
-
 class THintManager : public THintInterface {
 public:
     void Update() override {}
     void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
     THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
     THintMakerInterface* m_pHintMaker = nullptr;
+    // Points the hint at a widget; remembered by the stand-in.
+    void HintAtWidget(const std::string& name) { m_strHintedWidget = name; }
+    std::string m_strHintedWidget;
     void Init() {}
     void LeaveSkipMode() {}
     void Reset() {}
@@ -163,10 +97,18 @@ public:
     void OpenFastMenu();
     bool IsPaused() const { return m_bPaused; }
 
+    bool IsJournalOpen() const { return m_bJournalOpen; }
+    bool IsGuideOpen() const { return m_bGuideOpen; }
+    bool IsMapOpen() const { return m_bMapOpen; }
+    bool IsCollectiblesOpen() const { return m_bCollectiblesOpen; }
+    const std::string& GetFinalAction() const { return m_strFinalAction; }
+
     bool m_bPaused = false;
     bool m_bJournalOpen = false;
     bool m_bGuideOpen = false;
     bool m_bMapOpen = false;
+    bool m_bCollectiblesOpen = false;
+    std::string m_strFinalAction;
 
 private:
     TStubLife m_Life{"TInGameMenu"};

@@ -24,7 +24,7 @@ public:
         GameApp* app = GameApp::Get();
         updateCounts.push_back(GameApp::GetUpdateCount());
         finishesSeen.push_back(finishes);
-        returnsSeen.push_back(app->m_Inventory.m_iReturnedFromCursor);
+        returnsSeen.push_back(static_cast<int>(app->m_Inventory.CountReturnFlights()));
         clockFrozen.push_back(hxGameTime() != hxClockTime());
     }
     void PrepareSave() override {}
@@ -125,7 +125,7 @@ TEST_F(FrameHooksTest, TheFrameRunsItsStepsInOrder)
     EXPECT_EQ(screen.updateCounts[0], before + 1);
     EXPECT_EQ(screen.finishesSeen[0], 1);
     EXPECT_EQ(screen.returnsSeen[0], 0);
-    EXPECT_EQ(m_app->m_Inventory.m_iReturnedFromCursor, 1);
+    EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 1u);
     EXPECT_FALSE(screen.clockFrozen[0]);
     AdvanceSeconds(0.2);
     Frames(1);
@@ -201,13 +201,12 @@ TEST_F(FrameHooksTest, LosingTheFocusLetsACarriedItemGoThenPauses)
         m_app->SetState(entry.state, true);
         LoadLayoutFile("screen/test/items.xml", {{"ITEM_key", 300, 200, 60, 40, ""}});
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
-        m_app->m_Inventory.m_iReturnedFromCursor = 0;
         m_app->m_InGameMenu.m_bPaused = false;
         m_app->m_Cursor.AttachItem(Find("ITEM_key"), 1, true);
         const int before = GameApp::GetUpdateCount();
         m_app->ActivateAppHook(0);
         EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
-        EXPECT_EQ(m_app->m_Inventory.m_iReturnedFromCursor, 1);
+        EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 1u);
         EXPECT_EQ(GameApp::GetUpdateCount(), before + 12);
         EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), entry.fastMenu);
         const double frozen = hxGameTime();

@@ -176,7 +176,7 @@ TEST_F(GameCursorTest, TheClickPenaltyTurnsTheArrowAboveTheBarOnly)
 
 TEST_F(GameCursorTest, AnUnusedClickGivesTheItemBackAfterFourUpdates)
 {
-    m_app->m_Inventory.m_HeldItems = {"ITEM_key"};
+    m_app->m_Inventory.AddItem("Key", "ITEM_key", 0, true, false);
     struct Case {
         int mouseY;
         double sinceHint;
@@ -194,7 +194,8 @@ TEST_F(GameCursorTest, AnUnusedClickGivesTheItemBackAfterFourUpdates)
     for (const Case& entry : cases) {
         SCOPED_TRACE("y " + std::to_string(entry.mouseY) + " hint " + std::to_string(entry.sinceHint));
         Cursor().AttachItem(Find("ITEM_key"), 1, true);
-        m_app->m_Inventory.m_iReturnedFromCursor = 0;
+        // The last case's flight ends here.
+        g_pAnimationManager->UnloadByName("ITEM_key|flyout");
         SetMouse(400, entry.mouseY);
         m_app->m_HintWindow.m_dShowTime = hxGameTime() - entry.sinceHint;
         const int messages = CountInTrace("hint window: It doesn't work here...");
@@ -205,7 +206,7 @@ TEST_F(GameCursorTest, AnUnusedClickGivesTheItemBackAfterFourUpdates)
         EXPECT_NE(Cursor().GetAttachedItem(), nullptr);
         Frames(1);
         EXPECT_EQ(Cursor().GetAttachedItem() == nullptr, entry.returned);
-        EXPECT_EQ(m_app->m_Inventory.m_iReturnedFromCursor, entry.returned ? 1 : 0);
+        EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), entry.returned ? 1u : 0u);
         EXPECT_EQ(CountInTrace("hint window: It doesn't work here...") - messages, entry.message ? 1 : 0);
         Cursor().AttachItem(nullptr, 0, true);
     }

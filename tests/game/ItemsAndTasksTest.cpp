@@ -53,12 +53,6 @@ TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
          },
          false},
         {"inventory_adjustable_wrench", [](ItemsAndTasks& t) { t.S6().m_bAdjustableWrenchUsed = true; }, true},
-        {"inventory_adjustable_wrench",
-         [](ItemsAndTasks& t) {
-             t.S6().m_bAdjustableWrenchUsed = true;
-             t.m_app->m_Inventory.m_ComplexUseItems.insert("inventory_adjustable_wrench");
-         },
-         false},
         {"inventory_gas-jet",
          [](ItemsAndTasks& t) {
              t.S3().m_bZ1GasJetUsed = true;
@@ -78,14 +72,6 @@ TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
              t.S7().m_bClawHammerUsed = true;
              t.S3().m_iClawHammerUsed = 2;
              t.S12().m_bClawHammerUsed = true;
-         },
-         false},
-        {"inventory_claw_hammer",
-         [](ItemsAndTasks& t) {
-             t.S7().m_bClawHammerUsed = true;
-             t.S3().m_iClawHammerUsed = 3;
-             t.S12().m_bClawHammerUsed = true;
-             t.m_app->m_Inventory.m_ComplexUseItems.insert("inventory_claw_hammer");
          },
          false},
         {"inventory_wrench",
@@ -114,9 +100,8 @@ TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         m_app->ResetGame();
-        m_app->m_Inventory.m_ComplexUseItems.clear();
-        m_app->m_Inventory.m_RemovedItems.clear();
-        m_app->m_Inventory.m_HeldItems = {c.item};
+        m_app->m_Inventory.ClearItems();
+        m_app->m_Inventory.AddItem(c.item, c.item, 0, false, false);
         m_app->m_Cursor.AttachItem(held, 1, false);
         m_app->m_Cursor.m_uReturnTime = 77;
         if (c.setUp)
@@ -125,12 +110,10 @@ TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
         m_app->ConsumeInventoryItem(c.item);
 
         if (c.removed) {
-            EXPECT_EQ(m_app->m_Inventory.m_RemovedItems, std::vector<std::string>{c.item});
             EXPECT_FALSE(m_app->m_Inventory.HasItem(c.item));
             EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), held);
             EXPECT_EQ(m_app->m_Cursor.m_uReturnTime, 77u);
         } else {
-            EXPECT_TRUE(m_app->m_Inventory.m_RemovedItems.empty());
             EXPECT_TRUE(m_app->m_Inventory.HasItem(c.item));
             EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
             EXPECT_EQ(m_app->m_Cursor.m_uReturnTime, 0u);
@@ -142,16 +125,16 @@ TEST_F(ItemsAndTasks, CompositeItemsAreBuiltOnce)
 {
     m_app->BuildComplexItems();
     m_app->BuildComplexItems();
-    const std::vector<t_invcomplex_data>& list = m_app->m_Inventory.mInvComplexList;
+    const auto& list = m_app->m_Inventory.GetComplexItems();
     ASSERT_EQ(list.size(), 9u);
-    EXPECT_EQ(list.front().m_sName, "inventory_torn_bellows");
-    EXPECT_EQ(list.front().m_sResultName, "Bellows");
-    EXPECT_EQ(list[4].m_sName, "inventory_box");
-    EXPECT_EQ(list[5].m_sResultName, "Needle & Thread");
-    EXPECT_EQ(list.back().m_sName, "inventory_train");
+    EXPECT_EQ(list.front()->GetName(), "inventory_torn_bellows");
+    EXPECT_EQ(list.front()->GetResultName(), "Bellows");
+    EXPECT_EQ(list[4]->GetName(), "inventory_box");
+    EXPECT_EQ(list[5]->GetResultName(), "Needle & Thread");
+    EXPECT_EQ(list.back()->GetName(), "inventory_train");
     // A new game rebuilds the same nine.
     m_app->ResetGame();
-    EXPECT_EQ(m_app->m_Inventory.mInvComplexList.size(), 9u);
+    EXPECT_EQ(m_app->m_Inventory.GetComplexItems().size(), 9u);
 }
 
 TEST_F(ItemsAndTasks, ANewGameHasOneTaskAndTheEmptyPage)

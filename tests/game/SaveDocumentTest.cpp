@@ -53,6 +53,7 @@ TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
                                  tutorials +
                                  " m_bTutorialStarted=\"1\">\r\n"
                                  "    <Cursor version=\"1\" kind=\"1\" />\r\n"
+                                 "    <Inventory version=\"1\" m_bInvLocked=\"1\" />\r\n"
                                  "    <taskObjectsFoundList>\r\n"
                                  "        <task name=\"key\" />\r\n"
                                  "        <task name=\"lamp\" />\r\n"

@@ -24,7 +24,7 @@ inline const DemoData::Manifest& ServicesManifest()
     static const DemoData::Manifest manifest = [] {
         DemoData::Manifest parsed;
         std::string error;
-        for (const char* file : {"cursor.txt", "dlg_teleport.txt", "gameapp.txt"}) {
+        for (const char* file : {"cursor.txt", "dlg_teleport.txt", "gameapp.txt", "inventory.txt"}) {
             const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
             std::ifstream in(path, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), {});

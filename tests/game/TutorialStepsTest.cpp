@@ -40,7 +40,7 @@ TEST_F(TutorialSteps, StepShownForACall)
         {"0-5 done, key held: 6", 9,
          [](TutorialSteps& t, GameApp& app) {
              t.DoneUpTo(5);
-             app.m_Inventory.m_HeldItems.insert("inventory_key");
+             app.m_Inventory.AddItem("inventory_key", "inventory_key", 0, false, false);
          },
          -1, 6},
         {"0-5 done, no key, key used: 11 is the next step of state 9", 9,
@@ -68,7 +68,7 @@ TEST_F(TutorialSteps, StepShownForACall)
         SCOPED_TRACE(c.name);
         m_app->BuildTutorialSteps();
         m_app->m_bTutorialStarted = true;
-        m_app->m_Inventory.m_HeldItems.clear();
+        m_app->m_Inventory.ClearItems();
         Scene<TScreen_01>(9).m_bKeyUsed = false;
         Scene<TScreen_02>(12).m_bMapTaken = false;
         Window().m_bTutorialVisible = false;
@@ -162,7 +162,7 @@ TEST_F(TutorialSteps, IndicesOutsideTheStepsDoNothing)
 TEST_F(TutorialSteps, AvailabilityOfTargets)
 {
     EXPECT_FALSE(m_app->IsTutorialTargetAvailable(6));
-    m_app->m_Inventory.m_HeldItems.insert("inventory_key");
+    m_app->m_Inventory.AddItem("inventory_key", "inventory_key", 0, false, false);
     EXPECT_TRUE(m_app->IsTutorialTargetAvailable(6));
     EXPECT_TRUE(m_app->IsTutorialTargetAvailable(7));
     Scene<TScreen_01>(9).m_bKeyUsed = true;

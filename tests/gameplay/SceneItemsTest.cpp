@@ -39,7 +39,7 @@ TEST_P(SceneItems, PickableGoesToTheInventory)
     Click("Pickable");
     EXPECT_EQ(m_pScene->m_Log.back(), "PickableTaken Pickable");
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_key"));
-    EXPECT_EQ(m_app->m_Inventory.m_iFlownIn, 1);
+    EXPECT_EQ(m_app->m_Inventory.CountFlyInFlights(), 1u);
     EXPECT_FALSE(m_pScene->m_PickableObjects[0].bVisible);
     EXPECT_FALSE(Visible("Pickable"));
     const std::vector<RecordingSoundManager::Call> expected = {{"stop", "SE_CLICK_PICKABLE", false},
@@ -207,11 +207,12 @@ TEST_P(SceneItems, InventoryItemClick)
     auto click = [&] { m_app->m_Inventory.GetListener()->InventoryItemClicked(&event); };
     ASSERT_EQ(m_app->m_Inventory.GetListener(), static_cast<TInventoryListener*>(m_pScene));
 
-    m_app->m_Inventory.m_FlyingItems.insert("inventory_key");
+    m_app->m_Inventory.ReturnItemFromCursor(item);
+    ASSERT_TRUE(m_app->m_Inventory.IsItemFlying(item));
     click();
     EXPECT_TRUE(m_pSounds->m_Calls.empty());
     EXPECT_EQ(Carried(), "");
-    m_app->m_Inventory.m_FlyingItems.clear();
+    g_pAnimationManager->UnloadByName("inventory_key|flyout");
 
     click();
     EXPECT_EQ(Carried(), "inventory_key");

@@ -1,0 +1,179 @@
+// The inventory's per-frame Update of a bar of 40 items (two stacks, two
+// items flying back) beside the same property writes with their texts
+// prepared: what building the slot list, the name lookups and the HUD cost
+// over the writes themselves. And the save element's load of 10,000 items
+// beside one of 1,000: the ratio shows whether the load stays linear (10).
+// Options as in BenchSupport.h.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "BenchSupport.h"
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "engine/hxEngine.h"
+#include "engine/hxHelpers.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxWidget.h"
+#include "game/EntryPoint.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "platform/Display.h"
+#include "platform/Window.h"
+
+namespace {
+
+class BenchGameApp : public GameApp {
+public:
+    BenchGameApp() { m_bSingleInstance = false; }
+    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
+    {
+        return Platform::TestWindowSystem::Create();
+    }
+    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
+    {
+        return Platform::MemoryDisplayDriver::Create();
+    }
+};
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ItemName(int i)
+{
+    // Items 30..34 and 35..39 stack in two slots.
+    if (i >= 35)
+        return "inventory_gem_cnt" + std::to_string(i);
+    if (i >= 30)
+        return "inventory_coin_cnt" + std::to_string(i);
+    return "inventory_item" + std::to_string(i);
+}
+
+std::string SaveElement(int count)
+{
+    std::string text = "<Inventory version=\"1\" m_bInvLocked=\"1\">";
+    for (int i = 0; i < count; ++i)
+        text += "<Object displayName=\"Item\" inventoryWidgetName=\"inventory_saved" + std::to_string(i) +
+                "\" bCloseInventory=\"1\"/>";
+    return text + "</Inventory>";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("velmora_bench_inventory_" + std::to_string(getpid()))).string();
+    const std::string program = root + "/program";
+    const std::string home = root + "/home";
+    std::filesystem::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+    DemoData::Manifest manifest;
+    std::string error;
+    for (const char* file : {"program.txt", "cursor.txt", "effects.txt", "inventory.txt"}) {
+        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (!DemoData::ParseManifestText(text, path, manifest, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!DemoData::Generate(manifest, program, false).ok) {
+        std::fprintf(stderr, "generation failed\n");
+        return 1;
+    }
+    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
+    std::string layout = "<WidgetLayout version=\"1\">\n";
+    for (int i = 0; i < 40; ++i)
+        layout += "<Widget name=\"" + ItemName(i) + "\" class=\"Bitmap\"><Width value=\"90\" /><Height value=\"84\" />"
+                  "</Widget>\n";
+    WriteText(program + "/screen/inventory/layout.xml", layout + "</WidgetLayout>\n");
+
+    Game::TGameSwitches switches;
+    if (Game::StartUp(switches, program + "\\").has_value())
+        return 1;
+    auto app = std::make_unique<BenchGameApp>();
+    app->m_bWindowed = true;
+    app->m_bLoadingThreadDone = true;
+    if (app->InitGame(false, 0).has_value())
+        return 1;
+    hxInitEngine(app.get(), false);
+    app->ShowMainWindow();
+    app->GetMenu()->GetLogin().SetName("Bench");
+    if (g_pLayoutManager->FindWidget("Screen") == nullptr)
+        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+    (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
+
+    TInventory& inventory = app->m_Inventory;
+    for (int i = 0; i < 40; ++i)
+        inventory.AddItem("Item", ItemName(i), 0, true, false);
+    inventory.RestoreItemWidgets();
+    inventory.ReturnItemFromCursor(g_pLayoutManager->FindWidget(ItemName(3).c_str()));
+    inventory.ReturnItemFromCursor(g_pLayoutManager->FindWidget(ItemName(4).c_str()));
+    inventory.Update();
+
+    // The reference: the writes Update makes on the item widgets, texts
+    // prepared once, widgets found once.
+    std::vector<hxWidget*> widgets;
+    std::vector<std::string> lefts;
+    for (int i = 0; i < 40; ++i) {
+        widgets.push_back(g_pLayoutManager->FindWidget(ItemName(i).c_str()));
+        lefts.push_back(hxInvFloatText(200.0f + 75.0f * static_cast<float>(i)));
+    }
+    auto prepared = [&] {
+        for (size_t i = 0; i < widgets.size(); ++i) {
+            hxWidget* w = widgets[i];
+            w->SetProperty("OnClickCallback", "INVItemClicked", 0);
+            w->SetProperty("OnMouseEnterCallback", "INVItemEnter", 0);
+            w->SetProperty("OnMouseLeaveCallback", "INVItemLeave", 0);
+            w->SetProperty("Layer", "12", 0);
+            w->SetProperty("Visible", i < 8 ? "1" : "0", 0);
+            w->SetProperty("Scale", "0.8", 0);
+            w->SetProperty("Width", "89.6", 0);
+            w->SetProperty("Height", "84", 0);
+            w->SetProperty("Top", "678", 0);
+            w->SetProperty("Left", lefts[i].c_str(), 0);
+            w->SetProperty("zOrder", "133", 0);
+        }
+        Bench::Clobber();
+    };
+
+    TiXmlElement* saveRoot = GameApp::GetSaveRoot();
+    auto loadOf = [&](int count) {
+        TiXmlDocument document;
+        document.Parse(SaveElement(count).c_str());
+        return std::make_shared<TiXmlElement>(*document.RootElement());
+    };
+    const auto big = loadOf(10000);
+    const auto small = loadOf(1000);
+    auto put = [&](const std::shared_ptr<TiXmlElement>& element) {
+        hxXmlRemoveChild(saveRoot, "Inventory");
+        saveRoot->InsertEndChild(*element);
+    };
+
+    Bench::Pairs pairs;
+    pairs.Add("Update, 40 items", "the same writes, texts prepared", 4.0, [&] { inventory.Update(); }, prepared);
+    pairs.AddPrepared("Load of 10,000 items", "Load of 1,000 items", 12.0, [&] { put(big); }, [&] { inventory.Load(); },
+                      [&] { put(small); }, [&] { inventory.Load(); });
+    const int code = pairs.Run(argc, argv);
+
+    hxShutdownEngine();
+    app->ProcessDeferredDeletes();
+    app.reset();
+    std::filesystem::remove_all(root);
+    return code;
+}

@@ -1,0 +1,96 @@
+// The element "Inventory" of the save document. A save is outside input:
+// every attribute is checked before it is used.
+
+#include <string>
+#include <unordered_set>
+
+#include "engine/hxHelpers.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "engine/hxWidget.h"
+#include "game/GameApp.h"
+#include "gameplay/Inventory.h"
+#include "gameplay/InventoryLocal.h"
+#include "storage/TextConversion.h"
+
+using namespace InventoryLocal;
+
+namespace {
+
+std::string StageAttribute(size_t index)
+{
+    return "mInvComplexList" + std::to_string(index) + "_m_iCurStage";
+}
+
+} // namespace
+
+void TInventory::Save()
+{
+    TiXmlElement* root = GameApp::Get() != nullptr ? GameApp::GetSaveRoot() : nullptr;
+    if (root == nullptr)
+        return;
+    hxXmlRemoveChild(root, "Inventory");
+    auto* element = new TiXmlElement("Inventory");
+    root->LinkEndChild(element);
+    element->SetAttribute("version", 1);
+    element->SetAttribute("m_bInvLocked", m_bInvLocked ? "1" : "0");
+    for (const t_inventory_item& item : m_Items) {
+        auto* object = new TiXmlElement("Object");
+        object->SetAttribute("displayName", hxAnsiToUtf8(item.displayName));
+        object->SetAttribute("inventoryWidgetName", item.inventoryWidgetName);
+        object->SetAttribute("bCloseInventory", item.bCloseInventory ? 1 : 0);
+        element->LinkEndChild(object);
+    }
+    // A use whose animation has not ended is written as done: its item is
+    // already gone from the bar.
+    for (size_t i = 0; i < mInvComplexList.size(); ++i)
+        element->SetAttribute(StageAttribute(i), mInvComplexList[i]->SavedStage());
+}
+
+void TInventory::Load()
+{
+    hxSetLayoutSetProperty(LayoutSet(kItemLayout), "Visible", "0", 0);
+    m_Items.clear();
+    TiXmlElement* root = GameApp::Get() != nullptr ? GameApp::GetSaveRoot() : nullptr;
+    const TiXmlElement* element = root != nullptr ? root->FirstChildElement("Inventory") : nullptr;
+    if (element == nullptr)
+        return;
+    // Absent, the lock stays as it is.
+    if (element->Attribute("m_bInvLocked") != nullptr)
+        (void)hxXmlGetBool(element, "m_bInvLocked", &m_bInvLocked);
+
+    hxLayoutSet* itemSet = LayoutSet(kItemLayout);
+    // Names restored so far: a save of thousands of items loads in one pass.
+    std::unordered_set<std::string> held;
+    for (const TiXmlElement* object = element->FirstChildElement("Object"); object != nullptr;
+         object = object->NextSiblingElement("Object")) {
+        const char* widgetName = object->Attribute("inventoryWidgetName");
+        if (widgetName == nullptr || *widgetName == '\0')
+            continue;
+        // A name of a live widget of another layout ("Screen", a HUD widget)
+        // would be taken over by the bar: only the template's widgets serve.
+        if (hxWidget* existing = Find(widgetName)) {
+            if (itemSet == nullptr || itemSet->count(existing) == 0)
+                continue;
+        }
+        if (!held.insert(widgetName).second)
+            continue;
+        const char* utf8 = object->Attribute("displayName");
+        const std::string displayName = g_Localization.GetString(hxUtf8ToAnsi(utf8 != nullptr ? utf8 : ""));
+        int closeInventory = 0;
+        (void)hxXmlGetInt(object, "bCloseInventory", &closeInventory);
+        EnsureItemWidget(widgetName);
+        m_Items.push_back({displayName, widgetName, closeInventory != 0, 1});
+        itemSet = LayoutSet(kItemLayout);
+    }
+    for (size_t i = 0; i < mInvComplexList.size(); ++i) {
+        const std::string name = StageAttribute(i);
+        if (element->Attribute(name.c_str()) == nullptr)
+            continue;
+        int stage = 0;
+        (void)hxXmlGetInt(element, name.c_str(), &stage);
+        mInvComplexList[i]->SetStage(stage);
+    }
+    if (m_bInvLocked)
+        OpenInventory();
+}

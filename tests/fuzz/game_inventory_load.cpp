@@ -1,0 +1,66 @@
+// Feeds raw bytes to the inventory's load as the element "Inventory" of the
+// save document, on the application without a window or the engine. Every
+// item restored has a name and is held once; every composite's stage lies
+// within its stages.
+
+#include "game/GameApp.h"
+
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/hxHelpers.h"
+
+namespace {
+
+GameApp* App()
+{
+    static std::unique_ptr<GameApp> app = [] {
+        char folder[] = "/tmp/velmora_fuzz_inventory_XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            std::abort();
+        setenv("XDG_DATA_HOME", folder, 1);
+        auto made = std::make_unique<GameApp>();
+        for (const char* name : {"inventory_box", "inventory_torn_bellows", "inventory_clock"})
+            made->m_Inventory.AddComplexItem(name, "Result");
+        return made;
+    }();
+    return app.get();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    GameApp* app = App();
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    if (root == nullptr)
+        std::abort();
+    hxXmlRemoveChild(root, "Inventory");
+    TiXmlDocument document;
+    document.Parse(std::string(reinterpret_cast<const char*>(data), size).c_str());
+    if (document.RootElement() != nullptr)
+        root->InsertEndChild(*document.RootElement());
+    app->m_Inventory.Load();
+
+    std::set<std::string> names;
+    for (const t_inventory_item& item : app->m_Inventory.GetItems()) {
+        if (item.inventoryWidgetName.empty() || !names.insert(item.inventoryWidgetName).second)
+            std::abort();
+    }
+    for (const auto& complex : app->m_Inventory.GetComplexItems())
+        if (complex->m_iCurStage < 0 || complex->m_iCurStage > complex->GetStageCount())
+            std::abort();
+    // Saved and loaded again, the same items come back.
+    app->m_Inventory.Save();
+    const size_t count = app->m_Inventory.GetItems().size();
+    app->m_Inventory.Load();
+    if (app->m_Inventory.GetItems().size() != count)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The inventory played through the window system on the demo data: two
+// objects taken into the bar, the key tried on empty space, the box opened
+// and worked to its end.
+
+#include <fstream>
+#include <sstream>
+
+#include "SceneHarness.h"
+#include "demo-data/DemoGenerator.h"
+#include "gameplay/Inventory.h"
+
+namespace SceneTest {
+namespace {
+
+class InventoryDemo : public SceneFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        DemoData::Manifest manifest;
+        std::string error;
+        for (const char* name : {"program.txt", "hintwindow.txt", "sounds.txt", "inventory.txt"}) {
+            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
+            std::ifstream file(path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            ASSERT_TRUE(DemoData::ParseManifestText(text.str(), path, manifest, error)) << error;
+        }
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
+        ASSERT_TRUE(made.ok) << made.error;
+    }
+};
+
+TEST_F(InventoryDemo, TheKeyOpensTheBoxAndTheMechanismFliesIn)
+{
+    StartScene({{"PlaceholderPickable", 100, 100, 60, 60, ""}, {"PlaceholderBox", 300, 100, 80, 60, ""}}, 1024,
+               [](TestScene& scene) {
+                   (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
+                   TInventory* inventory = GameApp::GetInventory();
+                   if (inventory->FindComplexItem("inventory_box") == nullptr)
+                       inventory->AddComplexItem("inventory_box", "Lock Mechanism");
+                   inventory->RestoreItemWidgets();
+                   scene.AddPickableObject("inventory_key", "Key", "PlaceholderPickable", "", true, false);
+                   scene.AddPickableObject("inventory_box", "Box", "PlaceholderBox", "", true, false);
+               });
+    TInventory& inventory = m_app->m_Inventory;
+    Click("PlaceholderPickable");
+    Step(150);
+    Click("PlaceholderBox");
+    Step(150);
+    ASSERT_TRUE(inventory.HasItem("inventory_key"));
+    ASSERT_TRUE(inventory.HasItem("inventory_box"));
+    EXPECT_TRUE(Visible("inventory_key"));
+
+    // The key on empty space: the remark, and the key flies back.
+    Click("inventory_key");
+    EXPECT_EQ(Carried(), "inventory_key");
+    ClickAt(600, 300);
+    Step(10);
+    EXPECT_EQ(Carried(), "");
+    EXPECT_EQ(CountInTrace("hint window: It doesn't work here..."), 1);
+    EXPECT_EQ(inventory.CountReturnFlights(), 1u);
+    Step(150);
+    EXPECT_EQ(inventory.CountReturnFlights(), 0u);
+
+    // The box: opened from the bar, the key used on its lock, the lid
+    // lifted, the mechanism taken out.
+    Click("inventory_box");
+    ASSERT_NE(inventory.GetOpenComplexItem(), nullptr);
+    Step(30);
+    // Its close button unloads the close-up under the click.
+    Click("complex_box_close");
+    EXPECT_EQ(inventory.GetOpenComplexItem(), nullptr);
+    EXPECT_EQ(Find("complex_box_close"), nullptr);
+    Step(2);
+    Click("inventory_box");
+    t_invcomplex_data* box = inventory.GetOpenComplexItem();
+    ASSERT_NE(box, nullptr);
+    Step(30);
+    Click("inventory_key");
+    EXPECT_EQ(Carried(), "inventory_key");
+    Click("complex_zone1_use_inventory_key");
+    EXPECT_FALSE(inventory.HasItem("inventory_key"));
+    Step(60);
+    EXPECT_EQ(box->m_iCurStage, 1);
+    m_app->m_Cursor.AttachItem(nullptr, 0, true);
+    Click("complex_zone2_click_lid");
+    EXPECT_EQ(box->m_iCurStage, 2);
+    Step(40);
+    Click("complex_zone3_take_inventory_lock_mechanism");
+    EXPECT_EQ(box->m_iCurStage, 3);
+    EXPECT_FALSE(inventory.HasItem("inventory_box"));
+    EXPECT_TRUE(inventory.HasItem("inventory_lock_mechanism"));
+    EXPECT_TRUE(inventory.IsItemFlying(Find("inventory_lock_mechanism")));
+    Step(150);
+    EXPECT_EQ(Find("complex_box_back"), nullptr);
+    Hover("inventory_lock_mechanism");
+    EXPECT_EQ(Kind(), 15);
+    hxWidget* label = Find("GAMEMENU_itemname");
+    ASSERT_NE(label, nullptr);
+    std::string text;
+    label->GetProperty("Text", text);
+    EXPECT_EQ(text, "Lock Mechanism");
+}
+
+} // namespace
+} // namespace SceneTest
