@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -187,6 +188,49 @@ TEST(SimdPaths, RotatedDrawsAgreeWithTheScalarLoop) {
                                                      color, mode, angle, from.mWidth / 2.0f, from.mHeight / 2.0f);
                           },
                           "rotation " + std::to_string(n));
+    }
+}
+
+// Unturned draws (a whole turn leaves a sine too small to step): white,
+// tinted and additive, at fractional and whole positions, onto opaque
+// pictures and layers, from sprites with long runs (groups of transparent or
+// opaque texels) and short ones.
+TEST(SimdPaths, UnturnedDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(7);
+    constexpr int32_t kSourceSize = 70;
+    constexpr double kTurns[] = {0.0, 6.283185307179586, -6.283185307179586};
+    for (int n = 0; n < 300; ++n) {
+        const Trial t = RandomTrial(random);
+        const int32_t height = 1 + static_cast<int32_t>(random() % 67);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceSize, kSourceSize,
+                                RunPixels(random, kSourceSize * kSourceSize,
+                                          (n / 2) % 5 == 4 ? AlphaMix::Opaque : AlphaMix::Sprite, n % 3 == 0 ? 40 : 1 + n % 9));
+        const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
+        const Color color = (n / 6) % 2 == 0 ? Color::White()
+                                             : Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256));
+        float x = static_cast<float>(random() % 8000) / 100.0f - 20.0f;
+        float y = static_cast<float>(random() % 600) / 100.0f - 3.0f;
+        if (n % 4 == 3) {
+            x = std::floor(x);
+            y = std::floor(y);
+        }
+        const Rect from(t.srcX, t.srcY, t.width, std::min(height, kSourceSize - t.srcY));
+        const Rect clip(0, 0, kDestWidth, kDestHeight);
+        const double angle = kTurns[(n / 12) % 3];
+        ExpectLevelsAgree(dest,
+                          [&](MemoryImage& image) {
+                              if (angle == 0.0) {
+                                  image.DrawImageAtFloat(source.get(), x, y, from, clip, color, mode);
+                              } else {
+                                  image.DrawImageRotated(source.get(), x, y, from, clip, color, mode, angle,
+                                                         from.mWidth / 2.0f, from.mHeight / 2.0f);
+                              }
+                          },
+                          "unturned " + std::to_string(n));
     }
 }
 
