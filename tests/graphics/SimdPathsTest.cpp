@@ -291,6 +291,57 @@ TEST(SimdPaths, KeptStretchPlansMatchFreshOnes) {
     }
 }
 
+// Smoothed stretches onto surfaces, whose smoothed pictures the drawing keeps
+// per thread: each draw, made twice in a row (the second from the kept
+// picture), against the same draw on a fresh thread. Between draws the
+// source changes (with and without a change report), the display format
+// changes and the geometry moves, each of which must make a new picture.
+TEST(SimdPaths, KeptSmoothedPicturesMatchFreshOnes) {
+    std::mt19937 random(8);
+    SurfaceTest::WindowedDisplay xrgb(SurfaceTest::kXrgb.mFormat);
+    SurfaceTest::WindowedDisplay rgb565(SurfaceTest::k565.mFormat);
+    constexpr int32_t kSourceSize = 16;
+    auto source = MakeImage(kSourceSize, kSourceSize,
+                            RunPixels(random, kSourceSize * kSourceSize, AlphaMix::Sprite, 5));
+    const Rect clip(0, 0, kDestWidth, kDestHeight);
+    Rect from;
+    Rect to;
+    for (int n = 0; n < 150; ++n) {
+        // One geometry for five draws: one with the source as before, one
+        // after a change nobody reported, one in the other format, one after
+        // a reported change, one as before.
+        if (n % 5 == 0) {
+            from = Rect(static_cast<int32_t>(random() % 3), static_cast<int32_t>(random() % 3),
+                        8 + static_cast<int32_t>(random() % 6), 8 + static_cast<int32_t>(random() % 6));
+            to = Rect(static_cast<int32_t>(random() % 70) - 5, static_cast<int32_t>(random() % 5) - 3,
+                      1 + static_cast<int32_t>(random() % 30), 1 + static_cast<int32_t>(random() % 12));
+        }
+        SurfaceTest::WindowedDisplay& display = n % 5 == 2 ? rgb565 : xrgb;
+        if (n % 5 == 1) {
+            source->GetPixels()[random() % (kSourceSize * kSourceSize)] = static_cast<uint32_t>(random());
+        } else if (n % 5 == 3) {
+            source->GetPixels()[random() % (kSourceSize * kSourceSize)] ^= 0x01000000u;
+            source->PixelsChanged();
+        }
+        const Color color = n % 4 == 0 ? Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256))
+                                       : Color::White();
+        const int32_t mode = n % 7 == 6 ? 1 : 0;
+        auto draw = [&] {
+            auto target = display.MakeTarget(kDestWidth, kDestHeight, 0x00406080u);
+            target->DrawImageStretched(source.get(), to, from, clip, color, mode, false);
+            return SurfaceTest::RawPixels(*target);
+        };
+        const std::vector<uint32_t> first = draw();
+        const std::vector<uint32_t> again = draw();
+        std::vector<uint32_t> fresh;
+        std::thread([&] { fresh = draw(); }).join();
+        ASSERT_EQ(first, fresh) << "draw " << n;
+        ASSERT_EQ(again, fresh) << "draw " << n << ", again";
+    }
+}
+
 // Draws on a surface target holding the given raw words once per level and
 // expects every level's words to equal the scalar level's.
 void ExpectSurfaceLevelsAgree(SurfaceTest::WindowedDisplay& display, const std::vector<uint32_t>& raw,
