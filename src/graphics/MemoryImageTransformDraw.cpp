@@ -133,18 +133,6 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
 #endif
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// ChannelQuotient for a divisor of 256: a shift.
-__attribute__((target("avx2"))) inline __m256i OpaqueChannel(__m256i v, __m256i d, __m256i da, __m256i inv,
-                                                            int shift) {
-    const __m256i dc = _mm256_and_si256(_mm256_srl_epi32(d, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(0xFF));
-    const __m256i numerator =
-        _mm256_add_epi32(_mm256_slli_epi32(v, 8), _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(dc, da), 8), inv));
-    const __m256i q = _mm256_srli_epi32(numerator, 8);
-    return _mm256_sll_epi32(_mm256_min_epi32(q, _mm256_set1_epi32(0xFF)), _mm_cvtsi32_si128(shift));
-}
-#endif
-
-#if defined(__SSE2__) && defined(__x86_64__)
 // Composes eight samples onto `out` as the scalar loop does: weights and
 // alphas as there (every product below fits its lane exactly), the
 // compositing division in float, which truncates to the exact quotient for
@@ -191,12 +179,21 @@ __attribute__((target("avx2"))) inline __m256i OpaqueChannel(__m256i v, __m256i 
         const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
         __m256i blended;
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, _mm256_set1_epi32(0xFF))) == -1) {
-            // Per channel (256 v + ((dc x 255) >> 8) x inv) >> 8, alpha 255.
-            blended = _mm256_or_si256(
-                _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
-                _mm256_or_si256(OpaqueChannel(_mm256_srli_epi32(rb, 16), d, da, inv, 16),
-                                _mm256_or_si256(OpaqueChannel(g, d, da, inv, 8),
-                                                OpaqueChannel(_mm256_and_si256(rb, low16), d, da, inv, 0))));
+            // Per channel (256 v + ((dc x 255) >> 8) x inv) >> 8, alpha 255,
+            // which is v + ((dc - (dc > 0)) x inv >> 8): every term fits 16
+            // bits, so blue and red go as a pair.
+            const __m256i one = _mm256_set1_epi16(1);
+            const __m256i limit = _mm256_set1_epi16(0xFF);
+            const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+            const __m256i keepRb = _mm256_subs_epu16(_mm256_and_si256(d, pairMask), one);
+            const __m256i keepG =
+                _mm256_subs_epu16(_mm256_and_si256(_mm256_srli_epi32(d, 8), _mm256_set1_epi32(0xFF)), one);
+            const __m256i outRb =
+                _mm256_min_epu16(_mm256_add_epi16(rb, _mm256_srli_epi16(_mm256_mullo_epi16(keepRb, inv2), 8)), limit);
+            const __m256i outG =
+                _mm256_min_epu16(_mm256_add_epi16(g, _mm256_srli_epi16(_mm256_mullo_epi16(keepG, inv), 8)), limit);
+            blended = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                      _mm256_or_si256(outRb, _mm256_slli_epi32(outG, 8)));
         } else {
             // Translucent samples: alpha 256 - ((256 - da) * inv >> 8) - 1 and
             // per channel (256 v + ((dc * da) >> 8) * inv) / outAlpha.
