@@ -65,6 +65,7 @@ void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
     alphaSum = _mm256_setzero_si256();
     rbSum = _mm256_setzero_si256();
     gSum = _mm256_setzero_si256();
+#pragma GCC unroll 4
     for (int t = 0; t < 4; ++t) {
         __m256i a = _mm256_mulhi_epu16(_mm256_srli_epi32(texels[t], 24), weights[t]);
         if (scaleAlpha) {

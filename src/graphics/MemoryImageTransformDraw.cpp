@@ -268,6 +268,10 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
             SampleBilinearTexels8(one, px, py, scaleAlpha, colorAlpha, opaqueAlphas[t], rbSum, gSum);
         }
     }
+    __m256i opaquePairAlphas[4];  // the alpha in both 16-bit halves
+    for (int t = 0; t < 4; ++t) {
+        opaquePairAlphas[t] = _mm256_or_si256(opaqueAlphas[t], _mm256_slli_epi32(opaqueAlphas[t], 16));
+    }
     const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -291,12 +295,12 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
             alphaSum = opaqueAlphaSum;
             rbSum = _mm256_setzero_si256();
             gSum = _mm256_setzero_si256();
+#pragma GCC unroll 4
             for (int t = 0; t < 4; ++t) {
-                const __m256i a = opaqueAlphas[t];
-                const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-                rbSum = _mm256_add_epi16(rbSum, _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), a2));
+                rbSum = _mm256_add_epi16(rbSum,
+                                         _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), opaquePairAlphas[t]));
                 gSum = _mm256_add_epi16(
-                    gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
+                    gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), opaqueAlphas[t]));
             }
         } else {
             SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
