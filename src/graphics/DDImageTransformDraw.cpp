@@ -432,10 +432,11 @@ int32_t RasterFormatOf(const SurfaceView& view) {
 // frame after frame (a particle) is then smoothed, converted and classed
 // once. Sources are compared by content, so a changed picture never draws
 // from a stale copy; palettized and large sources and large pictures are not
-// kept (at most 16 x (16 + 64) KiB a thread).
-constexpr size_t kKeptSmoothed = 16;
+// kept. A stretch has one slot, chosen by its geometry, so particles of many
+// sizes keep one picture per size (at most 32 x 56 KiB a thread).
+constexpr size_t kKeptSmoothed = 32;
 constexpr size_t kMaxKeptSourcePixels = 64 * 64;
-constexpr int64_t kMaxKeptPicturePixels = 128 * 128;
+constexpr int64_t kMaxKeptPicturePixels = 64 * 64;
 
 struct SmoothedEntry {
     std::vector<uint32_t> mSourcePixels;
@@ -451,7 +452,6 @@ struct SmoothedEntry {
 
 struct SmoothedEntries {
     SmoothedEntry mEntries[kKeptSmoothed];
-    size_t mNext = 0;  // the entry replaced next
 };
 
 SmoothedEntries& KeptSmoothed() {
@@ -488,6 +488,17 @@ bool SameRect(const Rect& a, const Rect& b) {
     return a.mX == b.mX && a.mY == b.mY && a.mWidth == b.mWidth && a.mHeight == b.mHeight;
 }
 
+// The slot of a stretch's geometry.
+SmoothedEntry& SlotOf(const Rect& srcRect, const Rect& placed, const Rect& size) {
+    const int32_t parts[] = {srcRect.mX,      srcRect.mY,     srcRect.mWidth, srcRect.mHeight, placed.mX,
+                             placed.mY,       placed.mWidth,  placed.mHeight, size.mWidth,     size.mHeight};
+    uint32_t hash = 2166136261u;
+    for (int32_t part : parts) {
+        hash = (hash ^ static_cast<uint32_t>(part)) * 16777619u;
+    }
+    return KeptSmoothed().mEntries[(hash ^ (hash >> 16)) % kKeptSmoothed];
+}
+
 MemoryImage* FindSmoothed(MemoryImage& source, const Rect& srcRect, const Rect& placed, const Rect& size,
                           const NativeDisplay& display) {
     const uint32_t* pixels = KeepablePixels(source, size);
@@ -496,14 +507,13 @@ MemoryImage* FindSmoothed(MemoryImage& source, const Rect& srcRect, const Rect& 
     }
     uint32_t format[10];
     FormatWords(display, format);
-    for (SmoothedEntry& entry : KeptSmoothed().mEntries) {
-        if (entry.mPicture != nullptr && entry.mWidth == size.mWidth && entry.mHeight == size.mHeight &&
-            entry.mSourceWidth == source.mWidth && entry.mSourceHeight == source.mHeight &&
-            SameRect(entry.mSrcRect, srcRect) && SameRect(entry.mPlaced, placed) &&
-            std::equal(std::begin(format), std::end(format), entry.mFormat) &&
-            std::equal(entry.mSourcePixels.begin(), entry.mSourcePixels.end(), pixels)) {
-            return entry.mPicture.get();
-        }
+    SmoothedEntry& entry = SlotOf(srcRect, placed, size);
+    if (entry.mPicture != nullptr && entry.mWidth == size.mWidth && entry.mHeight == size.mHeight &&
+        entry.mSourceWidth == source.mWidth && entry.mSourceHeight == source.mHeight &&
+        SameRect(entry.mSrcRect, srcRect) && SameRect(entry.mPlaced, placed) &&
+        std::equal(std::begin(format), std::end(format), entry.mFormat) &&
+        std::equal(entry.mSourcePixels.begin(), entry.mSourcePixels.end(), pixels)) {
+        return entry.mPicture.get();
     }
     return nullptr;
 }
@@ -516,9 +526,7 @@ MemoryImage* KeepSmoothed(MemoryImage& source, const Rect& srcRect, const Rect& 
     if (pixels == nullptr) {
         return picture.get();
     }
-    SmoothedEntries& kept = KeptSmoothed();
-    SmoothedEntry& entry = kept.mEntries[kept.mNext];
-    kept.mNext = (kept.mNext + 1) % kKeptSmoothed;
+    SmoothedEntry& entry = SlotOf(srcRect, placed, size);
     entry.mSourcePixels.assign(pixels, pixels + source.PixelCount());
     entry.mSourceWidth = source.mWidth;
     entry.mSourceHeight = source.mHeight;
