@@ -425,6 +425,120 @@ int32_t RasterFormatOf(const SurfaceView& view) {
     return 0;
 }
 
+// The smoothed pictures of the last stretches drawn on this thread, each
+// with what it was made from: the source's pixels and size, the source
+// rectangle, where the stretch lies in the picture, the picture's size and
+// the display format its native copies are in. A picture drawn at one size
+// frame after frame (a particle) is then smoothed, converted and classed
+// once. Sources are compared by content, so a changed picture never draws
+// from a stale copy; palettized and large sources and large pictures are not
+// kept. A stretch has one slot, chosen by its geometry, so particles of many
+// sizes keep one picture per size (at most 32 x 56 KiB a thread).
+constexpr size_t kKeptSmoothed = 32;
+constexpr size_t kMaxKeptSourcePixels = 64 * 64;
+constexpr int64_t kMaxKeptPicturePixels = 64 * 64;
+
+struct SmoothedEntry {
+    std::vector<uint32_t> mSourcePixels;
+    int32_t mSourceWidth = 0;
+    int32_t mSourceHeight = 0;
+    Rect mSrcRect;
+    Rect mPlaced;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    uint32_t mFormat[10] = {};
+    std::unique_ptr<MemoryImage> mPicture;
+};
+
+struct SmoothedEntries {
+    SmoothedEntry mEntries[kKeptSmoothed];
+};
+
+SmoothedEntries& KeptSmoothed() {
+    thread_local SmoothedEntries entries;
+    return entries;
+}
+
+void FormatWords(const NativeDisplay& display, uint32_t (&words)[10]) {
+    const int32_t fields[10] = {display.m_iBitsPerPixel,
+                                static_cast<int32_t>(display.m_iRedMask),
+                                static_cast<int32_t>(display.m_iGreenMask),
+                                static_cast<int32_t>(display.m_iBlueMask),
+                                display.m_iRedWidth,
+                                display.m_iGreenWidth,
+                                display.m_iBlueWidth,
+                                display.m_iRedShift,
+                                display.m_iGreenShift,
+                                display.m_iBlueShift};
+    for (int i = 0; i < 10; ++i) {
+        words[i] = static_cast<uint32_t>(fields[i]);
+    }
+}
+
+// The source's 32-bit pixels when its picture of `size` can be kept, else null.
+const uint32_t* KeepablePixels(MemoryImage& source, const Rect& size) {
+    if (source.mColorIndices || source.PixelCount() == 0 || source.PixelCount() > kMaxKeptSourcePixels ||
+        int64_t{size.mWidth} * size.mHeight > kMaxKeptPicturePixels) {
+        return nullptr;
+    }
+    return source.GetPixels();
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.mX == b.mX && a.mY == b.mY && a.mWidth == b.mWidth && a.mHeight == b.mHeight;
+}
+
+// The slot of a stretch's geometry.
+SmoothedEntry& SlotOf(const Rect& srcRect, const Rect& placed, const Rect& size) {
+    const int32_t parts[] = {srcRect.mX,      srcRect.mY,     srcRect.mWidth, srcRect.mHeight, placed.mX,
+                             placed.mY,       placed.mWidth,  placed.mHeight, size.mWidth,     size.mHeight};
+    uint32_t hash = 2166136261u;
+    for (int32_t part : parts) {
+        hash = (hash ^ static_cast<uint32_t>(part)) * 16777619u;
+    }
+    return KeptSmoothed().mEntries[(hash ^ (hash >> 16)) % kKeptSmoothed];
+}
+
+MemoryImage* FindSmoothed(MemoryImage& source, const Rect& srcRect, const Rect& placed, const Rect& size,
+                          const NativeDisplay& display) {
+    const uint32_t* pixels = KeepablePixels(source, size);
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    uint32_t format[10];
+    FormatWords(display, format);
+    SmoothedEntry& entry = SlotOf(srcRect, placed, size);
+    if (entry.mPicture != nullptr && entry.mWidth == size.mWidth && entry.mHeight == size.mHeight &&
+        entry.mSourceWidth == source.mWidth && entry.mSourceHeight == source.mHeight &&
+        SameRect(entry.mSrcRect, srcRect) && SameRect(entry.mPlaced, placed) &&
+        std::equal(std::begin(format), std::end(format), entry.mFormat) &&
+        std::equal(entry.mSourcePixels.begin(), entry.mSourcePixels.end(), pixels)) {
+        return entry.mPicture.get();
+    }
+    return nullptr;
+}
+
+// Keeps `picture` (just made from `source`, with no host) when the source can
+// be kept; returns the picture either way.
+MemoryImage* KeepSmoothed(MemoryImage& source, const Rect& srcRect, const Rect& placed, const Rect& size,
+                          const NativeDisplay& display, std::unique_ptr<MemoryImage>& picture) {
+    const uint32_t* pixels = KeepablePixels(source, size);
+    if (pixels == nullptr) {
+        return picture.get();
+    }
+    SmoothedEntry& entry = SlotOf(srcRect, placed, size);
+    entry.mSourcePixels.assign(pixels, pixels + source.PixelCount());
+    entry.mSourceWidth = source.mWidth;
+    entry.mSourceHeight = source.mHeight;
+    entry.mSrcRect = srcRect;
+    entry.mPlaced = placed;
+    entry.mWidth = size.mWidth;
+    entry.mHeight = size.mHeight;
+    FormatWords(display, entry.mFormat);
+    entry.mPicture = std::move(picture);
+    return entry.mPicture.get();
+}
+
 }  // namespace
 
 // --- Slots. ---
@@ -510,11 +624,18 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
     }
     if (!fastStretch) {
         // Smoothed once into a picture of the clipped size, then drawn as an image.
-        std::unique_ptr<MemoryImage> smoothed = MemoryImage::Create(clipped.mWidth, clipped.mHeight, mHost);
-        smoothed->MemoryImage::DrawImageStretched(
-            source, Rect(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight),
-            srcRect, Rect(0, 0, clipped.mWidth, clipped.mHeight), Color::White(), kDrawModeNormal, false);
-        DrawImage(smoothed.get(), clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, drawMode);
+        const Rect placed(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight);
+        MemoryImage* smoothed = FindSmoothed(*source, srcRect, placed, clipped, NativeFormat());
+        std::unique_ptr<MemoryImage> fresh;
+        if (smoothed == nullptr) {
+            // A picture that may be kept outlives the host the display lends.
+            fresh = MemoryImage::Create(clipped.mWidth, clipped.mHeight,
+                                        KeepablePixels(*source, clipped) != nullptr ? nullptr : mHost);
+            fresh->MemoryImage::DrawImageStretched(source, placed, srcRect, Rect(0, 0, clipped.mWidth, clipped.mHeight),
+                                                   Color::White(), kDrawModeNormal, false);
+            smoothed = KeepSmoothed(*source, srcRect, placed, clipped, NativeFormat(), fresh);
+        }
+        DrawImage(smoothed, clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, drawMode);
         return;
     }
     if (auto* surfaceSource = AsSurface(source);

@@ -47,26 +47,25 @@ void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
 // colorAlpha) >> 8 when scaleAlpha. Out: alphaSum = sum of a_t; rbSum the
 // sums of blue x a_t (low 16 bits) and red x a_t (high 16 bits); gSum the sum
 // of green x a_t. Every sum fits its 16 bits.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SampleBilinear8(
-    const uint32_t* pixels, size_t stride, __m256i index, __m256i px, __m256i py, bool scaleAlpha,
-    __m256i colorAlpha, __m256i& alphaSum, __m256i& rbSum, __m256i& gSum) {
+// SampleBilinearTexels8 takes each lane's four texels already fetched
+// (top-left, top-right, bottom-left, bottom-right) in place of `index`.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SampleBilinearTexels8(
+    const __m256i texels[4], __m256i px, __m256i py, bool scaleAlpha, __m256i colorAlpha, __m256i& alphaSum,
+    __m256i& rbSum, __m256i& gSum) {
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m256i one = _mm256_set1_epi32(0x10000);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
-    const int* base = reinterpret_cast<const int*>(pixels);
     const __m256i fx = _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
     const __m256i fy = _mm256_or_si256(_mm256_and_si256(py, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
     const __m256i ix = _mm256_and_si256(_mm256_sub_epi32(one, fx), low16);
     const __m256i iy = _mm256_and_si256(_mm256_sub_epi32(one, fy), low16);
-    const __m256i texels[4] = {_mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
-                               _mm256_i32gather_epi32(base + stride, index, 4),
-                               _mm256_i32gather_epi32(base + stride + 1, index, 4)};
     const __m256i weights[4] = {_mm256_mulhi_epu16(ix, iy), _mm256_mulhi_epu16(fx, iy), _mm256_mulhi_epu16(ix, fy),
                                 _mm256_mulhi_epu16(fx, fy)};
     alphaSum = _mm256_setzero_si256();
     rbSum = _mm256_setzero_si256();
     gSum = _mm256_setzero_si256();
+#pragma GCC unroll 4
     for (int t = 0; t < 4; ++t) {
         __m256i a = _mm256_mulhi_epu16(_mm256_srli_epi32(texels[t], 24), weights[t]);
         if (scaleAlpha) {
@@ -78,6 +77,16 @@ void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
         gSum = _mm256_add_epi16(gSum,
                                 _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
     }
+}
+
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SampleBilinear8(
+    const uint32_t* pixels, size_t stride, __m256i index, __m256i px, __m256i py, bool scaleAlpha,
+    __m256i colorAlpha, __m256i& alphaSum, __m256i& rbSum, __m256i& gSum) {
+    const int* base = reinterpret_cast<const int*>(pixels);
+    const __m256i texels[4] = {_mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
+                               _mm256_i32gather_epi32(base + stride, index, 4),
+                               _mm256_i32gather_epi32(base + stride + 1, index, 4)};
+    SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
 }
 #endif
 

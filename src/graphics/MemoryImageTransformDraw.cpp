@@ -133,29 +133,98 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
 #endif
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// Eight rotated samples a step: the four texels gathered, weights and alphas
-// as in the scalar loop (every product below fits its lane exactly), the
+// Composes eight samples onto `out` as the scalar loop does: weights and
+// alphas as there (every product below fits its lane exactly), the
 // compositing division in float, which truncates to the exact quotient for
-// numerators below 2^24. Samples i .. last of the row; returns the first
-// sample left for the scalar loop. Positions (16.16) fit 32 bits: the caller
-// checks the source size.
+// numerators below 2^24. Where every destination alpha is 255 the divisor is
+// 256 for each sample that is not skipped or opaque, and the quotient a shift.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ComposeRotated8(
+    const RotateSetup& setup, __m256i alphaSum, __m256i rbSum, __m256i gSum, uint32_t* out) {
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i empty = _mm256_cmpeq_epi32(alphaSum, zero);
+    if (_mm256_movemask_epi8(empty) == -1) {
+        return;
+    }
+    __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);  // blue low, red high
+    __m256i g = _mm256_srli_epi32(gSum, 8);
+    if (setup.normal && !setup.white) {
+        // Tint factors on the 16-bit halves: blue low, red high; green low.
+        const __m256i tintRb = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[2] | setup.colorPlusOne[0] << 16));
+        const __m256i tintG = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[1]));
+        rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, tintRb), 8);
+        g = _mm256_srli_epi32(_mm256_mullo_epi16(g, tintG), 8);
+    }
+    __m256i* target = reinterpret_cast<__m256i*>(out);
+    const __m256i d = _mm256_loadu_si256(target);
+    __m256i result;
+    if (!setup.normal) {
+        if (!setup.white) {
+            const __m256i addRb = _mm256_set1_epi32(static_cast<int>(setup.tint[2] | setup.tint[0] << 16));
+            const __m256i addG = _mm256_set1_epi32(static_cast<int>(setup.tint[1]));
+            rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(rb, addRb), 8), pairMask);
+            g = _mm256_srli_epi32(_mm256_mullo_epi16(g, addG), 8);
+        }
+        result = _mm256_adds_epu8(d, _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+    } else {
+        const __m256i opaque = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                               _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+        const __m256i solid = _mm256_cmpgt_epi32(alphaSum, _mm256_set1_epi32(250));
+        if (_mm256_movemask_epi8(solid) == -1) {
+            _mm256_storeu_si256(target, opaque);
+            return;
+        }
+        const __m256i da = _mm256_srli_epi32(d, 24);
+        const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
+        __m256i blended;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, _mm256_set1_epi32(0xFF))) == -1) {
+            // Per channel (256 v + ((dc x 255) >> 8) x inv) >> 8, alpha 255,
+            // which is v + ((dc - (dc > 0)) x inv >> 8): every term fits 16
+            // bits, so blue and red go as a pair.
+            const __m256i one = _mm256_set1_epi16(1);
+            const __m256i limit = _mm256_set1_epi16(0xFF);
+            const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+            const __m256i keepRb = _mm256_subs_epu16(_mm256_and_si256(d, pairMask), one);
+            const __m256i keepG =
+                _mm256_subs_epu16(_mm256_and_si256(_mm256_srli_epi32(d, 8), _mm256_set1_epi32(0xFF)), one);
+            const __m256i outRb =
+                _mm256_min_epu16(_mm256_add_epi16(rb, _mm256_srli_epi16(_mm256_mullo_epi16(keepRb, inv2), 8)), limit);
+            const __m256i outG =
+                _mm256_min_epu16(_mm256_add_epi16(g, _mm256_srli_epi16(_mm256_mullo_epi16(keepG, inv), 8)), limit);
+            blended = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                      _mm256_or_si256(outRb, _mm256_slli_epi32(outG, 8)));
+        } else {
+            // Translucent samples: alpha 256 - ((256 - da) * inv >> 8) - 1 and
+            // per channel (256 v + ((dc * da) >> 8) * inv) / outAlpha.
+            const __m256i outAlpha = _mm256_sub_epi32(
+                _mm256_set1_epi32(256),
+                _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), da), inv), 8));
+            const __m256 divisor = _mm256_cvtepi32_ps(outAlpha);
+            const __m256i red = ChannelQuotient(_mm256_srli_epi32(rb, 16), d, da, inv, divisor, 16);
+            const __m256i green = ChannelQuotient(g, d, da, inv, divisor, 8);
+            const __m256i blue = ChannelQuotient(_mm256_and_si256(rb, low16), d, da, inv, divisor, 0);
+            blended = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(outAlpha, _mm256_set1_epi32(1)), 24),
+                                      _mm256_or_si256(red, _mm256_or_si256(green, blue)));
+        }
+        result = _mm256_blendv_epi8(blended, opaque, solid);
+    }
+    _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
+}
+
+// Eight rotated samples a step, the four texels gathered. Samples i .. last
+// of the row; returns the first sample left for the scalar loop. Positions
+// (16.16) fit 32 bits: the caller checks the source size.
 __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
                                                       int64_t sy, int64_t stepX, int64_t stepY, int64_t i,
                                                       int64_t last, uint32_t* out) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i laneStepX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepX)));
     const __m256i laneStepY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepY)));
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(setup.srcStride));
     const __m256i origin = _mm256_set1_epi32(static_cast<int>(setup.srcOrigin));
     const bool scaleAlpha = setup.normal && !setup.white;
     const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
-    // Tint factors on the 16-bit halves: blue low, red high; green low.
-    const __m256i tintRb = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[2] | setup.colorPlusOne[0] << 16));
-    const __m256i tintG = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[1]));
-    const __m256i addRb = _mm256_set1_epi32(static_cast<int>(setup.tint[2] | setup.tint[0] << 16));
-    const __m256i addG = _mm256_set1_epi32(static_cast<int>(setup.tint[1]));
     for (; i + 8 <= last + 1; i += 8) {
         const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + i * stepX)), laneStepX);
         const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + i * stepY)), laneStepY);
@@ -165,47 +234,78 @@ __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, co
         __m256i rbSum;
         __m256i gSum;
         SampleBilinear8(pixels, setup.srcStride, index, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i empty = _mm256_cmpeq_epi32(alphaSum, zero);
-        if (_mm256_movemask_epi8(empty) == -1) {
-            continue;
+        ComposeRotated8(setup, alphaSum, rbSum, gSum, out + i);
+    }
+    return i;
+}
+
+// The same for a draw that only moves the picture (step one texel along x,
+// none along y): every sample of the row has the same fractions, and its
+// texels are neighbours in two source rows, so they are loaded rather than
+// gathered. The caller's narrowed span keeps every texel inside the source.
+__attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
+                                                        int64_t sy, int64_t i, int64_t last, uint32_t* out) {
+    const bool scaleAlpha = setup.normal && !setup.white;
+    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
+    // Only the low 16 bits of a position count for the fractions.
+    const __m256i px = _mm256_set1_epi32(static_cast<int>(sx & 0xFFFF));
+    const __m256i py = _mm256_set1_epi32(static_cast<int>(sy & 0xFFFF));
+    const uint32_t* top = pixels + setup.srcOrigin + static_cast<size_t>(sy >> 16) * setup.srcStride;
+    const uint32_t* bottom = top + setup.srcStride;
+    const int64_t column = sx >> 16;  // source column of sample 0, maybe negative
+    // The sample of four opaque texels: its alphas are the same everywhere.
+    __m256i opaqueAlphas[4];
+    __m256i opaqueAlphaSum;
+    {
+        const __m256i white = _mm256_set1_epi32(-1);
+        const __m256i texels[4] = {white, white, white, white};
+        __m256i rbSum;
+        __m256i gSum;
+        SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, opaqueAlphaSum, rbSum, gSum);
+        for (int t = 0; t < 4; ++t) {
+            const __m256i one[4] = {t == 0 ? white : _mm256_setzero_si256(), t == 1 ? white : _mm256_setzero_si256(),
+                                    t == 2 ? white : _mm256_setzero_si256(), t == 3 ? white : _mm256_setzero_si256()};
+            SampleBilinearTexels8(one, px, py, scaleAlpha, colorAlpha, opaqueAlphas[t], rbSum, gSum);
         }
-        __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);  // blue low, red high
-        __m256i g = _mm256_srli_epi32(gSum, 8);
-        if (scaleAlpha) {
-            rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, tintRb), 8);
-            g = _mm256_srli_epi32(_mm256_mullo_epi16(g, tintG), 8);
+    }
+    __m256i opaquePairAlphas[4];  // the alpha in both 16-bit halves
+    for (int t = 0; t < 4; ++t) {
+        opaquePairAlphas[t] = _mm256_or_si256(opaqueAlphas[t], _mm256_slli_epi32(opaqueAlphas[t], 16));
+    }
+    const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    for (; i + 8 <= last + 1; i += 8) {
+        const size_t at = static_cast<size_t>(column + i);
+        const __m256i texels[4] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at + 1)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at + 1))};
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(texels[0], texels[1]), _mm256_or_si256(texels[2], texels[3]));
+        if (_mm256_testz_si256(any, alphaByte)) {
+            continue;  // four transparent texels everywhere: nothing drawn
         }
-        __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        const __m256i d = _mm256_loadu_si256(target);
-        __m256i result;
-        if (!setup.normal) {
-            if (!setup.white) {
-                rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(rb, addRb), 8), pairMask);
-                g = _mm256_srli_epi32(_mm256_mullo_epi16(g, addG), 8);
+        __m256i alphaSum;
+        __m256i rbSum;
+        __m256i gSum;
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(texels[0], texels[1]), _mm256_and_si256(texels[2], texels[3]));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(all, _mm256_set1_epi32(0x00FFFFFF)),
+                                                    _mm256_set1_epi32(-1))) == -1) {
+            // Opaque texels: the alphas are known, only the colours are summed.
+            alphaSum = opaqueAlphaSum;
+            rbSum = _mm256_setzero_si256();
+            gSum = _mm256_setzero_si256();
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t) {
+                rbSum = _mm256_add_epi16(rbSum,
+                                         _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), opaquePairAlphas[t]));
+                gSum = _mm256_add_epi16(
+                    gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), opaqueAlphas[t]));
             }
-            result = _mm256_adds_epu8(d, _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
         } else {
-            const __m256i opaque =
-                _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
-                                _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
-            // Translucent samples: alpha 256 - ((256 - da) * inv >> 8) - 1 and
-            // per channel (256 v + ((dc * da) >> 8) * inv) / outAlpha.
-            const __m256i da = _mm256_srli_epi32(d, 24);
-            const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
-            const __m256i outAlpha = _mm256_sub_epi32(
-                _mm256_set1_epi32(256),
-                _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), da), inv), 8));
-            const __m256 divisor = _mm256_cvtepi32_ps(outAlpha);
-            const __m256i red = ChannelQuotient(_mm256_srli_epi32(rb, 16), d, da, inv, divisor, 16);
-            const __m256i green = ChannelQuotient(g, d, da, inv, divisor, 8);
-            const __m256i blue = ChannelQuotient(_mm256_and_si256(rb, low16), d, da, inv, divisor, 0);
-            const __m256i blended = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(outAlpha, _mm256_set1_epi32(1)), 24),
-                                                    _mm256_or_si256(red, _mm256_or_si256(green, blue)));
-            const __m256i solid = _mm256_cmpgt_epi32(alphaSum, _mm256_set1_epi32(250));
-            result = _mm256_blendv_epi8(blended, opaque, solid);
+            SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
         }
-        _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
+        ComposeRotated8(setup, alphaSum, rbSum, gSum, out + i);
     }
     return i;
 }
@@ -223,7 +323,10 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
     // Gathers take 32-bit indices and the lanes 16.16 positions.
     const bool vector = ActiveSimd() >= SimdLevel::Avx2 && setup.srcWidth < 32768 && setup.srcHeight < 32768 &&
                         setup.srcOrigin + (static_cast<size_t>(setup.srcHeight) + 1) * setup.srcStride < (size_t{1} << 31);
+    // An unturned draw (at a fractional position, say) loads its texels.
+    const bool translation = ActiveSimd() >= SimdLevel::Avx2 && stepX == 65536 && stepY == 0;
     (void)vector;
+    (void)translation;
     for (int64_t k = 0; static_cast<double>(k) < box.mHeight; ++k) {
         const int64_t rowY = top + k;
         const double dx = static_cast<double>(left) - x - centerX;
@@ -240,7 +343,9 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
         int64_t i = first;
 #if defined(__SSE2__) && defined(__x86_64__)
         if constexpr (std::is_same_v<Fetch, DirectFetch>) {
-            if (vector) {
+            if (translation) {
+                i = TranslateRowAvx2(fetch.mPixels, setup, sx, sy, i, last, out);
+            } else if (vector) {
                 i = RotateRowAvx2(fetch.mPixels, setup, sx, sy, stepX, stepY, i, last, out);
             }
         }

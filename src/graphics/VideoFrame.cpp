@@ -229,41 +229,54 @@ __attribute__((target("avx2"))) int32_t ConvertKeyedRowAvx2(const uint8_t* y, co
     const __m256i zero = _mm256_setzero_si256();
     const __m256i bias = _mm256_set1_epi32(128);
     const __m256i byteMax = _mm256_set1_epi32(255);
-    const __m256i dirU = _mm256_set1_epi32(key.mKeyDirU);
-    const __m256i dirV = _mm256_set1_epi32(key.mKeyDirV);
-    const __m256i tanFactor = _mm256_set1_epi32(key.mTanFactor);
-    const __m256i invTanFactor = _mm256_set1_epi32(key.mInvTanFactor);
+    // Products of two values within 16 bits signed as multiply-adds: a lane
+    // holding one such value (its sign in the high half) times a constant
+    // whose high half is 0 gives the exact product; a lane holding two values
+    // (low, high) times two constants gives the exact sum of both products.
+    auto pack = [](int32_t low, int32_t high) {
+        return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) | static_cast<uint32_t>(high) << 16);
+    };
+    const __m256i alongFactors = _mm256_set1_epi32(pack(key.mKeyDirU, key.mKeyDirV));     // (cb, cr)
+    const __m256i acrossFactors = _mm256_set1_epi32(pack(key.mKeyDirU, -key.mKeyDirV));   // (cr, cb)
+    const __m256i newCbFactors = _mm256_set1_epi32(pack(key.mKeyDirU, -key.mKeyDirV));    // (spread, across)
+    const __m256i newCrFactors = _mm256_set1_epi32(pack(key.mKeyDirV, key.mKeyDirU));     // (spread, across)
+    const __m256i tanFactor = _mm256_set1_epi32(pack(key.mTanFactor, 0));
+    const __m256i invTanFactor = _mm256_set1_epi32(pack(key.mInvTanFactor, 0));
+    const __m256i suppression = _mm256_set1_epi32(pack(key.mLumaSuppression, 0));
+    const __m256i redFactor = _mm256_set1_epi32(pack(359, 0));
+    const __m256i greenFactors = _mm256_set1_epi32(pack(-88, -183));  // (chroma blue, chroma red)
+    const __m256i blueFactor = _mm256_set1_epi32(pack(453, 0));
     const __m256i gain = _mm256_set1_epi32(key.mGain);
-    const __m256i suppression = _mm256_set1_epi32(key.mLumaSuppression);
     int32_t p = 0;
     for (; p + 8 <= pairs; p += 8) {
         const __m256i cb =
             _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + p))), bias);
         const __m256i cr =
             _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + p))), bias);
-        const __m256i along = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dirU, cb), _mm256_mullo_epi32(dirV, cr)), 7);
-        const __m256i across = _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(dirU, cr), _mm256_mullo_epi32(dirV, cb)), 7);
+        const __m256i along =
+            _mm256_srai_epi32(_mm256_madd_epi16(_mm256_blend_epi16(cb, _mm256_slli_epi32(cr, 16), 0xAA), alongFactors), 7);
+        const __m256i across =
+            _mm256_srai_epi32(_mm256_madd_epi16(_mm256_blend_epi16(cr, _mm256_slli_epi32(cb, 16), 0xAA), acrossFactors), 7);
         const __m256i outside =
-            _mm256_cmpgt_epi32(_mm256_abs_epi32(across), _mm256_srai_epi32(_mm256_mullo_epi32(tanFactor, along), 8));
-        const __m256i spread = _mm256_abs_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(across, invTanFactor), 8));
+            _mm256_cmpgt_epi32(_mm256_abs_epi32(across), _mm256_srai_epi32(_mm256_madd_epi16(along, tanFactor), 8));
+        const __m256i spread = _mm256_abs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(across, invTanFactor), 8));
         const __m256i inside = _mm256_max_epi32(_mm256_sub_epi32(along, spread), zero);
         const __m256i k = _mm256_mullo_epi32(inside, gain);
         // Pairs inside the wedge that the key clears: k >= 65280.
         const __m256i cleared = _mm256_andnot_si256(outside, _mm256_cmpgt_epi32(k, _mm256_set1_epi32(65279)));
         const __m256i keyedAlpha = _mm256_min_epi32(
             _mm256_max_epi32(_mm256_sub_epi32(byteMax, _mm256_srai_epi32(k, 8)), zero), byteMax);
-        const __m256i newCb =
-            _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(spread, dirU), _mm256_mullo_epi32(across, dirV)), 7);
-        const __m256i newCr =
-            _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(spread, dirV), _mm256_mullo_epi32(across, dirU)), 7);
+        const __m256i spreadAcross = _mm256_blend_epi16(spread, _mm256_slli_epi32(across, 16), 0xAA);
+        const __m256i newCb = _mm256_srai_epi32(_mm256_madd_epi16(spreadAcross, newCbFactors), 7);
+        const __m256i newCr = _mm256_srai_epi32(_mm256_madd_epi16(spreadAcross, newCrFactors), 7);
         const __m256i alpha = _mm256_blendv_epi8(keyedAlpha, byteMax, outside);
         const __m256i chromaB = _mm256_blendv_epi8(newCb, cb, outside);
         const __m256i chromaR = _mm256_blendv_epi8(newCr, cr, outside);
-        const __m256i drop = _mm256_andnot_si256(outside, _mm256_srai_epi32(_mm256_mullo_epi32(inside, suppression), 7));
-        const __m256i redTerm = _mm256_mullo_epi32(chromaR, _mm256_set1_epi32(359));
-        const __m256i greenTerm = _mm256_sub_epi32(_mm256_sub_epi32(zero, _mm256_mullo_epi32(chromaB, _mm256_set1_epi32(88))),
-                                                   _mm256_mullo_epi32(chromaR, _mm256_set1_epi32(183)));
-        const __m256i blueTerm = _mm256_mullo_epi32(chromaB, _mm256_set1_epi32(453));
+        const __m256i drop = _mm256_andnot_si256(outside, _mm256_srai_epi32(_mm256_madd_epi16(inside, suppression), 7));
+        const __m256i redTerm = _mm256_madd_epi16(chromaR, redFactor);
+        const __m256i greenTerm =
+            _mm256_madd_epi16(_mm256_blend_epi16(chromaB, _mm256_slli_epi32(chromaR, 16), 0xAA), greenFactors);
+        const __m256i blueTerm = _mm256_madd_epi16(chromaB, blueFactor);
         // Luma of the pair's first pixel in the low, second in the high 16 bits.
         const __m256i luma = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p)));
         __m256i pixel[2];

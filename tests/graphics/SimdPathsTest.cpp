@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -190,6 +191,49 @@ TEST(SimdPaths, RotatedDrawsAgreeWithTheScalarLoop) {
     }
 }
 
+// Unturned draws (a whole turn leaves a sine too small to step): white,
+// tinted and additive, at fractional and whole positions, onto opaque
+// pictures and layers, from sprites with long runs (groups of transparent or
+// opaque texels) and short ones.
+TEST(SimdPaths, UnturnedDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(7);
+    constexpr int32_t kSourceSize = 70;
+    constexpr double kTurns[] = {0.0, 6.283185307179586, -6.283185307179586};
+    for (int n = 0; n < 300; ++n) {
+        const Trial t = RandomTrial(random);
+        const int32_t height = 1 + static_cast<int32_t>(random() % 67);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceSize, kSourceSize,
+                                RunPixels(random, kSourceSize * kSourceSize,
+                                          (n / 2) % 5 == 4 ? AlphaMix::Opaque : AlphaMix::Sprite, n % 3 == 0 ? 40 : 1 + n % 9));
+        const int32_t mode = (n / 2) % 3 == 2 ? 1 : 0;
+        const Color color = (n / 6) % 2 == 0 ? Color::White()
+                                             : Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256),
+                                                     static_cast<int32_t>(random() % 256));
+        float x = static_cast<float>(random() % 8000) / 100.0f - 20.0f;
+        float y = static_cast<float>(random() % 600) / 100.0f - 3.0f;
+        if (n % 4 == 3) {
+            x = std::floor(x);
+            y = std::floor(y);
+        }
+        const Rect from(t.srcX, t.srcY, t.width, std::min(height, kSourceSize - t.srcY));
+        const Rect clip(0, 0, kDestWidth, kDestHeight);
+        const double angle = kTurns[(n / 12) % 3];
+        ExpectLevelsAgree(dest,
+                          [&](MemoryImage& image) {
+                              if (angle == 0.0) {
+                                  image.DrawImageAtFloat(source.get(), x, y, from, clip, color, mode);
+                              } else {
+                                  image.DrawImageRotated(source.get(), x, y, from, clip, color, mode, angle,
+                                                         from.mWidth / 2.0f, from.mHeight / 2.0f);
+                              }
+                          },
+                          "unturned " + std::to_string(n));
+    }
+}
+
 // Smooth stretches, enlarging and shrinking, onto opaque pictures and layers.
 TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
     std::mt19937 random(5);
@@ -244,6 +288,57 @@ TEST(SimdPaths, KeptStretchPlansMatchFreshOnes) {
         auto fresh = MakeImage(kDestWidth, kDestHeight, dest);
         std::thread([&] { fresh->DrawImageStretched(source.get(), to, from, clip, Color::White(), 0, false); }).join();
         ASSERT_EQ(PixelsOf(*kept), PixelsOf(*fresh)) << "stretch " << n;
+    }
+}
+
+// Smoothed stretches onto surfaces, whose smoothed pictures the drawing keeps
+// per thread: each draw, made twice in a row (the second from the kept
+// picture), against the same draw on a fresh thread. Between draws the
+// source changes (with and without a change report), the display format
+// changes and the geometry moves, each of which must make a new picture.
+TEST(SimdPaths, KeptSmoothedPicturesMatchFreshOnes) {
+    std::mt19937 random(8);
+    SurfaceTest::WindowedDisplay xrgb(SurfaceTest::kXrgb.mFormat);
+    SurfaceTest::WindowedDisplay rgb565(SurfaceTest::k565.mFormat);
+    constexpr int32_t kSourceSize = 16;
+    auto source = MakeImage(kSourceSize, kSourceSize,
+                            RunPixels(random, kSourceSize * kSourceSize, AlphaMix::Sprite, 5));
+    const Rect clip(0, 0, kDestWidth, kDestHeight);
+    Rect from;
+    Rect to;
+    for (int n = 0; n < 150; ++n) {
+        // One geometry for five draws: one with the source as before, one
+        // after a change nobody reported, one in the other format, one after
+        // a reported change, one as before.
+        if (n % 5 == 0) {
+            from = Rect(static_cast<int32_t>(random() % 3), static_cast<int32_t>(random() % 3),
+                        8 + static_cast<int32_t>(random() % 6), 8 + static_cast<int32_t>(random() % 6));
+            to = Rect(static_cast<int32_t>(random() % 70) - 5, static_cast<int32_t>(random() % 5) - 3,
+                      1 + static_cast<int32_t>(random() % 30), 1 + static_cast<int32_t>(random() % 12));
+        }
+        SurfaceTest::WindowedDisplay& display = n % 5 == 2 ? rgb565 : xrgb;
+        if (n % 5 == 1) {
+            source->GetPixels()[random() % (kSourceSize * kSourceSize)] = static_cast<uint32_t>(random());
+        } else if (n % 5 == 3) {
+            source->GetPixels()[random() % (kSourceSize * kSourceSize)] ^= 0x01000000u;
+            source->PixelsChanged();
+        }
+        const Color color = n % 4 == 0 ? Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256),
+                                               static_cast<int32_t>(random() % 256))
+                                       : Color::White();
+        const int32_t mode = n % 7 == 6 ? 1 : 0;
+        auto draw = [&] {
+            auto target = display.MakeTarget(kDestWidth, kDestHeight, 0x00406080u);
+            target->DrawImageStretched(source.get(), to, from, clip, color, mode, false);
+            return SurfaceTest::RawPixels(*target);
+        };
+        const std::vector<uint32_t> first = draw();
+        const std::vector<uint32_t> again = draw();
+        std::vector<uint32_t> fresh;
+        std::thread([&] { fresh = draw(); }).join();
+        ASSERT_EQ(first, fresh) << "draw " << n;
+        ASSERT_EQ(again, fresh) << "draw " << n << ", again";
     }
 }
 
