@@ -64,7 +64,7 @@ play: deps
 	fi
 	cd $(PLAY_DIR) && ./velmora
 
-# The threaded framework and audio tests under ThreadSanitizer.
+# The threaded framework, audio and game tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
