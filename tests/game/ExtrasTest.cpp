@@ -243,6 +243,20 @@ TEST_F(Extras, ClosingWithAPieceHeldEmptiesThePointerFirst)
     Frames(3);   // the cursor's update touches no freed widget (ASan)
 }
 
+TEST_F(Extras, LeavingTheCollectiblesPageWithAPieceHeldEmptiesThePointer)
+{
+    m_app->SetCollectibleFound(4);
+    OpenPage(6);
+    Menu().m_DlgCollect.Refresh();
+    Hover("DlgCollectTakeItem", "COLLECTIBLE_u_icon4");
+    ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+    ExtrasMenu().Back();
+    Frame(400);
+    EXPECT_FALSE(Loaded(TDlgCollect::kLayout));
+    EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
+    Frames(3);
+}
+
 TEST_F(Extras, ASecondMenuFindsItsOwnNames)
 {
     StopApp();
