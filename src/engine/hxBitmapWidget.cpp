@@ -218,47 +218,31 @@ void hxBitmapWidget::OnClick(int x, int y, int button, int /*clickCount*/)
     if (button != 0 || m_sOnClickCallback.empty())
         return;
     Glim::DebugPrintf("hxRegisterCallback::Run( %s )\n", m_sOnClickCallback.c_str());
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
-    event.button = 0;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y, .button = 0};
     hxRegisterCallback::Run(m_sOnClickCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseUp(int x, int y, int button, int clickCount)
 {
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
-    event.button = button;
-    event.clickCount = clickCount;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y, .button = button, .clickCount = clickCount};
     hxRegisterCallback::Run(m_sOnMouseUpCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseDrag(int x, int y)
 {
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     hxRegisterCallback::Run(m_sOnMouseDragCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseMove(int x, int y)
 {
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     hxRegisterCallback::Run(m_sOnMouseMoveCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseEnter()
 {
-    hxWidgetEvent event;
-    event.sender = this;
+    hxWidgetEvent event{.sender = this};
     hxRegisterCallback::Run(m_sOnMouseEnterCallback, &event);
     if (m_sHoverAnimation.empty() || g_pAnimationManager == nullptr)
         return;
@@ -268,8 +252,7 @@ void hxBitmapWidget::OnMouseEnter()
 
 void hxBitmapWidget::OnMouseLeave()
 {
-    hxWidgetEvent event;
-    event.sender = this;
+    hxWidgetEvent event{.sender = this};
     hxRegisterCallback::Run(m_sOnMouseLeaveCallback, &event);
     if (m_sHoverAnimation.empty() || g_pAnimationManager == nullptr)
         return;

@@ -29,11 +29,6 @@ const hxPropertyDesc kCheckBoxProperties[] = {
 };
 static_assert(sizeof(kCheckBoxProperties) / sizeof(kCheckBoxProperties[0]) == kRowCount + 1);
 
-Glim::DDImage* FetchImage(const std::string& name)
-{
-    return g_pImageCache != nullptr ? g_pImageCache->GetImage(name) : nullptr;
-}
-
 } // namespace
 
 const hxPropertyTable& hxCheckBox::Table()
@@ -114,8 +109,8 @@ void hxCheckBox::Draw(Glim::Graphics& graphics)
         return;
     graphics.mColor = tint;
     graphics.mColorizeImages = tint.mRed != 255 || tint.mGreen != 255 || tint.mBlue != 255 || tint.mAlpha != 255;
-    m_pCheckedImage = FetchImage(m_sCheckedImage);
-    m_pUncheckedImage = FetchImage(m_sUnCheckedImage);
+    m_pCheckedImage = hxCachedImage(m_sCheckedImage);
+    m_pUncheckedImage = hxCachedImage(m_sUnCheckedImage);
     Glim::Checkbox::Draw(graphics);
 
     const bool editorMode = hxIsEditorMode();

@@ -22,6 +22,16 @@
 
 hxImageCache* g_pImageCache = nullptr;
 
+Glim::DDImage* hxCachedImage(std::string_view name)
+{
+    return g_pImageCache != nullptr ? g_pImageCache->GetImage(name) : nullptr;
+}
+
+Glim::ImageFont* hxCachedFont(const std::string& name)
+{
+    return g_pImageCache != nullptr ? g_pImageCache->GetFont(name) : nullptr;
+}
+
 namespace {
 
 hxVideoFactory g_videoFactory = nullptr;

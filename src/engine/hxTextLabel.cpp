@@ -129,7 +129,7 @@ std::string hxTextLabel::NormalizeFontName(std::string_view name)
 
 Glim::ImageFont* hxTextLabel::FetchFont() const
 {
-    return g_pImageCache != nullptr ? g_pImageCache->GetFont(m_sFontName) : nullptr;
+    return hxCachedFont(m_sFontName);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,10 +265,7 @@ void hxTextLabel::OnClick(int x, int y, int button, int /*clickCount*/)
 {
     if (button != 0 || m_sOnClickCallback.empty())
         return;
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     // The callback may change the property; the name is copied first.
     const std::string name = m_sOnClickCallback;
     hxRegisterCallback::Run(name, &event);
