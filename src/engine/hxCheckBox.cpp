@@ -78,16 +78,11 @@ void hxCheckBox::SetPropertyAt(int index, const char* text, int flags)
         text = "";
     if (SetCommonProperty(index, text, flags))
         return;
+    auto setString = [&](std::string& field) { field = hxAssignStringProperty(*this, index, text, field, flags); };
     switch (index) {
-    case kOnClickCallback:
-        m_sOnClickCallback = hxAssignStringProperty(*this, index, text, m_sOnClickCallback, flags);
-        break;
-    case kCheckedImage:
-        m_sCheckedImage = hxAssignStringProperty(*this, index, text, m_sCheckedImage, flags);
-        break;
-    case kUnCheckedImage:
-        m_sUnCheckedImage = hxAssignStringProperty(*this, index, text, m_sUnCheckedImage, flags);
-        break;
+    case kOnClickCallback: setString(m_sOnClickCallback); break;
+    case kCheckedImage: setString(m_sCheckedImage); break;
+    case kUnCheckedImage: setString(m_sUnCheckedImage); break;
     case kIsChecked:
         // Straight into the state: no listener call, no redraw request.
         m_bChecked = hxParseIntProperty(*this, index, text, m_bChecked ? 1 : 0, flags) != 0;
