@@ -14,6 +14,7 @@
 #include "engine/hxImageCache.h"
 #include "engine/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
+#include "platform/AsciiText.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
@@ -23,15 +24,6 @@ namespace {
 
 // A range of the frame list gives at most this many values.
 constexpr int kMaxRangeValues = 200;
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool LowSpec()
 {
@@ -83,7 +75,7 @@ void hxBitmapWidget::SetImage(int index, const char* text, int flags)
     const std::string given = text != nullptr ? text : "";
     std::string value = given;
     if (LowSpec() && !hxIsEditorMode()) {
-        value = Lower(given);
+        value = Platform::AsciiLowerCopy(given);
         if (value.find(".ogg") != std::string::npos || value.find(".ivf") != std::string::npos) {
             value = value.substr(0, value.size() - std::min<size_t>(4, value.size())) + "_lo.ivf";
             if (Glim::GroupFileStore::FindEntry(value) == -1)

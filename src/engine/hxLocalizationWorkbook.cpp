@@ -4,6 +4,7 @@
 
 #include "engine/hxLocalization.h"
 
+#include "platform/AsciiText.h"
 #include "storage/XmlDocument.h"
 #include "storage/TextConversion.h"
 
@@ -64,16 +65,6 @@ std::string Substitute(std::string_view key, const Table& table)
             c = static_cast<char>(table[static_cast<size_t>(c - 'A')] - 'a' + 'A');
     }
     return result;
-}
-
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 // ---- Reading
@@ -282,7 +273,7 @@ bool ForEachWorkbookRow(const TiXmlDocument& document, Visit visit)
     for (const TiXmlElement* worksheet = root->FirstChildElement("Worksheet"); worksheet;
          worksheet = worksheet->NextSiblingElement("Worksheet")) {
         const char* name = worksheet->Attribute("ss:Name");
-        const std::string sheetName = LowerAscii(name ? name : "");
+        const std::string sheetName = Platform::AsciiLowerCopy(name ? name : "");
         const TiXmlElement* table = worksheet->FirstChildElement("Table");
         if (!table)
             return false;

@@ -7,6 +7,7 @@
 #include "engine/hxLocalization.h"
 #include "engine/hxRegisterCallback.h"
 #include "graphics/ImageFont.h"
+#include "platform/AsciiText.h"
 #include "storage/TextConversion.h"
 
 namespace {
@@ -105,11 +106,7 @@ std::unique_ptr<hxWidget> hxTextLabel::Create(const hxWidgetCreateInfo* info)
 
 std::string hxTextLabel::LocSectionOf(std::string_view layoutPath)
 {
-    std::string lower(layoutPath);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string lower = Platform::AsciiLowerCopy(layoutPath);
     constexpr std::string_view kScreen = "screen\\";
     const size_t found = lower.find(kScreen);
     if (found == std::string::npos)
