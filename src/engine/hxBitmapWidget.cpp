@@ -14,6 +14,7 @@
 #include "engine/hxImageCache.h"
 #include "engine/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
+#include "platform/AsciiText.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
@@ -23,15 +24,6 @@ namespace {
 
 // A range of the frame list gives at most this many values.
 constexpr int kMaxRangeValues = 200;
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool LowSpec()
 {
@@ -83,7 +75,7 @@ void hxBitmapWidget::SetImage(int index, const char* text, int flags)
     const std::string given = text != nullptr ? text : "";
     std::string value = given;
     if (LowSpec() && !hxIsEditorMode()) {
-        value = Lower(given);
+        value = Platform::AsciiLowerCopy(given);
         if (value.find(".ogg") != std::string::npos || value.find(".ivf") != std::string::npos) {
             value = value.substr(0, value.size() - std::min<size_t>(4, value.size())) + "_lo.ivf";
             if (Glim::GroupFileStore::FindEntry(value) == -1)
@@ -218,47 +210,31 @@ void hxBitmapWidget::OnClick(int x, int y, int button, int /*clickCount*/)
     if (button != 0 || m_sOnClickCallback.empty())
         return;
     Glim::DebugPrintf("hxRegisterCallback::Run( %s )\n", m_sOnClickCallback.c_str());
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
-    event.button = 0;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y, .button = 0};
     hxRegisterCallback::Run(m_sOnClickCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseUp(int x, int y, int button, int clickCount)
 {
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
-    event.button = button;
-    event.clickCount = clickCount;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y, .button = button, .clickCount = clickCount};
     hxRegisterCallback::Run(m_sOnMouseUpCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseDrag(int x, int y)
 {
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     hxRegisterCallback::Run(m_sOnMouseDragCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseMove(int x, int y)
 {
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     hxRegisterCallback::Run(m_sOnMouseMoveCallback, &event);
 }
 
 void hxBitmapWidget::OnMouseEnter()
 {
-    hxWidgetEvent event;
-    event.sender = this;
+    hxWidgetEvent event{.sender = this};
     hxRegisterCallback::Run(m_sOnMouseEnterCallback, &event);
     if (m_sHoverAnimation.empty() || g_pAnimationManager == nullptr)
         return;
@@ -268,8 +244,7 @@ void hxBitmapWidget::OnMouseEnter()
 
 void hxBitmapWidget::OnMouseLeave()
 {
-    hxWidgetEvent event;
-    event.sender = this;
+    hxWidgetEvent event{.sender = this};
     hxRegisterCallback::Run(m_sOnMouseLeaveCallback, &event);
     if (m_sHoverAnimation.empty() || g_pAnimationManager == nullptr)
         return;

@@ -29,11 +29,6 @@ const hxPropertyDesc kCheckBoxProperties[] = {
 };
 static_assert(sizeof(kCheckBoxProperties) / sizeof(kCheckBoxProperties[0]) == kRowCount + 1);
 
-Glim::DDImage* FetchImage(const std::string& name)
-{
-    return g_pImageCache != nullptr ? g_pImageCache->GetImage(name) : nullptr;
-}
-
 } // namespace
 
 const hxPropertyTable& hxCheckBox::Table()
@@ -83,16 +78,11 @@ void hxCheckBox::SetPropertyAt(int index, const char* text, int flags)
         text = "";
     if (SetCommonProperty(index, text, flags))
         return;
+    auto setString = [&](std::string& field) { field = hxAssignStringProperty(*this, index, text, field, flags); };
     switch (index) {
-    case kOnClickCallback:
-        m_sOnClickCallback = hxAssignStringProperty(*this, index, text, m_sOnClickCallback, flags);
-        break;
-    case kCheckedImage:
-        m_sCheckedImage = hxAssignStringProperty(*this, index, text, m_sCheckedImage, flags);
-        break;
-    case kUnCheckedImage:
-        m_sUnCheckedImage = hxAssignStringProperty(*this, index, text, m_sUnCheckedImage, flags);
-        break;
+    case kOnClickCallback: setString(m_sOnClickCallback); break;
+    case kCheckedImage: setString(m_sCheckedImage); break;
+    case kUnCheckedImage: setString(m_sUnCheckedImage); break;
     case kIsChecked:
         // Straight into the state: no listener call, no redraw request.
         m_bChecked = hxParseIntProperty(*this, index, text, m_bChecked ? 1 : 0, flags) != 0;
@@ -114,8 +104,8 @@ void hxCheckBox::Draw(Glim::Graphics& graphics)
         return;
     graphics.mColor = tint;
     graphics.mColorizeImages = tint.mRed != 255 || tint.mGreen != 255 || tint.mBlue != 255 || tint.mAlpha != 255;
-    m_pCheckedImage = FetchImage(m_sCheckedImage);
-    m_pUncheckedImage = FetchImage(m_sUnCheckedImage);
+    m_pCheckedImage = hxCachedImage(m_sCheckedImage);
+    m_pUncheckedImage = hxCachedImage(m_sUnCheckedImage);
     Glim::Checkbox::Draw(graphics);
 
     const bool editorMode = hxIsEditorMode();

@@ -130,7 +130,7 @@ void hxEditWidget::SetPropertyAt(int index, const char* text, int flags)
 
 void hxEditWidget::ApplyFont()
 {
-    Glim::ImageFont* font = g_pImageCache != nullptr ? g_pImageCache->GetFont(m_sFontName) : nullptr;
+    Glim::ImageFont* font = hxCachedFont(m_sFontName);
     if (font == nullptr)
         return;
     font->SetScale(m_fFontScale);

@@ -13,6 +13,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
+#include "platform/AsciiText.h"
 #include "platform/Clock.h"
 #include "platform/FolderWatcher.h"
 #include "platform/GameClock.h"
@@ -22,22 +23,27 @@
 
 hxImageCache* g_pImageCache = nullptr;
 
+Glim::DDImage* hxCachedImage(std::string_view name)
+{
+    return g_pImageCache != nullptr ? g_pImageCache->GetImage(name) : nullptr;
+}
+
+Glim::ImageFont* hxCachedFont(const std::string& name)
+{
+    return g_pImageCache != nullptr ? g_pImageCache->GetFont(name) : nullptr;
+}
+
 namespace {
 
 hxVideoFactory g_videoFactory = nullptr;
 
 constexpr int64_t kBytesPerMB = 1048576;
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void AssignLower(std::string& out, std::string_view name)
 {
     out.assign(name);
     for (char& c : out)
-        c = LowerAscii(c);
+        c = Platform::AsciiLower(c);
 }
 
 // A read-only stream over a file of the store (loose, packed or kept in

@@ -165,3 +165,8 @@ private:
 
 // The engine's cache, made by hxInitEngine; null before and after.
 extern hxImageCache* g_pImageCache;
+
+// GetImage (still image) and GetFont of the engine's cache; null while there
+// is no cache.
+Glim::DDImage* hxCachedImage(std::string_view name);
+Glim::ImageFont* hxCachedFont(const std::string& name);

@@ -47,16 +47,6 @@ static_assert(sizeof(kListProperties) / sizeof(kListProperties[0]) == kRowCount 
 constexpr const char* kDefaultFont = "fonts\\vinerhanditc16bold.txt";
 constexpr int kPictureTop = 4;
 
-Glim::ImageFont* FetchFont(const std::string& name)
-{
-    return g_pImageCache != nullptr ? g_pImageCache->GetFont(name) : nullptr;
-}
-
-Glim::DDImage* FetchImage(const std::string& name)
-{
-    return g_pImageCache != nullptr ? g_pImageCache->GetImage(name) : nullptr;
-}
-
 } // namespace
 
 const hxPropertyTable& hxListWidget::Table()
@@ -68,7 +58,7 @@ const hxPropertyTable& hxListWidget::Table()
 hxListWidget::hxListWidget(const hxWidgetCreateInfo& info)
     : hxWidgetEx<Glim::ListWidget>(info, &Table())
 {
-    m_pFont = FetchFont(kDefaultFont);
+    m_pFont = hxCachedFont(kDefaultFont);
     SetColor(0, Glim::Color(255, 255, 255, 0));
     SetColor(1, Glim::Color(255, 255, 255, 0));
     SetColor(2, Glim::Color(255, 200, 200, 200));
@@ -140,7 +130,7 @@ void hxListWidget::SetPropertyAt(int index, const char* text, int flags)
     case kOnMouseLeaveCallback: setString(m_sOnMouseLeaveCallback); break;
     case kFontName:
         setString(m_sFontName);
-        m_pFont = FetchFont(m_sFontName);
+        m_pFont = hxCachedFont(m_sFontName);
         break;
     case kInterval:
         m_iInterval = hxParseIntProperty(*this, index, text, m_iInterval, flags);
@@ -172,8 +162,8 @@ void hxListWidget::Draw(Glim::Graphics& graphics)
 
 void hxListWidget::DrawContent(Glim::Graphics& graphics)
 {
-    Glim::DDImage* item = FetchImage(m_sItemImage);
-    Glim::DDImage* selected = FetchImage(m_sSelectImage);
+    Glim::DDImage* item = hxCachedImage(m_sItemImage);
+    Glim::DDImage* selected = hxCachedImage(m_sSelectImage);
     if (item == nullptr && selected == nullptr)
         return;
     const int count = GetLineCount();
@@ -191,10 +181,7 @@ void hxListWidget::OnClick(int x, int y, int button, int clickCount)
 {
     if (button != 0 || m_sOnClickCallback.empty())
         return;
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     (void)clickCount;
     const std::string name = m_sOnClickCallback;
     hxRegisterCallback::Run(name, &event);

@@ -1,5 +1,6 @@
 #include "engine/hxLocalization.h"
 
+#include "platform/AsciiText.h"
 #include "storage/StringUtil.h"
 #include "storage/TextConversion.h"
 
@@ -19,18 +20,13 @@ bool IsSignificant(char c)
         c == '+' || c == '-' || c == '=' || c == '_';
 }
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string FoldKey(std::string_view key)
 {
     std::string folded;
     folded.reserve(key.size());
     for (char c : key) {
         if (IsSignificant(c))
-            folded.push_back(LowerAscii(c));
+            folded.push_back(Platform::AsciiLower(c));
     }
     return folded;
 }
@@ -79,7 +75,7 @@ bool hxLocalization::KeysMatch(std::string_view a, std::string_view b)
             ++j;
         if (i == a.size())
             return j == b.size();
-        if (j == b.size() || LowerAscii(a[i]) != LowerAscii(b[j]))
+        if (j == b.size() || Platform::AsciiLower(a[i]) != Platform::AsciiLower(b[j]))
             return false;
         ++i;
         ++j;
@@ -221,7 +217,7 @@ std::string hxSourceBaseName(std::string_view path)
     base.reserve(lastStop);
     for (char c : name.substr(0, lastStop)) {
         if (c != '.')
-            base.push_back(LowerAscii(c));
+            base.push_back(Platform::AsciiLower(c));
     }
     return base;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/hxLocalization.h"
 
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
@@ -48,16 +49,6 @@ constexpr PatternInfo kPatterns[] = {
     { "LOC_GET_SCRSTRING", Pattern::ScrString },
     { "LOC_GET_HOPICITEM", Pattern::HoPicItem },
 };
-
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 bool EndsInSeparator(std::string_view folder)
 {
@@ -112,7 +103,7 @@ std::string LowerStoreName(std::string_view path)
     std::string name = Glim::GroupFileStore::IsInitialised() ? Glim::GroupFileStore::RelativeName(path)
                                                              : std::string(path);
     std::replace(name.begin(), name.end(), '/', '\\');
-    return LowerAscii(name);
+    return Platform::AsciiLowerCopy(name);
 }
 
 std::string_view TrimSpaces(std::string_view text)
@@ -183,7 +174,7 @@ size_t hxLocalization::ScanSources(std::string_view folder)
             scanned += ScanSources(path + '\\');
             continue;
         }
-        const std::string lower = LowerAscii(entry.name);
+        const std::string lower = Platform::AsciiLowerCopy(entry.name);
         const size_t extension = lower.find(".cpp");
         if (extension != std::string::npos && ScanSourceFile(path, lower.substr(0, extension)))
             ++scanned;
@@ -342,7 +333,7 @@ size_t hxLocalization::ScanLayouts(std::string_view folder)
             layouts += ScanLayouts(path + '\\');
             continue;
         }
-        const std::string lower = LowerAscii(entry.name);
+        const std::string lower = Platform::AsciiLowerCopy(entry.name);
         if (lower.find(".xml") != std::string::npos) {
             if (ScanLayoutFile(path))
                 ++layouts;

@@ -4,6 +4,7 @@
 
 #include "engine/hxLocalization.h"
 
+#include "platform/AsciiText.h"
 #include "storage/XmlDocument.h"
 #include "storage/TextConversion.h"
 
@@ -64,16 +65,6 @@ std::string Substitute(std::string_view key, const Table& table)
             c = static_cast<char>(table[static_cast<size_t>(c - 'A')] - 'a' + 'A');
     }
     return result;
-}
-
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 // ---- Reading
@@ -270,6 +261,28 @@ TiXmlElement* AddWorksheet(TiXmlElement& workbook, std::string_view name, int fo
     return table;
 }
 
+// Calls visit(sheetName, row) for every "Row" of every worksheet's "Table",
+// the sheet name lower-cased. False when the root is no "Workbook" or a
+// worksheet has no table; rows of the worksheets before stay visited.
+template <typename Visit>
+bool ForEachWorkbookRow(const TiXmlDocument& document, Visit visit)
+{
+    const TiXmlElement* root = document.RootElement();
+    if (!root || root->ValueStr() != "Workbook")
+        return false;
+    for (const TiXmlElement* worksheet = root->FirstChildElement("Worksheet"); worksheet;
+         worksheet = worksheet->NextSiblingElement("Worksheet")) {
+        const char* name = worksheet->Attribute("ss:Name");
+        const std::string sheetName = Platform::AsciiLowerCopy(name ? name : "");
+        const TiXmlElement* table = worksheet->FirstChildElement("Table");
+        if (!table)
+            return false;
+        for (const TiXmlElement* row = table->FirstChildElement("Row"); row; row = row->NextSiblingElement("Row"))
+            visit(sheetName, *row);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string hxScrambleLocKey(std::string_view key)
@@ -290,37 +303,25 @@ bool hxLocalization::LoadWorkbook(std::string_view path)
 
 bool hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
 {
-    const TiXmlElement* root = document.RootElement();
-    if (!root || root->ValueStr() != "Workbook")
-        return false;
     const int format = WorkbookFormat();
     const std::string_view marker = HeaderMarker(format);
-    for (const TiXmlElement* worksheet = root->FirstChildElement("Worksheet"); worksheet;
-         worksheet = worksheet->NextSiblingElement("Worksheet")) {
-        const char* name = worksheet->Attribute("ss:Name");
-        const std::string sheetName = LowerAscii(name ? name : "");
-        const bool sharedSheet = sheetName.find("common") != std::string::npos;
-        const TiXmlElement* table = worksheet->FirstChildElement("Table");
-        if (!table)
-            return false;
-        for (const TiXmlElement* row = table->FirstChildElement("Row"); row; row = row->NextSiblingElement("Row")) {
-            std::string section;
-            if (format != 1) {
-                section = SectionCell(*row);
-                if (section.empty())
-                    continue;
-            }
-            hxLocEntry entry = ReadCells(*row, format != 1);
-            if (entry[kLocKeySlot].empty() || entry[kLocKeySlot] == marker)
-                continue;
-            if (format == 3)
-                entry[kLocKeySlot] = hxUnscrambleLocKey(entry[kLocKeySlot]);
-            if (!sharedSheet)
-                entry[kLocSectionSlot] = format == 1 ? sheetName : section;
-            AppendEntry(entry);
+    return ForEachWorkbookRow(document, [&](const std::string& sheetName, const TiXmlElement& row) {
+        std::string section;
+        if (format != 1) {
+            section = SectionCell(row);
+            if (section.empty())
+                return;
         }
-    }
-    return true;
+        hxLocEntry entry = ReadCells(row, format != 1);
+        if (entry[kLocKeySlot].empty() || entry[kLocKeySlot] == marker)
+            return;
+        if (format == 3)
+            entry[kLocKeySlot] = hxUnscrambleLocKey(entry[kLocKeySlot]);
+        const bool sharedSheet = sheetName.find("common") != std::string::npos;
+        if (!sharedSheet)
+            entry[kLocSectionSlot] = format == 1 ? sheetName : section;
+        AppendEntry(entry);
+    });
 }
 
 bool hxLocalization::ImportWorkbook(std::string_view path)
@@ -331,46 +332,34 @@ bool hxLocalization::ImportWorkbook(std::string_view path)
 
 bool hxLocalization::ImportWorkbookDocument(const TiXmlDocument& document)
 {
-    const TiXmlElement* root = document.RootElement();
-    if (!root || root->ValueStr() != "Workbook")
-        return false;
     const int format = WorkbookFormat();
     const std::string_view marker = HeaderMarker(format);
-    for (const TiXmlElement* worksheet = root->FirstChildElement("Worksheet"); worksheet;
-         worksheet = worksheet->NextSiblingElement("Worksheet")) {
-        const char* name = worksheet->Attribute("ss:Name");
-        const std::string sheetName = LowerAscii(name ? name : "");
-        const TiXmlElement* table = worksheet->FirstChildElement("Table");
-        if (!table)
-            return false;
-        for (const TiXmlElement* row = table->FirstChildElement("Row"); row; row = row->NextSiblingElement("Row")) {
-            std::string section;
-            if (format == 1) {
-                if (sheetName.find("common") == std::string::npos)
-                    section = sheetName;
-            } else {
-                section = SectionCell(*row);
-                if (section.empty())
-                    continue;
-                if (section == kCommon)
-                    section.clear();
-            }
-            hxLocEntry cells = ReadCells(*row, true);
-            if (cells[kLocKeySlot].empty() || cells[kLocKeySlot] == marker)
-                continue;
-            if (format == 3)
-                cells[kLocKeySlot] = hxUnscrambleLocKey(cells[kLocKeySlot]);
-            const hxLocEntry* found = Find(cells[kLocKeySlot], section);
-            if (!found)
-                continue;
-            // A key that matches only loosely receives nothing: the copy runs
-            // while keys are equal byte for byte.
-            for (size_t i = static_cast<size_t>(found - m_Entries.data());
-                 i < m_Entries.size() && m_Entries[i][kLocKeySlot] == cells[kLocKeySlot]; ++i)
-                m_Entries[i][kRussianColumn] = cells[kRussianColumn];
+    return ForEachWorkbookRow(document, [&](const std::string& sheetName, const TiXmlElement& row) {
+        std::string section;
+        if (format == 1) {
+            if (sheetName.find("common") == std::string::npos)
+                section = sheetName;
+        } else {
+            section = SectionCell(row);
+            if (section.empty())
+                return;
+            if (section == kCommon)
+                section.clear();
         }
-    }
-    return true;
+        hxLocEntry cells = ReadCells(row, true);
+        if (cells[kLocKeySlot].empty() || cells[kLocKeySlot] == marker)
+            return;
+        if (format == 3)
+            cells[kLocKeySlot] = hxUnscrambleLocKey(cells[kLocKeySlot]);
+        const hxLocEntry* found = Find(cells[kLocKeySlot], section);
+        if (!found)
+            return;
+        // A key that matches only loosely receives nothing: the copy runs
+        // while keys are equal byte for byte.
+        for (size_t i = static_cast<size_t>(found - m_Entries.data());
+             i < m_Entries.size() && m_Entries[i][kLocKeySlot] == cells[kLocKeySlot]; ++i)
+            m_Entries[i][kRussianColumn] = cells[kRussianColumn];
+    });
 }
 
 void hxLocalization::ReloadWorkbook(std::string_view path)

@@ -95,35 +95,32 @@ constexpr double kWarmUpSeconds = 13.0;
 constexpr int kWarmUpSteps = 130;
 constexpr double kWarmUpStep = 0.1;
 
-uint32_t Pack(const hxParticleSource::Rgba& c)
-{
-    return (static_cast<uint32_t>(c.a & 0xFF) << 24) | (static_cast<uint32_t>(c.r & 0xFF) << 16) |
-           (static_cast<uint32_t>(c.g & 0xFF) << 8) | static_cast<uint32_t>(c.b & 0xFF);
-}
-
-hxParticleSource::Rgba Unpack(uint32_t argb)
-{
-    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
-            static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
-}
-
 float RandomIn(float low, float high)
 {
     return low + (high - low) * static_cast<float>(Platform::NextRandom()) / kRandomMax;
 }
 
-// The application's screen transform: zoom point and scale.
-void ScreenZoom(float* x, float* y, float* scale)
+struct ScreenZoom {
+    float x = 0;
+    float y = 0;
+    float scale = 1.0f;
+};
+
+// The application's screen transform as the layer sees it: zoom point (x
+// without the screen margin) and scale, which stays 1 off layer 0.
+ScreenZoom LayerZoom(int layer)
 {
-    *x = 0;
-    *y = 0;
-    *scale = 1.0f;
+    ScreenZoom zoom;
     Glim::GlimAppBase* app = g_pLayoutManager != nullptr ? g_pLayoutManager->GetApp() : nullptr;
-    if (app == nullptr)
-        return;
-    float offsetsX[16] = {};
-    float offsetsY[16] = {};
-    app->GetScreenTransform(x, y, scale, offsetsX, offsetsY);
+    if (app != nullptr) {
+        float offsetsX[16] = {};
+        float offsetsY[16] = {};
+        app->GetScreenTransform(&zoom.x, &zoom.y, &zoom.scale, offsetsX, offsetsY);
+    }
+    zoom.x -= static_cast<float>(hxScreenMarginX());
+    if (layer != 0)
+        zoom.scale = 1.0f;
+    return zoom;
 }
 
 bool IsBooleanRow(int index)
@@ -184,7 +181,7 @@ bool hxParticleSource::IsClickable()
 
 void hxParticleSource::GetPropertyAt(int index, std::string& text)
 {
-    auto rgba = [](const Rgba& c) { return hxFormatColor(Pack(c)); };
+    auto rgba = [](const Rgba& c) { return hxFormatColor(hxPackRgba(c)); };
     switch (index) {
     case kTop: text = hxFormatFloat(GetTop()); break;
     case kLeft: text = hxFormatFloat(GetLeft()); break;
@@ -263,7 +260,7 @@ void hxParticleSource::SetPropertyAt(int index, const char* text, int flags)
         text = "";
     auto setFloat = [&](float& field) { field = hxParseFloatProperty(*this, index, text, field, flags); };
     auto setInt = [&](int& field) { field = hxParseIntProperty(*this, index, text, field, flags); };
-    auto setColor = [&](Rgba& field) { field = Unpack(hxParseColorProperty(*this, index, text, Pack(field), flags)); };
+    auto setColor = [&](Rgba& field) { field = hxUnpackRgba(hxParseColorProperty(*this, index, text, hxPackRgba(field), flags)); };
     if (IsBooleanRow(index)) {
         bool* fields[kRowCount] = {};
         fields[kAdditiveBlending] = &m_bAdditiveBlending;
@@ -474,20 +471,14 @@ void hxParticleSource::DrawContent(Glim::Graphics& graphics)
     RemoveExpired(now);
     Emit(now);
 
-    Glim::DDImage* image = g_pImageCache != nullptr ? g_pImageCache->GetImage(m_sImage) : nullptr;
+    Glim::DDImage* image = hxCachedImage(m_sImage);
     if (image == nullptr)
         return;
     graphics.mDrawMode = m_bAdditiveBlending ? Glim::kDrawModeAdditive : Glim::kDrawModeNormal;
     DrawParticles(graphics, image);
 
     if (hxIsEditorMode()) {
-        float zoomX = 0;
-        float zoomY = 0;
-        float zoom = 1.0f;
-        ScreenZoom(&zoomX, &zoomY, &zoom);
-        zoomX -= static_cast<float>(hxScreenMarginX());
-        if (m_iLayer != 0)
-            zoom = 1.0f;
+        const auto [zoomX, zoomY, zoom] = LayerZoom(m_iLayer);
         const float sx = (static_cast<float>(m_iSourceX) - zoomX) * zoom + zoomX;
         const float sy = (static_cast<float>(m_iSourceY) - zoomY) * zoom + zoomY;
         graphics.mColor = Glim::Color(255, 255, 255, 255);
@@ -504,13 +495,7 @@ void hxParticleSource::DrawParticles(Glim::Graphics& graphics, Glim::Image* imag
     const float gx = -static_cast<float>(std::sin(static_cast<double>(gravityAngle))) * m_fGravity;
     const float gy = static_cast<float>(std::cos(static_cast<double>(gravityAngle))) * m_fGravity;
 
-    float zoomX = 0;
-    float zoomY = 0;
-    float zoom = 1.0f;
-    ScreenZoom(&zoomX, &zoomY, &zoom);
-    zoomX -= static_cast<float>(hxScreenMarginX());
-    if (m_iLayer != 0)
-        zoom = 1.0f;
+    const auto [zoomX, zoomY, zoom] = LayerZoom(m_iLayer);
 
     // Stops tinted by "AnimColor", as floats for the blend.
     float stops[4][4];

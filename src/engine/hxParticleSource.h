@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hxPropertyText.h"
 #include "engine/hxWidgetEx.h"
 
 namespace Glim {
@@ -64,13 +65,7 @@ public:
 
     const std::vector<hxParticle>& GetParticles() const { return m_Particles; }
 
-    // Channels 0..255.
-    struct Rgba {
-        int r = 255;
-        int g = 255;
-        int b = 255;
-        int a = 255;
-    };
+    using Rgba = hxRgba;
 
     // Properties.
     std::string m_sImage;

@@ -125,3 +125,15 @@ std::string hxFormatFloatShort(float value)
 {
     return Print("%g", value);
 }
+
+uint32_t hxPackRgba(const hxRgba& c)
+{
+    return (static_cast<uint32_t>(c.a & 0xFF) << 24) | (static_cast<uint32_t>(c.r & 0xFF) << 16) |
+           (static_cast<uint32_t>(c.g & 0xFF) << 8) | static_cast<uint32_t>(c.b & 0xFF);
+}
+
+hxRgba hxUnpackRgba(uint32_t argb)
+{
+    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+            static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
+}

@@ -24,6 +24,17 @@ float hxParseFloat(const char* text);
 // Truncation toward zero that saturates at the int range; NaN gives 0.
 int hxFloatToInt(float value);
 
+// A colour as channels 0..255, opaque white unless set, and its packed
+// AARRGGBB form: packing keeps the low 8 bits of each channel.
+struct hxRgba {
+    int r = 255;
+    int g = 255;
+    int b = 255;
+    int a = 255;
+};
+uint32_t hxPackRgba(const hxRgba& c);
+hxRgba hxUnpackRgba(uint32_t argb);
+
 // "%d".
 std::string hxFormatInt(int value);
 // "0x%08x" of AARRGGBB.

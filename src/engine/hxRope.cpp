@@ -53,18 +53,6 @@ constexpr float kDrawShift = 168.0f;
 constexpr double kStepSeconds = 1.0 / 30;
 constexpr float kTwoPi = 6.2831855f;
 
-uint32_t Pack(const hxRope::Rgba& c)
-{
-    return (static_cast<uint32_t>(c.a & 0xFF) << 24) | (static_cast<uint32_t>(c.r & 0xFF) << 16) |
-           (static_cast<uint32_t>(c.g & 0xFF) << 8) | static_cast<uint32_t>(c.b & 0xFF);
-}
-
-hxRope::Rgba Unpack(uint32_t argb)
-{
-    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
-            static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
-}
-
 // Layer 0 follows the screen's zoom about its point.
 struct Zoom {
     float cx = 0;
@@ -134,7 +122,7 @@ std::unique_ptr<hxWidget> hxRope::Create(const hxWidgetCreateInfo* info)
 
 void hxRope::TakeLengthFromImage()
 {
-    Glim::DDImage* image = g_pImageCache != nullptr ? g_pImageCache->GetImage(m_sImage) : nullptr;
+    Glim::DDImage* image = hxCachedImage(m_sImage);
     if (image != nullptr)
         m_fSegmentLength = std::max(static_cast<float>(image->mWidth - image->mHeight), 1.0f);
 }
@@ -164,7 +152,7 @@ void hxRope::GetPropertyAt(int index, std::string& text)
     case kLeft: text = hxFormatFloat(GetLeft()); break;
     case kImage: text = m_sImage; break;
     case kAdditiveBlending: text = hxFormatInt(m_bAdditiveBlending); break;
-    case kColor: text = hxFormatColor(Pack(m_Color)); break;
+    case kColor: text = hxFormatColor(hxPackRgba(m_Color)); break;
     case kSourceX: text = hxFormatInt(m_iSourceX); break;
     case kSourceY: text = hxFormatInt(m_iSourceY); break;
     case kTargetX: text = hxFormatInt(m_iTargetX); break;
@@ -179,7 +167,7 @@ void hxRope::GetPropertyAt(int index, std::string& text)
     case kOffsetTop: text = hxFormatFloat(static_cast<float>(m_iOffsetTop)); break;
     case kOffsetLeft: text = hxFormatFloat(static_cast<float>(m_iOffsetLeft)); break;
     case kAnimScale: text = hxFormatFloat(m_fAnimScale); break;
-    case kAnimColor: text = hxFormatColor(Pack(m_AnimColor)); break;
+    case kAnimColor: text = hxFormatColor(hxPackRgba(m_AnimColor)); break;
     default: GetCommonProperty(index, text); break;
     }
 }
@@ -191,7 +179,7 @@ void hxRope::SetPropertyAt(int index, const char* text, int flags)
     auto setInt = [&](int& field) { field = hxParseIntProperty(*this, index, text, field, flags); };
     auto setFloat = [&](float& field) { field = hxParseFloatProperty(*this, index, text, field, flags); };
     auto setString = [&](std::string& field) { field = hxAssignStringProperty(*this, index, text, field, flags); };
-    auto setColor = [&](Rgba& field) { field = Unpack(hxParseColorProperty(*this, index, text, Pack(field), flags)); };
+    auto setColor = [&](Rgba& field) { field = hxUnpackRgba(hxParseColorProperty(*this, index, text, hxPackRgba(field), flags)); };
     switch (index) {
     case kTop: MoveNearerEnd(true, text, flags); break;
     case kLeft: MoveNearerEnd(false, text, flags); break;
@@ -378,7 +366,7 @@ void hxRope::DrawContent(Glim::Graphics& graphics)
 {
     ClipToLayer(graphics);
     Simulate();
-    Glim::DDImage* image = g_pImageCache != nullptr ? g_pImageCache->GetImage(m_sImage) : nullptr;
+    Glim::DDImage* image = hxCachedImage(m_sImage);
     graphics.mDrawMode = Glim::kDrawModeNormal;
     const Zoom zoom = ScreenZoom(m_iLayer);
     const bool editor = hxIsEditorMode();

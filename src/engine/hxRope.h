@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hxPropertyText.h"
 #include "engine/hxWidgetEx.h"
 
 struct hxRopePoint {
@@ -57,12 +58,7 @@ public:
 
     const std::vector<hxRopePoint>& GetPoints() const { return m_Points; }
 
-    struct Rgba {
-        int r = 255;
-        int g = 255;
-        int b = 255;
-        int a = 255;
-    };
+    using Rgba = hxRgba;
 
     int m_iSourceX = 200;
     int m_iSourceY = 400;

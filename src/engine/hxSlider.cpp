@@ -26,11 +26,6 @@ const hxPropertyDesc kSliderProperties[] = {
 };
 static_assert(sizeof(kSliderProperties) / sizeof(kSliderProperties[0]) == kRowCount + 1);
 
-Glim::DDImage* FetchImage(const std::string& name)
-{
-    return g_pImageCache != nullptr ? g_pImageCache->GetImage(name) : nullptr;
-}
-
 } // namespace
 
 const hxPropertyTable& hxSlider::Table()
@@ -89,8 +84,8 @@ void hxSlider::SetPropertyAt(int index, const char* text, int flags)
 
 void hxSlider::FetchChosenImages()
 {
-    m_pTrackImage = FetchImage(m_sChosenTrack);
-    m_pThumbImage = FetchImage(m_sChosenThumb);
+    m_pTrackImage = hxCachedImage(m_sChosenTrack);
+    m_pThumbImage = hxCachedImage(m_sChosenThumb);
 }
 
 void hxSlider::Draw(Glim::Graphics& graphics)

@@ -7,6 +7,7 @@
 #include "engine/hxLocalization.h"
 #include "engine/hxRegisterCallback.h"
 #include "graphics/ImageFont.h"
+#include "platform/AsciiText.h"
 #include "storage/TextConversion.h"
 
 namespace {
@@ -75,37 +76,6 @@ int AlphaOf(uint32_t color)
     return static_cast<int>(color >> 24);
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-size_t Utf8SequenceLength(std::string_view text)
-{
-    const auto lead = static_cast<uint8_t>(text[0]);
-    size_t length = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<uint8_t>(text[k]);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
-}
 
 } // namespace
 
@@ -136,11 +106,7 @@ std::unique_ptr<hxWidget> hxTextLabel::Create(const hxWidgetCreateInfo* info)
 
 std::string hxTextLabel::LocSectionOf(std::string_view layoutPath)
 {
-    std::string lower(layoutPath);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string lower = Platform::AsciiLowerCopy(layoutPath);
     constexpr std::string_view kScreen = "screen\\";
     const size_t found = lower.find(kScreen);
     if (found == std::string::npos)
@@ -160,7 +126,7 @@ std::string hxTextLabel::NormalizeFontName(std::string_view name)
 
 Glim::ImageFont* hxTextLabel::FetchFont() const
 {
-    return g_pImageCache != nullptr ? g_pImageCache->GetFont(m_sFontName) : nullptr;
+    return hxCachedFont(m_sFontName);
 }
 
 // ---------------------------------------------------------------------------
@@ -296,10 +262,7 @@ void hxTextLabel::OnClick(int x, int y, int button, int /*clickCount*/)
 {
     if (button != 0 || m_sOnClickCallback.empty())
         return;
-    hxWidgetEvent event;
-    event.sender = this;
-    event.x = x;
-    event.y = y;
+    hxWidgetEvent event{.sender = this, .x = x, .y = y};
     // The callback may change the property; the name is copied first.
     const std::string name = m_sOnClickCallback;
     hxRegisterCallback::Run(name, &event);
@@ -312,7 +275,7 @@ size_t hxTextLabel::CharLength(std::string_view text, size_t index) const
 {
     if (!m_bWide)
         return 1;
-    const size_t length = Utf8SequenceLength(text.substr(index));
+    const size_t length = hxUtf8SequenceLength(text.substr(index));
     return length != 0 ? length : 1;
 }
 

@@ -4,6 +4,7 @@
 // way whatever the locale.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace Platform {
@@ -11,6 +12,14 @@ namespace Platform {
 inline char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string AsciiLowerCopy(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return lower;
 }
 
 inline bool EqualNoCaseAscii(std::string_view a, std::string_view b)

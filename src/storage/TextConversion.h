@@ -53,3 +53,8 @@ std::string hxWideToUtf8(std::u16string_view text);
 // and 6 the text is UTF-8 already and comes back unchanged.
 std::string hxAnsiToUtf8(std::string_view text);
 std::string hxUtf8ToAnsi(std::string_view text);
+
+// Bytes of the well-formed UTF-8 sequence at the start of `text` (no overlong
+// form, no surrogate, nothing above U+10FFFF), or 0 when it is malformed or
+// cut off. `text` must not be empty.
+size_t hxUtf8SequenceLength(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "storage/Common.h"
+#include "storage/TextConversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,36 +59,10 @@ void SetEmptyError(TiXmlDocument& document)
 // no surrogate, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        uint8_t low = 0x80;
-        uint8_t high = 0xBF;   // range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = hxUtf8SequenceLength(text.substr(i));
+        if (length == 0)
             return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-                return false;
-        }
         i += length;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
+#include "storage/TextConversion.h"
 
 #include <optional>
 
@@ -35,50 +36,6 @@ std::string Narrow(std::u16string_view text)
 bool EndsWith(std::string_view text, std::string_view tail)
 {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-bool IsContinuation(uint8_t byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence at `bytes` (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0 when it is malformed or cut off.
-int Utf8SequenceLength(std::string_view bytes)
-{
-    const auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-    const uint8_t lead = at(0);
-    if (lead < 0x80)
-        return 1;
-    int length = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < static_cast<size_t>(length))
-        return 0;
-    if (at(1) < low || at(1) > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if (!IsContinuation(at(i)))
-            return 0;
-    }
-    return length;
 }
 
 } // namespace
@@ -180,7 +137,7 @@ XmlParser::ReadResult XmlParser::ReadSourceChar(char16_t& c)
         if (m_iUtf8Trail > 0) {
             --m_iUtf8Trail;
         } else {
-            const int length = Utf8SequenceLength(rest);
+            const int length = static_cast<int>(hxUtf8SequenceLength(rest));
             if (length == 0) {
                 ++m_iBytePos;
                 return ReadResult::Illegal;
