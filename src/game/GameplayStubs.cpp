@@ -75,3 +75,9 @@ void TTrailer::End()
     if (GameApp* app = GameApp::Get())
         app->SetState(m_iNextState, false);
 }
+
+TExtrasStub& ExtrasStub()
+{
+    static TExtrasStub stub;
+    return stub;
+}

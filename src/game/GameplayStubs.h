@@ -23,7 +23,7 @@ class Graphics;
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
-#include "gameplay/HiddenObjectsListInterface.h"
+#include "gameplay/HiddenObjectsList.h"
 #include "gameplay/HintInterface.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
@@ -40,28 +40,6 @@ public:
 
 private:
     const char* m_pClassName;
-};
-
-// The lists show a search while m_bShown is set.
-class THiddenObjectsList : public THiddenObjectsListInterface {
-public:
-    bool IsEmpty() override { return !m_bShown; }
-    // The slot widgets of the list in the HUD; the stand-in has none.
-    void HideLines() {}
-    void ShowLines() {}
-    bool m_bShown = false;
-
-private:
-    TStubLife m_Life{"THiddenObjectsList"};
-};
-
-class THiddenObjectsListPic : public THiddenObjectsListInterface {
-public:
-    bool IsEmpty() override { return !m_bShown; }
-    bool m_bShown = false;
-
-private:
-    TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
 class THintManager : public THintInterface {
@@ -229,3 +207,12 @@ public:
 private:
     TStubLife m_Life{"TTrailer"};
 };
+
+// The profile's achievement, collectible and morphing flags until the
+// extras exist: every call recorded, in order.
+struct TExtrasStub {
+    std::vector<int> achievementBits;
+    std::vector<int> collectibles;
+    std::vector<int> morphing;
+};
+TExtrasStub& ExtrasStub();
