@@ -48,6 +48,9 @@ public:
     void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
     THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
     THintMakerInterface* m_pHintMaker = nullptr;
+    // Found effects asked for, recorded until the effect exists.
+    void ShowFoundEffectAt(int x, int y, int) override { m_FoundEffects.emplace_back(x, y); }
+    std::vector<std::pair<int, int>> m_FoundEffects;
     // Points the hint at a widget; remembered by the stand-in.
     void HintAtWidget(const std::string& name) { m_strHintedWidget = name; }
     std::string m_strHintedWidget;
