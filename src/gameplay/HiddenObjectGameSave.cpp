@@ -23,6 +23,8 @@ namespace {
 
 // Records believed of one saved list.
 constexpr int kMaxRecords = 1000;
+// Longest believable search, in seconds of game time (a year).
+constexpr int kMaxElapsedSeconds = 366 * 24 * 3600;
 // Chronometer items per channel.
 constexpr int kMaxChronoItems = 15;
 
@@ -73,7 +75,8 @@ void THiddenObjectGame::SaveState(TiXmlElement* element)
     if (element == nullptr)
         return;
     const int elapsed = m_fAchievementTimeGameStart != 0.0f
-                            ? static_cast<int>(hxGameTime() - static_cast<double>(m_fAchievementTimeGameStart))
+                            ? static_cast<int>(std::clamp(hxGameTime() - static_cast<double>(m_fAchievementTimeGameStart),
+                                                          0.0, static_cast<double>(kMaxElapsedSeconds)))
                             : 0;
     element->SetAttribute("m_fAchievementTimeGameStart", elapsed);
     element->SetAttribute("m_bAchievementHintIsNotUsed", Flag(m_bAchievementHintIsNotUsed));
@@ -211,7 +214,7 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
 {
     if (element == nullptr)
         return;
-    const int elapsed = IntOf(element, "m_fAchievementTimeGameStart");
+    const int elapsed = std::clamp(IntOf(element, "m_fAchievementTimeGameStart"), 0, kMaxElapsedSeconds);
     m_fAchievementTimeGameStart = static_cast<float>(elapsed);
     if (elapsed != 0)
         m_fAchievementTimeGameStart = static_cast<float>(hxGameTime() - elapsed);
