@@ -75,9 +75,3 @@ void TTrailer::End()
     if (GameApp* app = GameApp::Get())
         app->SetState(m_iNextState, false);
 }
-
-TExtrasStub& ExtrasStub()
-{
-    static TExtrasStub stub;
-    return stub;
-}

@@ -211,11 +211,3 @@ private:
     TStubLife m_Life{"TTrailer"};
 };
 
-// The profile's achievement, collectible and morphing flags until the
-// extras exist: every call recorded, in order.
-struct TExtrasStub {
-    std::vector<int> achievementBits;
-    std::vector<int> collectibles;
-    std::vector<int> morphing;
-};
-TExtrasStub& ExtrasStub();

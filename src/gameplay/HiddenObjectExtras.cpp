@@ -12,7 +12,6 @@
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/GameCursor.h"
-#include "game/GameplayStubs.h"
 #include "gameplay/HiddenObjectGame.h"
 
 namespace {
@@ -39,17 +38,20 @@ std::string Int(int value)
 
 void THiddenObjectGame::UnlockAchievements(int bits)
 {
-    ExtrasStub().achievementBits.push_back(bits);
+    if (GameApp* app = GameApp::Get())
+        app->UnlockAchievements(bits);
 }
 
 void THiddenObjectGame::SetCollectibleFound(int id)
 {
-    ExtrasStub().collectibles.push_back(id);
+    if (GameApp* app = GameApp::Get())
+        app->SetCollectibleFound(id);
 }
 
 void THiddenObjectGame::SetMorphingFound(int id)
 {
-    ExtrasStub().morphing.push_back(id);
+    if (GameApp* app = GameApp::Get())
+        app->SetMorphingFound(id);
 }
 
 void THiddenObjectGame::AddCollectObject(const std::string& widgetName, const std::string& widgetNameFlyOut,

@@ -14,7 +14,6 @@
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/GameCursor.h"
-#include "game/GameplayStubs.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/HiddenObjectsList.h"
 #include "platform/GameClock.h"

@@ -9,7 +9,6 @@
 #include "SceneHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "game/GameplayStubs.h"
 #include "gameplay/HiddenObjectsList.h"
 
 namespace SceneTest {
@@ -42,7 +41,6 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        ExtrasStub() = TExtrasStub{};
         // Tail layouts and list fonts are not in this fixture's data.
         m_bMissExpected = true;
     }
@@ -178,8 +176,7 @@ TEST_F(HiddenObjectSearch, FastFindsEarnSpeedBits)
         t_hidden_object& entry = m_pScene->m_HiddenObjects[static_cast<size_t>(i == 0 ? 0 : 1)];
         m_pScene->MarkHiddenObjectFound(i == 0 ? 0 : 1, i == 0 ? 0 : i - 1, entry.displayName);
     }
-    ASSERT_FALSE(ExtrasStub().achievementBits.empty());
-    EXPECT_EQ(ExtrasStub().achievementBits.back(), 0x2);
+    EXPECT_EQ(m_app->m_iAchievementFlags & 0xE, 0x2);
 }
 
 TEST_F(HiddenObjectSearch, InventoryFindFadesAndTailsLonger)
@@ -210,7 +207,8 @@ TEST_F(HiddenObjectSearch, CollectibleAndLastMorphingObject)
     });
     ASSERT_EQ(m_pScene->m_CollectObjects.size(), 1u);
     Click("Coin");
-    EXPECT_EQ(ExtrasStub().collectibles, std::vector<int>{7});
+    EXPECT_TRUE(m_app->IsCollectibleFound(7));
+    EXPECT_FALSE(m_app->IsCollectibleFound(8));
     hxAnimationContainer* fly = g_pAnimationManager->Find("CoinFly|flyout");
     ASSERT_NE(fly, nullptr);
     // Frame 5 of 45 on the path from left 600 bending through 500 and 300.
@@ -228,7 +226,7 @@ TEST_F(HiddenObjectSearch, CollectibleAndLastMorphingObject)
     EXPECT_TRUE(m_pScene->HasMorphingObjectLeft());
     Click("MorphT");
     EXPECT_TRUE(m_pScene->IsMorphingFlyOutPending());
-    EXPECT_EQ(ExtrasStub().morphing, std::vector<int>{3});
+    EXPECT_EQ(m_app->m_iMorphingFlags, 1 << 3);
     Step(200);
     EXPECT_FALSE(m_pScene->HasMorphingObjectLeft());
     EXPECT_EQ(m_pSounds->Played().back(), "SE_new_achievement");

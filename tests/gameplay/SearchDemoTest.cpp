@@ -24,7 +24,7 @@ protected:
         SceneFixture::SetUp();
         DemoData::Manifest manifest;
         std::string error;
-        for (const char* name : {"program.txt", "sounds.txt", "inventory.txt", "demo_search.txt"}) {
+        for (const char* name : {"program.txt", "sounds.txt", "inventory.txt", "extras.txt", "demo_search.txt"}) {
             const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
             std::ifstream file(path, std::ios::binary);
             std::stringstream text;
@@ -81,6 +81,8 @@ TEST_F(SearchDemo, EverythingFoundSavedAndEnteredAgain)
         Step(1);
     EXPECT_EQ(Finished(), 1);
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_key"));
+    // Twelve finds a twentieth of a second apart: all three speed bits.
+    EXPECT_EQ(m_app->m_iAchievementFlags & 0xE, 0xE);
     Click("DS_coin");
     Click("DS_morph");
     Step(400);
