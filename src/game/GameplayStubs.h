@@ -23,7 +23,7 @@ class Graphics;
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
-#include "gameplay/HiddenObjectsListInterface.h"
+#include "gameplay/HiddenObjectsList.h"
 #include "gameplay/HintInterface.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
@@ -42,34 +42,15 @@ private:
     const char* m_pClassName;
 };
 
-// The lists show a search while m_bShown is set.
-class THiddenObjectsList : public THiddenObjectsListInterface {
-public:
-    bool IsEmpty() override { return !m_bShown; }
-    // The slot widgets of the list in the HUD; the stand-in has none.
-    void HideLines() {}
-    void ShowLines() {}
-    bool m_bShown = false;
-
-private:
-    TStubLife m_Life{"THiddenObjectsList"};
-};
-
-class THiddenObjectsListPic : public THiddenObjectsListInterface {
-public:
-    bool IsEmpty() override { return !m_bShown; }
-    bool m_bShown = false;
-
-private:
-    TStubLife m_Life{"THiddenObjectsListPic"};
-};
-
 class THintManager : public THintInterface {
 public:
     void Update() override {}
     void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
     THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
     THintMakerInterface* m_pHintMaker = nullptr;
+    // Found effects asked for, recorded until the effect exists.
+    void ShowFoundEffectAt(int x, int y, int) override { m_FoundEffects.emplace_back(x, y); }
+    std::vector<std::pair<int, int>> m_FoundEffects;
     // Points the hint at a widget; remembered by the stand-in.
     void HintAtWidget(const std::string& name) { m_strHintedWidget = name; }
     std::string m_strHintedWidget;
@@ -229,3 +210,4 @@ public:
 private:
     TStubLife m_Life{"TTrailer"};
 };
+

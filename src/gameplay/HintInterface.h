@@ -11,4 +11,6 @@ public:
     // Borrowed; null clears it.
     virtual void SetHintMaker(THintMakerInterface* maker) = 0;
     virtual THintMakerInterface* GetHintMaker() const = 0;
+    // The found effect centred on (x, y), layout coordinates.
+    virtual void ShowFoundEffectAt(int, int, int) {}
 };

@@ -231,8 +231,7 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
         {"TScreen_130", 1},    {"TScreen_24", 1},
         {"THintManager", 1},   {"TInGameMenu", 1},    {"THintWindow", 1},      {"TTaskWindow", 1},
         {"THOFoundWindow", 1}, {"TTutorialWindow", 1}, {"TMap", 1},
-        {"TVideoPlayer", 1},     {"THiddenObjectsList", 1},
-        {"THiddenObjectsListPic", 1},
+        {"TVideoPlayer", 1},
     };
     for (const auto& [name, count] : objects) {
         EXPECT_EQ(CountInTrace("stub: built " + name + "\n"), count) << name;
