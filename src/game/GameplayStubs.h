@@ -25,6 +25,7 @@ class Graphics;
 #include "game/GameState.h"
 #include "gameplay/HiddenObjectsListInterface.h"
 #include "gameplay/HintInterface.h"
+#include "gameplay/HintManager.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
 
@@ -62,31 +63,6 @@ public:
 
 private:
     TStubLife m_Life{"THiddenObjectsListPic"};
-};
-
-class THintManager : public THintInterface {
-public:
-    void Update() override {}
-    void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
-    THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
-    THintMakerInterface* m_pHintMaker = nullptr;
-    // Points the hint at a widget; remembered by the stand-in.
-    void HintAtWidget(const std::string& name) { m_strHintedWidget = name; }
-    std::string m_strHintedWidget;
-    void Init() {}
-    void LeaveSkipMode() {}
-    void Reset() {}
-    void Save() {}
-    void Load() {}
-    // The tester's hint and skip without waiting; counted.
-    void DebugHint() { ++m_iDebugHints; }
-    void DebugSkip() { ++m_iDebugSkips; }
-
-    int m_iDebugHints = 0;
-    int m_iDebugSkips = 0;
-
-private:
-    TStubLife m_Life{"THintManager"};
 };
 
 class TInGameMenu {

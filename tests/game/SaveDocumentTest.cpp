@@ -54,6 +54,8 @@ TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
                                  " m_bTutorialStarted=\"1\">\r\n"
                                  "    <Cursor version=\"1\" kind=\"1\" />\r\n"
                                  "    <Inventory version=\"1\" m_bInvLocked=\"1\" />\r\n"
+                                 "    <HintManager m_bSkipMode=\"0\" m_fSkipStartTime=\"0\" m_CallBackName=\"\" "
+                                 "m_bHintAvailable=\"1\" />\r\n"
                                  "    <taskObjectsFoundList>\r\n"
                                  "        <task name=\"key\" />\r\n"
                                  "        <task name=\"lamp\" />\r\n"
