@@ -26,6 +26,7 @@ class Graphics;
 #include "gameplay/HiddenObjectsListInterface.h"
 #include "gameplay/HintInterface.h"
 #include "gameplay/HintManager.h"
+#include "gameplay/HintWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
 
@@ -90,22 +91,6 @@ private:
     TStubLife m_Life{"TInGameMenu"};
 };
 
-class THintWindow {
-public:
-    // The one way a remark reaches the player during play; traced here.
-    void ShowText(const std::string& text, const std::string& color);
-    void LoadLayout() {}
-    void UpdateFrame() {}
-    void Update() {}
-    // Game time of the last ShowText.
-    double GetShowTime() const { return m_dShowTime; }
-
-    double m_dShowTime = 0.0;
-
-private:
-    TStubLife m_Life{"THintWindow"};
-};
-
 class TTaskWindow {
 public:
     void Update() {}
@@ -113,17 +98,6 @@ public:
 
 private:
     TStubLife m_Life{"TTaskWindow"};
-};
-
-class THOFoundWindow {
-public:
-    void Update() {}
-    bool IsOpen() const { return m_bOpen; }
-
-    bool m_bOpen = false;
-
-private:
-    TStubLife m_Life{"THOFoundWindow"};
 };
 
 class TTutorialWindow {
