@@ -27,6 +27,7 @@ class Graphics;
 #include "gameplay/HintInterface.h"
 #include "gameplay/HintManager.h"
 #include "gameplay/HintWindow.h"
+#include "gameplay/TutorialWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
 
@@ -98,33 +99,6 @@ public:
 
 private:
     TStubLife m_Life{"TTaskWindow"};
-};
-
-class TTutorialWindow {
-public:
-    void Reset() {}
-    void Update() {}
-    void Save(TiXmlElement*) {}
-    void Load(TiXmlElement*) {}
-    // Records the step shown; the callback, when given, is kept.
-    void ShowStep(std::unique_ptr<ThxFunctorBase> onClose, const std::string& text, const std::string& target1,
-                  const std::string& target2, bool hideSkip);
-    void Close()
-    {
-        m_bTutorialVisible = false;
-        ++m_iCloseCount;
-    }
-
-    bool m_bTutorialVisible = false;
-    std::string m_sText;
-    std::string m_sTarget1;
-    std::string m_sTarget2;
-    int m_iShowCount = 0;
-    int m_iCloseCount = 0;
-    std::unique_ptr<ThxFunctorBase> m_pOnClose;
-
-private:
-    TStubLife m_Life{"TTutorialWindow"};
 };
 
 class TMap {

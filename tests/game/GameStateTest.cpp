@@ -230,7 +230,7 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
         {"TTrailer", 3},       {"TZoomScreenFrame", 3}, {"TScreen_01", 1},
         {"TScreen_130", 1},    {"TScreen_24", 1},
         {"TInGameMenu", 1},    {"TTaskWindow", 1},
-        {"TTutorialWindow", 1}, {"TMap", 1},
+        {"TMap", 1},
         {"TVideoPlayer", 1},     {"THiddenObjectsList", 1},
         {"THiddenObjectsListPic", 1},
     };

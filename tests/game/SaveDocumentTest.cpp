@@ -56,6 +56,8 @@ TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
                                  "    <Inventory version=\"1\" m_bInvLocked=\"1\" />\r\n"
                                  "    <HintManager m_bSkipMode=\"0\" m_fSkipStartTime=\"0\" m_CallBackName=\"\" "
                                  "m_bHintAvailable=\"1\" />\r\n"
+                                 "    <TutorialWindow version=\"1\" m_bOpened=\"0\" m_bDisabled=\"0\" "
+                                 "m_bTutorialVisible=\"0\" />\r\n"
                                  "    <taskObjectsFoundList>\r\n"
                                  "        <task name=\"key\" />\r\n"
                                  "        <task name=\"lamp\" />\r\n"
