@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -76,6 +77,24 @@ public:
     static float GetSkipRechargeTime();
     // A non-zero "CEUnlocked" in the current player's profile.
     bool IsBonusChapterUnlocked() const;
+
+    // --- Achievements, collectibles and morphing (Achievements.cpp). The
+    // reads come from the profile (0 without a player or key); the writes
+    // change the word in memory and write it to the profile at once. A
+    // collectible number outside 0..63 or a negative morphing number sets
+    // nothing. ---
+    int ReadAchievementFlags() const;
+    int ReadMorphingFlags() const;
+    int ReadCharacterFlags() const;
+    uint64_t ReadCollectibleFlags() const;
+    uint64_t ReadCollectibleSetFlags() const;
+    // Shows a pop-up with its sound for each bit not yet earned, then writes
+    // the word as "Data1" (also when nothing was new).
+    void UnlockAchievements(int bits);
+    bool IsCollectibleFound(int n) const;
+    void SetCollectibleFound(int n);
+    void SetCollectibleSetFound(int n);
+    void SetMorphingFound(int n);
 
     // --- Set-up after construction. Window, display, sound, the tables and
     // every screen's one-time set-up. A value is the exit code the program

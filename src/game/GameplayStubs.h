@@ -23,7 +23,7 @@ class Graphics;
 #include "game/EffectsManager.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"
-#include "gameplay/HiddenObjectsListInterface.h"
+#include "gameplay/HiddenObjectsList.h"
 #include "gameplay/HintInterface.h"
 #include "gameplay/HintManager.h"
 #include "gameplay/HintWindow.h"
@@ -43,28 +43,6 @@ public:
 
 private:
     const char* m_pClassName;
-};
-
-// The lists show a search while m_bShown is set.
-class THiddenObjectsList : public THiddenObjectsListInterface {
-public:
-    bool IsEmpty() override { return !m_bShown; }
-    // The slot widgets of the list in the HUD; the stand-in has none.
-    void HideLines() {}
-    void ShowLines() {}
-    bool m_bShown = false;
-
-private:
-    TStubLife m_Life{"THiddenObjectsList"};
-};
-
-class THiddenObjectsListPic : public THiddenObjectsListInterface {
-public:
-    bool IsEmpty() override { return !m_bShown; }
-    bool m_bShown = false;
-
-private:
-    TStubLife m_Life{"THiddenObjectsListPic"};
 };
 
 class TInGameMenu {
@@ -153,3 +131,4 @@ public:
 private:
     TStubLife m_Life{"TTrailer"};
 };
+

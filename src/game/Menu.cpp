@@ -375,6 +375,10 @@ void TMenu::UpdateDialogs()
     m_Options.Update();
     m_Difficulty.Update();
     m_DlgSECE.Update();
+    m_Extras.Update();
+    m_MoreGames.UpdateFade();
+    m_DlgCollect.Update();
+    m_DlgAchieve.Update();
     UpdatePreload();
 }
 
@@ -427,9 +431,9 @@ void TMenu::OnMenuExtras(hxWidgetEvent*)
     if (m_bBusy)
         return;
     Game::PlaySoundEffect("SE_CLICK_MAINMENU");
-    Platform::WriteDebugOutput("stand-in: TExtras::Show\n");
     Game::PlaySoundEffect("SE_menu_change");
     PlayOnce("screen\\mainmenu\\menu_to_sece.xml");
+    m_Extras.Show();
 }
 
 void TMenu::OnMenuExtrasEnter(hxWidgetEvent*)
@@ -443,7 +447,7 @@ void TMenu::OnMenuBack(hxWidgetEvent*)
     if (Game::IsLayoutLoaded(TDlgSECE::kLayout))
         m_DlgSECE.Close();
     if (Game::IsLayoutLoaded(kExtrasLayout))
-        Platform::WriteDebugOutput("stand-in: TExtras::Back\n");
+        m_Extras.Back();
 }
 
 void TMenu::OnMenuMoreGames(hxWidgetEvent*)
@@ -451,7 +455,7 @@ void TMenu::OnMenuMoreGames(hxWidgetEvent*)
     if (m_bBusy)
         return;
     Game::PlaySoundEffect("SE_CLICK_MAINMENU");
-    Platform::WriteDebugOutput("stand-in: TMoreGames::Show\n");
+    m_MoreGames.Show();
 }
 
 void TMenu::OnCollectibleInfo(hxWidgetEvent*)

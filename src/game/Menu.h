@@ -22,10 +22,13 @@
 #include <vector>
 
 #include "engine/ThxFunctor.h"
+#include "game/Achievements.h"
 #include "game/Difficulty.h"
 #include "game/DlgSECE.h"
+#include "game/Extras.h"
 #include "game/GameScreen.h"
 #include "game/Login.h"
+#include "game/MoreGames.h"
 #include "game/Options.h"
 #include "game/SelPlr.h"
 #include "platform/GameClock.h"
@@ -116,9 +119,13 @@ public:
     TOptions m_Options{this};
     TDifficulty m_Difficulty{this};
     TDlgSECE m_DlgSECE{this};
+    TExtras m_Extras;
+    TMoreGames m_MoreGames;
+    TDlgCollect m_DlgCollect;
+    TDlgAchieve m_DlgAchieve;
     // The collectibles dialog is shown (it blocks the fast menu on a focus
     // loss, as the options do).
-    bool m_bCollectiblesShown = false;
+    bool& m_bCollectiblesShown = m_DlgCollect.m_bShown;
 
 private:
     // Steps 3 to 6 of the start of a campaign, once it is selected.

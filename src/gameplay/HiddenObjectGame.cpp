@@ -490,7 +490,7 @@ void THiddenObjectGame::ClearClickRecord()
 
 void THiddenObjectGame::RefreshCursorUnderMouse()
 {
-    if (m_pCursor == nullptr)
+    if (m_pCursor == nullptr || m_bRestoring)
         return;
     GameApp* app = GameApp::Get();
     Glim::WidgetManager* manager = app != nullptr ? app->GetWidgetManager() : nullptr;
@@ -589,6 +589,8 @@ bool THiddenObjectGame::OnSceneMouseDown(int x, int y, bool force)
 
 void THiddenObjectGame::RefreshWidgets()
 {
+    if (m_bRestoring)
+        return;
     for (const t_hidden_object& entry : m_HiddenObjects) {
         for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i) {
             const t_hidden_object::Instance& instance = entry.instances[i];
@@ -617,6 +619,16 @@ void THiddenObjectGame::RefreshWidgets()
         }
         SetVisible(pickable.particleName, shown && sparkles);
     }
+    for (const t_collect_object& collect : m_CollectObjects) {
+        if (collect.bVisible && !collect.bHidden)
+            continue;
+        const bool tail = FindFlight(collect.tailAnimation) != nullptr;
+        SetVisible(collect.widgetName, false);
+        SetVisible(collect.widgetNameFlyOut, tail);
+        if (tail)
+            if (hxWidget* fly = Widget(collect.widgetNameFlyOut))
+                fly->SetProperty("Color", "0xFFffFFff", 0);
+    }
     for (const t_usable_object& usable : m_UsableObjects) {
         const bool shown = usable.bVisible && !usable.bHidden;
         SetVisible(usable.widgetName, shown);
@@ -630,6 +642,15 @@ void THiddenObjectGame::RefreshWidgets()
         }
         if (hxWidget* close = Widget("C_close_button"))
             close->SetProperty("OnClickCallback", m_CallbackNames[kChronoClose].c_str(), 0);
+    }
+    for (const t_morphing_object& morphing : m_MorphingObjects) {
+        if (morphing.bVisible && !morphing.bHidden)
+            continue;
+        const bool tail = FindFlight(morphing.tailAnimation) != nullptr;
+        SetVisible(morphing.targetName, false);
+        SetVisible(morphing.w1Name, false);
+        SetVisible(morphing.w2Name, false);
+        SetVisible(morphing.wflyName, tail);
     }
 }
 
@@ -747,10 +768,6 @@ void THiddenObjectGame::InventoryItemClicked(hxWidgetEvent* event)
 
 // The searches, collectibles, morphing objects and chronometer channels give
 // these their behaviour.
-void THiddenObjectGame::OnCollectObjectClick(hxWidgetEvent*) {}
-void THiddenObjectGame::OnMorphingObjectClick(hxWidgetEvent*) {}
-void THiddenObjectGame::OnClick(hxWidgetEvent*) {}
-void THiddenObjectGame::OnMouseEnter(hxWidgetEvent*) {}
 void THiddenObjectGame::OnMouseLeave(hxWidgetEvent*)
 {
     SetKind(kKindArrow);
@@ -758,8 +775,6 @@ void THiddenObjectGame::OnMouseLeave(hxWidgetEvent*)
 void THiddenObjectGame::OnChronoObjectClick(hxWidgetEvent*) {}
 void THiddenObjectGame::OnChronoClose(hxWidgetEvent*) {}
 void THiddenObjectGame::RefreshChronoItems(hxWidgetEvent*) {}
-void THiddenObjectGame::CollectObjectFound(hxWidget*, t_collect_object) {}
-void THiddenObjectGame::MorphingObjectFound(hxWidget*, t_morphing_object) {}
 void THiddenObjectGame::UseChronometer(int) {}
 void THiddenObjectGame::ApplyChronometer(hxWidgetEvent*)
 {

@@ -20,6 +20,7 @@
 // Thread: main thread only.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gameplay/HiddenObjectsListInterface.h"
@@ -35,6 +36,7 @@ class Graphics;
 class hxAnimationContainer;
 class hxWidget;
 struct hxWidgetEvent;
+class TiXmlElement;
 
 // One named thing to find, with up to 50 places where it may be found.
 struct t_hidden_object {
@@ -176,6 +178,67 @@ public:
     // A found object's fly-out is still running.
     bool IsFoundAnimationPending() const;
 
+    // --- Hidden-object searches. ---
+    // A widget missing now leaves the instance without one for good; more
+    // than 50 instances of an entry are not kept.
+    void AddHiddenObject(const std::string& displayName, const std::string& widgetName, int sortOrder,
+                         const std::string& invWidgetName, bool accessible, bool visible, bool found,
+                         bool hasDependency);
+    void KeepRandomHiddenObjects(int keep);
+    // The entry KeepRandomHiddenObjects removes for a draw r (0..32767).
+    static size_t RandomEntryIndex(size_t entries, int r);
+    void SwapHiddenObjectEntries();
+    void StartHiddenObjectSearch();
+    void SetDefaultFlyOutPoint();
+    void MakeHiddenObjectAccessible(const std::string& widgetName);
+    void ClearHiddenObjectDependency(const std::string& widgetName);
+    void HideHiddenObjects();
+    void ResetHiddenObjects(bool clearTargets, bool clearHideList, bool clearStencils, bool clearCallbacks);
+    int CountFoundInstances(const std::string& displayName) const;
+    void ClickHiddenObject(const std::string& name);
+    void FlyOutHiddenObject(size_t entry, int instance);
+    void OnFlyOutFinished(hxWidgetEvent* event);
+    void OnTailFinished(hxWidgetEvent* event);
+    void MarkHiddenObjectFound(size_t entry, int instance, const std::string& displayName);
+    void CheckHiddenObjectSearchEnd();
+
+    // The geometry of a found object's flight: scale t, end point, duration
+    // B, first path step L0, arrival frame M and the two control points.
+    struct FlightPlan {
+        float t = 1.0f;
+        float tx = 0.0f;
+        float ty = 0.0f;
+        int B = 0;
+        float L0 = 0.0f;
+        int M = 0;
+        float x1 = 0.0f;
+        float y1 = 0.0f;
+        float x2 = 0.0f;
+        float y2 = 0.0f;
+    };
+    // A widget of width or height 0 or less keeps its size (t = 1).
+    static FlightPlan PlanFlight(float left, float top, int width, int height, int targetX, int targetY);
+    static void BezierPoint(float left, float top, float x1, float y1, float x2, float y2, float tx, float ty,
+                            float s, float& x, float& y);
+
+    // --- Collectibles and morphing objects. ---
+    void AddCollectObject(const std::string& widgetName, const std::string& widgetNameFlyOut, int collectId,
+                          bool visible, bool hidden);
+    void AddMorphingObject(const std::string& wflyName, const std::string& targetName, const std::string& w1Name,
+                           const std::string& w2Name, int morphId, bool visible, bool hidden);
+    void HideCollectObject(const std::string& widgetName);
+    void HideMorphingObject(const std::string& targetName);
+    void ShowMorphingObject(const std::string& targetName);
+    bool HasMorphingObjectLeft() const;
+    bool IsMorphingFlyOutPending() const;
+    void FlyOutCollectObject(hxWidget* widget, t_collect_object& record);
+    void FlyOutMorphingObject(hxWidget* widget, t_morphing_object& record);
+
+    // --- Save document: attributes and the "HiddenObjectGame" child of the
+    // scene's element. Saves are untrusted. ---
+    void SaveState(TiXmlElement* element);
+    void LoadState(TiXmlElement* element, bool stateOnly);
+
     // --- Targets, pickables, usables, stencils. ---
     void AddTargetObject(const std::string& widgetName, int cursorKind);
     void RemoveTargetObject(const std::string& widgetName);
@@ -314,9 +377,21 @@ protected:
     hxWidget* CarriedWidget();
     static void PlaySound(const char* name);
     static void RestartSound(const char* name);
+    // The profile's achievement, collectible and morphing flags.
+    static void UnlockAchievements(int bits);
+    static void SetCollectibleFound(int id);
+    static void SetMorphingFound(int id);
 
 private:
     void RegisterCallbacks();
+    // The end of a collectible's or morphing object's flight or tail.
+    void FinishExtraFlight(hxAnimationContainer* finished, const std::string& name);
+    void FinishExtraTail(hxAnimationContainer* finished, const std::string& name);
+    // Restores the entries and instances of a saved "HiddenObjectGame".
+    void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
+    // While a save is restored, the widget and pointer refreshes wait for
+    // its end.
+    bool m_bRestoring = false;
     t_pickable_object* FindPickable(const std::string& widgetName);
     t_usable_object* FindUsable(const std::string& itemWidgetName);
 };

@@ -59,7 +59,8 @@ TEST_P(ClickRate, Cases)
 {
     const auto& [c, width] = GetParam();
     StartScene(RateProps(), width, AddRateProps);
-    m_app->m_HiddenObjectsList.m_bShown = c.search;
+    if (c.search)
+        m_app->m_HiddenObjectsList.AddObjectToFind("Key", 0, 1, false);
     m_app->GetMenu()->m_Difficulty.m_iOptions = c.options;
     for (int i = 0; i < 5; ++i)
         Press(c.before);
@@ -107,7 +108,7 @@ class ClickRateEdges : public SceneFixture, public ::testing::WithParamInterface
 TEST_P(ClickRateEdges, OldPressesDropOut)
 {
     StartScene(RateProps(), GetParam(), AddRateProps);
-    m_app->m_HiddenObjectsList.m_bShown = true;
+    m_app->m_HiddenObjectsList.AddObjectToFind("Key", 0, 1, false);
     m_app->GetMenu()->m_Difficulty.m_iOptions = 16;
     for (int i = 0; i < 5; ++i)
         ASSERT_FALSE(m_pScene->OnSceneMouseDown(230, 140, false));
@@ -146,7 +147,7 @@ TEST_P(ClickRateEdges, ForcedCoveredAndNotArrow)
 TEST_P(ClickRateEdges, TrailerWidgetsNeverCount)
 {
     StartScene(RateProps(), GetParam(), AddRateProps);
-    m_app->m_HiddenObjectsList.m_bShown = true;
+    m_app->m_HiddenObjectsList.AddObjectToFind("Key", 0, 1, false);
     m_app->GetMenu()->m_Difficulty.m_iOptions = 16;
     LoadLayoutFile("screen/Trailer1/layout.xml", {{"TrailerText", 100, 400, 200, 100, ""}});
     for (int i = 0; i < 8; ++i) {

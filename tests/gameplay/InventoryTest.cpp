@@ -259,10 +259,10 @@ TEST_F(InventoryTest, PadlocksAndTheRefusalsUnderAPageAListOrAFinalAction)
     m_pInventory->CloseInventory();
     EXPECT_TRUE(m_pInventory->IsOpen());
     m_app->m_InGameMenu.m_strFinalAction.clear();
-    m_app->m_HiddenObjectsList.m_bShown = true;
+    m_app->m_HiddenObjectsList.AddObjectToFind("Key", 0, 1, false);
     m_pInventory->CloseInventory();
     EXPECT_TRUE(m_pInventory->IsOpen());
-    m_app->m_HiddenObjectsList.m_bShown = false;
+    m_app->m_HiddenObjectsList.ResetList();
     m_pInventory->CloseInventory();
     EXPECT_FALSE(m_pInventory->IsOpen());
 
@@ -304,7 +304,7 @@ TEST_F(InventoryTest, TheListTargetLeadsBackFromASubScreenWhileAListShows)
     Run("INVListClicked", Find("GAMEMENU_ListTarget"));
     EXPECT_EQ(sub->m_iBacks, 0);
 
-    m_app->m_HiddenObjectsListPic.m_bShown = true;
+    m_app->m_HiddenObjectsListPic.AddObjectToFind("Key", 0, 1, false);
     Step(40);
     Hover("GAMEMENU_ListTarget");
     EXPECT_EQ(Kind(), 5);
@@ -353,13 +353,13 @@ TEST_F(InventoryTest, AListTurnsThePanelIntoListModeAndTheUnderlaysFollowFlights
     Add(Plain(0));
     Add(Plain(1));
     OpenFully();
-    m_app->m_HiddenObjectsList.m_bShown = true;
+    m_app->m_HiddenObjectsList.AddObjectToFind("Key", 0, 1, false);
     Step(1);
     EXPECT_FALSE(Visible(Plain(0).c_str()));
     EXPECT_TRUE(Visible("GAMEMENU_ListTarget"));
     EXPECT_FALSE(Visible("GAMEMENU_lock_closed"));
     EXPECT_TRUE(Visible("GAMEMENU_list_label"));
-    m_app->m_HiddenObjectsList.m_bShown = false;
+    m_app->m_HiddenObjectsList.ResetList();
     Step(1);
     EXPECT_TRUE(Visible(Plain(0).c_str()));
     EXPECT_FALSE(Visible("GAMEMENU_ListTarget"));

@@ -105,6 +105,7 @@ public:
             m_OnUsable(*this);
         THiddenObjectGame::UsableItemApplied(record);
     }
+    void FinishHiddenObjectMode() override { m_Log.push_back("FinishHiddenObjectMode"); }
     bool IsPuzzleState(hxWidget* clicked, hxWidget* carried) override
     {
         m_Log.push_back("IsPuzzleState " + clicked->GetName() + "," + carried->GetName());

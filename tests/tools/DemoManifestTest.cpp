@@ -56,6 +56,7 @@ TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
                                   "font fonts\\a.txt 12 bold\n"
                                   "sound sounds\\click\\x.wav 0.2\n"
                                   "video video\\intro1.ogg 10 64 48\n"
+                                  "file Extras_music\\a.mp3 100\n"
                                   "text menu_msg \"Enter your name\"\n",
                                   "mixed.txt", manifest, error))
         << error;
@@ -64,8 +65,8 @@ TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
     ASSERT_EQ(manifest.animations[0].tracks.size(), 1u);
     EXPECT_EQ(manifest.animations[0].tracks[0].propertyType, 3);
     EXPECT_EQ(DemoData::ManifestFiles(manifest),
-              (std::vector<std::string>{"fonts\\LANG0\\a.png", "fonts\\LANG0\\a.txt", "loc.xml", "loc_eng.ini",
-                                        "Screen\\Cursor\\arrow.xml", "sounds\\click\\x.wav", "video\\intro1.ogg",
+              (std::vector<std::string>{"Extras_music\\a.mp3", "fonts\\LANG0\\a.png", "fonts\\LANG0\\a.txt",
+                                        "loc.xml", "loc_eng.ini", "Screen\\Cursor\\arrow.xml", "sounds\\click\\x.wav", "video\\intro1.ogg",
                                         "video\\intro1_lo.ivf"}));
 }
 
@@ -92,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                                            BadLine{"image a.png 0 10", "1 to 4096"},
                                            BadLine{"sound a.mp3 1", ".wav or .ogg"},
                                            BadLine{"video a.ogg 10 30 30", "multiples of 4"},
+                                           BadLine{"file a.mp3 0", "1 to 16777216"},
                                            BadLine{"text a \"open", "unclosed quote"},
                                            BadLine{"frobnicate", "unknown command"}));
 

@@ -69,6 +69,10 @@ bool WriteAll(const Manifest& manifest, const std::string& root, GenerateResult&
         if (!WriteVideo(root, video, *painter, error))
             return Fail(result, error);
     }
+    for (const FileSpec& file : manifest.files) {
+        if (!prepare(file.path) || !WritePlaceholder(disk, file, error))
+            return Fail(result, error);
+    }
     if (!WriteIniFiles(root, manifest.iniLines, error))
         return Fail(result, error);
     if (!manifest.texts.empty() && !WriteLocalisation(root, manifest.texts, error))

@@ -288,6 +288,12 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                     return fail("videos end in .ogg");
                 video.path = words[1];
                 manifest.videos.push_back(std::move(video));
+            } else if (command == "file") {
+                FileSpec file;
+                if (count != 3 || !ToInt(words[2], file.bytes) || file.bytes < 1 || file.bytes > (16 << 20))
+                    return fail("file <path> <bytes, 1 to 16777216>");
+                file.path = words[1];
+                manifest.files.push_back(std::move(file));
             } else if (command == "ini") {
                 if (count != 5)
                     return fail("ini <file> <section> <key> <value>");
@@ -351,6 +357,8 @@ std::vector<std::string> ManifestFiles(const Manifest& manifest)
         add(video.path);
         add(VideoTwinPath(video.path));
     }
+    for (const auto& file : manifest.files)
+        add(file.path);
     for (const auto& line : manifest.iniLines)
         add(line.file);
     if (!manifest.texts.empty()) {

@@ -18,6 +18,8 @@
 //                                      and its glyph sheet "fonts\LANG0\x.png"
 //   sound <path> <seconds> [stereo]    ".wav" PCM or ".ogg" header plus Vorbis
 //   video <path> <frames> <width> <height>   Theora ".ogg" plus VP8 "_lo.ivf"
+//   file <path> <bytes>                placeholder bytes for data the game only
+//                                      copies (never decodes), up to 16 MB
 //   ini <file> <section> <key> <value> one line of a settings file
 //   text <section> <text>              one entry of the localisation table
 //
@@ -89,6 +91,11 @@ struct VideoSpec {
     int height = 0;
 };
 
+struct FileSpec {
+    std::string path;
+    int bytes = 0;
+};
+
 struct IniLine {
     std::string file;
     std::string section;
@@ -108,6 +115,7 @@ struct Manifest {
     std::vector<FontSpec> fonts;
     std::vector<SoundSpec> sounds;
     std::vector<VideoSpec> videos;
+    std::vector<FileSpec> files;
     std::vector<IniLine> iniLines;
     std::vector<TextEntry> texts;
 };

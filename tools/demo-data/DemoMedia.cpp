@@ -381,6 +381,15 @@ bool WriteSound(const std::string& diskPath, const SoundSpec& sound, std::string
     return WriteFileBytes(diskPath, out, error);
 }
 
+bool WritePlaceholder(const std::string& diskPath, const FileSpec& file, std::string& error)
+{
+    const std::string line = "placeholder " + file.path + "\n";
+    std::vector<uint8_t> out(static_cast<size_t>(file.bytes));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(line[i % line.size()]);
+    return WriteFileBytes(diskPath, out, error);
+}
+
 bool WriteVideo(const std::string& root, const VideoSpec& video, const LabelPainter& painter, std::string& error)
 {
     std::string theoraDisk;

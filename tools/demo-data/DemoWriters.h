@@ -62,6 +62,8 @@ private:
 
 // Sounds: a 44-byte canonical WAV header, then PCM (".wav") or an Ogg Vorbis
 // stream whose decoded PCM the header describes (".ogg"); 44,100 Hz, 16-bit.
+// `bytes` bytes of text naming the file, repeated: the same on every run.
+[[nodiscard]] bool WritePlaceholder(const std::string& diskPath, const FileSpec& file, std::string& error);
 [[nodiscard]] bool WriteSound(const std::string& diskPath, const SoundSpec& sound, std::string& error);
 // Ogg Theora at `video.path` and a VP8 IVF twin at half size, 15 frames a
 // second, each frame showing its number.

@@ -1,0 +1,166 @@
+// A scene's entry restoring its saved search: 12 entries of 50 instances
+// and 300 records of the other lists, every widget present, beside TinyXML
+// parsing that element: what the restore costs over reading the text.
+// Options as in BenchSupport.h.
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "BenchSupport.h"
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "game/EntryPoint.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "gameplay/HiddenObjectGame.h"
+#include "platform/Display.h"
+#include "platform/Window.h"
+
+namespace {
+
+class BenchGameApp : public GameApp {
+public:
+    BenchGameApp() { m_bSingleInstance = false; }
+    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
+    {
+        return Platform::TestWindowSystem::Create();
+    }
+    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
+    {
+        return Platform::MemoryDisplayDriver::Create();
+    }
+};
+
+class BenchScene : public THiddenObjectGame {
+public:
+    bool MakeHintSteps() override { return false; }
+    void HintRecharged() override {}
+};
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Name(const char* prefix, int i)
+{
+    return prefix + std::to_string(i);
+}
+
+// The saved element, and the layout naming every widget it refers to.
+void MakeSave(std::string& save, std::string& layout)
+{
+    layout = "<WidgetLayout version=\"1\">\n";
+    auto widget = [&](const std::string& name) {
+        layout += "<Widget name=\"" + name + "\" class=\"Bitmap\"><Width value=\"40\" /><Height value=\"40\" /></Widget>\n";
+    };
+    save = "<Screen_BenchState m_fAchievementTimeGameStart=\"12\"><HiddenObjectGame flyOut_x=\"0\" flyOut_y=\"0\">";
+    for (int e = 0; e < 12; ++e) {
+        save += "<HiddenObject count=\"50\" displayName=\"Entry" + std::to_string(e) + "\" sortOrder=\"" +
+                std::to_string(e) + "\">";
+        for (int i = 0; i < 50; ++i) {
+            const std::string name = Name("obj", e * 50 + i);
+            widget(name);
+            save += "<SubObject Widget=\"" + name +
+                    "\" InventoryWidget=\"\" bAccesible=\"1\" bVisible=\"1\" bFound=\"" + (i % 3 == 0 ? "1" : "0") +
+                    "\" bHasDependency=\"0\" bHandCursor=\"0\"/>";
+        }
+        save += "</HiddenObject>";
+    }
+    for (int i = 0; i < 100; ++i) {
+        widget(Name("target", i));
+        save += "<TargetObject Widget=\"" + Name("target", i) + "\" Cursor=\"2\"/>";
+        widget(Name("pick", i));
+        save += "<PickableObject widgetName=\"" + Name("pick", i) + "\" invWidgetName=\"" + Name("inv", i) +
+                "\" invName=\"Item\" particleName=\"\" bVisible=\"1\" bHidden=\"0\"/>";
+        save += "<HideObject Widget=\"" + Name("obj", i) + "\"/>";
+    }
+    save += "</HiddenObjectGame></Screen_BenchState>";
+    layout += "</WidgetLayout>\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("velmora_bench_scene_" + std::to_string(getpid()))).string();
+    const std::string program = root + "/program";
+    const std::string home = root + "/home";
+    std::filesystem::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+    DemoData::Manifest manifest;
+    std::string error;
+    for (const char* file : {"program.txt", "cursor.txt"}) {
+        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (!DemoData::ParseManifestText(text, path, manifest, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!DemoData::Generate(manifest, program, false).ok) {
+        std::fprintf(stderr, "generation failed\n");
+        return 1;
+    }
+    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
+    std::string save;
+    std::string layout;
+    MakeSave(save, layout);
+    WriteText(program + "/screen/bench/layout.xml", layout);
+
+    Game::TGameSwitches switches;
+    if (Game::StartUp(switches, program + "\\").has_value())
+        return 1;
+    auto app = std::make_unique<BenchGameApp>();
+    app->m_bWindowed = true;
+    app->m_bLoadingThreadDone = true;
+    if (app->InitGame(false, 0).has_value())
+        return 1;
+    hxInitEngine(app.get(), false);
+    app->ShowMainWindow();
+    app->GetMenu()->GetLogin().SetName("Bench");
+    if (g_pLayoutManager->FindWidget("Screen") == nullptr)
+        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+    (void)g_pLayoutManager->LoadLayout("screen\\bench\\layout.xml", false);
+
+    {
+        BenchScene scene;
+        scene.SetCursor(GameApp::GetCursor());
+        TiXmlDocument document;
+        document.Parse(save.c_str());
+        TiXmlElement* element = document.RootElement();
+        Bench::Pairs pairs;
+        pairs.Add("Restore of 12 x 50 instances and 300 records", "TinyXML parse of the element", Bench::kNoGoal,
+                  [&] { scene.LoadState(element, false); },
+                  [&] {
+                      TiXmlDocument parsed;
+                      parsed.Parse(save.c_str());
+                      Bench::Clobber();
+                  });
+        const int code = pairs.Run(argc, argv);
+        if (code != 0)
+            return code;
+    }
+
+    hxShutdownEngine();
+    app->ProcessDeferredDeletes();
+    app.reset();
+    std::filesystem::remove_all(root);
+    return 0;
+}
