@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
@@ -496,6 +497,28 @@ TEST_F(HintTest, AchievementsOfSearchesAndPuzzles)
     EXPECT_EQ(m_app->m_iAchievementMGThreeInRow, 3);
     EXPECT_EQ(m_app->m_iAchievementMGNoSkip, 5);
     EXPECT_EQ(m_pScene->m_iAchievementBits, 0x800 | 0x1000);
+}
+
+TEST_F(HintTest, TheLastResortSaysSoOrOffersNothingForUnknownScenes)
+{
+    Start();
+    struct Case {
+        const char* name;
+        bool work;
+        int messages;
+    };
+    for (const Case& entry : {Case{"work of its own", true, 1}, Case{"no work anywhere", false, 0}}) {
+        SCOPED_TRACE(entry.name);
+        m_pScene->m_OnHasWork = [&](const std::vector<int>&, int flags) { return entry.work && flags == 1; };
+        const int before = CountInTrace("hint window: Nothing to do here now...");
+        m_pScene->ShowFallbackHint();
+        EXPECT_EQ(CountInTrace("hint window: Nothing to do here now...") - before, entry.messages);
+        hxAnimationContainer* back = g_pAnimationManager->Find("screen\\GameMenu\\hint_back.xml");
+        EXPECT_EQ(back != nullptr && back->IsPlaying(), entry.work);
+        if (back != nullptr)
+            back->Stop();
+    }
+    EXPECT_FALSE(m_pScene->HasWorkFrom(101, 9999));
 }
 
 TEST_F(HintTest, TwoTravelClicksStartOneFade)

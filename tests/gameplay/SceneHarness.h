@@ -88,6 +88,10 @@ public:
         return m_OnHint ? m_OnHint(*this) : false;
     }
     void HintRecharged() override { ++m_iRecharged; }
+    bool HasSomethingToDo(const std::vector<int>& visited, int flags) override
+    {
+        return m_OnHasWork ? m_OnHasWork(visited, flags) : THiddenObjectGame::HasSomethingToDo(visited, flags);
+    }
 
     void TargetClicked(hxWidget* widget) override
     {
@@ -122,6 +126,7 @@ public:
     std::function<void(TestScene&)> m_OnUsable;
     // The scene's own hint steps; none: no hint.
     std::function<bool(TestScene&)> m_OnHint;
+    std::function<bool(const std::vector<int>&, int)> m_OnHasWork;
     int m_iHintsAsked = 0;
     int m_iRecharged = 0;
     bool m_bPuzzleState = false;
