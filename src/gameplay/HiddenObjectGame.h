@@ -175,9 +175,10 @@ public:
     // The second tester name is the current player (defined with the
     // application, which reads the setting).
     static bool IsTesterProfile();
-    // The tester overlay over the scene's click targets; until it is drawn,
-    // the calls are counted.
-    void DrawDebugFrames(Glim::Graphics*) { ++m_iDebugFrameDraws; }
+    // The tester overlay: a red frame and the name over every clickable
+    // record's widget; nothing without graphics. Counted in
+    // m_iDebugFrameDraws.
+    void DrawDebugFrames(Glim::Graphics* graphics);
     // A found object's fly-out is still running.
     bool IsFoundAnimationPending() const;
 

@@ -17,6 +17,8 @@
 #include "game/GameApp.h"
 #include "game/GameScreen.h"
 #include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageFont.h"
 #include "platform/GameClock.h"
 
 namespace {
@@ -300,4 +302,45 @@ void THiddenObjectGame::TesterAddItem(const std::string& displayName, const std:
     if (app == nullptr || !IsTesterProfile())
         return;
     app->m_Inventory.AddItem(displayName, inventoryWidgetName, 0, false, false);
+}
+
+void THiddenObjectGame::DrawDebugFrames(Glim::Graphics* graphics)
+{
+    if (graphics == nullptr)
+        return;
+    ++m_iDebugFrameDraws;
+    graphics->mColor = Glim::Color{255, 0, 0, 255};
+    Glim::ImageFont* font = g_pImageCache != nullptr ? g_pImageCache->GetFont("fonts\\DaisyRegular12.txt") : nullptr;
+    if (font != nullptr) {
+        font->SetScale(1.0);
+        font->EnsurePrepared();
+        graphics->mFont = font;
+    }
+    const int margin = hxScreenMarginX();
+    auto frame = [&](const std::string& name) {
+        hxWidget* widget = Widget(name);
+        if (!Usable(widget))
+            return;
+        const int left = static_cast<int>(widget->GetFloat("Left")) + margin;
+        const int top = static_cast<int>(widget->GetFloat("Top"));
+        const int right = left + widget->GetInt("Width");
+        const int bottom = top + widget->GetInt("Height");
+        graphics->DrawLine(left, top, right, top);
+        graphics->DrawLine(right, top, right, bottom);
+        graphics->DrawLine(right, bottom, left, bottom);
+        graphics->DrawLine(left, bottom, left, top);
+        if (font != nullptr)
+            graphics->DrawColoredText(name, left, top, 0.0f, 0, 2, true, 0, -1);
+    };
+    for (const t_target_object& target : m_TargetObjects)
+        frame(target.widgetName);
+    for (const t_collect_object& collect : m_CollectObjects)
+        frame(collect.widgetName);
+    for (const t_pickable_object& pickable : m_PickableObjects)
+        frame(pickable.widgetName);
+    for (const t_usable_object& usable : m_UsableObjects)
+        frame(usable.widgetName);
+    for (const t_hidden_object& entry : m_HiddenObjects)
+        for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i)
+            frame(entry.instances[i].widget);
 }

@@ -13,6 +13,8 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "game/GameApp.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 
@@ -519,6 +521,33 @@ TEST_F(HintTest, TheLastResortSaysSoOrOffersNothingForUnknownScenes)
             back->Stop();
     }
     EXPECT_FALSE(m_pScene->HasWorkFrom(101, 9999));
+}
+
+TEST_F(HintTest, DebugFramesOutlineClickableRecordsOnAMemorySurface)
+{
+    Start();
+    m_pScene->AddTargetObject("Pick", 2);
+    Glim::MemoryImage target(nullptr);
+    target.Resize(1024, 768);
+    const uint32_t* pixels = target.GetPixels();
+    ASSERT_NE(pixels, nullptr);
+    Glim::Graphics graphics(&target);
+    m_pScene->DrawDebugFrames(nullptr);
+    EXPECT_EQ(m_pScene->m_iDebugFrameDraws, 0);
+    m_pScene->DrawDebugFrames(&graphics);
+    pixels = target.GetPixels();
+    const int left = 100 + hxScreenMarginX();
+    // The frame's corner and edge are red; the inside is untouched.
+    EXPECT_EQ(pixels[100 * 1024 + left + 20] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(pixels[120 * 1024 + left] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(pixels[125 * 1024 + left + 25] & 0xFFFFFFu, 0u);
+    // Hidden or click-ignoring widgets get no frame.
+    Find("Pick")->SetProperty("IgnoreMouseClicks", "1", 0);
+    Glim::MemoryImage second(nullptr);
+    second.Resize(1024, 768);
+    Glim::Graphics again(&second);
+    m_pScene->DrawDebugFrames(&again);
+    EXPECT_EQ(second.GetPixels()[120 * 1024 + left] & 0xFFFFFFu, 0u);
 }
 
 TEST_F(HintTest, TwoTravelClicksStartOneFade)
