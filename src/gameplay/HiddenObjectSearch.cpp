@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "audio/SoundEffectManager.h"
@@ -182,13 +183,12 @@ void THiddenObjectGame::ResetHiddenObjects(bool clearTargets, bool clearHideList
             for (int i = 0; i < entry.count; ++i)
                 if (hxWidget* widget = Widget(entry.instances[i].widget))
                     widget->SetProperty("OnClickCallback", "", 0);
-        if (clearTargets) {
+        if (clearTargets)
             for (const t_target_object& target : m_TargetObjects)
                 SetCallbacks(target.widgetName, "", "", "");
-            if (clearHideList)
-                for (const std::string& name : m_HideObjects)
-                    SetVisible(name, true);
-        }
+        if (clearHideList)
+            for (const std::string& name : m_HideObjects)
+                SetVisible(name, true);
     }
     // Flights are found by name: one whose container is gone (a leave
     // freed every animation) is simply forgotten.
@@ -457,7 +457,9 @@ void THiddenObjectGame::FlyOutHiddenObject(size_t entryIndex, int instanceIndex)
     tailKey("SourceX", static_cast<float>(W) * plan.t * 0.5f + plan.tx, M);
     tailKey("SourceY", static_cast<float>(H) * plan.t * 0.5f + plan.ty, M);
     if (toInventory) {
-        const unsigned colour = static_cast<unsigned>(widget->GetInt("Color"));
+        std::string current;
+        widget->GetProperty("Color", current);
+        const auto colour = static_cast<unsigned>(std::strtoul(current.c_str(), nullptr, 0));
         char text[16];
         std::snprintf(text, sizeof text, "0x%08x", colour);
         keys.Add("Color", kTypeColour, 0, text);

@@ -169,6 +169,15 @@ TEST_F(HiddenObjectSearch, CarriedItemOrPenaltyBlocksAFind)
     m_app->m_Cursor.StartClickPenalty();
     Click("Cup");
     EXPECT_FALSE(m_pScene->IsFoundAnimationPending());
+    m_app->m_Cursor.ClearClickPenalty();
+    m_app->m_Cursor.AttachItem(Find("Star"), 0, true);
+    hxWidgetEvent event;
+    event.sender = Find("Cup");
+    m_pScene->OnClick(&event);
+    EXPECT_FALSE(m_pScene->IsFoundAnimationPending());
+    m_app->m_Cursor.AttachItem(nullptr, 0, true);
+    m_pScene->OnClick(&event);
+    EXPECT_TRUE(m_pScene->IsFoundAnimationPending());
 }
 
 TEST_F(HiddenObjectSearch, FastFindsEarnSpeedBits)
@@ -196,8 +205,14 @@ TEST_F(HiddenObjectSearch, InventoryFindFadesAndTailsLonger)
     ASSERT_EQ(fly->tracks.count("Cup|Color"), 1u);
     const auto& colour = fly->tracks.at("Cup|Color").keys;
     const int arrival = std::prev(colour.end())->first - 10;
-    EXPECT_EQ(colour.at(arrival).value.substr(4), std::prev(colour.end())->second.value.substr(4));
-    EXPECT_EQ(std::prev(colour.end())->second.value.substr(0, 4), "0x00");
+    EXPECT_EQ(colour.at(0).value, "0xffffffff");
+    EXPECT_EQ(colour.at(arrival).value, "0xffffffff");
+    EXPECT_EQ(std::prev(colour.end())->second.value, "0x00ffffff");
+    // The tail runs ten frames past the fade.
+    hxAnimationContainer* tail = g_pAnimationManager->Find("p_Cup|flyout");
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->endFrame, fly->endFrame + 30);
+    EXPECT_EQ(fly->endFrame, arrival + 10);
     Land();
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_cup"));
 }
