@@ -132,10 +132,9 @@ float SkipTime()
     return GameApp::GetSkipRechargeTime();
 }
 
-std::string PathWidgetName(int path, const char* part)
-{
-    return "particle" + std::to_string(path) + "_hint_" + part;
-}
+// The line and glow widgets of the two paths (index path - 1).
+const char* const kPathLine[] = {"particle1_hint_line", "particle2_hint_line"};
+const char* const kPathGlow[] = {"particle1_hint_round", "particle2_hint_round"};
 
 // Centre of a widget in whole units, as the scenes' hint points are.
 void WidgetCentre(hxWidget* widget, int& x, int& y)
@@ -326,12 +325,10 @@ void THintManager::StartPath(int path, int x, int y)
 
 void THintManager::UpdatePath(int path)
 {
-    const std::string lineName = PathWidgetName(path, "line");
-    hxWidget* line = Find(lineName.c_str());
+    hxWidget* line = Find(kPathLine[path - 1]);
     if (line == nullptr)
         return;
-    const std::string glowName = PathWidgetName(path, "round");
-    hxWidget* glow = Find(glowName.c_str());
+    hxWidget* glow = Find(kPathGlow[path - 1]);
     const float* target = path == 1 ? m_HintTarget : m_DragTarget;
     const double start = path == 1 ? m_fHintStartTime : m_fDragStartTime;
     const double flight = path == 1 ? m_fHintFlightTime : m_fDragFlightTime;
