@@ -523,6 +523,37 @@ TEST_F(HintTest, TheLastResortSaysSoOrOffersNothingForUnknownScenes)
     EXPECT_FALSE(m_pScene->HasWorkFrom(101, 9999));
 }
 
+TEST_F(HintTest, HintStepsSkipWidgetsThatIgnoreClicksAndDragFromItemToZone)
+{
+    std::vector<WidgetBox> widgets = HintLayout();
+    widgets.push_back({"Blocked", 300, 300, 40, 40, "<IgnoreMouseClicks value=\"1\" />"});
+    widgets.push_back({"Tool", 500, 200, 20, 20, ""});
+    widgets.push_back({"Zone", 600, 400, 60, 60, ""});
+    StartScene(widgets, 1024, [](TestScene& scene) {
+        (void)g_pLayoutManager->LoadLayout(THintManager::kParticleLayout, false);
+        scene.AddPickableObject("inventory_blocked", "Blocked", "Blocked", "", true, false);
+        scene.AddPickableObject("inventory_pick", "Pick", "Pick", "", true, false);
+        scene.AddUsableObject("Zone", "Tool", true, 2, false, false);
+    });
+    THintManager& hints = m_app->m_HintManager;
+    ASSERT_TRUE(m_pScene->HintPickableObject());
+    // Widgets without a picture are hinted at their centre.
+    EXPECT_EQ(hints.m_HintTarget[0], 120.0f);
+    EXPECT_EQ(hints.m_HintTarget[1], 120.0f);
+    ASSERT_TRUE(m_pScene->HintUsableObject());
+    EXPECT_EQ(hints.m_HintTarget[0], 510.0f);
+    EXPECT_EQ(hints.m_DragTarget[0], 630.0f);
+    EXPECT_EQ(hints.m_DragTarget[1], 430.0f);
+    // Both paths start at the button, not at the item.
+    float lx = 0.0f;
+    float ly = 0.0f;
+    hints.GetLaunchPoint(630.0f, 430.0f, lx, ly);
+    EXPECT_GT(lx, 630.0f);
+    m_pScene->HidePickableObject("Pick");
+    EXPECT_FALSE(m_pScene->HintPickableObject());
+    EXPECT_FALSE(m_pScene->HintHiddenObject());
+}
+
 TEST_F(HintTest, DebugFramesOutlineClickableRecordsOnAMemorySurface)
 {
     Start();
