@@ -664,7 +664,7 @@ void GameApp::ShuttingDown()
 {
     // Until the found window, zoom frames and the in-game menu exist, the
     // quiet-state test fails at its "GAMEMENU_menu_button" step.
-    if (m_FoundWindow.IsOpen())
+    if (m_FoundWindow.IsShown())
         return;
     if (m_pCurrentScreen != nullptr) {
         const THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame();

@@ -60,7 +60,7 @@ void GameApp::FreezeGameClock()
 
 bool GameApp::ShouldFreezeInsteadOfFastMenu() const
 {
-    return m_Inventory.IsHudHidden() || m_FoundWindow.IsOpen() ||
+    return m_Inventory.IsHudHidden() || m_FoundWindow.IsShown() ||
            (m_pMenu && (m_pMenu->m_Options.m_bShown || m_pMenu->m_bCollectiblesShown)) || m_iState == STATE_MAIN_MENU;
 }
 

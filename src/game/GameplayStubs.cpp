@@ -20,23 +20,6 @@ TStubLife::~TStubLife()
     Platform::WriteDebugOutput(std::string("stub: freed ") + m_pClassName + "\n");
 }
 
-void THintWindow::ShowText(const std::string& text, const std::string& color)
-{
-    Platform::WriteDebugOutput("hint window: " + text + " (" + color + ")\n");
-    m_dShowTime = hxGameTime();
-}
-
-void TTutorialWindow::ShowStep(std::unique_ptr<ThxFunctorBase> onClose, const std::string& text,
-                               const std::string& target1, const std::string& target2, bool)
-{
-    m_pOnClose = std::move(onClose);
-    m_sText = text;
-    m_sTarget1 = target1;
-    m_sTarget2 = target2;
-    m_bTutorialVisible = true;
-    ++m_iShowCount;
-}
-
 bool THiddenObjectGame::IsTesterProfile()
 {
     const GameApp* app = GameApp::Get();

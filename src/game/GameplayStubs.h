@@ -25,6 +25,9 @@ class Graphics;
 #include "game/GameState.h"
 #include "gameplay/HiddenObjectsList.h"
 #include "gameplay/HintInterface.h"
+#include "gameplay/HintManager.h"
+#include "gameplay/HintWindow.h"
+#include "gameplay/TutorialWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
 
@@ -40,34 +43,6 @@ public:
 
 private:
     const char* m_pClassName;
-};
-
-class THintManager : public THintInterface {
-public:
-    void Update() override {}
-    void SetHintMaker(THintMakerInterface* maker) override { m_pHintMaker = maker; }
-    THintMakerInterface* GetHintMaker() const override { return m_pHintMaker; }
-    THintMakerInterface* m_pHintMaker = nullptr;
-    // Found effects asked for, recorded until the effect exists.
-    void ShowFoundEffectAt(int x, int y, int) override { m_FoundEffects.emplace_back(x, y); }
-    std::vector<std::pair<int, int>> m_FoundEffects;
-    // Points the hint at a widget; remembered by the stand-in.
-    void HintAtWidget(const std::string& name) { m_strHintedWidget = name; }
-    std::string m_strHintedWidget;
-    void Init() {}
-    void LeaveSkipMode() {}
-    void Reset() {}
-    void Save() {}
-    void Load() {}
-    // The tester's hint and skip without waiting; counted.
-    void DebugHint() { ++m_iDebugHints; }
-    void DebugSkip() { ++m_iDebugSkips; }
-
-    int m_iDebugHints = 0;
-    int m_iDebugSkips = 0;
-
-private:
-    TStubLife m_Life{"THintManager"};
 };
 
 class TInGameMenu {
@@ -95,22 +70,6 @@ private:
     TStubLife m_Life{"TInGameMenu"};
 };
 
-class THintWindow {
-public:
-    // The one way a remark reaches the player during play; traced here.
-    void ShowText(const std::string& text, const std::string& color);
-    void LoadLayout() {}
-    void UpdateFrame() {}
-    void Update() {}
-    // Game time of the last ShowText.
-    double GetShowTime() const { return m_dShowTime; }
-
-    double m_dShowTime = 0.0;
-
-private:
-    TStubLife m_Life{"THintWindow"};
-};
-
 class TTaskWindow {
 public:
     void Update() {}
@@ -118,44 +77,6 @@ public:
 
 private:
     TStubLife m_Life{"TTaskWindow"};
-};
-
-class THOFoundWindow {
-public:
-    void Update() {}
-    bool IsOpen() const { return m_bOpen; }
-
-    bool m_bOpen = false;
-
-private:
-    TStubLife m_Life{"THOFoundWindow"};
-};
-
-class TTutorialWindow {
-public:
-    void Reset() {}
-    void Update() {}
-    void Save(TiXmlElement*) {}
-    void Load(TiXmlElement*) {}
-    // Records the step shown; the callback, when given, is kept.
-    void ShowStep(std::unique_ptr<ThxFunctorBase> onClose, const std::string& text, const std::string& target1,
-                  const std::string& target2, bool hideSkip);
-    void Close()
-    {
-        m_bTutorialVisible = false;
-        ++m_iCloseCount;
-    }
-
-    bool m_bTutorialVisible = false;
-    std::string m_sText;
-    std::string m_sTarget1;
-    std::string m_sTarget2;
-    int m_iShowCount = 0;
-    int m_iCloseCount = 0;
-    std::unique_ptr<ThxFunctorBase> m_pOnClose;
-
-private:
-    TStubLife m_Life{"TTutorialWindow"};
 };
 
 class TMap {

@@ -825,6 +825,4 @@ bool THiddenObjectGame::MayOpenCollectibles()
 {
     return true;
 }
-void THiddenObjectGame::CountFinishedSearch() {}
-void THiddenObjectGame::CountSolvedPuzzle() {}
 void THiddenObjectGame::RefreshSceneWidgets() {}

@@ -19,10 +19,13 @@
 //
 // Thread: main thread only.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/ThxFunctor.h"
 #include "gameplay/HiddenObjectsListInterface.h"
 #include "gameplay/HintInterface.h"
 #include "gameplay/HintMakerInterface.h"
@@ -172,9 +175,10 @@ public:
     // The second tester name is the current player (defined with the
     // application, which reads the setting).
     static bool IsTesterProfile();
-    // The tester overlay over the scene's click targets; until it is drawn,
-    // the calls are counted.
-    void DrawDebugFrames(Glim::Graphics*) { ++m_iDebugFrameDraws; }
+    // The tester overlay: a red frame and the name over every clickable
+    // record's widget; nothing without graphics. Counted in
+    // m_iDebugFrameDraws.
+    void DrawDebugFrames(Glim::Graphics* graphics);
     // A found object's fly-out is still running.
     bool IsFoundAnimationPending() const;
 
@@ -320,6 +324,29 @@ public:
     virtual void UseChronometer(int channel);
     virtual void ApplyChronometer(hxWidgetEvent* event);
 
+    // --- Hint steps (a scene's MakeHintSteps calls them in its own order),
+    // the last resort, the change of screen. ---
+    bool HintPickableObject();
+    bool HintUsableObject();
+    bool HintHiddenObject();
+    void ShowFallbackHint();
+    // Whether the scene of `otherSceneId` has work, looking past `sceneId`;
+    // false for an id no screen has.
+    bool HasWorkFrom(int sceneId, int otherSceneId);
+    // Plays the fade-out, then runs `onFinished` (it changes the state);
+    // while a fade-out runs and unless `force`, `onFinished` is dropped.
+    void ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string& widgetName, bool force);
+    // Tester profile only: the item straight into the bar.
+    static void TesterAddItem(const std::string& displayName, const std::string& inventoryWidgetName);
+    // The point to hint at in `widget`, relative to its top-left corner.
+    static void FindHintPointInWidget(hxWidget* widget, int& x, int& y);
+    // The ring search of the hint point over ARGB pixels (`stride` in
+    // pixels): from (x, y), the nearest pixel with alpha 0xB0 or more within
+    // width x height, reading only inside imageWidth x imageHeight; (x, y)
+    // stays when none is found.
+    static void FindOpaquePoint(const uint32_t* pixels, int imageWidth, int imageHeight, int stride, int width,
+                                int height, int& x, int& y);
+
     // --- THintMakerInterface. A scene class also derives from TGameScreen,
     // whose MakeHint has another result type, so it cannot override this
     // one; it gives its hint steps in MakeHintSteps instead. ---
@@ -327,6 +354,7 @@ public:
     virtual bool MakeHintSteps() = 0;
     void SpareHook2() override {}
     bool SpareFlag3() override { return false; }
+    void HintUsed() override { m_bAchievementHintIsNotUsed = false; }
 
     // The difficulty option word the refresh and the click penalty read.
     static int GetDifficultyOptions();

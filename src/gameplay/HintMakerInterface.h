@@ -11,4 +11,7 @@ public:
     virtual void SpareHook2() = 0;
     // Whether the HUD's reset button is to show.
     virtual bool SpareFlag3() = 0;
+    // A hint was given on this scene: the current search no longer counts
+    // as done without one.
+    virtual void HintUsed() {}
 };

@@ -247,7 +247,7 @@ bool t_invcomplex_data::HintCurrentStage() const
     if (item.empty() && Find(zone) == nullptr)
         return false;
     if (GameApp::Get() != nullptr)
-        GameApp::GetHintManager()->HintAtWidget(zone);
+        GameApp::GetHintManager()->HintAtWidgetByName(zone);
     return true;
 }
 

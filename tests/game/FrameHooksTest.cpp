@@ -337,7 +337,7 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         if (entry.button)
             LoadMenuButton(entry.covered);
         RemoveSave();
-        m_app->m_FoundWindow.m_bOpen = entry.foundWindow;
+        m_app->m_FoundWindow.m_bVisible = entry.foundWindow;
         m_app->m_pMiniZoomFrame->m_bTailPlaying = entry.tail;
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
         TGameScreen* scene = m_app->m_pCurrentScreen;
@@ -350,7 +350,7 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->ShuttingDown();
         m_app->m_pCurrentScreen = scene;
         EXPECT_EQ(SaveExists(), entry.saves);
-        m_app->m_FoundWindow.m_bOpen = false;
+        m_app->m_FoundWindow.m_bVisible = false;
         m_app->m_pMiniZoomFrame->m_bTailPlaying = false;
         m_app->SetState(STATE_SCREEN_01, true);
     }

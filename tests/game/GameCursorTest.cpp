@@ -197,7 +197,8 @@ TEST_F(GameCursorTest, AnUnusedClickGivesTheItemBackAfterFourUpdates)
         // The last case's flight ends here.
         g_pAnimationManager->UnloadByName("ITEM_key|flyout");
         SetMouse(400, entry.mouseY);
-        m_app->m_HintWindow.m_dShowTime = hxGameTime() - entry.sinceHint;
+        m_app->m_HintWindow.HintBoxText = "remark";
+        m_app->m_HintWindow.HintBoxTime = hxGameTime() - entry.sinceHint;
         const int messages = CountInTrace("hint window: It doesn't work here...");
         m_app->MouseDownHook(400 + hxScreenMarginX(), entry.mouseY, 0, 1);
         if (entry.cancel)

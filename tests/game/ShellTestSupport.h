@@ -79,13 +79,14 @@ public:
     Platform::Window& MainWindow() { return *m_pMainWindow; }
 };
 
-// The demo data's cursor and effect files.
+// The demo data's cursor, effect, hint, found-window and tutorial files.
 inline const DemoData::Manifest& ShellManifest()
 {
     static const DemoData::Manifest manifest = [] {
         DemoData::Manifest parsed;
         std::string error;
-        for (const char* file : {"cursor.txt", "effects.txt"}) {
+        for (const char* file : {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt",
+                                 "sceneryobjectsfound.txt", "tutorial.txt"}) {
             const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
             std::ifstream in(path, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -73,7 +73,7 @@ TEST_F(TutorialSteps, StepShownForACall)
         Scene<TScreen_02>(12).m_bMapTaken = false;
         Window().m_bTutorialVisible = false;
         Window().m_iCloseCount = 0;
-        Window().m_sTarget1.clear();
+        Window().m_TargetName1.clear();
         m_app->m_iState = c.state;
         if (c.setUp)
             c.setUp(*this, *m_app);
@@ -84,9 +84,8 @@ TEST_F(TutorialSteps, StepShownForACall)
         EXPECT_EQ(Window().m_bTutorialVisible, c.shown >= 0);
         if (c.shown >= 0) {
             const t_tutorial_step& step = m_app->m_TutorialSteps[static_cast<size_t>(c.shown)];
-            EXPECT_EQ(Window().m_sTarget1, step.m_sTarget);
-            EXPECT_EQ(Window().m_sTarget2, step.m_sSecondTarget);
-            EXPECT_EQ(Window().m_sText, step.m_sText);
+            EXPECT_EQ(Window().m_TargetName1, step.m_sTarget);
+            EXPECT_EQ(Window().m_TargetName2, step.m_sSecondTarget);
             EXPECT_EQ(Window().m_pOnClose, nullptr);
         }
         // The step shown before is closed first, unless the tutorial is off
@@ -188,7 +187,7 @@ TEST_F(TutorialSteps, OpeningACompositeItem)
     m_app->OnComplexItemOpened("inventory_box");
     EXPECT_TRUE(m_app->m_TutorialSteps[16].m_bDone);
     EXPECT_EQ(m_app->m_iCurrentTutorialStep, 17);
-    EXPECT_EQ(Window().m_sTarget1, "complex_zone1_click");
+    EXPECT_EQ(Window().m_TargetName1, "complex_zone1_click");
 }
 
 // A press through the hooks, then the next frame.

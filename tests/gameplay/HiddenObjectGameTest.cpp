@@ -41,6 +41,19 @@ public:
     void Update() override {}
     void SetHintMaker(THintMakerInterface* maker) override { m_pMaker = maker; }
     THintMakerInterface* GetHintMaker() const override { return m_pMaker; }
+    void InitHintWidgets() override {}
+    void ShowHintText(const std::string&) override {}
+    void HintAtWidgetByName(const std::string&) override {}
+    void HintAtWidget(hxWidget*) override {}
+    void HintAt(int, int, int) override {}
+    void HintDragToWidgetByName(const std::string&) override {}
+    void HintDragToWidget(hxWidget*) override {}
+    void HintDragTo(int, int, int) override {}
+    void ShowNicelyEffectByName(const std::string&) override {}
+    void ShowNicelyEffectAtWidget(hxWidget*) override {}
+    void ShowNicelyEffectAt(int, int, int) override {}
+    void ShowFoundEffectAt(int, int, int) override {}
+    void RestartRecharge() override {}
     THintMakerInterface* m_pMaker = nullptr;
 };
 

@@ -130,9 +130,13 @@ TEST_F(HiddenObjectSearch, FindsFlyAndEndTheSearch)
 {
     StartScene(SearchProps(), 1024, AddSearch);
     EXPECT_EQ(m_app->m_HiddenObjectsList.GetUsedCount(), 3);
+    TEffectsManager::LoadEffects();
     Click("Cup");
-    ASSERT_EQ(m_app->m_HintManager.m_FoundEffects.size(), 1u);
-    EXPECT_EQ(m_app->m_HintManager.m_FoundEffects[0], std::make_pair(130, 130));
+    // The found effect is centred on the object.
+    hxWidget* effect = Find("EFFECT_found");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetInt("Left") + effect->GetInt("Width") / 2, 130);
+    EXPECT_EQ(effect->GetInt("Top") + effect->GetInt("Height") / 2, 130);
     const std::vector<RecordingSoundManager::Call> sounds = {
         {"stop", "SE_CLICK_FAIL", false}, {"stop", "SE_CLICK_HO", false}, {"play", "SE_CLICK_HO", false}};
     EXPECT_EQ(m_pSounds->m_Calls, sounds);

@@ -695,7 +695,8 @@ TEST_F(InventoryTest, AUseInterruptedCountsAsDoneAndReopeningShowsTheDoneStages)
              inventory.Load();
          }},
     };
-    Start();
+    // The hint launches from the game menu's button.
+    Start({{"Obj", 500, 300, 100, 50, ""}, {"GAMEMENU_R_HINTSKIP_button", 940, 680, 80, 80, ""}});
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_pInventory->ClearComplexItems();
@@ -729,7 +730,10 @@ TEST_F(InventoryTest, AUseInterruptedCountsAsDoneAndReopeningShowsTheDoneStages)
     EXPECT_FALSE(m_pInventory->OpenComplexItem("inventory_box"));
     EXPECT_FALSE(m_pInventory->OpenComplexItem("inventory_none"));
     EXPECT_TRUE(m_pInventory->HintOpenComplexItem());
-    EXPECT_EQ(m_app->m_HintManager.m_strHintedWidget, "complex_zone3_take_inventory_lock_mechanism");
+    hxWidget* zone = Find("complex_zone3_take_inventory_lock_mechanism");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(m_app->m_HintManager.m_HintTarget[0], static_cast<float>(static_cast<int>(zone->GetLeft() + static_cast<float>(zone->GetWidth() / 2))));
+    EXPECT_GT(m_app->m_HintManager.m_fHintStartTime, 0.0);
 }
 
 // --- Save element -----------------------------------------------------------------------

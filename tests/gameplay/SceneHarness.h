@@ -82,8 +82,16 @@ public:
         return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
     }
     THiddenObjectGame* GetHiddenObjectGame() override { return this; }
-    bool MakeHintSteps() override { return false; }
-    void HintRecharged() override {}
+    bool MakeHintSteps() override
+    {
+        ++m_iHintsAsked;
+        return m_OnHint ? m_OnHint(*this) : false;
+    }
+    void HintRecharged() override { ++m_iRecharged; }
+    bool HasSomethingToDo(const std::vector<int>& visited, int flags) override
+    {
+        return m_OnHasWork ? m_OnHasWork(visited, flags) : THiddenObjectGame::HasSomethingToDo(visited, flags);
+    }
 
     void TargetClicked(hxWidget* widget) override
     {
@@ -116,6 +124,11 @@ public:
     std::function<void(TestScene&, hxWidget*)> m_OnTarget;
     std::function<void(TestScene&, hxWidget*)> m_OnPickable;
     std::function<void(TestScene&)> m_OnUsable;
+    // The scene's own hint steps; none: no hint.
+    std::function<bool(TestScene&)> m_OnHint;
+    std::function<bool(const std::vector<int>&, int)> m_OnHasWork;
+    int m_iHintsAsked = 0;
+    int m_iRecharged = 0;
     bool m_bPuzzleState = false;
     int m_iEntered = 0;
     std::vector<std::string> m_Log;
