@@ -229,11 +229,13 @@ TEST_F(HintTest, PathsFlyFromTheButtonAndTheGlowFades)
         SCOPED_TRACE(sample.at);
         AdvanceGameTime(now + sample.at - hxGameTime());
         EXPECT_EQ(Visible("particle1_hint_line"), sample.line);
-        if (sample.line)
+        if (sample.line) {
             EXPECT_EQ(Color("particle1_hint_line"), sample.lineColor);
+        }
         EXPECT_EQ(Visible("particle1_hint_round"), sample.glow);
-        if (sample.glow)
+        if (sample.glow) {
             EXPECT_EQ(Color("particle1_hint_round"), sample.glowColor);
+        }
     }
 
     // Within 300 units there is no flight: the glow is up at once.
