@@ -146,7 +146,7 @@ public:
     float m_fRotateY = 0;
 
 private:
-    // Sets "Image", with the low-specification swap.
+    // Sets "Image", with the low-end machine swap.
     void SetImage(int index, const char* text, int flags);
     // The cache's frame number for "TileAnimFrameIndex": saturating, and
     // never below -1 (no frame asked).

@@ -1,7 +1,7 @@
 #pragma once
 
 // Graphics adapters the game treats as weak: a description that contains any
-// of these texts (byte for byte) marks a low-specification machine. One entry
+// of these texts (byte for byte) marks a low-end machine. One entry
 // stands twice; the order is the order of the test.
 
 #include <array>

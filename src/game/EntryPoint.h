@@ -28,7 +28,7 @@ std::string GetProgramFolder();
 // Tools open no window.
 std::optional<int> StartUp(const TGameSwitches& switches, const std::string& programFolder);
 
-// InitGame, the engine, the low-specification check and the main loop until
+// InitGame, the engine, the low-end machine check and the main loop until
 // the game ends; the engine is shut down before returning. The exit code:
 // 0, or the framework's code when its start-up or display failed. The
 // caller deletes the application afterwards.

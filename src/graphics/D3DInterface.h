@@ -122,7 +122,7 @@ public:
     std::unique_ptr<Platform::Device> m_pDevice;
     Platform::Viewport m_Viewport;
     bool m_bInScene = false;
-    bool m_bLowSpec = false;  // a weak machine (the engine's low-specification check)
+    bool m_bLowSpec = false;  // a weak machine (the engine's low-end machine check)
     std::set<MemoryImage*> m_TexturedImages;  // images owning a texture set, not owned
 
 private:
