@@ -1,6 +1,7 @@
 // A hidden-object search played through the window system on the demo
 // data: every instance, the collectible and the morphing object clicked;
-// the search ends; saved, left and entered again, it stays found.
+// the search ends; saved, left and entered again, it stays found. The
+// hint button, the hint, found and tutorial windows played on it too.
 
 #include <tinyxml.h>
 
@@ -9,14 +10,13 @@
 
 #include "SceneHarness.h"
 #include "demo-data/DemoGenerator.h"
-#include "gameplay/HiddenObjectsList.h"
-#include "gameplay/Inventory.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "game/GameApp.h"
+#include "gameplay/HiddenObjectsList.h"
 #include "gameplay/HintManager.h"
-#include "platform/GameClock.h"
+#include "gameplay/Inventory.h"
 
 namespace SceneTest {
 namespace {
