@@ -1,6 +1,7 @@
 // A hidden-object search played through the window system on the demo
 // data: every instance, the collectible and the morphing object clicked;
-// the search ends; saved, left and entered again, it stays found.
+// the search ends; saved, left and entered again, it stays found. The
+// hint button, the hint, found and tutorial windows played on it too.
 
 #include <tinyxml.h>
 
@@ -9,7 +10,12 @@
 
 #include "SceneHarness.h"
 #include "demo-data/DemoGenerator.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxRegisterCallback.h"
+#include "game/GameApp.h"
 #include "gameplay/HiddenObjectsList.h"
+#include "gameplay/HintManager.h"
 #include "gameplay/Inventory.h"
 
 namespace SceneTest {
@@ -24,7 +30,7 @@ protected:
         SceneFixture::SetUp();
         DemoData::Manifest manifest;
         std::string error;
-        for (const char* name : {"program.txt", "sounds.txt", "inventory.txt", "extras.txt", "demo_search.txt"}) {
+        for (const char* name : Manifests()) {
             const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
             std::ifstream file(path, std::ios::binary);
             std::stringstream text;
@@ -33,6 +39,10 @@ protected:
         }
         const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
         ASSERT_TRUE(made.ok) << made.error;
+    }
+    virtual std::vector<const char*> Manifests() const
+    {
+        return {"program.txt", "sounds.txt", "inventory.txt", "extras.txt", "demo_search.txt"};
     }
     // The game menu's list lines and heart, until its layout exists.
     static std::vector<ShellTest::WidgetBox> MenuStandIns()
@@ -100,6 +110,185 @@ TEST_F(SearchDemo, EverythingFoundSavedAndEnteredAgain)
     EXPECT_FALSE(Visible("DS_obj1"));
     EXPECT_FALSE(Visible("DS_coin"));
     EXPECT_FALSE(Visible("DS_morph"));
+}
+
+// The search with the hint button, the hint, found and tutorial windows.
+class HintDemo : public SearchDemo {
+protected:
+    std::vector<const char*> Manifests() const override
+    {
+        std::vector<const char*> names = SearchDemo::Manifests();
+        names.insert(names.end(), {"effects.txt", "hintmanager.txt", "hintwindow.txt", "sceneryobjectsfound.txt",
+                                   "tutorial.txt"});
+        return names;
+    }
+    // The game menu's hint button (clickable, on top) with its faces, until
+    // the game menu's layout holds them.
+    static std::vector<ShellTest::WidgetBox> Widgets()
+    {
+        std::vector<ShellTest::WidgetBox> boxes = MenuStandIns();
+        const std::string ignore = "    <IgnoreMouseClicks value=\"1\" />\n";
+        for (const char* name : {"GAMEMENU_R_HINT_ani", "GAMEMENU_R_HINT_ani2", "GAMEMENU_R_SKIP_ani",
+                                 "GAMEMENU_R_SKIP_ani2"})
+            boxes.push_back({name, 924, 648, 100, 100, ignore});
+        for (const char* name : {"GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text",
+                                 "GAMEMENU_R_SKIP_text_glow"})
+            boxes.push_back({name, 924, 738, 100, 24, ignore});
+        boxes.push_back({THintManager::kButton, 924, 648, 100, 90,
+                         "    <OnClickCallback value=\"OnGameMenuGetHint\" />\n"});
+        return boxes;
+    }
+    void StartSearch()
+    {
+        StartScene(Widgets(), 1024, [](TestScene& scene) {
+            (void)g_pLayoutManager->LoadLayout(kSearchLayout, false);
+            (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
+            (void)g_pLayoutManager->LoadLayout(THintManager::kParticleLayout, false);
+            GameApp::Get()->m_HintWindow.LoadLayout();
+            GameApp::GetInventory()->RestoreItemWidgets();
+            GameApp::GetHiddenObjectsList()->RefreshItems();
+            scene.ResetHiddenObjects(true, true, true, false);
+            for (int i = 1; i <= 12; ++i)
+                scene.AddHiddenObject("Thing" + std::to_string(i), "DS_obj" + std::to_string(i), i, "", true, true,
+                                      false, false);
+            scene.StartHiddenObjectSearch();
+            // The scene's steps: an instance left, else the last resort.
+            scene.m_OnHint = [](TestScene& s) {
+                if (s.HintHiddenObject())
+                    return true;
+                s.ShowFallbackHint();
+                return false;
+            };
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        Hints().Init();
+        Hints().SetHintMaker(m_pScene);
+        m_app->GetMenu()->m_Difficulty.m_fHintTime = 40.0f;
+    }
+    THintManager& Hints() { return m_app->m_HintManager; }
+    int Played(const char* name)
+    {
+        const std::vector<std::string> played = m_pSounds->Played();
+        return static_cast<int>(std::count(played.begin(), played.end(), name));
+    }
+    int LevelFrame()
+    {
+        hxAnimationContainer* level = g_pAnimationManager->Find(THintManager::kAnimLevel);
+        return level != nullptr ? level->currentFrame : -1;
+    }
+    std::string Text(const char* name)
+    {
+        std::string text;
+        if (hxWidget* widget = Find(name))
+            widget->GetProperty("Text", text);
+        return text;
+    }
+};
+
+TEST_F(HintDemo, AHintAtAnInstanceRechargesAndTheLastResortSpeaksWhenAllIsFound)
+{
+    StartSearch();
+    ASSERT_FALSE(HasFatalFailure());
+    m_pScene->m_bAchievementHintIsNotUsed = true;
+    Click(THintManager::kButton);
+    EXPECT_EQ(m_pScene->m_iHintsAsked, 1);
+    EXPECT_EQ(Played("SE_HINT_USED"), 1);
+    EXPECT_FALSE(Hints().IsHintCharged());
+    EXPECT_FALSE(m_pScene->m_bAchievementHintIsNotUsed);
+    // The first instance's box, DS_obj1 at (40, 40) 50 x 50.
+    EXPECT_GE(Hints().m_HintTarget[0], 40.0f);
+    EXPECT_LT(Hints().m_HintTarget[0], 90.0f);
+    EXPECT_GE(Hints().m_HintTarget[1], 40.0f);
+    EXPECT_LT(Hints().m_HintTarget[1], 90.0f);
+    Step(10);
+    EXPECT_TRUE(Visible("particle1_hint_line"));
+
+    // Pressed again while recharging: nothing asked.
+    Click(THintManager::kButton);
+    EXPECT_EQ(m_pScene->m_iHintsAsked, 1);
+    AdvanceGameTime(40.1);
+    EXPECT_TRUE(Hints().IsHintCharged());
+    EXPECT_EQ(m_pScene->m_iRecharged, 1);
+
+    for (int i = 1; i <= 12; ++i) {
+        Click("DS_obj" + std::to_string(i));
+        Step(5);
+    }
+    for (int i = 0; i < 500 && m_pScene->IsFoundAnimationPending(); ++i)
+        Step(1);
+    EXPECT_EQ(Finished(), 1);
+
+    // Nothing left to point at: the scene says it has work, so the text.
+    m_pScene->m_OnHasWork = [](const std::vector<int>&, int flags) { return flags == 1; };
+    Click(THintManager::kButton);
+    EXPECT_EQ(m_pScene->m_iHintsAsked, 2);
+    EXPECT_TRUE(Hints().IsHintCharged());
+    Step(1);
+    EXPECT_TRUE(Visible("hint_text"));
+    EXPECT_EQ(Text("hint_text"), "Nothing to do here now...");
+}
+
+TEST_F(HintDemo, TheFoundWindowsOkAndTheTutorialSkipThroughTheInputQueue)
+{
+    StartSearch();
+    ASSERT_FALSE(HasFatalFailure());
+    int closed = 0;
+    struct Counter {
+        int* count;
+        void Run(hxWidgetEvent*) { ++*count; }
+    } counter{&closed};
+    m_app->m_FoundWindow.Show({{"DS_obj1", "Thing1"}}, hxMakeFunctor(&counter, &Counter::Run));
+    EXPECT_EQ(Text("sof_item_text"), "Thing1");
+    Click("sof_ok");
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(m_app->m_FoundWindow.IsShown());
+
+    TTutorialWindow& tutorial = m_app->m_TutorialWindow;
+    tutorial.ShowStep(hxMakeFunctor(&counter, &Counter::Run), "Find the things.", "DS_obj1", "", false);
+    Step(20);
+    Click("tut_skip");
+    AdvanceGameTime(1.0);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(Find("tut_frame"), nullptr);
+    // Skipped: later steps run their callback without showing.
+    tutorial.ShowStep(hxMakeFunctor(&counter, &Counter::Run), "Again.", "DS_obj2", "", false);
+    EXPECT_EQ(closed, 3);
+    EXPECT_EQ(Find("tut_frame"), nullptr);
+}
+
+TEST_F(HintDemo, TheLevelAnimationFollowsTheRechargeAndShowsFullOnLeavingSkipMode)
+{
+    StartSearch();
+    ASSERT_FALSE(HasFatalFailure());
+    Click(THintManager::kButton);
+    ASSERT_FALSE(Hints().IsHintCharged());
+    AdvanceGameTime(20.0);
+    EXPECT_EQ(LevelFrame(), 50);
+
+    // A puzzle's skip shows its own level; the hint recharges meanwhile
+    // but completes only outside skip mode.
+    m_app->GetMenu()->m_Difficulty.m_fSkipTime = 90.0f;
+    Hints().StartSkipMode("p_demo_skip", 0.0);
+    AdvanceGameTime(45.0);
+    EXPECT_EQ(LevelFrame(), 50);
+    EXPECT_FALSE(Hints().IsHintCharged());
+    Hints().LeaveSkipMode();
+    EXPECT_EQ(LevelFrame(), 100);
+    Step(1);
+    EXPECT_TRUE(Hints().IsHintCharged());
+    EXPECT_EQ(LevelFrame(), 100);
+
+    // Left while the hint still recharges: the level stays where it was
+    // until the next frame shows the hint's own.
+    Click(THintManager::kButton);
+    ASSERT_FALSE(Hints().IsHintCharged());
+    Hints().StartSkipMode("p_demo_skip", 0.0);
+    AdvanceGameTime(9.0);
+    EXPECT_EQ(LevelFrame(), 10);
+    Hints().LeaveSkipMode();
+    EXPECT_EQ(LevelFrame(), 10);
+    Step(1);
+    EXPECT_EQ(LevelFrame(), 22);
 }
 
 } // namespace
