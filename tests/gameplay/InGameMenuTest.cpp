@@ -1,0 +1,256 @@
+// The in-game menu on the scene harness: the fast menu and the frozen game
+// clock, every way out of it, the final-action text in the save, the
+// collectible counters and the chronometer button.
+
+#include "SceneHarness.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEngine.h"
+#include "engine/hxRegisterCallback.h"
+#include "gameplay/InGameMenu.h"
+#include "platform/GameClock.h"
+
+namespace {
+
+using SceneTest::SceneFixture;
+
+class InGameMenuTest : public SceneFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        DemoData::Manifest manifest;
+        std::string error;
+        for (const char* file : {"fastmenu.txt", "options.txt"}) {
+            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
+        }
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
+        ASSERT_TRUE(made.ok) << made.error;
+        m_program.Write("screen/credits/layout.xml", ShellTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
+        m_program.Write("screen/credits/loop.xml", ShellTest::AnimationOf("CreditsBack", 730));
+        std::string hud = ShellTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
+        hud.replace(hud.find("</WidgetLayout>"), std::string::npos,
+                    "  <Widget name=\"GAMEMENU_itemname\" class=\"TextLabel\">\n"
+                    "    <Width value=\"200\" />\n    <Height value=\"30\" />\n  </Widget>\n</WidgetLayout>\n");
+        m_program.Write("screen/GameMenu/layout.xml", hud);
+        for (const char* loop : {"animations/SS_glow_loop.xml", "highlight_loop.xml", "morphing_loop.xml",
+                                 "animations/hint_loop.xml", "animations/hint.xml"})
+            m_program.Write(std::string("screen/GameMenu/") + loop, ShellTest::AnimationOf("GAMEMENU_itemname", 120));
+        StartScene({{"ExitButton", 900, 20, 80, 40, "    <OnClickCallback value=\"OnExitToMenuButtonClick\" />\n"},
+                    {"ITEM_key", 300, 200, 60, 40, ""}});
+    }
+    TInGameMenu& Menu() { return m_app->m_InGameMenu; }
+    bool FastMenuShown() { return Find("FASTMENU_resume") != nullptr; }
+    // Opens the fast menu by its button and lets the opening end.
+    void OpenFastMenu()
+    {
+        Click("ExitButton");
+        ASSERT_TRUE(FastMenuShown());
+        Step(60);
+        ASSERT_TRUE(Menu().IsPaused());
+    }
+};
+
+TEST_F(InGameMenuTest, TheFastMenuFreezesTheGameOnceOpenAndResumeThawsIt)
+{
+    Click("ExitButton");
+    ASSERT_TRUE(FastMenuShown());
+    EXPECT_FALSE(Menu().IsPaused());
+    // The opening runs on the clock time: half a second.
+    Step(60);
+    EXPECT_TRUE(Menu().IsPaused());
+    const double frozen = hxGameTime();
+    Step(200);
+    EXPECT_EQ(hxGameTime(), frozen);
+
+    const double lead = hxClockTime() - hxGameTime();
+    Click("FASTMENU_resume");
+    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_FALSE(FastMenuShown());
+    // The frozen time is added to the pause offset: the game goes on from
+    // where it stood.
+    EXPECT_NEAR(hxClockTime() - hxGameTime(), lead, 0.02);
+    Step(100);
+    EXPECT_NEAR(hxGameTime(), frozen + 1.0, 0.05);
+}
+
+TEST_F(InGameMenuTest, LeavingDuringTheOpeningNeverFreezesTheGameLater)
+{
+    const struct {
+        const char* button;
+        bool creditsShown;
+    } cases[] = {{"FASTMENU_resume", false}, {"FASTMENU_credits", true}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.button);
+        Click("ExitButton");
+        ASSERT_TRUE(FastMenuShown());
+        Click(entry.button);
+        EXPECT_FALSE(FastMenuShown());
+        EXPECT_EQ(Find("CreditsBack") != nullptr, entry.creditsShown);
+        const double before = hxGameTime();
+        Step(100);
+        EXPECT_FALSE(Menu().IsPaused());
+        EXPECT_NEAR(hxGameTime(), before + 1.0, 0.05);
+        g_pLayoutManager->UnloadLayout("screen\\credits\\layout.xml");
+    }
+}
+
+TEST_F(InGameMenuTest, OptionsKeepTheGameFrozenUntilOK)
+{
+    for (const bool duringOpening : {false, true}) {
+        SCOPED_TRACE(duringOpening ? "during the opening" : "once open");
+        Click("ExitButton");
+        if (!duringOpening)
+            Step(60);
+        Click("FASTMENU_options");
+        EXPECT_FALSE(FastMenuShown());
+        EXPECT_FALSE(Menu().IsPaused());
+        Step(100);
+        const double frozen = hxGameTime();
+        Step(100);
+        if (!duringOpening) {
+            EXPECT_EQ(hxGameTime(), frozen);
+        }
+        Click("options_button_ok");
+        const double resumed = hxGameTime();
+        Step(100);
+        EXPECT_FALSE(Menu().IsPaused());
+        EXPECT_NEAR(hxGameTime(), resumed + 1.0, 0.05);
+    }
+}
+
+TEST_F(InGameMenuTest, ExitGoesThroughTheSceneOrResumesWithoutOne)
+{
+    Menu().SetListener(m_pScene);
+    OpenFastMenu();
+    Click("FASTMENU_exit");
+    EXPECT_EQ(std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(), "LeaveToMainMenu"), 1);
+    EXPECT_FALSE(Menu().IsPaused());
+
+    g_pLayoutManager->UnloadLayout(TInGameMenu::kFastLayout);
+    Menu().SetListener(nullptr);
+    OpenFastMenu();
+    Click("FASTMENU_exit");
+    EXPECT_FALSE(FastMenuShown());
+    EXPECT_FALSE(Menu().IsPaused());
+    const double before = hxGameTime();
+    Step(50);
+    EXPECT_NEAR(hxGameTime(), before + 0.5, 0.05);
+}
+
+TEST_F(InGameMenuTest, ASceneGoneNoLongerListens)
+{
+    {
+        SceneTest::TestScene gone;
+        Menu().SetListener(&gone);
+    }
+    EXPECT_EQ(Menu().GetListener(), nullptr);
+}
+
+TEST_F(InGameMenuTest, TheFoundWindowKeepsTheFastMenuShut)
+{
+    m_app->m_FoundWindow.m_bVisible = true;
+    Click("ExitButton");
+    EXPECT_FALSE(FastMenuShown());
+    m_app->m_FoundWindow.m_bVisible = false;
+}
+
+TEST_F(InGameMenuTest, TheFinalActionTextSurvivesTheSave)
+{
+    const struct {
+        const char* name;
+        const char* element;  // nullptr: no "InGameMenu"
+        std::string expected;
+    } cases[] = {
+        {"round trip", "save", "Fix the clock \xe9t\xe9"},
+        {"no attribute", "<InGameMenu version=\"1\" />", ""},
+        {"no element", nullptr, ""},
+        {"invalid UTF-8", "<InGameMenu version=\"1\" m_strFinalAction=\"a\xff\xfe\" />", ""},
+    };
+    m_app->m_HintWindow.LoadLayout();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TiXmlElement scene("Scene");
+        if (entry.element != nullptr && std::string(entry.element) == "save") {
+            Menu().SetFinalAction(entry.expected);
+            Menu().Save(&scene);
+            const TiXmlElement* saved = scene.FirstChildElement("InGameMenu");
+            ASSERT_NE(saved, nullptr);
+            EXPECT_STREQ(saved->Attribute("m_strFinalAction"), "Fix the clock \xc3\xa9t\xc3\xa9");
+        } else if (entry.element != nullptr) {
+            TiXmlDocument document;
+            document.Parse(entry.element);
+            ASSERT_NE(document.RootElement(), nullptr);
+            scene.InsertEndChild(*document.RootElement());
+        }
+        Menu().SetFinalAction("stale");
+        Menu().m_bJournalOpen = true;
+        Menu().Load(&scene);
+        if (std::string(entry.name) != "invalid UTF-8") {
+            EXPECT_EQ(Menu().GetFinalAction(), entry.expected);
+        }
+        EXPECT_FALSE(Menu().IsJournalOpen());
+        EXPECT_NE(Find("GAMEMENU_itemname"), nullptr);
+    }
+}
+
+TEST_F(InGameMenuTest, CountersShowWhatWasFound)
+{
+    Menu().LoadGameMenuLayout();
+    for (const int n : {1, 5, 9, 46, 50, 63, 12})
+        m_app->SetCollectibleFound(n);
+    for (const int n : {0, 3, 31})
+        m_app->SetMorphingFound(n);
+    const struct {
+        const char* callback;
+        std::string text;
+    } cases[] = {{"OnMenuHeartButtonEnter", "Butterflies found: 7/46"},
+                 {"OnMenuMorphingButtonEnter", "Morphing items found: 3/15"}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.callback);
+        SetMouse(600, 400);
+        hxRegisterCallback::Run(entry.callback, nullptr);
+        hxWidget* label = Find("GAMEMENU_itemname");
+        std::string text;
+        label->GetProperty("Text", text);
+        EXPECT_EQ(text, entry.text);
+        EXPECT_TRUE(Visible(label));
+        EXPECT_EQ(label->GetInt("Left"), 600 - 220);
+        EXPECT_EQ(label->GetInt("Top"), 350);
+        hxRegisterCallback::Run("OnMenuHeartButtonLeave", nullptr);
+        EXPECT_FALSE(Visible(label));
+    }
+}
+
+TEST_F(InGameMenuTest, TheChronometerButtonPicksUpOnlyWithEmptyHands)
+{
+    Menu().LoadGameMenuLayout();
+    m_app->m_Cursor.AttachItem(Find("ITEM_key"), 1, true);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_ENTER", nullptr);
+    const int kind = Kind();
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_CLICK", nullptr);
+    EXPECT_EQ(Carried(), "ITEM_key");
+    EXPECT_EQ(Kind(), kind);
+    EXPECT_TRUE(m_pSounds->Played().empty());
+
+    m_app->m_Cursor.AttachItem(nullptr, 0, false);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_ENTER", nullptr);
+    EXPECT_EQ(Kind(), 15);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_CLICK", nullptr);
+    EXPECT_EQ(Carried(), "GAMEMENU_L_SS_glow_ani");
+    EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_CLICK_MAINMENU"});
+}
+
+} // namespace
