@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +23,9 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 #include "platform/GameClock.h"
+#include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
 
 namespace {
 
@@ -117,6 +121,45 @@ bool FoundWindowShown()
     return app != nullptr && app->m_FoundWindow.IsShown();
 }
 
+constexpr const char* kActiveLoop = "screen\\GameMenu\\L_SS_ani_active_loop.xml";
+constexpr const char* kActive = "screen\\GameMenu\\L_SS_ani_active.xml";
+constexpr const char* kLensShow = "screen\\GameMenu\\animations\\SS_show.xml";
+constexpr const char* kLensHide = "screen\\GameMenu\\animations\\SS_hide.xml";
+
+// Hidden while a page covers the scene.
+constexpr const char* kPageHidden[] = {
+    "GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_progress_bar", "GAMEMENU_R_HINT_progress_bar_ugol",
+    "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text", "GAMEMENU_R_SKIP_text_glow", "GAMEMENU_heart",
+    "GAMEMENU_heart_bright", "GAMEMENU_heart_chain", "GAMEMENU_L_MAP_button", "GAMEMENU_L_MAP_button_img",
+    "GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani", "GAMEMENU_lock_up", "GAMEMENU_R_HINT_!glow",
+    "GAMEMENU_R_HINT_glow", "GAMEMENU_R_SKIP_!glow", "GAMEMENU_R_SKIP_glow",
+};
+
+// The animation, loaded when its file exists; outside the scenes the
+// heads-up files may be absent, and that is no miss.
+hxAnimationContainer* Probe(const char* name)
+{
+    if (g_pAnimationManager == nullptr)
+        return nullptr;
+    if (hxAnimationContainer* known = g_pAnimationManager->Find(name))
+        return known;
+    if (Glim::GroupFileStore::FindEntry(name) < 0)
+        return nullptr;
+    return g_pAnimationManager->GetAnimation(name);
+}
+
+bool IsChronometer(hxWidget* held)
+{
+    return held != nullptr && held->GetName() == "GAMEMENU_L_SS_glow_ani";
+}
+
+void SetFloat(hxWidget* widget, const char* property, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    widget->SetProperty(property, text, 0);
+}
+
 void SetInt(hxWidget* widget, const char* property, int value)
 {
     widget->SetProperty(property, std::to_string(value).c_str(), 0);
@@ -148,7 +191,225 @@ TInGameMenu::~TInGameMenu()
         hxRegisterCallback::Unregister(entry.name);
 }
 
-void TInGameMenu::Update() {}
+void TInGameMenu::Spring::Update(double dt)
+{
+    constexpr double kStep = 0.01;
+    while (dt > 0.0) {
+        const double h = dt < kStep ? dt : kStep;
+        velocity += (stiffness * (target - value) - damping * velocity) * h;
+        value += velocity * h;
+        dt -= h;
+    }
+    if (std::fabs(target - value) < 0.001 && std::fabs(velocity) < 1e10) {
+        value = target;
+        velocity = 0.0;
+    }
+}
+
+void TInGameMenu::Update()
+{
+    if (hxIsEditorMode() || g_pLayoutManager == nullptr)
+        return;
+    UpdateMapFade();
+    UpdateMapButton();
+    if (hxWidget* mask = Find("GAMEMENU_HINT_SKIP_MASK")) {
+        const int bottom = static_cast<int>(mask->GetFloat("Height") + mask->GetFloat("Top"));
+        g_pLayoutManager->SetLayerRect(9, hxRect{-128, bottom, 1280, 1024});
+    }
+    std::string underMouse;
+    if (GameApp* app = GameApp::Get()) {
+        if (Glim::WidgetManager* manager = app->GetWidgetManager()) {
+            Glim::Widget* widget = manager->FindChildAt(manager->m_iLastMouseX, manager->m_iLastMouseY,
+                                                        manager->GetCurrentFlags(), nullptr, nullptr, nullptr);
+            if (widget != nullptr && !widget->m_bDisabled)
+                underMouse = widget->GetName();
+        }
+    }
+    if (hxWidget* list = Find("GAMEMENU_alist"))
+        SetInt(list, "Visible", 0);
+    if (hxWidget* action = Find("GameMenuAction"))
+        action->SetProperty("Text", m_strFinalAction.c_str(), 1);
+    UpdatePanels();
+    UpdateChronometer(underMouse);
+    // The guide opens only through other layouts: its button never shows.
+    if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
+        guide->SetProperty("Visible", "0", 0);
+}
+
+void TInGameMenu::UpdateMapFade()
+{
+    if (m_fMapOpenTime == 0.0)
+        return;
+    hxLayoutSet* set = g_pLayoutManager->GetLayoutSet("screen\\map\\layout.xml");
+    const double t = hxClockTime();
+    if (t >= m_fMapOpenTime + 0.3) {
+        if (set != nullptr)
+            hxSetLayoutSetProperty(set, "AnimColor", "0xFFFFFFFF", 0);
+        m_fMapOpenTime = 0.0;
+        return;
+    }
+    double a = (t - m_fMapOpenTime) * 3.3333333;
+    if (a < 0.0)
+        a = 0.0;
+    char color[16];
+    std::snprintf(color, sizeof color, "0x%02xFFFFFF", static_cast<unsigned>(a * 255.0) & 0xFFu);
+    if (set != nullptr)
+        hxSetLayoutSetProperty(set, "AnimColor", color, 0);
+}
+
+void TInGameMenu::UpdateMapButton()
+{
+    hxAnimationContainer* over = Probe("screen\\gamemenu\\animations\\map_button_over.xml");
+    if (over == nullptr)
+        return;
+    const double now = hxGameTime();
+    double dt = now - m_fLastUpdateTime;
+    m_fLastUpdateTime = now;
+    if (dt > 0.1)
+        dt = 0.1;
+    if (dt > 0.0)
+        m_MapSpring.Update(dt);
+    const double f = m_MapSpring.value * 10.0;
+    const double whole = std::floor(f);
+    over->SetFrame(static_cast<int>(whole), static_cast<int>((f - whole) * 1000.0), true);
+}
+
+void TInGameMenu::UpdatePanels()
+{
+    GameApp* app = GameApp::Get();
+    const bool chronoHeld = app != nullptr && IsChronometer(app->m_Cursor.GetAttachedItem());
+    const char* lens = !chronoHeld && app != nullptr && app->IsChronometerAvailable() ? "1" : "0";
+    for (const char* name : {"GAMEMENU_L_LENS_b_up", "GAMEMENU_L_LENS_sh"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", lens, 0);
+
+    hxWidget* inventory = Find("GAMEMENU_inventory_panel");
+    hxWidget* list = Find("GAMEMENU_list_panel");
+    hxWidget* left = Find("GAMEMENU_LArrow");
+    hxWidget* right = Find("GAMEMENU_RArrow");
+    if (inventory == nullptr || list == nullptr || left == nullptr || right == nullptr || app == nullptr)
+        return;
+    const auto* scene02 = dynamic_cast<const TScreen_02*>(app->GetSceneOfState(12));
+    const char* map = scene02 != nullptr && scene02->m_bMapTaken ? "1" : "0";
+    for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", map, 0);
+    if (IsJournalOpen() || IsGuideOpen() || IsCollectiblesOpen()) {
+        for (hxWidget* panel : {inventory, list, left, right})
+            SetInt(panel, "Visible", 0);
+        for (const char* name : kPageHidden)
+            if (hxWidget* widget = Find(name))
+                widget->SetProperty("Visible", "0", 0);
+    } else {
+        if (!m_strFinalAction.empty()) {
+            SetInt(inventory, "Visible", 0);
+            SetInt(list, "Visible", 1);
+            SetInt(left, "Visible", 0);
+            SetInt(right, "Visible", 0);
+        } else {
+            SetInt(left, "Visible", 1);
+            SetInt(right, "Visible", 1);
+            const bool empty = app->m_HiddenObjectsList.IsEmpty() && app->m_HiddenObjectsListPic.IsEmpty();
+            SetInt(inventory, "Visible", empty ? 1 : 0);
+            SetInt(list, "Visible", empty ? 0 : 1);
+        }
+        for (const char* name : {"GAMEMENU_lock_up", "GAMEMENU_heart", "GAMEMENU_heart_bright", "GAMEMENU_heart_chain"})
+            if (hxWidget* widget = Find(name))
+                widget->SetProperty("Visible", "1", 0);
+    }
+    // Shown while the guide is closed; the frame's last step hides it again.
+    if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
+        SetInt(guide, "Visible", m_bGuideOpen ? 0 : 1);
+}
+
+void TInGameMenu::UpdateChronometer(const std::string& underMouse)
+{
+    GameApp* app = GameApp::Get();
+    if (app == nullptr)
+        return;
+    hxWidget* glow = Find("GAMEMENU_L_SS_glow_ani");
+    hxWidget* hud = Find("GAMEMENU_L_SS_ani");
+    hxWidget* lens = Find("GAMEMENU_SS_ani_lens");
+    if (IsChronometer(app->m_Cursor.GetAttachedItem())) {
+        if (glow != nullptr)
+            glow->SetProperty("Visible", "1", 0);
+        if (hud != nullptr)
+            hud->SetProperty("Visible", "0", 0);
+        if (lens != nullptr) {
+            lens->SetProperty("Visible", "1", 0);
+            SetFloat(lens, "Left", hxMouseX() - lens->GetFloat("PointerX"));
+            SetFloat(lens, "Top", hxMouseY() - lens->GetFloat("PointerY"));
+        }
+        if (underMouse.find("Target_SA") != std::string::npos) {
+            if (hxAnimationContainer* loop = Probe(kActiveLoop))
+                loop->PlayIfStopped(true);
+            if (!m_bLensShown) {
+                if (hxAnimationContainer* hide = Probe(kLensHide))
+                    hide->Stop();
+                if (hxAnimationContainer* show = Probe(kLensShow))
+                    show->PlayIfStopped(false);
+                m_bLensShown = true;
+            }
+        } else {
+            if (hxAnimationContainer* loop = Probe(kActiveLoop))
+                loop->ClearLoop();
+            if (m_bLensShown) {
+                if (hxAnimationContainer* show = Probe(kLensShow))
+                    show->Stop();
+                if (hxAnimationContainer* hide = Probe(kLensHide))
+                    hide->PlayIfStopped(false);
+                m_bLensShown = false;
+            }
+        }
+        return;
+    }
+    if (hxAnimationContainer* loop = Probe(kActiveLoop))
+        loop->ClearLoop();
+    if (glow != nullptr)
+        glow->SetProperty("Visible", "0", 0);
+    TGameScreen* screen = app->GetCurrentScreen();
+    const int mode = app->GetChronometerMode();
+    const char* hudVideo = nullptr;
+    const char* lensVideo = nullptr;
+    if (mode == 1) {
+        hudVideo = "video\\clock_effect_HUD_active.ogg";
+        lensVideo = "video\\clock_effect_CURSOR_active.ogg";
+    } else if (mode == 2 && screen != nullptr && screen->GetChronoEffectMode() == 2) {
+        hudVideo = "video\\clock_effect_HUD_active_REWIND.ogg";
+        lensVideo = "video\\clock_effect_CURSOR_active_REWIND.ogg";
+    } else if (mode == 2) {
+        hudVideo = "video\\clock_effect_HUD_active_REWIND+PLAY.ogg";
+        lensVideo = "video\\clock_effect_CURSOR_active_REWIND+PLAY.ogg";
+    }
+    if (hudVideo != nullptr) {
+        // Set only when changed: a new image restarts the video.
+        if (hud != nullptr) {
+            hud->GetProperty("Image", m_sScratch);
+            if (m_sScratch != hudVideo)
+                hud->SetProperty("Image", hudVideo, 0);
+        }
+        if (lens != nullptr) {
+            lens->GetProperty("Image", m_sScratch);
+            if (m_sScratch != lensVideo)
+                lens->SetProperty("Image", lensVideo, 0);
+        }
+    }
+    const char* available = app->IsChronometerAvailable() ? "1" : "0";
+    if (hud != nullptr)
+        hud->SetProperty("Visible", available, 0);
+    for (const char* name : {"GAMEMENU_L_SS_button", "GAMEMENU_L_LENS_b_up"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", available, 0);
+    if (lens != nullptr)
+        lens->SetProperty("Visible", "0", 0);
+    if (screen != nullptr && screen->GetChronoEffectMode() > 0) {
+        if (underMouse.find("GAMEMENU_L_SS_glow_ani") == std::string::npos)
+            if (hxAnimationContainer* active = Probe(kActive))
+                active->PlayIfStopped(true);
+    } else if (hxAnimationContainer* active = Probe(kActive)) {
+        active->ClearLoop();
+    }
+}
 
 void TInGameMenu::LoadGameMenuLayout()
 {

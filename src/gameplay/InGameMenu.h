@@ -82,9 +82,27 @@ public:
     double m_fMapOpenTime = 0.0;  // clock seconds; 0 when no fade runs
     double m_fLastUpdateTime = 0.0;  // game seconds
 
+    // The map button's hover: a critically damped spring towards its target
+    // (1 while the mouse is over the button).
+    struct Spring {
+        double stiffness = 100.0;
+        double damping = 20.0;
+        double value = 0.0;
+        double target = 0.0;
+        double velocity = 0.0;
+        // `dt` in seconds, advanced in steps of at most 10 ms.
+        void Update(double dt);
+    };
+    Spring m_MapSpring;
+
 private:
     // Leaves the fast menu: its opening shown whole and stopped, the clock
     // thawed.
     void Unpause();
     void ShowCounter(const char* label, int count, int total);
+    void UpdateMapFade();
+    void UpdateMapButton();
+    void UpdatePanels();
+    void UpdateChronometer(const std::string& underMouse);
+    std::string m_sScratch;  // property reads, reused every frame
 };
