@@ -248,11 +248,12 @@ void TInGameMenu::UpdateMapFade()
         m_fMapOpenTime = 0.0;
         return;
     }
-    double a = (t - m_fMapOpenTime) * 3.3333333;
-    if (a < 0.0)
-        a = 0.0;
+    // In float, as the fade is timed: 0.1 s gives 0x55.
+    float a = static_cast<float>(t - m_fMapOpenTime) * 3.3333333f;
+    if (a < 0.0f)
+        a = 0.0f;
     char color[16];
-    std::snprintf(color, sizeof color, "0x%02xFFFFFF", static_cast<unsigned>(a * 255.0) & 0xFFu);
+    std::snprintf(color, sizeof color, "0x%02xFFFFFF", static_cast<unsigned>(a * 255.0f) & 0xFFu);
     if (set != nullptr)
         hxSetLayoutSetProperty(set, "AnimColor", color, 0);
 }

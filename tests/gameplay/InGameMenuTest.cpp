@@ -18,6 +18,7 @@
 #include "engine/hxRegisterCallback.h"
 #include "gameplay/InGameMenu.h"
 #include "platform/GameClock.h"
+#include "storage/GroupFileStore.h"
 
 namespace {
 
@@ -251,6 +252,111 @@ TEST_F(InGameMenuTest, TheChronometerButtonPicksUpOnlyWithEmptyHands)
     hxRegisterCallback::Run("GAMEMENU_L_SS_button_CLICK", nullptr);
     EXPECT_EQ(Carried(), "GAMEMENU_L_SS_glow_ani");
     EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_CLICK_MAINMENU"});
+}
+
+} // namespace
+
+namespace {
+
+// The heads-up layout with its panels, driven every frame.
+class HudUpdateTest : public InGameMenuTest {
+protected:
+    void LoadHud()
+    {
+        std::vector<ShellTest::WidgetBox> boxes;
+        int y = 0;
+        for (const char* name :
+             {"GAMEMENU_inventory_panel", "GAMEMENU_list_panel", "GAMEMENU_LArrow", "GAMEMENU_RArrow",
+              "GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_progress_bar", "GAMEMENU_R_HINT_progress_bar_ugol",
+              "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text", "GAMEMENU_R_SKIP_text_glow", "GAMEMENU_heart",
+              "GAMEMENU_heart_bright", "GAMEMENU_heart_chain", "GAMEMENU_L_MAP_button", "GAMEMENU_L_MAP_button_img",
+              "GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani", "GAMEMENU_lock_up", "GAMEMENU_L_GUIDE_button"})
+            boxes.push_back({name, 1100, y += 2, 1, 1, ""});
+        boxes.push_back({"GAMEMENU_HINT_SKIP_MASK", 1100, 600, 10, 40, ""});
+        LoadLayoutFile("screen/hudtest/layout.xml", boxes);
+    }
+};
+
+TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
+{
+    LoadHud();
+    const struct {
+        const char* name;
+        bool journal;
+        bool map;
+        const char* finalAction;
+        int inventory, list, arrows, heart;
+    } cases[] = {
+        {"nothing open, lists empty", false, false, "", 1, 0, 1, 1},
+        {"final-action text", false, false, "Find broken things", 0, 1, 0, 1},
+        {"journal open", true, false, "Find broken things", 0, 0, 0, 0},
+        {"only the map open", false, true, "", 1, 0, 1, 1},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Menu().m_bJournalOpen = entry.journal;
+        Menu().m_bMapOpen = entry.map;
+        Menu().SetFinalAction(entry.finalAction);
+        Step(1);
+        EXPECT_EQ(Find("GAMEMENU_inventory_panel")->GetInt("Visible"), entry.inventory);
+        EXPECT_EQ(Find("GAMEMENU_list_panel")->GetInt("Visible"), entry.list);
+        // The inventory's own update shows the arrows with its bar; they
+        // hide with the text and the pages.
+        if (entry.arrows == 0) {
+            EXPECT_EQ(Find("GAMEMENU_LArrow")->GetInt("Visible"), 0);
+            EXPECT_EQ(Find("GAMEMENU_RArrow")->GetInt("Visible"), 0);
+        }
+        for (const char* name : {"GAMEMENU_heart", "GAMEMENU_lock_up"})
+            EXPECT_EQ(Find(name)->GetInt("Visible"), entry.heart) << name;
+        EXPECT_EQ(Find("GAMEMENU_R_HINT_ani")->GetInt("Visible"), entry.journal ? 0 : 1);
+        // The guide button never shows.
+        EXPECT_EQ(Find("GAMEMENU_L_GUIDE_button")->GetInt("Visible"), 0);
+    }
+    Menu().m_bJournalOpen = false;
+    Menu().m_bMapOpen = false;
+    Menu().SetFinalAction("");
+}
+
+TEST_F(HudUpdateTest, TheMaskClipsLayerNine)
+{
+    LoadHud();
+    Step(1);
+    hxRect rect{};
+    g_pLayoutManager->GetLayerRect(&rect, 9);
+    EXPECT_EQ(rect.mX, -128);
+    EXPECT_EQ(rect.mY, 640);
+    EXPECT_EQ(rect.mWidth, 1280);
+    EXPECT_EQ(rect.mHeight, 1024);
+}
+
+TEST_F(HudUpdateTest, TheMapFadesInOverAThirdOfASecond)
+{
+    LoadLayoutFile("screen/map/layout.xml", {{"MAP_floor", 100, 100, 200, 200, ""}});
+    Menu().m_fMapOpenTime = hxClockTime();
+    Step(10);
+    std::string color;
+    Find("MAP_floor")->GetProperty("AnimColor", color);
+    EXPECT_EQ(color.substr(0, 4), "0x55");
+    Step(20);
+    Find("MAP_floor")->GetProperty("AnimColor", color);
+    EXPECT_EQ(color, "0xffffffff");
+    EXPECT_EQ(Menu().m_fMapOpenTime, 0.0);
+}
+
+TEST_F(HudUpdateTest, ALongGapMovesTheMapButtonSpringATenthOfASecond)
+{
+    m_program.Write("screen/gamemenu/animations/map_button_over.xml", ShellTest::AnimationOf("GAMEMENU_heart", 10));
+    Glim::GroupFileStore::RegisterFile("screen\\gamemenu\\animations\\map_button_over.xml");
+    LoadHud();
+    Step(1);
+    Menu().m_MapSpring.target = 1.0;
+    AdvanceSeconds(2.0);
+    Step(1);
+    TInGameMenu::Spring expected;
+    expected.target = 1.0;
+    expected.Update(0.1);
+    EXPECT_NEAR(Menu().m_MapSpring.value, expected.value, 1e-9);
+    EXPECT_LT(Menu().m_MapSpring.value, 0.9);
 }
 
 } // namespace
