@@ -28,6 +28,7 @@ class Graphics;
 #include "gameplay/HintManager.h"
 #include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/TaskWindow.h"
 #include "gameplay/TutorialWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
@@ -44,17 +45,6 @@ public:
 
 private:
     const char* m_pClassName;
-};
-
-class TTaskWindow {
-public:
-    void Update() {}
-    void AutoClose() {}
-    void Close() {}
-    void ShowNewTask(const std::vector<std::string>&, bool, int, int) {}
-
-private:
-    TStubLife m_Life{"TTaskWindow"};
 };
 
 class TMap {
