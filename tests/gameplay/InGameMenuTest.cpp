@@ -17,6 +17,7 @@
 #include "engine/hxEngine.h"
 #include "engine/hxRegisterCallback.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/TaskWindow.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 
@@ -31,7 +32,7 @@ protected:
         SceneFixture::SetUp();
         DemoData::Manifest manifest;
         std::string error;
-        for (const char* file : {"fastmenu.txt", "options.txt"}) {
+        for (const char* file : {"fastmenu.txt", "options.txt", "tasks.txt"}) {
             const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
             std::ifstream in(path, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -357,6 +358,123 @@ TEST_F(HudUpdateTest, ALongGapMovesTheMapButtonSpringATenthOfASecond)
     expected.Update(0.1);
     EXPECT_NEAR(Menu().m_MapSpring.value, expected.value, 1e-9);
     EXPECT_LT(Menu().m_MapSpring.value, 0.9);
+}
+
+} // namespace
+
+namespace {
+
+class TaskWindowTest : public InGameMenuTest {
+protected:
+    TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
+    static bool Playing(const char* name)
+    {
+        const hxAnimationContainer* animation = g_pAnimationManager->Find(name);
+        return animation != nullptr && animation->IsPlaying();
+    }
+    std::string Text(const char* name)
+    {
+        std::string text;
+        Find(name)->GetProperty("Text", text);
+        return text;
+    }
+    void SetOptions(int options) { m_app->GetMenu()->m_Difficulty.m_iOptions = options; }
+};
+
+TEST_F(TaskWindowTest, TheListShowsUpToThreeTasks)
+{
+    const std::vector<std::string> all = {"Find the key", "Open the gate", "Light the lamp", "Wind the clock"};
+    const char* openings[] = {"screen\\dlg_tasks\\tasks_open.xml", "screen\\dlg_tasks\\tasks_open_b2.xml",
+                              "screen\\dlg_tasks\\tasks_open_b3.xml", "screen\\dlg_tasks\\tasks_open_b3.xml"};
+    for (size_t count = 1; count <= 4; ++count) {
+        SCOPED_TRACE(count);
+        m_pSounds->m_Calls.clear();
+        Tasks().ShowNewTask(std::vector<std::string>(all.begin(), all.begin() + count), true, 0, 0);
+        EXPECT_TRUE(Tasks().IsOpen());
+        EXPECT_EQ(Text("tasks_Text"), all[0]);
+        EXPECT_EQ(Text("tasks_Text3"), count >= 3 ? all[2] : "");
+        EXPECT_TRUE(Playing(openings[count - 1]));
+        EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_menu_newtask"});
+        Tasks().Close();
+        EXPECT_TRUE(Playing(count >= 3 ? "screen\\dlg_tasks\\tasks_close_b3.xml"
+                                       : (count == 2 ? "screen\\dlg_tasks\\tasks_close_b2.xml"
+                                                     : "screen\\dlg_tasks\\tasks_close.xml")));
+        Step(50);
+        EXPECT_EQ(Find("tasks_Text"), nullptr);
+    }
+    // An empty list does nothing.
+    Tasks().ShowNewTask({}, true, 0, 0);
+    EXPECT_FALSE(Tasks().IsOpen());
+}
+
+TEST_F(TaskWindowTest, TheBannerNeedsItsOptionAndMovesOnce)
+{
+    SetOptions(0);
+    Tasks().ShowNewTask({"Find the key"}, false, 300, 0);
+    EXPECT_FALSE(Tasks().IsOpen());
+    EXPECT_EQ(Find("newtask_Text1"), nullptr);
+
+    SetOptions(0x20);
+    Tasks().ShowNewTask({"Find the key"}, false, 300, 100);
+    ASSERT_NE(Find("newtask_Text1"), nullptr);
+    EXPECT_EQ(Text("newtask_Text1"), "Find the key");
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Top"), 40 + 100);
+    // Shown again: moved from the layout's place, not from the last one.
+    Tasks().ShowNewTask({"Open the gate"}, false, 300, 100);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+
+    Tasks().Close();
+    m_pSounds->m_Calls.clear();
+    Step(50);
+    Tasks().ShowNewTask({""}, false, 0, 0);
+    EXPECT_FALSE(Tasks().IsOpen());
+    EXPECT_TRUE(m_pSounds->Played().empty());
+    EXPECT_TRUE(Playing("screen\\dlg_tasks\\newtask_open.xml"));
+}
+
+TEST_F(TaskWindowTest, PressesAndTheTenSecondLimitCloseIt)
+{
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Step(50);
+    Tasks().AutoClose();
+    EXPECT_TRUE(Tasks().IsOpen());
+    Step(100);
+    Tasks().AutoClose();
+    EXPECT_FALSE(Tasks().IsOpen());
+    Step(50);
+
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Step(990);
+    EXPECT_TRUE(Tasks().IsOpen());
+    Step(20);
+    EXPECT_FALSE(Tasks().IsOpen());
+    Step(50);
+
+    // The frozen clock holds the limit.
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Pause(true);
+    Step(1200);
+    EXPECT_TRUE(Tasks().IsOpen());
+    Pause(false);
+}
+
+TEST_F(TaskWindowTest, ANewWindowSurvivesTheEndOfAnEarlierClose)
+{
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Tasks().Close();
+    Tasks().ShowNewTask({"Find the key", "Open the gate"}, true, 0, 0);
+    Step(100);
+    EXPECT_TRUE(Tasks().IsOpen());
+    EXPECT_NE(Find("tasks_Text"), nullptr);
+}
+
+TEST_F(TaskWindowTest, TheBackButtonUnloadsAtOnce)
+{
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Click("tasks_back");
+    EXPECT_FALSE(Tasks().IsOpen());
+    EXPECT_EQ(Find("tasks_Text"), nullptr);
 }
 
 } // namespace
