@@ -205,6 +205,12 @@ TEST_F(InGameMenuTest, TheFinalActionTextSurvivesTheSave)
         }
         EXPECT_FALSE(Menu().IsJournalOpen());
         EXPECT_NE(Find("GAMEMENU_itemname"), nullptr);
+        // Whatever was read saves and loads back the same.
+        const std::string loaded = Menu().GetFinalAction();
+        TiXmlElement again("Scene");
+        Menu().Save(&again);
+        Menu().Load(&again);
+        EXPECT_EQ(Menu().GetFinalAction(), loaded);
     }
 }
 
