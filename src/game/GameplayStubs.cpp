@@ -26,12 +26,6 @@ bool THiddenObjectGame::IsTesterProfile()
     return app != nullptr && app->IsTesterProfile(2);
 }
 
-void TInGameMenu::OpenFastMenu()
-{
-    m_bPaused = true;
-    hxPauseGameTime();
-}
-
 TZoomScreenFrame::TZoomScreenFrame(std::string layout, std::string, std::string, std::string)
     : m_sLayout(std::move(layout))
 {

@@ -27,6 +27,8 @@ class Graphics;
 #include "gameplay/HintInterface.h"
 #include "gameplay/HintManager.h"
 #include "gameplay/HintWindow.h"
+#include "gameplay/InGameMenu.h"
+#include "gameplay/TaskWindow.h"
 #include "gameplay/TutorialWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
@@ -43,40 +45,6 @@ public:
 
 private:
     const char* m_pClassName;
-};
-
-class TInGameMenu {
-public:
-    void OnLayoutsCleared() {}
-    void Update() {}
-    // The fast menu pauses the game until it is resumed.
-    void OpenFastMenu();
-    bool IsPaused() const { return m_bPaused; }
-
-    bool IsJournalOpen() const { return m_bJournalOpen; }
-    bool IsGuideOpen() const { return m_bGuideOpen; }
-    bool IsMapOpen() const { return m_bMapOpen; }
-    bool IsCollectiblesOpen() const { return m_bCollectiblesOpen; }
-    const std::string& GetFinalAction() const { return m_strFinalAction; }
-
-    bool m_bPaused = false;
-    bool m_bJournalOpen = false;
-    bool m_bGuideOpen = false;
-    bool m_bMapOpen = false;
-    bool m_bCollectiblesOpen = false;
-    std::string m_strFinalAction;
-
-private:
-    TStubLife m_Life{"TInGameMenu"};
-};
-
-class TTaskWindow {
-public:
-    void Update() {}
-    void AutoClose() {}
-
-private:
-    TStubLife m_Life{"TTaskWindow"};
 };
 
 class TMap {

@@ -4,5 +4,9 @@
 // reach the scene through it. Main thread.
 class TInGameMenuListener {
 public:
-    virtual ~TInGameMenuListener() = default;
+    // Tells the application's menu, so that it never calls a scene gone.
+    virtual ~TInGameMenuListener();
+    // The player leaves the game from the fast menu: the scene fades out,
+    // saves the profile and goes to the main menu.
+    virtual void LeaveToMainMenu() {}
 };

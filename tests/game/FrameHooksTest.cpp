@@ -196,6 +196,10 @@ TEST_F(FrameHooksTest, LosingTheFocusLetsACarriedItemGoThenPauses)
         {"scene, bar hidden", STATE_SCREEN_02, true, false},
         {"main menu", STATE_MAIN_MENU, false, false},
     };
+    m_program.Write("screen/FastMenu/layout.xml", LayoutOf({{"FastResume", 400, 300, 100, 40, ""}}));
+    m_program.Write("screen/FastMenu/begin.xml", AnimationOf("FastResume", 6));
+    for (const char* name : {"options_L", "resume_L"})
+        m_program.Write(std::string("screen/FastMenu/") + name + ".xml", AnimationOf("FastResume", 6));
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_app->SetState(entry.state, true);
@@ -208,6 +212,12 @@ TEST_F(FrameHooksTest, LosingTheFocusLetsACarriedItemGoThenPauses)
         EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
         EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 1u);
         EXPECT_EQ(GameApp::GetUpdateCount(), before + 12);
+        if (entry.fastMenu) {
+            // The game freezes once the fast menu's opening has ended.
+            EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
+            AdvanceSeconds(0.5);
+            Frames(1);
+        }
         EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), entry.fastMenu);
         const double frozen = hxGameTime();
         AdvanceSeconds(1.0);

@@ -131,8 +131,9 @@ TEST_F(OptionsDialog, SaveProfileWithTheDialogClosedLeavesTheVolumes)
 
 TEST_F(OptionsDialog, OKResumesAFrozenClockAndLeavesARunningOne)
 {
-    // From the fast menu: the clock stands.
-    m_app->m_InGameMenu.OpenFastMenu();
+    // As the fast menu leaves it once open: the clock stands.
+    m_app->m_InGameMenu.m_bPaused = true;
+    hxPauseGameTime();
     const double frozen = hxGameTime();
     Options().Show();
     Frame(500);

@@ -121,6 +121,16 @@ inline std::string LayoutOf(const std::vector<WidgetBox>& widgets)
     return layout + "</WidgetLayout>\n";
 }
 
+// `frames` frames long (30 a second), moving one widget's "Left".
+inline std::string AnimationOf(const std::string& widget, int frames)
+{
+    const std::string last = std::to_string(frames);
+    return "<AnimationContainer version=\"1\">\n  <Track name=\"" + widget +
+           "|Left\" propertytype=\"1\" controllertype=\"1\">\n    <Key frame=\"0\" value=\"0\" flags=\"0\" />\n"
+           "    <Key frame=\"" + last + "\" value=\"10\" flags=\"0\" />\n  </Track>\n  <TotalRange start=\"0\" end=\"" +
+           last + "\" />\n</AnimationContainer>\n";
+}
+
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override

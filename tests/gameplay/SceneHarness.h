@@ -82,6 +82,7 @@ public:
         return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
     }
     THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    void LeaveToMainMenu() override { m_Log.push_back("LeaveToMainMenu"); }
     bool MakeHintSteps() override
     {
         ++m_iHintsAsked;

@@ -1,0 +1,682 @@
+#include "gameplay/InGameMenu.h"
+
+#include <tinyxml.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+
+#include "audio/SoundEffectManager.h"
+#include "engine/ThxFunctor.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "engine/hxRegisterCallback.h"
+#include "engine/hxWidget.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "game/SceneStubs.h"
+#include "gameplay/HiddenObjectGame.h"
+#include "gameplay/InGameMenuListener.h"
+#include "platform/GameClock.h"
+#include "storage/GroupFileStore.h"
+#include "storage/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+
+namespace {
+
+using Handler = void (TInGameMenu::*)(hxWidgetEvent*);
+
+struct CallbackEntry {
+    const char* name;
+    Handler handler;
+};
+
+constexpr CallbackEntry kCallbacks[] = {
+    {"OnExitToMenuButtonClick", &TInGameMenu::OnExitToMenu},
+    {"FastMenuResume", &TInGameMenu::OnFastMenuResume},
+    {"FastMenuOptions", &TInGameMenu::OnFastMenuOptions},
+    {"FastMenuCredits", &TInGameMenu::OnFastMenuCredits},
+    {"FastMenuExit", &TInGameMenu::OnFastMenuExit},
+    {"OnMenuTaskClick", &TInGameMenu::OnMenuTask},
+    {"OnMenuHeartButtonClick", &TInGameMenu::OnHeartClick},
+    {"OnMenuHeartButtonEnter", &TInGameMenu::OnHeartEnter},
+    {"OnMenuMorphingButtonEnter", &TInGameMenu::OnMorphingEnter},
+    {"OnMenuHeartButtonLeave", &TInGameMenu::OnCounterLeave},
+    {"OnMenuMorphingButtonLeave", &TInGameMenu::OnCounterLeave},
+    {"OnMenuAchievementButtonClick", &TInGameMenu::OnAchievementClick},
+    {"GAMEMENU_L_SS_button_CLICK", &TInGameMenu::OnChronometerClick},
+    {"GAMEMENU_L_SS_button_ENTER", &TInGameMenu::OnChronometerEnter},
+    {"GAMEMENU_L_SS_button_LEAVE", &TInGameMenu::OnChronometerLeave},
+    {"OnMenuAchievementButtonEnter", &TInGameMenu::OnNothing},
+    {"OnMenuAchievementButtonLeave", &TInGameMenu::OnNothing},
+    {"OnCollectibleExit", &TInGameMenu::OnNothing},
+    {"game_menu_map_click", &TInGameMenu::OnNothing},
+};
+
+constexpr const char* kFastAnimations[] = {
+    TInGameMenu::kFastBegin,
+    "screen\\FastMenu\\options_L.xml",
+    "screen\\FastMenu\\resume_L.xml",
+};
+
+constexpr const char* kLoops[] = {
+    "screen\\GameMenu\\animations\\SS_glow_loop.xml",
+    "screen\\GameMenu\\highlight_loop.xml",
+    "screen\\GameMenu\\morphing_loop.xml",
+    "screen\\GameMenu\\animations\\hint_loop.xml",
+};
+
+hxWidget* Find(const char* name)
+{
+    return g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name) : nullptr;
+}
+
+hxAnimationContainer* Anim(const char* name)
+{
+    return g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name) : nullptr;
+}
+
+// The animation when it is already known; never makes one.
+hxAnimationContainer* Known(const char* name)
+{
+    return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name) : nullptr;
+}
+
+void PlaySound(const char* name)
+{
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->PlaySound(name, false);
+}
+
+void LoadOverlay(const char* path)
+{
+    if (g_pLayoutManager == nullptr || !g_pLayoutManager->LoadLayout(path, false))
+        return;
+    hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(path), "Layer", "12", 0);
+}
+
+void Unload(const char* path)
+{
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->UnloadLayout(path);
+}
+
+// The current screen's scene object, when the current screen is a scene.
+THiddenObjectGame* CurrentScene()
+{
+    GameApp* app = GameApp::Get();
+    TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
+    return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+}
+
+bool FoundWindowShown()
+{
+    GameApp* app = GameApp::Get();
+    return app != nullptr && app->m_FoundWindow.IsShown();
+}
+
+constexpr const char* kActiveLoop = "screen\\GameMenu\\L_SS_ani_active_loop.xml";
+constexpr const char* kActive = "screen\\GameMenu\\L_SS_ani_active.xml";
+constexpr const char* kLensShow = "screen\\GameMenu\\animations\\SS_show.xml";
+constexpr const char* kLensHide = "screen\\GameMenu\\animations\\SS_hide.xml";
+
+// Hidden while a page covers the scene.
+constexpr const char* kPageHidden[] = {
+    "GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_progress_bar", "GAMEMENU_R_HINT_progress_bar_ugol",
+    "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text", "GAMEMENU_R_SKIP_text_glow", "GAMEMENU_heart",
+    "GAMEMENU_heart_bright", "GAMEMENU_heart_chain", "GAMEMENU_L_MAP_button", "GAMEMENU_L_MAP_button_img",
+    "GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani", "GAMEMENU_lock_up", "GAMEMENU_R_HINT_!glow",
+    "GAMEMENU_R_HINT_glow", "GAMEMENU_R_SKIP_!glow", "GAMEMENU_R_SKIP_glow",
+};
+
+// The animation, loaded when its file exists; outside the scenes the
+// heads-up files may be absent, and that is no miss.
+hxAnimationContainer* Probe(const char* name)
+{
+    if (g_pAnimationManager == nullptr)
+        return nullptr;
+    if (hxAnimationContainer* known = g_pAnimationManager->Find(name))
+        return known;
+    if (Glim::GroupFileStore::FindEntry(name) < 0)
+        return nullptr;
+    return g_pAnimationManager->GetAnimation(name);
+}
+
+bool IsChronometer(hxWidget* held)
+{
+    return held != nullptr && held->GetName() == "GAMEMENU_L_SS_glow_ani";
+}
+
+void SetFloat(hxWidget* widget, const char* property, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    widget->SetProperty(property, text, 0);
+}
+
+void SetInt(hxWidget* widget, const char* property, int value)
+{
+    widget->SetProperty(property, std::to_string(value).c_str(), 0);
+}
+
+} // namespace
+
+// The live menu; scenes may outlive it when the application ends.
+static TInGameMenu* s_pMenu = nullptr;
+
+TInGameMenuListener::~TInGameMenuListener()
+{
+    if (s_pMenu != nullptr && s_pMenu->GetListener() == this)
+        s_pMenu->SetListener(nullptr);
+}
+
+TInGameMenu::TInGameMenu()
+{
+    s_pMenu = this;
+    for (const CallbackEntry& entry : kCallbacks)
+        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+}
+
+TInGameMenu::~TInGameMenu()
+{
+    if (s_pMenu == this)
+        s_pMenu = nullptr;
+    for (const CallbackEntry& entry : kCallbacks)
+        hxRegisterCallback::Unregister(entry.name);
+}
+
+void TInGameMenu::Spring::Update(double dt)
+{
+    constexpr double kStep = 0.01;
+    while (dt > 0.0) {
+        const double h = dt < kStep ? dt : kStep;
+        velocity += (stiffness * (target - value) - damping * velocity) * h;
+        value += velocity * h;
+        dt -= h;
+    }
+    if (std::fabs(target - value) < 0.001 && std::fabs(velocity) < 1e10) {
+        value = target;
+        velocity = 0.0;
+    }
+}
+
+void TInGameMenu::Update()
+{
+    if (hxIsEditorMode() || g_pLayoutManager == nullptr)
+        return;
+    UpdateMapFade();
+    UpdateMapButton();
+    if (hxWidget* mask = Find("GAMEMENU_HINT_SKIP_MASK")) {
+        const int bottom = static_cast<int>(mask->GetFloat("Height") + mask->GetFloat("Top"));
+        g_pLayoutManager->SetLayerRect(9, hxRect{-128, bottom, 1280, 1024});
+    }
+    std::string underMouse;
+    if (GameApp* app = GameApp::Get()) {
+        if (Glim::WidgetManager* manager = app->GetWidgetManager()) {
+            Glim::Widget* widget = manager->FindChildAt(manager->m_iLastMouseX, manager->m_iLastMouseY,
+                                                        manager->GetCurrentFlags(), nullptr, nullptr, nullptr);
+            if (widget != nullptr && !widget->m_bDisabled)
+                underMouse = widget->GetName();
+        }
+    }
+    if (hxWidget* list = Find("GAMEMENU_alist"))
+        SetInt(list, "Visible", 0);
+    if (hxWidget* action = Find("GameMenuAction"))
+        action->SetProperty("Text", m_strFinalAction.c_str(), 1);
+    UpdatePanels();
+    UpdateChronometer(underMouse);
+    // The guide opens only through other layouts: its button never shows.
+    if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
+        guide->SetProperty("Visible", "0", 0);
+}
+
+void TInGameMenu::UpdateMapFade()
+{
+    if (m_fMapOpenTime == 0.0)
+        return;
+    hxLayoutSet* set = g_pLayoutManager->GetLayoutSet("screen\\map\\layout.xml");
+    const double t = hxClockTime();
+    if (t >= m_fMapOpenTime + 0.3) {
+        if (set != nullptr)
+            hxSetLayoutSetProperty(set, "AnimColor", "0xFFFFFFFF", 0);
+        m_fMapOpenTime = 0.0;
+        return;
+    }
+    // In float, as the fade is timed: 0.1 s gives 0x55.
+    float a = static_cast<float>(t - m_fMapOpenTime) * 3.3333333f;
+    if (a < 0.0f)
+        a = 0.0f;
+    char color[16];
+    std::snprintf(color, sizeof color, "0x%02xFFFFFF", static_cast<unsigned>(a * 255.0f) & 0xFFu);
+    if (set != nullptr)
+        hxSetLayoutSetProperty(set, "AnimColor", color, 0);
+}
+
+void TInGameMenu::UpdateMapButton()
+{
+    hxAnimationContainer* over = Probe("screen\\gamemenu\\animations\\map_button_over.xml");
+    if (over == nullptr)
+        return;
+    const double now = hxGameTime();
+    double dt = now - m_fLastUpdateTime;
+    m_fLastUpdateTime = now;
+    if (dt > 0.1)
+        dt = 0.1;
+    if (dt > 0.0)
+        m_MapSpring.Update(dt);
+    const double f = m_MapSpring.value * 10.0;
+    const double whole = std::floor(f);
+    over->SetFrame(static_cast<int>(whole), static_cast<int>((f - whole) * 1000.0), true);
+}
+
+void TInGameMenu::UpdatePanels()
+{
+    GameApp* app = GameApp::Get();
+    const bool chronoHeld = app != nullptr && IsChronometer(app->m_Cursor.GetAttachedItem());
+    const char* lens = !chronoHeld && app != nullptr && app->IsChronometerAvailable() ? "1" : "0";
+    for (const char* name : {"GAMEMENU_L_LENS_b_up", "GAMEMENU_L_LENS_sh"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", lens, 0);
+
+    hxWidget* inventory = Find("GAMEMENU_inventory_panel");
+    hxWidget* list = Find("GAMEMENU_list_panel");
+    hxWidget* left = Find("GAMEMENU_LArrow");
+    hxWidget* right = Find("GAMEMENU_RArrow");
+    if (inventory == nullptr || list == nullptr || left == nullptr || right == nullptr || app == nullptr)
+        return;
+    const auto* scene02 = dynamic_cast<const TScreen_02*>(app->GetSceneOfState(12));
+    const char* map = scene02 != nullptr && scene02->m_bMapTaken ? "1" : "0";
+    for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", map, 0);
+    if (IsJournalOpen() || IsGuideOpen() || IsCollectiblesOpen()) {
+        for (hxWidget* panel : {inventory, list, left, right})
+            SetInt(panel, "Visible", 0);
+        for (const char* name : kPageHidden)
+            if (hxWidget* widget = Find(name))
+                widget->SetProperty("Visible", "0", 0);
+    } else {
+        if (!m_strFinalAction.empty()) {
+            SetInt(inventory, "Visible", 0);
+            SetInt(list, "Visible", 1);
+            SetInt(left, "Visible", 0);
+            SetInt(right, "Visible", 0);
+        } else {
+            SetInt(left, "Visible", 1);
+            SetInt(right, "Visible", 1);
+            const bool empty = app->m_HiddenObjectsList.IsEmpty() && app->m_HiddenObjectsListPic.IsEmpty();
+            SetInt(inventory, "Visible", empty ? 1 : 0);
+            SetInt(list, "Visible", empty ? 0 : 1);
+        }
+        for (const char* name : {"GAMEMENU_lock_up", "GAMEMENU_heart", "GAMEMENU_heart_bright", "GAMEMENU_heart_chain"})
+            if (hxWidget* widget = Find(name))
+                widget->SetProperty("Visible", "1", 0);
+    }
+    // Shown while the guide is closed; the frame's last step hides it again.
+    if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
+        SetInt(guide, "Visible", m_bGuideOpen ? 0 : 1);
+}
+
+void TInGameMenu::UpdateChronometer(const std::string& underMouse)
+{
+    GameApp* app = GameApp::Get();
+    if (app == nullptr)
+        return;
+    hxWidget* glow = Find("GAMEMENU_L_SS_glow_ani");
+    hxWidget* hud = Find("GAMEMENU_L_SS_ani");
+    hxWidget* lens = Find("GAMEMENU_SS_ani_lens");
+    if (IsChronometer(app->m_Cursor.GetAttachedItem())) {
+        if (glow != nullptr)
+            glow->SetProperty("Visible", "1", 0);
+        if (hud != nullptr)
+            hud->SetProperty("Visible", "0", 0);
+        if (lens != nullptr) {
+            lens->SetProperty("Visible", "1", 0);
+            SetFloat(lens, "Left", hxMouseX() - lens->GetFloat("PointerX"));
+            SetFloat(lens, "Top", hxMouseY() - lens->GetFloat("PointerY"));
+        }
+        if (underMouse.find("Target_SA") != std::string::npos) {
+            if (hxAnimationContainer* loop = Probe(kActiveLoop))
+                loop->PlayIfStopped(true);
+            if (!m_bLensShown) {
+                if (hxAnimationContainer* hide = Probe(kLensHide))
+                    hide->Stop();
+                if (hxAnimationContainer* show = Probe(kLensShow))
+                    show->PlayIfStopped(false);
+                m_bLensShown = true;
+            }
+        } else {
+            if (hxAnimationContainer* loop = Probe(kActiveLoop))
+                loop->ClearLoop();
+            if (m_bLensShown) {
+                if (hxAnimationContainer* show = Probe(kLensShow))
+                    show->Stop();
+                if (hxAnimationContainer* hide = Probe(kLensHide))
+                    hide->PlayIfStopped(false);
+                m_bLensShown = false;
+            }
+        }
+        return;
+    }
+    if (hxAnimationContainer* loop = Probe(kActiveLoop))
+        loop->ClearLoop();
+    if (glow != nullptr)
+        glow->SetProperty("Visible", "0", 0);
+    TGameScreen* screen = app->GetCurrentScreen();
+    const int mode = app->GetChronometerMode();
+    const char* hudVideo = nullptr;
+    const char* lensVideo = nullptr;
+    if (mode == 1) {
+        hudVideo = "video\\clock_effect_HUD_active.ogg";
+        lensVideo = "video\\clock_effect_CURSOR_active.ogg";
+    } else if (mode == 2 && screen != nullptr && screen->GetChronoEffectMode() == 2) {
+        hudVideo = "video\\clock_effect_HUD_active_REWIND.ogg";
+        lensVideo = "video\\clock_effect_CURSOR_active_REWIND.ogg";
+    } else if (mode == 2) {
+        hudVideo = "video\\clock_effect_HUD_active_REWIND+PLAY.ogg";
+        lensVideo = "video\\clock_effect_CURSOR_active_REWIND+PLAY.ogg";
+    }
+    if (hudVideo != nullptr) {
+        // Set only when changed: a new image restarts the video.
+        if (hud != nullptr) {
+            hud->GetProperty("Image", m_sScratch);
+            if (m_sScratch != hudVideo)
+                hud->SetProperty("Image", hudVideo, 0);
+        }
+        if (lens != nullptr) {
+            lens->GetProperty("Image", m_sScratch);
+            if (m_sScratch != lensVideo)
+                lens->SetProperty("Image", lensVideo, 0);
+        }
+    }
+    const char* available = app->IsChronometerAvailable() ? "1" : "0";
+    if (hud != nullptr)
+        hud->SetProperty("Visible", available, 0);
+    for (const char* name : {"GAMEMENU_L_SS_button", "GAMEMENU_L_LENS_b_up"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", available, 0);
+    if (lens != nullptr)
+        lens->SetProperty("Visible", "0", 0);
+    if (screen != nullptr && screen->GetChronoEffectMode() > 0) {
+        if (underMouse.find("GAMEMENU_L_SS_glow_ani") == std::string::npos)
+            if (hxAnimationContainer* active = Probe(kActive))
+                active->PlayIfStopped(true);
+    } else if (hxAnimationContainer* active = Probe(kActive)) {
+        active->ClearLoop();
+    }
+}
+
+void TInGameMenu::LoadGameMenuLayout()
+{
+    LoadOverlay(kLayout);
+    for (const char* name : {"GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Layer", "9", 0);
+    if (hxWidget* text = Find("gamemenu_centraltext"))
+        text->SetProperty("Text", "", 1);
+    if (hxWidget* name = Find("GAMEMENU_itemname"))
+        SetInt(name, "Visible", 0);
+    if (hxWidget* highlight = Find("GAMEMENU_book_highlight"))
+        highlight->SetProperty("Visible", "0", 0);
+
+    GameApp* app = GameApp::Get();
+    const auto* scene02 =
+        app != nullptr ? dynamic_cast<const TScreen_02*>(app->GetSceneOfState(12)) : nullptr;
+    const char* mapVisible = scene02 != nullptr && scene02->m_bMapTaken ? "1" : "0";
+    for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
+        if (hxWidget* widget = Find(name))
+            widget->SetProperty("Visible", mapVisible, 0);
+
+    for (const char* loop : kLoops)
+        if (hxAnimationContainer* animation = Anim(loop))
+            animation->Play(nullptr, true);
+    if (app != nullptr)
+        app->m_HintManager.ShowChargedButton();
+}
+
+void TInGameMenu::Save(TiXmlElement* parent) const
+{
+    if (parent == nullptr)
+        return;
+    TiXmlElement element("InGameMenu");
+    element.SetAttribute("version", 1);
+    element.SetAttribute("m_strFinalAction", hxAnsiToUtf8(m_strFinalAction).c_str());
+    parent->InsertEndChild(element);
+}
+
+void TInGameMenu::Load(TiXmlElement* parent)
+{
+    const TiXmlElement* element = parent != nullptr ? parent->FirstChildElement("InGameMenu") : nullptr;
+    const char* text = element != nullptr ? element->Attribute("m_strFinalAction") : nullptr;
+    m_strFinalAction = text != nullptr ? hxUtf8ToAnsi(text) : std::string();
+    m_bJournalOpen = false;
+    Unload(kLayout);
+    LoadGameMenuLayout();
+    if (GameApp* app = GameApp::Get()) {
+        app->m_HiddenObjectsList.RefreshItems();
+        app->m_HintManager.InitHintWidgets();
+        app->m_Inventory.SpareHook1();
+    }
+    RefreshPageWidgets();
+}
+
+// --- Fast menu --------------------------------------------------------------------
+
+void TInGameMenu::OnExitToMenu(hxWidgetEvent*)
+{
+    if (!FoundWindowShown())
+        OpenFastMenu();
+}
+
+void TInGameMenu::OpenFastMenu()
+{
+    if (THiddenObjectGame* scene = CurrentScene())
+        scene->ClearClickRecord();
+    if (GameApp* app = GameApp::Get())
+        app->m_TaskWindow.Close();
+    PlaySound("SE_CLICK_MAINMENU");
+    LoadOverlay(kFastLayout);
+    for (const char* name : kFastAnimations)
+        if (hxAnimationContainer* animation = Anim(name))
+            animation->UseRealClock();
+    if (hxAnimationContainer* begin = Anim(kFastBegin))
+        begin->Play(std::make_unique<ThxFunctor<TInGameMenu>>(this, &TInGameMenu::OnFastMenuOpened), false);
+    RefreshPageWidgets();
+}
+
+void TInGameMenu::OnFastMenuOpened(hxWidgetEvent*)
+{
+    m_bPaused = true;
+}
+
+void TInGameMenu::Unpause()
+{
+    // Stopped after the seek: an opening left to run would set the flag
+    // again at its end and freeze the clock with no menu on screen.
+    if (hxAnimationContainer* begin = Known(kFastBegin)) {
+        begin->SeekToEnd();
+        begin->Stop();
+    }
+    m_bPaused = false;
+    hxResumeGameTime();
+    PlaySound("SE_CLICK_MAINMENU");
+}
+
+void TInGameMenu::OnFastMenuResume(hxWidgetEvent*)
+{
+    Unpause();
+    Unload(kFastLayout);
+}
+
+void TInGameMenu::OnFastMenuCredits(hxWidgetEvent*)
+{
+    Unpause();
+    Unload(kFastLayout);
+    LoadOverlay(kCreditsLayout);
+    if (hxAnimationContainer* loop = Anim("screen\\credits\\loop.xml"))
+        loop->Play(nullptr, true);
+}
+
+void TInGameMenu::OnFastMenuExit(hxWidgetEvent* event)
+{
+    // Nobody to leave through: the player is not stranded in a frozen game.
+    if (m_pListener == nullptr) {
+        OnFastMenuResume(event);
+        return;
+    }
+    Unpause();
+    m_pListener->LeaveToMainMenu();
+}
+
+void TInGameMenu::OnFastMenuOptions(hxWidgetEvent*)
+{
+    // The clock stays frozen: the options dialog thaws it when it closes.
+    if (hxAnimationContainer* begin = Known(kFastBegin))
+        begin->Stop();
+    m_bPaused = false;
+    PlaySound("SE_CLICK_MAINMENU");
+    Unload(kFastLayout);
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->GetMenu() != nullptr)
+        app->GetMenu()->m_Options.Show();
+}
+
+void TInGameMenu::OnLayoutsCleared()
+{
+    m_bJournalOpen = false;
+    GameApp* app = GameApp::Get();
+    TGameScreen* first = app != nullptr ? app->GetSceneOfState(9) : nullptr;
+    if (first != nullptr)
+        if (THiddenObjectGame* scene = first->GetHiddenObjectGame())
+            scene->JournalClosed();
+}
+
+// --- Tasks, pages and counters ----------------------------------------------------
+
+void TInGameMenu::OnMenuTask(hxWidgetEvent*)
+{
+    if (GameApp* app = GameApp::Get())
+        app->m_TaskWindow.ShowNewTask(app->GetOpenTasks(), true, 0, 0);
+}
+
+bool TInGameMenu::IsCollectiblesOpen() const
+{
+    const GameApp* app = GameApp::Get();
+    return app != nullptr && app->GetMenu() != nullptr && app->GetMenu()->m_DlgCollect.m_bShown;
+}
+
+void TInGameMenu::OnHeartClick(hxWidgetEvent*)
+{
+    for (const char* name : {"screen\\dlg_collectibles\\collectibles_change_back.xml",
+                             "screen\\dlg_collectibles\\collectibles_change.xml"}) {
+        const hxAnimationContainer* animation = Known(name);
+        if (animation != nullptr && animation->IsPlaying())
+            return;
+    }
+    OpenCollectibles();
+}
+
+void TInGameMenu::OpenCollectibles()
+{
+    if (FoundWindowShown())
+        return;
+    THiddenObjectGame* scene = CurrentScene();
+    if (scene != nullptr) {
+        if (!scene->MayOpenCollectibles())
+            return;
+        scene->ClearClickRecord();
+    }
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->GetMenu() != nullptr)
+        app->GetMenu()->m_DlgCollect.Show();
+    RefreshPageWidgets();
+}
+
+void TInGameMenu::OnAchievementClick(hxWidgetEvent*)
+{
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->GetMenu() != nullptr)
+        app->GetMenu()->m_DlgAchieve.Show();
+}
+
+void TInGameMenu::ShowCounter(const char* label, int count, int total)
+{
+    hxWidget* widget = Find("GAMEMENU_itemname");
+    if (widget == nullptr)
+        return;
+    const std::string text =
+        g_Localization.GetString(label) + " " + std::to_string(count) + "/" + std::to_string(total);
+    widget->SetProperty("Text", text.c_str(), 1);
+    SetInt(widget, "Justification", 1);
+    std::string width;
+    widget->GetProperty("Width", width);
+    SetInt(widget, "Left", hxMouseX() - (std::atoi(width.c_str()) + 20));
+    SetInt(widget, "Top", hxMouseY() - 50);
+    SetInt(widget, "Visible", 1);
+}
+
+void TInGameMenu::OnHeartEnter(hxWidgetEvent*)
+{
+    const GameApp* app = GameApp::Get();
+    if (app == nullptr || hxIsEditorMode())
+        return;
+    int count = 0;
+    for (int n = 1; n <= 64; ++n)
+        count += app->IsCollectibleFound(n) ? 1 : 0;
+    ShowCounter("Butterflies found:", count, 46);
+}
+
+void TInGameMenu::OnMorphingEnter(hxWidgetEvent*)
+{
+    const GameApp* app = GameApp::Get();
+    if (app == nullptr || hxIsEditorMode())
+        return;
+    ShowCounter("Morphing items found:", std::popcount(static_cast<std::uint32_t>(app->ReadMorphingFlags())), 15);
+}
+
+void TInGameMenu::OnCounterLeave(hxWidgetEvent*)
+{
+    if (hxIsEditorMode())
+        return;
+    if (hxWidget* widget = Find("GAMEMENU_itemname")) {
+        widget->SetProperty("Text", "", 1);
+        SetInt(widget, "Visible", 0);
+    }
+}
+
+// --- Chronometer button -----------------------------------------------------------
+
+void TInGameMenu::OnChronometerClick(hxWidgetEvent*)
+{
+    GameApp* app = GameApp::Get();
+    if (app == nullptr || app->m_Cursor.GetAttachedItem() != nullptr)
+        return;
+    if (THiddenObjectGame* scene = CurrentScene())
+        scene->ClearClickRecord();
+    // Without the glow there is nothing to hold.
+    hxWidget* glow = Find("GAMEMENU_L_SS_glow_ani");
+    if (glow == nullptr)
+        return;
+    app->m_Cursor.AttachItem(glow, 2, false);
+    PlaySound("SE_CLICK_MAINMENU");
+}
+
+void TInGameMenu::OnChronometerEnter(hxWidgetEvent*)
+{
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->m_Cursor.GetAttachedItem() == nullptr)
+        app->m_Cursor.SetKind(15);
+}
+
+void TInGameMenu::OnChronometerLeave(hxWidgetEvent*)
+{
+    GameApp* app = GameApp::Get();
+    if (app != nullptr && app->m_Cursor.GetAttachedItem() == nullptr)
+        app->m_Cursor.SetKind(1);
+}

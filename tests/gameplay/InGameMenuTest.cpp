@@ -1,0 +1,486 @@
+// The in-game menu on the scene harness: the fast menu and the frozen game
+// clock, every way out of it, the final-action text in the save, the
+// collectible counters and the chronometer button.
+
+#include "SceneHarness.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxEngine.h"
+#include "engine/hxRegisterCallback.h"
+#include "gameplay/InGameMenu.h"
+#include "gameplay/TaskWindow.h"
+#include "platform/GameClock.h"
+#include "storage/GroupFileStore.h"
+
+namespace {
+
+using SceneTest::SceneFixture;
+
+class InGameMenuTest : public SceneFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        DemoData::Manifest manifest;
+        std::string error;
+        for (const char* file : {"fastmenu.txt", "options.txt", "tasks.txt"}) {
+            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
+        }
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
+        ASSERT_TRUE(made.ok) << made.error;
+        m_program.Write("screen/credits/layout.xml", ShellTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
+        m_program.Write("screen/credits/loop.xml", ShellTest::AnimationOf("CreditsBack", 730));
+        std::string hud = ShellTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
+        hud.replace(hud.find("</WidgetLayout>"), std::string::npos,
+                    "  <Widget name=\"GAMEMENU_itemname\" class=\"TextLabel\">\n"
+                    "    <Width value=\"200\" />\n    <Height value=\"30\" />\n  </Widget>\n</WidgetLayout>\n");
+        m_program.Write("screen/GameMenu/layout.xml", hud);
+        for (const char* loop : {"animations/SS_glow_loop.xml", "highlight_loop.xml", "morphing_loop.xml",
+                                 "animations/hint_loop.xml", "animations/hint.xml"})
+            m_program.Write(std::string("screen/GameMenu/") + loop, ShellTest::AnimationOf("GAMEMENU_itemname", 120));
+        StartScene({{"ExitButton", 900, 20, 80, 40, "    <OnClickCallback value=\"OnExitToMenuButtonClick\" />\n"},
+                    {"ITEM_key", 300, 200, 60, 40, ""}});
+    }
+    TInGameMenu& Menu() { return m_app->m_InGameMenu; }
+    bool FastMenuShown() { return Find("FASTMENU_resume") != nullptr; }
+    // Opens the fast menu by its button and lets the opening end.
+    void OpenFastMenu()
+    {
+        Click("ExitButton");
+        ASSERT_TRUE(FastMenuShown());
+        Step(60);
+        ASSERT_TRUE(Menu().IsPaused());
+    }
+};
+
+TEST_F(InGameMenuTest, TheFastMenuFreezesTheGameOnceOpenAndResumeThawsIt)
+{
+    Click("ExitButton");
+    ASSERT_TRUE(FastMenuShown());
+    EXPECT_FALSE(Menu().IsPaused());
+    // The opening runs on the clock time: half a second.
+    Step(60);
+    EXPECT_TRUE(Menu().IsPaused());
+    const double frozen = hxGameTime();
+    Step(200);
+    EXPECT_EQ(hxGameTime(), frozen);
+
+    const double lead = hxClockTime() - hxGameTime();
+    Click("FASTMENU_resume");
+    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_FALSE(FastMenuShown());
+    // The frozen time is added to the pause offset: the game goes on from
+    // where it stood.
+    EXPECT_NEAR(hxClockTime() - hxGameTime(), lead, 0.02);
+    Step(100);
+    EXPECT_NEAR(hxGameTime(), frozen + 1.0, 0.05);
+}
+
+TEST_F(InGameMenuTest, LeavingDuringTheOpeningNeverFreezesTheGameLater)
+{
+    const struct {
+        const char* button;
+        bool creditsShown;
+    } cases[] = {{"FASTMENU_resume", false}, {"FASTMENU_credits", true}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.button);
+        Click("ExitButton");
+        ASSERT_TRUE(FastMenuShown());
+        Click(entry.button);
+        EXPECT_FALSE(FastMenuShown());
+        EXPECT_EQ(Find("CreditsBack") != nullptr, entry.creditsShown);
+        const double before = hxGameTime();
+        Step(100);
+        EXPECT_FALSE(Menu().IsPaused());
+        EXPECT_NEAR(hxGameTime(), before + 1.0, 0.05);
+        g_pLayoutManager->UnloadLayout("screen\\credits\\layout.xml");
+    }
+}
+
+TEST_F(InGameMenuTest, OptionsKeepTheGameFrozenUntilOK)
+{
+    for (const bool duringOpening : {false, true}) {
+        SCOPED_TRACE(duringOpening ? "during the opening" : "once open");
+        Click("ExitButton");
+        if (!duringOpening)
+            Step(60);
+        Click("FASTMENU_options");
+        EXPECT_FALSE(FastMenuShown());
+        EXPECT_FALSE(Menu().IsPaused());
+        Step(100);
+        const double frozen = hxGameTime();
+        Step(100);
+        if (!duringOpening) {
+            EXPECT_EQ(hxGameTime(), frozen);
+        }
+        Click("options_button_ok");
+        const double resumed = hxGameTime();
+        Step(100);
+        EXPECT_FALSE(Menu().IsPaused());
+        EXPECT_NEAR(hxGameTime(), resumed + 1.0, 0.05);
+    }
+}
+
+TEST_F(InGameMenuTest, ExitGoesThroughTheSceneOrResumesWithoutOne)
+{
+    Menu().SetListener(m_pScene);
+    OpenFastMenu();
+    Click("FASTMENU_exit");
+    EXPECT_EQ(std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(), "LeaveToMainMenu"), 1);
+    EXPECT_FALSE(Menu().IsPaused());
+
+    g_pLayoutManager->UnloadLayout(TInGameMenu::kFastLayout);
+    Menu().SetListener(nullptr);
+    OpenFastMenu();
+    Click("FASTMENU_exit");
+    EXPECT_FALSE(FastMenuShown());
+    EXPECT_FALSE(Menu().IsPaused());
+    const double before = hxGameTime();
+    Step(50);
+    EXPECT_NEAR(hxGameTime(), before + 0.5, 0.05);
+}
+
+TEST_F(InGameMenuTest, ASceneGoneNoLongerListens)
+{
+    {
+        SceneTest::TestScene gone;
+        Menu().SetListener(&gone);
+    }
+    EXPECT_EQ(Menu().GetListener(), nullptr);
+}
+
+TEST_F(InGameMenuTest, TheFoundWindowKeepsTheFastMenuShut)
+{
+    m_app->m_FoundWindow.m_bVisible = true;
+    Click("ExitButton");
+    EXPECT_FALSE(FastMenuShown());
+    m_app->m_FoundWindow.m_bVisible = false;
+}
+
+TEST_F(InGameMenuTest, TheFinalActionTextSurvivesTheSave)
+{
+    const struct {
+        const char* name;
+        const char* element;  // nullptr: no "InGameMenu"
+        std::string expected;
+    } cases[] = {
+        {"round trip", "save", "Fix the clock \xe9t\xe9"},
+        {"no attribute", "<InGameMenu version=\"1\" />", ""},
+        {"no element", nullptr, ""},
+        {"invalid UTF-8", "<InGameMenu version=\"1\" m_strFinalAction=\"a\xff\xfe\" />", ""},
+    };
+    m_app->m_HintWindow.LoadLayout();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TiXmlElement scene("Scene");
+        if (entry.element != nullptr && std::string(entry.element) == "save") {
+            Menu().SetFinalAction(entry.expected);
+            Menu().Save(&scene);
+            const TiXmlElement* saved = scene.FirstChildElement("InGameMenu");
+            ASSERT_NE(saved, nullptr);
+            EXPECT_STREQ(saved->Attribute("m_strFinalAction"), "Fix the clock \xc3\xa9t\xc3\xa9");
+        } else if (entry.element != nullptr) {
+            TiXmlDocument document;
+            document.Parse(entry.element);
+            ASSERT_NE(document.RootElement(), nullptr);
+            scene.InsertEndChild(*document.RootElement());
+        }
+        Menu().SetFinalAction("stale");
+        Menu().m_bJournalOpen = true;
+        Menu().Load(&scene);
+        if (std::string(entry.name) != "invalid UTF-8") {
+            EXPECT_EQ(Menu().GetFinalAction(), entry.expected);
+        }
+        EXPECT_FALSE(Menu().IsJournalOpen());
+        EXPECT_NE(Find("GAMEMENU_itemname"), nullptr);
+        // Whatever was read saves and loads back the same.
+        const std::string loaded = Menu().GetFinalAction();
+        TiXmlElement again("Scene");
+        Menu().Save(&again);
+        Menu().Load(&again);
+        EXPECT_EQ(Menu().GetFinalAction(), loaded);
+    }
+}
+
+TEST_F(InGameMenuTest, CountersShowWhatWasFound)
+{
+    Menu().LoadGameMenuLayout();
+    for (const int n : {1, 5, 9, 46, 50, 63, 12})
+        m_app->SetCollectibleFound(n);
+    for (const int n : {0, 3, 31})
+        m_app->SetMorphingFound(n);
+    const struct {
+        const char* callback;
+        std::string text;
+    } cases[] = {{"OnMenuHeartButtonEnter", "Butterflies found: 7/46"},
+                 {"OnMenuMorphingButtonEnter", "Morphing items found: 3/15"}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.callback);
+        SetMouse(600, 400);
+        hxRegisterCallback::Run(entry.callback, nullptr);
+        hxWidget* label = Find("GAMEMENU_itemname");
+        std::string text;
+        label->GetProperty("Text", text);
+        EXPECT_EQ(text, entry.text);
+        EXPECT_TRUE(Visible(label));
+        EXPECT_EQ(label->GetInt("Left"), 600 - 220);
+        EXPECT_EQ(label->GetInt("Top"), 350);
+        hxRegisterCallback::Run("OnMenuHeartButtonLeave", nullptr);
+        EXPECT_FALSE(Visible(label));
+    }
+}
+
+TEST_F(InGameMenuTest, TheChronometerButtonPicksUpOnlyWithEmptyHands)
+{
+    Menu().LoadGameMenuLayout();
+    m_app->m_Cursor.AttachItem(Find("ITEM_key"), 1, true);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_ENTER", nullptr);
+    const int kind = Kind();
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_CLICK", nullptr);
+    EXPECT_EQ(Carried(), "ITEM_key");
+    EXPECT_EQ(Kind(), kind);
+    EXPECT_TRUE(m_pSounds->Played().empty());
+
+    m_app->m_Cursor.AttachItem(nullptr, 0, false);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_ENTER", nullptr);
+    EXPECT_EQ(Kind(), 15);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_CLICK", nullptr);
+    EXPECT_EQ(Carried(), "GAMEMENU_L_SS_glow_ani");
+    EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_CLICK_MAINMENU"});
+}
+
+} // namespace
+
+namespace {
+
+// The heads-up layout with its panels, driven every frame.
+class HudUpdateTest : public InGameMenuTest {
+protected:
+    void LoadHud()
+    {
+        std::vector<ShellTest::WidgetBox> boxes;
+        int y = 0;
+        for (const char* name :
+             {"GAMEMENU_inventory_panel", "GAMEMENU_list_panel", "GAMEMENU_LArrow", "GAMEMENU_RArrow",
+              "GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_progress_bar", "GAMEMENU_R_HINT_progress_bar_ugol",
+              "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text", "GAMEMENU_R_SKIP_text_glow", "GAMEMENU_heart",
+              "GAMEMENU_heart_bright", "GAMEMENU_heart_chain", "GAMEMENU_L_MAP_button", "GAMEMENU_L_MAP_button_img",
+              "GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani", "GAMEMENU_lock_up", "GAMEMENU_L_GUIDE_button"})
+            boxes.push_back({name, 1100, y += 2, 1, 1, ""});
+        boxes.push_back({"GAMEMENU_HINT_SKIP_MASK", 1100, 600, 10, 40, ""});
+        LoadLayoutFile("screen/hudtest/layout.xml", boxes);
+    }
+};
+
+TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
+{
+    LoadHud();
+    const struct {
+        const char* name;
+        bool journal;
+        bool map;
+        const char* finalAction;
+        int inventory, list, arrows, heart;
+    } cases[] = {
+        {"nothing open, lists empty", false, false, "", 1, 0, 1, 1},
+        {"final-action text", false, false, "Find broken things", 0, 1, 0, 1},
+        {"journal open", true, false, "Find broken things", 0, 0, 0, 0},
+        {"only the map open", false, true, "", 1, 0, 1, 1},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Menu().m_bJournalOpen = entry.journal;
+        Menu().m_bMapOpen = entry.map;
+        Menu().SetFinalAction(entry.finalAction);
+        Step(1);
+        EXPECT_EQ(Find("GAMEMENU_inventory_panel")->GetInt("Visible"), entry.inventory);
+        EXPECT_EQ(Find("GAMEMENU_list_panel")->GetInt("Visible"), entry.list);
+        // The inventory's own update shows the arrows with its bar; they
+        // hide with the text and the pages.
+        if (entry.arrows == 0) {
+            EXPECT_EQ(Find("GAMEMENU_LArrow")->GetInt("Visible"), 0);
+            EXPECT_EQ(Find("GAMEMENU_RArrow")->GetInt("Visible"), 0);
+        }
+        for (const char* name : {"GAMEMENU_heart", "GAMEMENU_lock_up"})
+            EXPECT_EQ(Find(name)->GetInt("Visible"), entry.heart) << name;
+        EXPECT_EQ(Find("GAMEMENU_R_HINT_ani")->GetInt("Visible"), entry.journal ? 0 : 1);
+        // The guide button never shows.
+        EXPECT_EQ(Find("GAMEMENU_L_GUIDE_button")->GetInt("Visible"), 0);
+    }
+    Menu().m_bJournalOpen = false;
+    Menu().m_bMapOpen = false;
+    Menu().SetFinalAction("");
+}
+
+TEST_F(HudUpdateTest, TheMaskClipsLayerNine)
+{
+    LoadHud();
+    Step(1);
+    hxRect rect{};
+    g_pLayoutManager->GetLayerRect(&rect, 9);
+    EXPECT_EQ(rect.mX, -128);
+    EXPECT_EQ(rect.mY, 640);
+    EXPECT_EQ(rect.mWidth, 1280);
+    EXPECT_EQ(rect.mHeight, 1024);
+}
+
+TEST_F(HudUpdateTest, TheMapFadesInOverAThirdOfASecond)
+{
+    LoadLayoutFile("screen/map/layout.xml", {{"MAP_floor", 100, 100, 200, 200, ""}});
+    Menu().m_fMapOpenTime = hxClockTime();
+    Step(10);
+    std::string color;
+    Find("MAP_floor")->GetProperty("AnimColor", color);
+    EXPECT_EQ(color.substr(0, 4), "0x55");
+    Step(20);
+    Find("MAP_floor")->GetProperty("AnimColor", color);
+    EXPECT_EQ(color, "0xffffffff");
+    EXPECT_EQ(Menu().m_fMapOpenTime, 0.0);
+}
+
+TEST_F(HudUpdateTest, ALongGapMovesTheMapButtonSpringATenthOfASecond)
+{
+    m_program.Write("screen/gamemenu/animations/map_button_over.xml", ShellTest::AnimationOf("GAMEMENU_heart", 10));
+    Glim::GroupFileStore::RegisterFile("screen\\gamemenu\\animations\\map_button_over.xml");
+    LoadHud();
+    Step(1);
+    Menu().m_MapSpring.target = 1.0;
+    AdvanceSeconds(2.0);
+    Step(1);
+    TInGameMenu::Spring expected;
+    expected.target = 1.0;
+    expected.Update(0.1);
+    EXPECT_NEAR(Menu().m_MapSpring.value, expected.value, 1e-9);
+    EXPECT_LT(Menu().m_MapSpring.value, 0.9);
+}
+
+} // namespace
+
+namespace {
+
+class TaskWindowTest : public InGameMenuTest {
+protected:
+    TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
+    static bool Playing(const char* name)
+    {
+        const hxAnimationContainer* animation = g_pAnimationManager->Find(name);
+        return animation != nullptr && animation->IsPlaying();
+    }
+    std::string Text(const char* name)
+    {
+        std::string text;
+        Find(name)->GetProperty("Text", text);
+        return text;
+    }
+    void SetOptions(int options) { m_app->GetMenu()->m_Difficulty.m_iOptions = options; }
+};
+
+TEST_F(TaskWindowTest, TheListShowsUpToThreeTasks)
+{
+    const std::vector<std::string> all = {"Find the key", "Open the gate", "Light the lamp", "Wind the clock"};
+    const char* openings[] = {"screen\\dlg_tasks\\tasks_open.xml", "screen\\dlg_tasks\\tasks_open_b2.xml",
+                              "screen\\dlg_tasks\\tasks_open_b3.xml", "screen\\dlg_tasks\\tasks_open_b3.xml"};
+    for (size_t count = 1; count <= 4; ++count) {
+        SCOPED_TRACE(count);
+        m_pSounds->m_Calls.clear();
+        Tasks().ShowNewTask(std::vector<std::string>(all.begin(), all.begin() + count), true, 0, 0);
+        EXPECT_TRUE(Tasks().IsOpen());
+        EXPECT_EQ(Text("tasks_Text"), all[0]);
+        EXPECT_EQ(Text("tasks_Text3"), count >= 3 ? all[2] : "");
+        EXPECT_TRUE(Playing(openings[count - 1]));
+        EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_menu_newtask"});
+        Tasks().Close();
+        EXPECT_TRUE(Playing(count >= 3 ? "screen\\dlg_tasks\\tasks_close_b3.xml"
+                                       : (count == 2 ? "screen\\dlg_tasks\\tasks_close_b2.xml"
+                                                     : "screen\\dlg_tasks\\tasks_close.xml")));
+        Step(50);
+        EXPECT_EQ(Find("tasks_Text"), nullptr);
+    }
+    // An empty list does nothing.
+    Tasks().ShowNewTask({}, true, 0, 0);
+    EXPECT_FALSE(Tasks().IsOpen());
+}
+
+TEST_F(TaskWindowTest, TheBannerNeedsItsOptionAndMovesOnce)
+{
+    SetOptions(0);
+    Tasks().ShowNewTask({"Find the key"}, false, 300, 0);
+    EXPECT_FALSE(Tasks().IsOpen());
+    EXPECT_EQ(Find("newtask_Text1"), nullptr);
+
+    SetOptions(0x20);
+    Tasks().ShowNewTask({"Find the key"}, false, 300, 100);
+    ASSERT_NE(Find("newtask_Text1"), nullptr);
+    EXPECT_EQ(Text("newtask_Text1"), "Find the key");
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Top"), 40 + 100);
+    // Shown again: moved from the layout's place, not from the last one.
+    Tasks().ShowNewTask({"Open the gate"}, false, 300, 100);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+
+    Tasks().Close();
+    m_pSounds->m_Calls.clear();
+    Step(50);
+    Tasks().ShowNewTask({""}, false, 0, 0);
+    EXPECT_FALSE(Tasks().IsOpen());
+    EXPECT_TRUE(m_pSounds->Played().empty());
+    EXPECT_TRUE(Playing("screen\\dlg_tasks\\newtask_open.xml"));
+}
+
+TEST_F(TaskWindowTest, PressesAndTheTenSecondLimitCloseIt)
+{
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Step(50);
+    Tasks().AutoClose();
+    EXPECT_TRUE(Tasks().IsOpen());
+    Step(100);
+    Tasks().AutoClose();
+    EXPECT_FALSE(Tasks().IsOpen());
+    Step(50);
+
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Step(990);
+    EXPECT_TRUE(Tasks().IsOpen());
+    Step(20);
+    EXPECT_FALSE(Tasks().IsOpen());
+    Step(50);
+
+    // The frozen clock holds the limit.
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Pause(true);
+    Step(1200);
+    EXPECT_TRUE(Tasks().IsOpen());
+    Pause(false);
+}
+
+TEST_F(TaskWindowTest, ANewWindowSurvivesTheEndOfAnEarlierClose)
+{
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Tasks().Close();
+    Tasks().ShowNewTask({"Find the key", "Open the gate"}, true, 0, 0);
+    Step(100);
+    EXPECT_TRUE(Tasks().IsOpen());
+    EXPECT_NE(Find("tasks_Text"), nullptr);
+}
+
+TEST_F(TaskWindowTest, TheBackButtonUnloadsAtOnce)
+{
+    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+    Click("tasks_back");
+    EXPECT_FALSE(Tasks().IsOpen());
+    EXPECT_EQ(Find("tasks_Text"), nullptr);
+}
+
+} // namespace
