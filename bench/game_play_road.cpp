@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "GameBench.h"
 #include "BenchSupport.h"
 #include "engine/hxEngine.h"
 #include "game/EntryPoint.h"
@@ -25,24 +26,8 @@
 
 namespace {
 
-class BenchGameApp : public GameApp {
-public:
-    BenchGameApp() { m_bSingleInstance = false; }
-    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
-    {
-        return Platform::TestWindowSystem::Create();
-    }
-    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
-    {
-        return Platform::MemoryDisplayDriver::Create();
-    }
-};
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using GameBench::BenchGameApp;
+using GameBench::WriteText;
 
 // A save of scene 2 whose found-task list makes it about 1 MB.
 std::string MakeSave()

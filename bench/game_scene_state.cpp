@@ -15,9 +15,8 @@
 
 #include <unistd.h>
 
+#include "GameBench.h"
 #include "BenchSupport.h"
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "game/EntryPoint.h"
@@ -29,30 +28,14 @@
 
 namespace {
 
-class BenchGameApp : public GameApp {
-public:
-    BenchGameApp() { m_bSingleInstance = false; }
-    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
-    {
-        return Platform::TestWindowSystem::Create();
-    }
-    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
-    {
-        return Platform::MemoryDisplayDriver::Create();
-    }
-};
+using GameBench::BenchGameApp;
+using GameBench::WriteText;
 
 class BenchScene : public THiddenObjectGame {
 public:
     bool MakeHintSteps() override { return false; }
     void HintRecharged() override {}
 };
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string Name(const char* prefix, int i)
 {
@@ -103,21 +86,8 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
 
-    DemoData::Manifest manifest;
-    std::string error;
-    for (const char* file : {"program.txt", "cursor.txt"}) {
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        if (!DemoData::ParseManifestText(text, path, manifest, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    }
-    if (!DemoData::Generate(manifest, program, false).ok) {
-        std::fprintf(stderr, "generation failed\n");
+    if (!GameBench::GenerateProgramFolder(program, {"program.txt", "cursor.txt"}))
         return 1;
-    }
     WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
     std::string save;
     std::string layout;

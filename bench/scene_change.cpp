@@ -16,9 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "GameBench.h"
 #include "BenchSupport.h"
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "game/EntryPoint.h"
@@ -30,24 +29,8 @@
 
 namespace {
 
-class BenchGameApp : public GameApp {
-public:
-    BenchGameApp() { m_bSingleInstance = false; }
-    std::unique_ptr<Platform::WindowSystem> CreateWindowSystem() override
-    {
-        return Platform::TestWindowSystem::Create();
-    }
-    std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
-    {
-        return Platform::MemoryDisplayDriver::Create();
-    }
-};
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using GameBench::BenchGameApp;
+using GameBench::WriteText;
 
 // write, close, rename: no flush to the disk, no lock.
 void PlainWriteAndRename(const std::string& path, const std::string& bytes)
@@ -73,21 +56,8 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
 
-    DemoData::Manifest manifest;
-    std::string error;
-    for (const char* file : {"cursor.txt", "effects.txt"}) {
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        if (!DemoData::ParseManifestText(text, path, manifest, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    }
-    if (!DemoData::Generate(manifest, program, false).ok) {
-        std::fprintf(stderr, "generation failed\n");
+    if (!GameBench::GenerateProgramFolder(program, {"cursor.txt", "effects.txt"}))
         return 1;
-    }
     WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
     WriteText(program + "/screen/placeholder/layout.xml",
               "<WidgetLayout version=\"1\">\n  <Widget name=\"PlaceholderBack\" class=\"Bitmap\">\n"
