@@ -5,7 +5,6 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -152,7 +151,6 @@ protected:
         m_app->SetState(kTestState, false);
         m_pScene->LoadState(document.RootElement(), false);
     }
-    int Count(const std::string& what) { return static_cast<int>(std::count(m_Told.log.begin(), m_Told.log.end(), what)); }
 
     ChronoScene* m_pChrono = nullptr;
     Told m_Told;
