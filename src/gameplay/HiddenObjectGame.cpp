@@ -103,6 +103,7 @@ private:
 THiddenObjectGame::THiddenObjectGame()
 {
     m_iInstance = g_iNextInstance++;
+    TrackInstance(this, true);
     RegisterCallbacks();
 }
 
@@ -151,6 +152,7 @@ THiddenObjectGame::~THiddenObjectGame()
 {
     for (const std::string& name : m_CallbackNames)
         hxRegisterCallback::Unregister(name);
+    TrackInstance(this, false);
     // The application outlives its scenes; a scene deleted by a new game must
     // not stay the listener or hint maker of the shared objects.
     if (m_pInventory != nullptr && m_pInventory->GetListener() == static_cast<TInventoryListener*>(this))
@@ -766,19 +768,9 @@ void THiddenObjectGame::InventoryItemClicked(hxWidgetEvent* event)
     m_pCursor->AttachItem(widget, 1, true);
 }
 
-// The searches, collectibles, morphing objects and chronometer channels give
-// these their behaviour.
 void THiddenObjectGame::OnMouseLeave(hxWidgetEvent*)
 {
     SetKind(kKindArrow);
-}
-void THiddenObjectGame::OnChronoObjectClick(hxWidgetEvent*) {}
-void THiddenObjectGame::OnChronoClose(hxWidgetEvent*) {}
-void THiddenObjectGame::RefreshChronoItems(hxWidgetEvent*) {}
-void THiddenObjectGame::UseChronometer(int) {}
-void THiddenObjectGame::ApplyChronometer(hxWidgetEvent*)
-{
-    UseChronometer(m_iChronoChannel);
 }
 
 // --- Defaults of the remaining virtual operations -------------------------------------------

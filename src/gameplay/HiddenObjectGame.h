@@ -116,13 +116,48 @@ struct t_morphing_object {
     int tailPreset = 0;
 };
 
-// A chronometer channel as the scene base reads it: its folder and its item
-// counters; the channels' own code fills them.
+// A chronometer channel: a close-up in a folder of its own (ending with a
+// backslash; file names are appended directly) whose echoes 1 to
+// iItemTotalCount the player clicks. Its animations' finish actions name the
+// owning scene by instance number and the channel by index, never this
+// record: the vector may grow and a new game replaces the scenes.
 struct t_chrono_channel {
-    std::string folder;
-    int iItemFoundFlags = 0;
+    // Echoes a channel may have: the restore covers 1..15.
+    static constexpr int kMaxItems = 15;
+
+    t_chrono_channel() = default;
+    // A scene's channel as its constructor builds it; the total is clamped to
+    // 0..kMaxItems.
+    t_chrono_channel(std::string channelFolder, int total, std::unique_ptr<ThxFunctorBase> onCompletion,
+                     std::unique_ptr<ThxFunctorBase> onEnd, std::vector<std::string> sounds);
+
+    bool IsComplete() const { return iItemFoundCount >= iItemTotalCount; }
+    // Echo n was found: counts it, plays "C_item_<n>.xml" (its end runs
+    // OnItemAnimationFinished of channel `index` of scene `sceneInstance`)
+    // and "found_<count>.xml". The caller checks n.
+    void MarkFound(int n, int sceneInstance, int index);
+    // When no item animation 1..8 plays and every echo is found: the
+    // completion functor is taken out and run, then "C_END.xml" plays. The
+    // functor may change or delete this record: nothing of it is read after.
+    void OnItemAnimationFinished(int sceneInstance, int index);
+    // Every echo found: the end functor is taken out and run.
+    void OnEndAnimationFinished();
+    // One of "C_item_1.xml".."C_item_8.xml" is loaded and playing.
+    bool IsAnyItemAnimationPlaying() const;
+    // The channel's file of that name, and whether it is loaded and playing.
+    std::string File(const std::string& name) const { return folder + name; }
+    bool IsPlaying(const std::string& name) const;
+    // Sets the found echoes' item animations and the "found_" animations up
+    // to the count to their last frame (each when it loads).
+    void ShowFound() const;
+
+    int iItemFoundFlags = 0;  // bit n (value 1 << n): echo n found
     int iItemFoundCount = 0;
     int iItemTotalCount = 0;
+    std::string folder;
+    std::unique_ptr<ThxFunctorBase> completion;  // run once, after the last echo's animations
+    std::unique_ptr<ThxFunctorBase> end;         // run once, after "C_END.xml"
+    std::vector<std::string> itemSounds;         // entry n - 1: the effect of echo n
 };
 
 class THiddenObjectGame : public THintMakerInterface, public TInventoryListener {
@@ -324,6 +359,24 @@ public:
     virtual void UseChronometer(int channel);
     virtual void ApplyChronometer(hxWidgetEvent* event);
 
+    // --- Chronometer channels (HiddenObjectChrono.cpp). ---
+    // Nothing for an index out of range or a complete channel; else loads
+    // the channel's layout over the scene, plays "C_Start.xml" (then
+    // RefreshChronoItems) and shows the echoes found on earlier visits.
+    void OpenChronoChannel(int index);
+    // Channel 1 when there is one and it is not complete; earlier finds are
+    // not shown.
+    void OpenSecondChronoChannel();
+    // The open channel's layout unloaded; no channel open.
+    void UnloadChronoLayouts();
+    // A channel is open and its end, echo 1..4 and find 1..4 animations rest.
+    bool IsChronoChannelFinished() const;
+    // The echo number of a "C_Target_item_<n>" name (its whole decimal
+    // suffix); 0 for any other name.
+    static int ChronoEchoNumber(const std::string& widgetName);
+    // The live scene base of that instance number, or null.
+    static THiddenObjectGame* FindInstance(int instance);
+
     // --- Hint steps (a scene's MakeHintSteps calls them in its own order),
     // the last resort, the change of screen. ---
     bool HintPickableObject();
@@ -417,6 +470,16 @@ private:
     void FinishExtraTail(hxAnimationContainer* finished, const std::string& name);
     // Restores the entries and instances of a saved "HiddenObjectGame".
     void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
+    // The chronometer part of LoadState: reopens the saved open channel
+    // and puts the saved play states into its animations.
+    void LoadChronoState(TiXmlElement* game);
+    void SaveChronoState(TiXmlElement* game);
+    // Loads channel `index`'s layout, binds its widgets and plays its start.
+    void ShowChronoChannel(int index);
+    // Keeps the table FindInstance reads.
+    static void TrackInstance(THiddenObjectGame* scene, bool live);
+    // The open channel, or null.
+    t_chrono_channel* OpenChannel();
     // While a save is restored, the widget and pointer refreshes wait for
     // its end.
     bool m_bRestoring = false;

@@ -25,8 +25,7 @@ namespace {
 constexpr int kMaxRecords = 1000;
 // Longest believable search, in seconds of game time (a year).
 constexpr int kMaxElapsedSeconds = 366 * 24 * 3600;
-// Chronometer items per channel.
-constexpr int kMaxChronoItems = 15;
+constexpr int kMaxChronoItems = t_chrono_channel::kMaxItems;
 
 int IntOf(const TiXmlElement* element, const char* name)
 {
@@ -160,6 +159,7 @@ void THiddenObjectGame::SaveState(TiXmlElement* element)
         child->SetAttribute("bHidden", Flag(morphing.bHidden));
     }
     game->SetAttribute("m_iChronoChannel", m_iChronoChannel);
+    SaveChronoState(game);
     for (size_t i = 0; i < m_ChronoChannels.size(); ++i) {
         const t_chrono_channel& channel = m_ChronoChannels[i];
         TiXmlElement* child = Child(game, ("ChronoObject" + std::to_string(i)).c_str());
@@ -300,6 +300,7 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
     for (const auto& [e, i] : landed)
         if (e < m_HiddenObjects.size() && !m_HiddenObjects[e].instances[i].bFound)
             MarkHiddenObjectFound(e, i, m_HiddenObjects[e].displayName);
+    LoadChronoState(game);
     RefreshCursorUnderMouse();
     RefreshWidgets();
 }
