@@ -28,6 +28,7 @@ class Graphics;
 #include "gameplay/HintManager.h"
 #include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/Map.h"
 #include "gameplay/TaskWindow.h"
 #include "gameplay/TutorialWindow.h"
 #include "gameplay/Inventory.h"
@@ -45,10 +46,6 @@ public:
 
 private:
     const char* m_pClassName;
-};
-
-class TMap {
-    TStubLife m_Life{"TMap"};
 };
 
 // Drives the frames of playing video widgets.

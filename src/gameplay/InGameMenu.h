@@ -8,6 +8,7 @@
 
 #include <string>
 
+class TGameScreen;
 class TiXmlElement;
 class TInGameMenuListener;
 struct hxWidgetEvent;
@@ -42,7 +43,44 @@ public:
     void OnLayoutsCleared();
     void OpenCollectibles();
     // The journal, guide and map pages' widgets; they come with their pages.
-    void RefreshPageWidgets() {}
+    void RefreshPageWidgets() { RefreshMapMarkers(); }
+
+    // --- The map (InGameMenuMap.cpp): three floor layouts over the scene,
+    // markers for the locations 1..54 and travel to the locations 1..12,
+    // the only ones with a game state and a scene. ---
+    static constexpr const char* kMapLayout = "screen\\map\\layout.xml";
+    static constexpr const char* kMapSecondFloorLayout = "screen\\map\\second_floor\\layout.xml";
+    static constexpr const char* kMapBasementLayout = "screen\\map\\basement\\layout.xml";
+    static constexpr const char* kMapClouds = "screen\\map\\map_loop_clouds.xml";
+    // Floor 2: the second floor; any other: the main floor, with its fade-in.
+    // Nothing while the found window shows.
+    void OpenMap(int floor);
+    void CloseMap();
+    // The end of travel's fade-out: the selected location's state, unless it
+    // has none.
+    void TravelToSelectedScene(hxWidgetEvent* event);
+    // Whether location n (1..12) or one of its close-ups has work, every
+    // other location excluded; false for any other number.
+    bool MapSceneHasWork(int n);
+    // The game state of location n, 0 outside 1..12.
+    static int GetMapSceneState(int n);
+    // The scene object of location n, null outside 1..12.
+    static TGameScreen* GetMapSceneObject(int n);
+    // The location number a map target's name carries after
+    // "MAP_Target_Screen_": its leading decimal digits, 0 when there are
+    // none or the name is shorter.
+    static int ParseMapLocation(const std::string& targetName);
+    // The markers of the floor on screen, while the map is open over a
+    // scene.
+    void RefreshMapMarkers();
+    void OnMapButtonClick(hxWidgetEvent* event);
+    void OnMapButtonEnter(hxWidgetEvent* event);
+    void OnMapButtonLeave(hxWidgetEvent* event);
+    void OnMapCloseClick(hxWidgetEvent* event);
+    void OnMapGotoClick(hxWidgetEvent* event);
+    void OnMapFloor1(hxWidgetEvent* event);
+    void OnMapFloor2(hxWidgetEvent* event);
+    void OnMapFloorB(hxWidgetEvent* event);
 
     bool IsPaused() const { return m_bPaused; }
     bool IsJournalOpen() const { return m_bJournalOpen; }
@@ -96,6 +134,10 @@ public:
     Spring m_MapSpring;
 
 private:
+    void RegisterMapCallbacks();
+    void UnregisterMapCallbacks();
+    // Replaces the floor on screen, without fade-in or clouds.
+    void ChangeMapFloor(const char* layout);
     // Leaves the fast menu: its opening shown whole and stopped, the clock
     // thawed.
     void Unpause();

@@ -229,7 +229,6 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
     const std::vector<std::pair<std::string, int>> objects = {
         {"TTrailer", 3},       {"TZoomScreenFrame", 3}, {"TScreen_01", 1},
         {"TScreen_130", 1},    {"TScreen_24", 1},
-        {"TMap", 1},
         {"TVideoPlayer", 1},
     };
     for (const auto& [name, count] : objects) {
