@@ -181,6 +181,7 @@ TInGameMenu::TInGameMenu()
     s_pMenu = this;
     for (const CallbackEntry& entry : kCallbacks)
         hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+    RegisterPageCallbacks();
 }
 
 TInGameMenu::~TInGameMenu()
@@ -189,6 +190,7 @@ TInGameMenu::~TInGameMenu()
         s_pMenu = nullptr;
     for (const CallbackEntry& entry : kCallbacks)
         hxRegisterCallback::Unregister(entry.name);
+    UnregisterPageCallbacks();
 }
 
 void TInGameMenu::Spring::Update(double dt)
