@@ -140,6 +140,10 @@ void TZoomScreenFrame::SetContentLayout(const std::string& file)
 void TZoomScreenFrame::SetCloseCallback(const std::string& name)
 {
     m_sCloseCallback = name;
+    // Scenes name their close callback right after starting a zoom: the
+    // clicks wait for the end of the opening, which gives them the name.
+    if (!name.empty() && IsAnimating())
+        return;
     if (hxWidget* button = Find(m_sCloseButton))
         button->SetProperty("OnClickCallback", name.c_str(), 0);
     if (hxWidget* field = Find(m_sClickField))
