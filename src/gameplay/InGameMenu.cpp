@@ -181,6 +181,7 @@ TInGameMenu::TInGameMenu()
     s_pMenu = this;
     for (const CallbackEntry& entry : kCallbacks)
         hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+    RegisterPageCallbacks();
     RegisterMapCallbacks();
 }
 
@@ -190,6 +191,7 @@ TInGameMenu::~TInGameMenu()
         s_pMenu = nullptr;
     for (const CallbackEntry& entry : kCallbacks)
         hxRegisterCallback::Unregister(entry.name);
+    UnregisterPageCallbacks();
     UnregisterMapCallbacks();
 }
 

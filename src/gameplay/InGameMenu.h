@@ -42,8 +42,30 @@ public:
     void OpenFastMenu();
     void OnLayoutsCleared();
     void OpenCollectibles();
-    // The journal, guide and map pages' widgets; they come with their pages.
-    void RefreshPageWidgets() { RefreshMapMarkers(); }
+    // Journal and guide (InGameMenuPages.cpp). The page list is the found
+    // tasks without "_p2" names; an empty list keeps the journal shut.
+    void OpenJournal();
+    void CloseJournal();
+    void OnJournalClosed(hxWidgetEvent* event);
+    void TurnJournalPage(int step);
+    void UpdateJournalArrows();
+    // The found-task name without its "_p1"/"_p2" part.
+    static std::string GetJournalPageName(const std::string& foundTask);
+    // "screen\Journal\<folder>\<file>" of a page name ("task_<folder>").
+    static std::string GetJournalPageFile(const std::string& pageName, const char* file);
+    void OpenGuide();
+    void CloseGuide();
+    // Pages above the bound are never shown.
+    void ShowGuidePage(int n);
+    void UnloadGuidePage(int n);
+    // Zoom k (1..4) of the current guide page in the guide's frame; nothing
+    // without the page's widget "guide_zoom<k>".
+    void OpenGuideZoom(int k);
+    void CloseGuideZoom(int k);
+    static std::string GetGuidePageFile(int n);
+    static std::string GetGuideZoomFile(int n, int k);
+    // The page widgets after a page opened or changed.
+    void RefreshPageWidgets();
 
     // --- The map (InGameMenuMap.cpp): three floor layouts over the scene,
     // markers for the locations 1..54 and travel to the locations 1..12,
@@ -105,6 +127,22 @@ public:
     void OnChronometerEnter(hxWidgetEvent* event);
     void OnChronometerLeave(hxWidgetEvent* event);
     void OnNothing(hxWidgetEvent*) {}
+    // Journal and guide callbacks.
+    void OnBookClick(hxWidgetEvent* event);
+    void OnBookCloseClick(hxWidgetEvent* event);
+    void OnJournalRight(hxWidgetEvent* event);
+    void OnJournalLeft(hxWidgetEvent* event);
+    void OnBookRealEnter(hxWidgetEvent* event);
+    void OnBookRealLeave(hxWidgetEvent* event);
+    void OnPageButtonEnter(hxWidgetEvent* event);
+    void OnPageButtonExit(hxWidgetEvent* event);
+    void OnGuideClick(hxWidgetEvent* event);
+    void OnGuideCloseClick(hxWidgetEvent* event);
+    void OnGuideRight(hxWidgetEvent* event);
+    void OnGuideLeft(hxWidgetEvent* event);
+
+    // Only page 0 of the guide is ever shown.
+    static constexpr int kGuidePageBound = 0;
 
     bool m_bPaused = false;  // the fast menu is open: the game clock freezes
     bool m_bGuideOpen = false;
@@ -134,6 +172,8 @@ public:
     Spring m_MapSpring;
 
 private:
+    void RegisterPageCallbacks();
+    void UnregisterPageCallbacks();
     void RegisterMapCallbacks();
     void UnregisterMapCallbacks();
     // Replaces the floor on screen, without fade-in or clouds.

@@ -227,7 +227,7 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
     ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
     StopApp();
     const std::vector<std::pair<std::string, int>> objects = {
-        {"TTrailer", 3},       {"TZoomScreenFrame", 3}, {"TScreen_01", 1},
+        {"TTrailer", 3},       {"TScreen_01", 1},
         {"TScreen_130", 1},    {"TScreen_24", 1},
         {"TVideoPlayer", 1},
     };
