@@ -26,15 +26,6 @@ bool THiddenObjectGame::IsTesterProfile()
     return app != nullptr && app->IsTesterProfile(2);
 }
 
-TZoomScreenFrame::TZoomScreenFrame(std::string layout, std::string, std::string, std::string)
-    : m_sLayout(std::move(layout))
-{
-}
-
-void TZoomScreenFrame::SetNames(std::string, std::string, std::string) {}
-
-void TZoomScreenFrame::CopySetup(int, int, int, int) {}
-
 TTrailer::TTrailer(std::string folder, int number, TGameState nextState, bool, std::string, int, std::string)
     : m_sFolder(std::move(folder)), m_iNumber(number), m_iNextState(nextState)
 {

@@ -28,10 +28,12 @@ class Graphics;
 #include "gameplay/HintManager.h"
 #include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/Map.h"
 #include "gameplay/TaskWindow.h"
 #include "gameplay/TutorialWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryInterface.h"
+#include "gameplay/ZoomScreenFrame.h"
 
 class hxWidget;
 
@@ -47,10 +49,6 @@ private:
     const char* m_pClassName;
 };
 
-class TMap {
-    TStubLife m_Life{"TMap"};
-};
-
 // Drives the frames of playing video widgets.
 class TVideoPlayer {
 public:
@@ -58,25 +56,6 @@ public:
 
 private:
     TStubLife m_Life{"TVideoPlayer"};
-};
-
-class TZoomScreenFrame {
-public:
-    TZoomScreenFrame(std::string layout, std::string closeField, std::string closeButton, std::string frame);
-    void SetNames(std::string enterAnimation, std::string leaveAnimation, std::string particleTail);
-    void CopySetup(int x, int y, int width, int height);
-    void AbortAnimation() {}
-    void Update() {}
-    bool IsTailPlaying() const { return m_bTailPlaying; }
-    bool IsAnimating() const { return m_bAnimating; }
-
-    bool m_bTailPlaying = false;
-    bool m_bAnimating = false;
-
-    std::string m_sLayout;
-
-private:
-    TStubLife m_Life{"TZoomScreenFrame"};
 };
 
 // A story phrase sequence; stand-alone trailers end by setting their next

@@ -39,6 +39,12 @@ bool TSceneStub::OnMouseDown(int x, int y, int button, int clicks)
     return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
 }
 
+void TSceneStub::CollectReachableScenes(std::vector<int>& sceneIds)
+{
+    for (int id = 101; id <= 112; ++id)
+        sceneIds.push_back(id);
+}
+
 void TSceneStub::HintRecharged()
 {
     if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)

@@ -6,6 +6,7 @@
 // reads of it. Main thread.
 
 #include <memory>
+#include <vector>
 
 #include "game/GameScreen.h"
 #include "game/GameState.h"
@@ -32,6 +33,8 @@ public:
     void PrepareSave() override {}
     void SaveScreenState() override {}
     int GetScreenId() override { return m_iState; }
+    // Every placeholder reaches the twelve locations the map travels to.
+    void CollectReachableScenes(std::vector<int>& sceneIds) override;
 
     static constexpr const char* kLayout = "screen\\placeholder\\layout.xml";
 

@@ -181,6 +181,8 @@ TInGameMenu::TInGameMenu()
     s_pMenu = this;
     for (const CallbackEntry& entry : kCallbacks)
         hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+    RegisterPageCallbacks();
+    RegisterMapCallbacks();
 }
 
 TInGameMenu::~TInGameMenu()
@@ -189,6 +191,8 @@ TInGameMenu::~TInGameMenu()
         s_pMenu = nullptr;
     for (const CallbackEntry& entry : kCallbacks)
         hxRegisterCallback::Unregister(entry.name);
+    UnregisterPageCallbacks();
+    UnregisterMapCallbacks();
 }
 
 void TInGameMenu::Spring::Update(double dt)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class TGameScreen;
 class TiXmlElement;
 class TInGameMenuListener;
 struct hxWidgetEvent;
@@ -41,8 +42,67 @@ public:
     void OpenFastMenu();
     void OnLayoutsCleared();
     void OpenCollectibles();
-    // The journal, guide and map pages' widgets; they come with their pages.
-    void RefreshPageWidgets() {}
+    // Journal and guide (InGameMenuPages.cpp). The page list is the found
+    // tasks without "_p2" names; an empty list keeps the journal shut.
+    void OpenJournal();
+    void CloseJournal();
+    void OnJournalClosed(hxWidgetEvent* event);
+    void TurnJournalPage(int step);
+    void UpdateJournalArrows();
+    // The found-task name without its "_p1"/"_p2" part.
+    static std::string GetJournalPageName(const std::string& foundTask);
+    // "screen\Journal\<folder>\<file>" of a page name ("task_<folder>").
+    static std::string GetJournalPageFile(const std::string& pageName, const char* file);
+    void OpenGuide();
+    void CloseGuide();
+    // Pages above the bound are never shown.
+    void ShowGuidePage(int n);
+    void UnloadGuidePage(int n);
+    // Zoom k (1..4) of the current guide page in the guide's frame; nothing
+    // without the page's widget "guide_zoom<k>".
+    void OpenGuideZoom(int k);
+    void CloseGuideZoom(int k);
+    static std::string GetGuidePageFile(int n);
+    static std::string GetGuideZoomFile(int n, int k);
+    // The page widgets after a page opened or changed.
+    void RefreshPageWidgets();
+
+    // --- The map (InGameMenuMap.cpp): three floor layouts over the scene,
+    // markers for the locations 1..54 and travel to the locations 1..12,
+    // the only ones with a game state and a scene. ---
+    static constexpr const char* kMapLayout = "screen\\map\\layout.xml";
+    static constexpr const char* kMapSecondFloorLayout = "screen\\map\\second_floor\\layout.xml";
+    static constexpr const char* kMapBasementLayout = "screen\\map\\basement\\layout.xml";
+    static constexpr const char* kMapClouds = "screen\\map\\map_loop_clouds.xml";
+    // Floor 2: the second floor; any other: the main floor, with its fade-in.
+    // Nothing while the found window shows.
+    void OpenMap(int floor);
+    void CloseMap();
+    // The end of travel's fade-out: the selected location's state, unless it
+    // has none.
+    void TravelToSelectedScene(hxWidgetEvent* event);
+    // Whether location n (1..12) or one of its close-ups has work, every
+    // other location excluded; false for any other number.
+    bool MapSceneHasWork(int n);
+    // The game state of location n, 0 outside 1..12.
+    static int GetMapSceneState(int n);
+    // The scene object of location n, null outside 1..12.
+    static TGameScreen* GetMapSceneObject(int n);
+    // The location number a map target's name carries after
+    // "MAP_Target_Screen_": its leading decimal digits, 0 when there are
+    // none or the name is shorter.
+    static int ParseMapLocation(const std::string& targetName);
+    // The markers of the floor on screen, while the map is open over a
+    // scene.
+    void RefreshMapMarkers();
+    void OnMapButtonClick(hxWidgetEvent* event);
+    void OnMapButtonEnter(hxWidgetEvent* event);
+    void OnMapButtonLeave(hxWidgetEvent* event);
+    void OnMapCloseClick(hxWidgetEvent* event);
+    void OnMapGotoClick(hxWidgetEvent* event);
+    void OnMapFloor1(hxWidgetEvent* event);
+    void OnMapFloor2(hxWidgetEvent* event);
+    void OnMapFloorB(hxWidgetEvent* event);
 
     bool IsPaused() const { return m_bPaused; }
     bool IsJournalOpen() const { return m_bJournalOpen; }
@@ -67,6 +127,22 @@ public:
     void OnChronometerEnter(hxWidgetEvent* event);
     void OnChronometerLeave(hxWidgetEvent* event);
     void OnNothing(hxWidgetEvent*) {}
+    // Journal and guide callbacks.
+    void OnBookClick(hxWidgetEvent* event);
+    void OnBookCloseClick(hxWidgetEvent* event);
+    void OnJournalRight(hxWidgetEvent* event);
+    void OnJournalLeft(hxWidgetEvent* event);
+    void OnBookRealEnter(hxWidgetEvent* event);
+    void OnBookRealLeave(hxWidgetEvent* event);
+    void OnPageButtonEnter(hxWidgetEvent* event);
+    void OnPageButtonExit(hxWidgetEvent* event);
+    void OnGuideClick(hxWidgetEvent* event);
+    void OnGuideCloseClick(hxWidgetEvent* event);
+    void OnGuideRight(hxWidgetEvent* event);
+    void OnGuideLeft(hxWidgetEvent* event);
+
+    // Only page 0 of the guide is ever shown.
+    static constexpr int kGuidePageBound = 0;
 
     bool m_bPaused = false;  // the fast menu is open: the game clock freezes
     bool m_bGuideOpen = false;
@@ -96,6 +172,12 @@ public:
     Spring m_MapSpring;
 
 private:
+    void RegisterPageCallbacks();
+    void UnregisterPageCallbacks();
+    void RegisterMapCallbacks();
+    void UnregisterMapCallbacks();
+    // Replaces the floor on screen, without fade-in or clouds.
+    void ChangeMapFloor(const char* layout);
     // Leaves the fast menu: its opening shown whole and stopped, the clock
     // thawed.
     void Unpause();

@@ -348,7 +348,10 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
             LoadMenuButton(entry.covered);
         RemoveSave();
         m_app->m_FoundWindow.m_bVisible = entry.foundWindow;
-        m_app->m_pMiniZoomFrame->m_bTailPlaying = entry.tail;
+        // The small frame's particle tail, playing.
+        constexpr const char* kTail = "screen\\Particles\\Tail_800x600\\500x500.xml";
+        if (entry.tail)
+            g_pAnimationManager->CreateAnimation(kTail)->Play();
         m_app->m_Inventory.m_bHudHidden = entry.hudHidden;
         TGameScreen* scene = m_app->m_pCurrentScreen;
         probe.game.m_HiddenObjects.clear();
@@ -361,7 +364,7 @@ TEST_F(FrameHooksTest, ShutdownSavesOnlyInAQuietScene)
         m_app->m_pCurrentScreen = scene;
         EXPECT_EQ(SaveExists(), entry.saves);
         m_app->m_FoundWindow.m_bVisible = false;
-        m_app->m_pMiniZoomFrame->m_bTailPlaying = false;
+        g_pAnimationManager->UnloadByName(kTail);
         m_app->SetState(STATE_SCREEN_01, true);
     }
 }

@@ -227,9 +227,8 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
     ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
     StopApp();
     const std::vector<std::pair<std::string, int>> objects = {
-        {"TTrailer", 3},       {"TZoomScreenFrame", 3}, {"TScreen_01", 1},
+        {"TTrailer", 3},       {"TScreen_01", 1},
         {"TScreen_130", 1},    {"TScreen_24", 1},
-        {"TMap", 1},
         {"TVideoPlayer", 1},
     };
     for (const auto& [name, count] : objects) {

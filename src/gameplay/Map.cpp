@@ -1,0 +1,98 @@
+#include "gameplay/Map.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/ThxFunctor.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxRegisterCallback.h"
+#include "engine/hxWidget.h"
+#include "game/GameApp.h"
+
+namespace {
+
+using Handler = void (TMap::*)(hxWidgetEvent*);
+
+struct CallbackEntry {
+    const char* name;
+    Handler handler;
+};
+
+constexpr CallbackEntry kCallbacks[] = {
+    {"map_icon_mouse_enter", &TMap::OnIconMouseEnter},
+    {"map_icon_mouse_leave", &TMap::OnIconMouseLeave},
+    {"map_icon_mouse_up", &TMap::OnNothing},
+    {"map_close_button_mouse_enter", &TMap::OnNothing},
+    {"map_close_button_mouse_leave", &TMap::OnCloseButtonMouseLeave},
+};
+
+constexpr int kScaleProperty = 3;  // float
+constexpr int kHoverFrames = 10;
+
+} // namespace
+
+TMap::TMap()
+{
+    for (const CallbackEntry& entry : kCallbacks)
+        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TMap>>(this, entry.handler));
+}
+
+TMap::~TMap()
+{
+    for (const CallbackEntry& entry : kCallbacks)
+        hxRegisterCallback::Unregister(entry.name);
+}
+
+void TMap::OnIconMouseEnter(hxWidgetEvent* event)
+{
+    if (event != nullptr)
+        PlayIconGrow(event->sender);
+}
+
+void TMap::OnIconMouseLeave(hxWidgetEvent* event)
+{
+    if (event != nullptr)
+        PlayIconShrink(event->sender);
+}
+
+void TMap::OnCloseButtonMouseLeave(hxWidgetEvent*)
+{
+    if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
+        cursor->SetKind(1);
+}
+
+void TMap::PlayIconGrow(hxWidget* widget)
+{
+    PlayIconScale(widget, "0.95", "1.0");
+}
+
+void TMap::PlayIconShrink(hxWidget* widget)
+{
+    PlayIconScale(widget, "1.0", "0.95");
+}
+
+void TMap::PlayIconScale(hxWidget* widget, const char* from, const char* to)
+{
+    if (widget == nullptr || g_pAnimationManager == nullptr)
+        return;
+    ++m_iIconAnimationCounter;
+    const std::string name = std::to_string(m_iIconAnimationCounter);
+    hxAnimationContainer* animation = g_pAnimationManager->CreateAnimation(name.c_str());
+    m_pIconAnimation = animation;
+    if (animation == nullptr)
+        return;
+    const std::string widgetName = widget->GetName();
+    animation->AddKey("Scale", widgetName.c_str(), kScaleProperty, hxController_Linear, 0, from);
+    animation->AddKey("Scale", widgetName.c_str(), kScaleProperty, hxController_Linear, kHoverFrames, to);
+    animation->PlayRange(0, kHoverFrames, false, hxMakeFunctor(this, &TMap::OnIconAnimationDone));
+}
+
+void TMap::OnIconAnimationDone(hxWidgetEvent* event)
+{
+    if (event == nullptr || event->animation == nullptr || g_pAnimationManager == nullptr)
+        return;
+    if (event->animation == m_pIconAnimation)
+        m_pIconAnimation = nullptr;
+    g_pAnimationManager->Unload(event->animation);
+}
