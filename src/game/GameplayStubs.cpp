@@ -34,21 +34,3 @@ TZoomScreenFrame::TZoomScreenFrame(std::string layout, std::string, std::string,
 void TZoomScreenFrame::SetNames(std::string, std::string, std::string) {}
 
 void TZoomScreenFrame::CopySetup(int, int, int, int) {}
-
-TTrailer::TTrailer(std::string folder, int number, TGameState nextState, bool, std::string, int, std::string)
-    : m_sFolder(std::move(folder)), m_iNumber(number), m_iNextState(nextState)
-{
-}
-
-void TTrailer::Update()
-{
-    if (m_bRunning)
-        End();
-}
-
-void TTrailer::End()
-{
-    m_bRunning = false;
-    if (GameApp* app = GameApp::Get())
-        app->SetState(m_iNextState, false);
-}
