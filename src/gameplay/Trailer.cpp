@@ -245,6 +245,7 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
         const std::string click = "TrailerClick" + std::to_string(m_iId);
         std::string callback;
         for (hxWidget* widget : *set) {
+            callback.clear();
             widget->GetProperty("OnClickCallback", callback);
             if (callback.empty())
                 widget->SetProperty("OnClickCallback", click.c_str(), 0);
