@@ -15,6 +15,7 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
+#include "engine/hxRegisterCallback.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Trailer.h"
 #include "storage/GroupFileStore.h"
@@ -278,6 +279,21 @@ TEST_F(Trailers, StartWithoutResetAppendsThePhrasesAgain)
     trailer.Start(nullptr);
     EXPECT_EQ(trailer.m_Phrases.size(), 2u);
     EXPECT_EQ(trailer.m_iCurrent, 1);
+}
+
+TEST_F(Trailers, ADestroyedTrailerLeavesNothingThatCallsIt)
+{
+    TTrailer& trailer = Embedded({});
+    trailer.Start(Counting());
+    Click("TrailerSkip");
+    ASSERT_TRUE(Playing("screen\\Trailer_01_1\\fadeout.xml"));
+    m_pEmbedded.reset();
+    EXPECT_EQ(m_iEndDeleted, 1);
+    // Its names are free, and its fade-out ends without it.
+    hxRegisterCallback::Run("TrailerClick1011", nullptr);
+    hxRegisterCallback::Run("TrailerSkipBtn1011", nullptr);
+    Frames(60);
+    EXPECT_EQ(m_iEndCalls, 0);
 }
 
 // ---- Phrases, clicks and the skip button
