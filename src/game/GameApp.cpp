@@ -392,10 +392,12 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
         TTrailer* trailer = state == STATE_TRAILER1   ? m_pTrailer1.get()
                             : state == STATE_TRAILER2 ? m_pTrailer2.get()
                                                       : m_pTrailer3.get();
-        trailer->Start();
         m_pCurrentScreen = nullptr;
         m_iState = state;
         TraceState();
+        // A trailer without data ends inside Start; its state change is
+        // queued behind this one.
+        trailer->Start(nullptr);
         return;
     }
     case STATE_EXIT:
@@ -512,9 +514,9 @@ void GameApp::ResetGame()
     for (int state = kFirstSceneState; state <= kLastSceneState; ++state)
         m_apScreens[static_cast<size_t>(state - kFirstSceneState)] = CreateSceneObject(state);
     m_pVoice = std::make_unique<TVoice>();
-    m_pTrailer1 = std::make_unique<TTrailer>("screen\\Trailer1", 1, STATE_SCREEN_01, true, "", -1, "");
-    m_pTrailer2 = std::make_unique<TTrailer>("screen\\Trailer2", 2, STATE_MAIN_MENU, true, "", -1, "");
-    m_pTrailer3 = std::make_unique<TTrailer>("screen\\Trailer3", 3, STATE_MAIN_MENU, true, "", -1, "");
+    m_pTrailer1 = std::make_unique<TTrailer>(1, true, "", -1, "", "screen\\Trailer1", STATE_SCREEN_01);
+    m_pTrailer2 = std::make_unique<TTrailer>(2, true, "", -1, "", "screen\\Trailer2", STATE_MAIN_MENU);
+    m_pTrailer3 = std::make_unique<TTrailer>(3, true, "", -1, "", "screen\\Trailer3", STATE_MAIN_MENU);
     ResetFoundTasks();
     m_Inventory.ClearAll();
     m_TutorialWindow.Reset();

@@ -33,6 +33,7 @@
 #include "game/GameScreen.h"
 #include "game/GameState.h"
 #include "game/GameplayStubs.h"
+#include "gameplay/Trailer.h"
 
 class TMenu;
 class TSoundEffectManager;

@@ -26,20 +26,3 @@ bool THiddenObjectGame::IsTesterProfile()
     return app != nullptr && app->IsTesterProfile(2);
 }
 
-TTrailer::TTrailer(std::string folder, int number, TGameState nextState, bool, std::string, int, std::string)
-    : m_sFolder(std::move(folder)), m_iNumber(number), m_iNextState(nextState)
-{
-}
-
-void TTrailer::Update()
-{
-    if (m_bRunning)
-        End();
-}
-
-void TTrailer::End()
-{
-    m_bRunning = false;
-    if (GameApp* app = GameApp::Get())
-        app->SetState(m_iNextState, false);
-}

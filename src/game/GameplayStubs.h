@@ -1,9 +1,9 @@
 #pragma once
 
-// Stand-ins for the gameplay objects, dialogs and trailers the application
-// owns, until their own classes exist. Each offers the operations the shell
-// calls, doing the little the shell depends on (the cursor loads its layout,
-// the trailer moves on to its next state), and traces its making and its end
+// Stand-ins for the gameplay objects and dialogs the application owns, until
+// their own classes exist. Each offers the operations the shell calls, doing
+// the little the shell depends on (the cursor loads its layout), and traces
+// its making and its end
 // ("stub: built <class>", "stub: freed <class>"), so that a run shows every
 // object made and freed once. Main thread.
 
@@ -56,26 +56,5 @@ public:
 
 private:
     TStubLife m_Life{"TVideoPlayer"};
-};
-
-// A story phrase sequence; stand-alone trailers end by setting their next
-// state.
-class TTrailer {
-public:
-    TTrailer(std::string folder, int number, TGameState nextState, bool standAlone, std::string endSound,
-             int endMusic, std::string endVoice);
-    void Reset() {}
-    // The stand-in has no phrases: it ends at its first update.
-    void Start() { m_bRunning = true; }
-    void Update();
-    void End();
-
-    std::string m_sFolder;
-    int m_iNumber;
-    TGameState m_iNextState;
-    bool m_bRunning = false;
-
-private:
-    TStubLife m_Life{"TTrailer"};
 };
 

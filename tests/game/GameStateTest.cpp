@@ -142,10 +142,10 @@ TEST_F(GameStates, SceneToTrailerSavesOnce)
     GoTo(STATE_TRAILER1);
     EXPECT_EQ(Saves(), before + 1);
     EXPECT_EQ(m_app->GetCurrentScreen(), nullptr);
-    EXPECT_TRUE(m_app->m_pTrailer1->m_bRunning);
-    // The stand-in trailer ends at once and moves on to its next state.
-    Run(30);
-    EXPECT_EQ(m_app->m_iState, STATE_SCREEN_01);
+    // A trailer without data fades out at once and moves on to its next
+    // state.
+    ASSERT_TRUE(RunUntilState(STATE_SCREEN_01, 2000));
+    EXPECT_EQ(Saves(), before + 2);
 }
 
 TEST_F(GameStates, ScenesById)
@@ -227,8 +227,9 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
     ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
     StopApp();
     const std::vector<std::pair<std::string, int>> objects = {
-        {"TTrailer", 3},       {"TScreen_01", 1},
-        {"TScreen_130", 1},    {"TScreen_24", 1},
+        {"TScreen_01", 1},
+        {"TScreen_130", 1},
+        {"TScreen_24", 1},
         {"TVideoPlayer", 1},
     };
     for (const auto& [name, count] : objects) {

@@ -57,16 +57,22 @@ TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
                                   "sound sounds\\click\\x.wav 0.2\n"
                                   "video video\\intro1.ogg 10 64 48\n"
                                   "file Extras_music\\a.mp3 100\n"
-                                  "text menu_msg \"Enter your name\"\n",
+                                  "text menu_msg \"Enter your name\"\n"
+                                  "line screen\\T1\\text \"Two words\"\n"
+                                  "line screen\\T1\\text \"\"\n",
                                   "mixed.txt", manifest, error))
         << error;
     ASSERT_EQ(manifest.animations.size(), 1u);
     EXPECT_EQ(manifest.animations[0].frames, 4);
     ASSERT_EQ(manifest.animations[0].tracks.size(), 1u);
     EXPECT_EQ(manifest.animations[0].tracks[0].propertyType, 3);
+    ASSERT_EQ(manifest.textLines.size(), 2u);
+    EXPECT_EQ(manifest.textLines[0].text, "Two words");
+    EXPECT_EQ(manifest.textLines[1].text, "");
     EXPECT_EQ(DemoData::ManifestFiles(manifest),
               (std::vector<std::string>{"Extras_music\\a.mp3", "fonts\\LANG0\\a.png", "fonts\\LANG0\\a.txt",
-                                        "loc.xml", "loc_eng.ini", "Screen\\Cursor\\arrow.xml", "sounds\\click\\x.wav", "video\\intro1.ogg",
+                                        "loc.xml", "loc_eng.ini", "Screen\\Cursor\\arrow.xml", "screen\\T1\\text",
+                                        "sounds\\click\\x.wav", "video\\intro1.ogg",
                                         "video\\intro1_lo.ivf"}));
 }
 
@@ -95,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                                            BadLine{"video a.ogg 10 30 30", "multiples of 4"},
                                            BadLine{"file a.mp3 0", "1 to 16777216"},
                                            BadLine{"text a \"open", "unclosed quote"},
+                                           BadLine{"line a.txt", "line <path> <text>"},
                                            BadLine{"frobnicate", "unknown command"}));
 
 TEST(DemoManifest, NamesTheGameLooksFor)

@@ -75,6 +75,8 @@ bool WriteAll(const Manifest& manifest, const std::string& root, GenerateResult&
     }
     if (!WriteIniFiles(root, manifest.iniLines, error))
         return Fail(result, error);
+    if (!WriteTextFiles(root, manifest.textLines, error))
+        return Fail(result, error);
     if (!manifest.texts.empty() && !WriteLocalisation(root, manifest.texts, error))
         return Fail(result, error);
     return true;

@@ -302,6 +302,10 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                 if (count != 3)
                     return fail("text <section> <text>");
                 manifest.texts.push_back({words[1], words[2]});
+            } else if (command == "line") {
+                if (count != 3)
+                    return fail("line <path> <text>");
+                manifest.textLines.push_back({words[1], words[2]});
             } else {
                 return fail("unknown command " + command);
             }
@@ -360,6 +364,8 @@ std::vector<std::string> ManifestFiles(const Manifest& manifest)
     for (const auto& file : manifest.files)
         add(file.path);
     for (const auto& line : manifest.iniLines)
+        add(line.file);
+    for (const auto& line : manifest.textLines)
         add(line.file);
     if (!manifest.texts.empty()) {
         add("loc.xml");

@@ -22,6 +22,8 @@
 //                                      copies (never decodes), up to 16 MB
 //   ini <file> <section> <key> <value> one line of a settings file
 //   text <section> <text>              one entry of the localisation table
+//   line <path> <text>                 appends one line (CR LF) to a plain text
+//                                      file; "" gives an empty line
 //
 // Bitmaps without an "Image" get one made for them ("<layout folder>\<name>.png"
 // at the widget's size); check boxes and sliders likewise get their pictures.
@@ -108,6 +110,11 @@ struct TextEntry {
     std::string text;
 };
 
+struct TextFileLine {
+    std::string file;
+    std::string text;
+};
+
 struct Manifest {
     std::vector<LayoutSpec> layouts;
     std::vector<AnimationSpec> animations;
@@ -118,6 +125,7 @@ struct Manifest {
     std::vector<FileSpec> files;
     std::vector<IniLine> iniLines;
     std::vector<TextEntry> texts;
+    std::vector<TextFileLine> textLines;
 };
 
 inline constexpr std::string_view kDefaultFont = "fonts\\vinerhanditc16bold.txt";

@@ -370,4 +370,25 @@ bool WriteIniFiles(const std::string& root, const std::vector<IniLine>& lines, s
     return true;
 }
 
+bool WriteTextFiles(const std::string& root, const std::vector<TextFileLine>& lines, std::string& error)
+{
+    std::vector<std::string> files;
+    std::map<std::string, std::string> text;
+    for (const TextFileLine& line : lines) {
+        if (std::find(files.begin(), files.end(), line.file) == files.end())
+            files.push_back(line.file);
+        text[line.file] += line.text + "\r\n";
+    }
+    for (const std::string& file : files) {
+        std::string diskPath;
+        if (!PrepareFile(root, file, diskPath)) {
+            error = file + ": bad file name";
+            return false;
+        }
+        if (!WriteBytes(diskPath, text[file], error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace DemoData

@@ -59,6 +59,10 @@ private:
 [[nodiscard]] bool WriteLocalisation(const std::string& root, const std::vector<TextEntry>& texts, std::string& error);
 // Every settings file of the lines, sections and keys in manifest order.
 [[nodiscard]] bool WriteIniFiles(const std::string& root, const std::vector<IniLine>& lines, std::string& error);
+// Every plain text file of the lines, each line ended by CR LF, in manifest
+// order.
+[[nodiscard]] bool WriteTextFiles(const std::string& root, const std::vector<TextFileLine>& lines,
+                                  std::string& error);
 
 // Sounds: a 44-byte canonical WAV header, then PCM (".wav") or an Ogg Vorbis
 // stream whose decoded PCM the header describes (".ogg"); 44,100 Hz, 16-bit.
