@@ -422,18 +422,16 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     }
 }
 
-// A tinted "over" of eight pixels (CopyOverTinted's arithmetic in 32-bit
-// lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
+// A tinted "over" of eight pixels (CopyOverTinted's arithmetic, alphas in
+// 32-bit lanes, channels in 16-bit lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
 // from the "over" rule (the weight from the table, padded for the last
 // entry), channels clamped at 255; sa = 0 keeps the destination.
 __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i k255 = _mm256_set1_epi32(255);
     const __m256i one = _mm256_set1_epi32(1);
     // Products of two values below 2^16 whose product also stays below 2^16
-    // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0);
-    // only the products with the tint need 32 bits.
+    // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0).
     const __m256i x = _mm256_mullo_epi16(colorAlpha, _mm256_srli_epi32(s, 24));
     const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
     const __m256i da = _mm256_srli_epi32(d, 24);
@@ -448,36 +446,35 @@ __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d,
                                                       _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
                                _mm256_set1_epi32(0xFFFF));
     const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
-    const __m256i red = _mm256_shuffle_epi32(tint, 0x00);
-    const __m256i green = _mm256_shuffle_epi32(tint, 0x55);
-    const __m256i blue = _mm256_shuffle_epi32(tint, 0xAA);
-    const __m256i sr = _mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask);
-    const __m256i sg = _mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask);
-    const __m256i sb = _mm256_and_si256(s, byteMask);
-    const __m256i dr = _mm256_and_si256(_mm256_srli_epi32(d, 16), byteMask);
-    const __m256i dg = _mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask);
-    const __m256i db = _mm256_and_si256(d, byteMask);
-    const __m256i r = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sr, w), red),
-                         _mm256_slli_epi32(_mm256_mullo_epi16(dr, inv), 8)),
-        16);
-    const __m256i g = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sg, w), green), 8),
-                         _mm256_mullo_epi16(dg, inv)),
-        8);
-    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sb, w), blue), 16),
-                                       _mm256_srli_epi32(_mm256_mullo_epi16(db, inv), 8));
-    const __m256i out = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24), _mm256_slli_epi32(_mm256_min_epu32(r, byteMask), 16)),
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epu32(g, byteMask), 8), _mm256_min_epu32(b, byteMask)));
+    // The channels in 16-bit lanes, four pixels a half. With P = s_c x w
+    // (below 2^16) and P x t = H x 2^16 + L, red and green are
+    // (P x t + 256 d_c x inv) >> 16 and ((P x t) >> 8 + d_c x inv) >> 8,
+    // both H + ((L >> 8) + d_c x inv) >> 8; blue is H + (d_c x inv) >> 8.
+    // Every sum fits 16 bits.
+    const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+    const __m256i redGreen = _mm256_set1_epi64x(0x0000FFFFFFFF0000LL);
+    auto half = [&](__m256i s16, __m256i d16, __m256i w16, __m256i inv16) __attribute__((target("avx2"), always_inline)) {
+        const __m256i p = _mm256_mullo_epi16(s16, w16);
+        const __m256i high = _mm256_mulhi_epu16(p, tint);
+        const __m256i low = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(p, tint), 8), redGreen);
+        const __m256i kept = _mm256_srli_epi16(_mm256_add_epi16(low, _mm256_mullo_epi16(d16, inv16)), 8);
+        return _mm256_min_epu16(_mm256_add_epi16(high, kept), _mm256_set1_epi16(255));
+    };
+    const __m256i lo = half(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                            _mm256_unpacklo_epi32(w2, w2), _mm256_unpacklo_epi32(inv2, inv2));
+    const __m256i hi = half(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                            _mm256_unpackhi_epi32(w2, w2), _mm256_unpackhi_epi32(inv2, inv2));
+    const __m256i out = _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24),
+                                        _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF)));
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(sa, zero));
 }
 
 __attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
                                                            uint32_t red, uint32_t green, uint32_t blue,
                                                            uint32_t colorAlpha) {
-    const __m256i tint = _mm256_setr_epi32(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0,
-                                           static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0);
+    // Per pixel blue, green, red (and 0 for alpha) in 16-bit lanes.
+    const __m256i tint = _mm256_set1_epi64x(static_cast<long long>(blue | green << 16 | uint64_t{red} << 32));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(colorAlpha));
     int32_t i = 0;
     for (; i + 8 <= width; i += 8) {
@@ -492,7 +489,11 @@ __attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, u
         const __m256i lanes = FirstLanes(width - i);
         const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
         int* target = reinterpret_cast<int*>(out + i);
-        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, _mm256_maskload_epi32(target, lanes), tint, alpha));
+        // Lanes past the row read as opaque black, so that a row over opaque
+        // pixels keeps the weights without a table lookup.
+        const __m256i d = _mm256_or_si256(_mm256_maskload_epi32(target, lanes),
+                                          _mm256_andnot_si256(lanes, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, d, tint, alpha));
     }
 }
 
