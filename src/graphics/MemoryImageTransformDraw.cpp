@@ -322,6 +322,18 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
     for (int t = 0; t < 4; ++t) {
         opaquePairAlphas[t] = _mm256_or_si256(opaqueAlphas[t], _mm256_slli_epi32(opaqueAlphas[t], 16));
     }
+    // When each texel's alpha fits a signed byte and each row's pair of
+    // alphas sums to at most 128 (a draw at half a pixel gives 63 each), a
+    // pair's sum c0 x a0 + c1 x a1 is one byte multiply-add below 2^15, and
+    // the two pairs add to the sum below 2^16 that the 16-bit products give.
+    const int pairAlpha[4] = {_mm256_cvtsi256_si32(opaqueAlphas[0]), _mm256_cvtsi256_si32(opaqueAlphas[1]),
+                              _mm256_cvtsi256_si32(opaqueAlphas[2]), _mm256_cvtsi256_si32(opaqueAlphas[3])};
+    const bool pairSums = pairAlpha[0] + pairAlpha[1] <= 128 && pairAlpha[2] + pairAlpha[3] <= 128 &&
+                          std::max({pairAlpha[0], pairAlpha[1], pairAlpha[2], pairAlpha[3]}) <= 127;
+    // A white draw whose opaque samples are solid writes them as they are.
+    const bool solidRow = setup.normal && setup.white && _mm256_cvtsi256_si32(opaqueAlphaSum) > 250;
+    const __m256i topPair = _mm256_set1_epi16(static_cast<int16_t>(pairAlpha[0] | pairAlpha[1] << 8));
+    const __m256i bottomPair = _mm256_set1_epi16(static_cast<int16_t>(pairAlpha[2] | pairAlpha[3] << 8));
     const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -340,6 +352,29 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
                                                     _mm256_set1_epi32(-1))) == -1) {
             // Opaque texels: the alphas are known, only the colours are summed.
             alphaSum = opaqueAlphaSum;
+            if (pairSums) {
+                // Channel sums in 16-bit lanes, each pixel's four in a row;
+                // packed as bytes they are the sums >> 8, placed where the
+                // compose step takes them.
+                auto sums = [&](__m256i topTexels, __m256i bottomTexels) __attribute__((target("avx2"), always_inline)) {
+                    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(topTexels, topPair),
+                                                              _mm256_maddubs_epi16(bottomTexels, bottomPair)),
+                                             8);
+                };
+                const __m256i packed =
+                    _mm256_packus_epi16(sums(_mm256_unpacklo_epi8(texels[0], texels[1]),
+                                             _mm256_unpacklo_epi8(texels[2], texels[3])),
+                                        sums(_mm256_unpackhi_epi8(texels[0], texels[1]),
+                                             _mm256_unpackhi_epi8(texels[2], texels[3])));
+                if (solidRow) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_or_si256(packed, alphaByte));
+                    return;
+                }
+                rbSum = _mm256_slli_epi16(_mm256_and_si256(packed, pairMask), 8);
+                gSum = _mm256_and_si256(packed, _mm256_set1_epi32(0xFF00));
+                ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
+                return;
+            }
             rbSum = _mm256_setzero_si256();
             gSum = _mm256_setzero_si256();
 #pragma GCC unroll 4
@@ -348,6 +383,13 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
                                          _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), opaquePairAlphas[t]));
                 gSum = _mm256_add_epi16(
                     gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), opaqueAlphas[t]));
+            }
+            if (solidRow) {
+                const __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);
+                const __m256i g = _mm256_and_si256(gSum, _mm256_set1_epi32(0xFF00));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
+                                    _mm256_or_si256(alphaByte, _mm256_or_si256(rb, g)));
+                return;
             }
         } else {
             SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
