@@ -46,20 +46,6 @@ int64_t TruncSaturated(double value) {
     return static_cast<int64_t>(value);
 }
 
-// n / d rounded toward zero, as the operator divides, d non-zero. Every row
-// of a draw divides by its step: a step of one texel is a shift, and values
-// that fit 32 bits take the shorter division.
-inline int64_t Quotient(int64_t n, int64_t d) {
-    if (d == 65536) {
-        return (n + ((n >> 63) & 0xFFFF)) >> 16;
-    }
-    if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max() &&
-        d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max()) {
-        return static_cast<int32_t>(n) / static_cast<int32_t>(d);
-    }
-    return n / d;
-}
-
 // Narrows [first, last] so that the 2 x 2 neighbourhood of every sample
 // position s + i * step (16.16) lies inside 0 .. limit - 1. False when the
 // row has no such sample.
@@ -68,14 +54,14 @@ bool NarrowSpan(int64_t s, int64_t step, int64_t limit, int64_t& first, int64_t&
         if ((s >> 16) >= limit - 1) {
             return false;
         }
-        first = std::max(first, Quotient(65536 - s, step));
-        last = std::min(last, Quotient(limit * 65536 - s - 0x17FFF, step));
+        first = std::max(first, StepQuotient(65536 - s, step));
+        last = std::min(last, StepQuotient(limit * 65536 - s - 0x17FFF, step));
     } else if (step <= -1) {
         if (s < 0) {
             return false;
         }
-        first = std::max(first, Quotient(limit * 65536 - s - 0x27FFF, step));
-        last = std::min(last, Quotient(0x7FFF - s, step));
+        first = std::max(first, StepQuotient(limit * 65536 - s - 0x27FFF, step));
+        last = std::min(last, StepQuotient(0x7FFF - s, step));
     } else if (s < 0 || s >= (limit - 1) * 65536) {
         return false;
     }
