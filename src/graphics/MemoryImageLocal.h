@@ -2,6 +2,8 @@
 
 // Private to the memory image's drawing files: pixel access to a source image
 // in either of its forms, the saturation table and the "over" blend tables.
+// The rasteriser, which draws into memory images, takes its instruction-set
+// level from here too.
 
 #include <algorithm>
 #include <cstddef>
