@@ -1,8 +1,9 @@
-// The rasteriser's vector spans against its scalar loop: random triangles
-// (spans of 1..67 pixels at every start, texture steps of any size and
-// sign, texels before, inside and past the texture) over textures with runs
-// of transparent, opaque and translucent texels, drawn once per instruction
-// set level onto the same destination and compared bit for bit.
+// The rasteriser's vector spans (the unfiltered blend, untinted and tinted)
+// against its scalar loop: random triangles (spans of 1..67 pixels at every
+// start, texture steps of any size and sign, texels before, inside and past
+// the texture) over textures with runs of transparent, opaque and translucent
+// texels, drawn once per instruction set level onto the same destination and
+// compared bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,19 @@ TEST(TriangleSpanSimd, BlendedSpansAgreeWithTheScalarLoop)
     SimdLimitScope scope;
     constexpr int kWidth = 80;
     constexpr int kHeight = 24;
-    const FillFunc fill = Fillers[FORMAT_RGB888 * 32 + (FILL_TEXTURED | FILL_BLEND)];
-    ASSERT_NE(fill, nullptr);
+    const FillFunc plain = Fillers[FORMAT_RGB888 * 32 + (FILL_TEXTURED | FILL_BLEND)];
+    const FillFunc tinted = Fillers[FORMAT_RGB888 * 32 + (FILL_TEXTURED | FILL_BLEND | FILL_TINT)];
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(tinted, nullptr);
     std::mt19937 random(27);
-    const Tint white{255, 255, 255, 255};
     int changed = 0;  // triangles that changed some pixel
-    for (int n = 0; n < 500; ++n) {
+    for (int n = 0; n < 800; ++n) {
+        // Untinted, and tinted with channels 0..255 (now and then the
+        // alpha whole, which copies where the texel is opaque).
+        const bool withTint = n % 2 == 1;
+        const FillFunc fill = withTint ? tinted : plain;
+        auto channel = [&] { return static_cast<int32_t>(random() % 256); };
+        const Tint tint{n % 6 == 1 ? 255 : channel(), channel(), channel(), channel()};
         const int32_t textureWidth = 1 + static_cast<int32_t>(random() % 24);
         const int32_t textureHeight = 1 + static_cast<int32_t>(random() % 24);
         const std::vector<uint32_t> texels =
@@ -93,7 +101,7 @@ TEST(TriangleSpanSimd, BlendedSpansAgreeWithTheScalarLoop)
                     canvas.At(x, y) = dest[static_cast<size_t>(y) * kWidth + x];
                 }
             }
-            fill(records, canvas.Pixels(), canvas.PitchBytes(), &texture, &white);
+            fill(records, canvas.Pixels(), canvas.PitchBytes(), &texture, &tint);
             ASSERT_TRUE(canvas.GuardIntact()) << "triangle " << n;
             if (level == SimdLevel::Scalar) {
                 scalar = canvas.Words();
@@ -114,7 +122,7 @@ TEST(TriangleSpanSimd, BlendedSpansAgreeWithTheScalarLoop)
             }
         }
     }
-    EXPECT_GT(changed, 250);
+    EXPECT_GT(changed, 400);
 }
 
 }  // namespace
