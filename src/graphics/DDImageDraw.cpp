@@ -422,9 +422,41 @@ struct TintRowRules {
     uint32_t mK;         // the colour's alpha
     uint32_t mMask[3];   // red, green, blue (TintOverChannels)
     uint32_t mLevel[3];  // red, green, blue; all equal for GreyOver32
+    // Filled by ByteLevels: TintOverChannels with each channel a whole byte
+    // of the low three, the level of each byte in 16-bit lanes (0 for the
+    // top byte) and the channels' bytes.
+    bool mByteChannels = false;
+    uint64_t mByteLevels = 0;
+    uint32_t mChannelBytes = 0;
 };
 
-__attribute__((target("avx2"))) inline __m256i TintOver8(__m256i n, __m256i d, const TintRowRules& rules) {
+// Sets the byte-lane fields of `rules`.
+void ByteLevels(TintRowRules& rules) {
+    rules.mByteChannels = false;
+    if (rules.mGrey) {
+        return;
+    }
+    uint64_t levels = 0;
+    uint32_t bytes = 0;
+    for (int c = 0; c < 3; ++c) {
+        int byte = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (rules.mMask[c] == 0xFFu << (8 * k)) {
+                byte = k;
+            }
+        }
+        if (byte < 0 || (bytes & rules.mMask[c]) != 0) {
+            return;
+        }
+        bytes |= rules.mMask[c];
+        levels |= uint64_t{rules.mLevel[c] & 0xFFFF} << (16 * byte);
+    }
+    rules.mByteChannels = true;
+    rules.mByteLevels = levels;
+    rules.mChannelBytes = bytes;
+}
+
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintOver8(__m256i n, __m256i d, const TintRowRules& rules) {
     const __m256i a = _mm256_srli_epi32(n, 24);
     // 256 - a k / 255; a k fits 16 bits and (x + 1 + (x >> 8)) >> 8 is x / 255 there.
     const __m256i ak = _mm256_mullo_epi16(a, _mm256_set1_epi32(static_cast<int>(rules.mK)));
@@ -433,7 +465,29 @@ __attribute__((target("avx2"))) inline __m256i TintOver8(__m256i n, __m256i d, c
         _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(ak, _mm256_set1_epi32(1)), _mm256_srli_epi32(ak, 8)), 8));
     __m256i partial;
     __m256i scaled;
-    if (rules.mGrey) {
+    if (rules.mByteChannels) {
+        // Each channel's rule on its byte is bits 8..15 of
+        // d_c x w + n_c x level (the 32-bit products lose what lies above
+        // bit 15 alike), so the bytes go in 16-bit lanes, four pixels a half.
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i levels = _mm256_set1_epi64x(static_cast<long long>(rules.mByteLevels));
+        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        auto half = [&](__m256i n16, __m256i d16, __m256i w16, __m256i& scaledHalf)
+                        __attribute__((target("avx2"), always_inline)) {
+            const __m256i fromSource = _mm256_mullo_epi16(n16, levels);
+            scaledHalf = _mm256_srli_epi16(fromSource, 8);
+            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d16, w16), fromSource), 8);
+        };
+        __m256i scaledLo;
+        __m256i scaledHi;
+        const __m256i lo = half(_mm256_unpacklo_epi8(n, zero), _mm256_unpacklo_epi8(d, zero),
+                                _mm256_unpacklo_epi32(w2, w2), scaledLo);
+        const __m256i hi = half(_mm256_unpackhi_epi8(n, zero), _mm256_unpackhi_epi8(d, zero),
+                                _mm256_unpackhi_epi32(w2, w2), scaledHi);
+        const __m256i channels = _mm256_set1_epi32(static_cast<int>(rules.mChannelBytes));
+        partial = _mm256_and_si256(_mm256_packus_epi16(lo, hi), channels);
+        scaled = _mm256_and_si256(_mm256_packus_epi16(scaledLo, scaledHi), channels);
+    } else if (rules.mGrey) {
         const __m256i level = _mm256_set1_epi32(static_cast<int>(rules.mLevel[0]));
         const __m256i rbMask = _mm256_set1_epi32(0xFF00FF);
         const __m256i gMask = _mm256_set1_epi32(0xFF00);
@@ -475,6 +529,20 @@ __attribute__((target("avx2"))) inline __m256i TintOver8(__m256i n, __m256i d, c
 __attribute__((target("avx2"))) void TintOverRowAvx2(const uint32_t* native, uint32_t* out, int32_t width,
                                                      const TintRowRules& rules) {
     int32_t i = 0;
+    if (width > 8 && width < 32 && width % 8 != 0) {
+        // A short row (a glyph's) ends with the eight pixels before its end,
+        // read before anything is written: the pixels they share with the
+        // group before get the same values twice.
+        const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + width - 8));
+        const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
+        for (; i + 8 <= width; i += 8) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+            _mm256_storeu_si256(target, TintOver8(n, _mm256_loadu_si256(target), rules));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), TintOver8(lastSource, lastTarget, rules));
+        return;
+    }
     for (; i + 8 <= width; i += 8) {
         __m256i* target = reinterpret_cast<__m256i*>(out + i);
         const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
@@ -1202,6 +1270,7 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
             rules.mMask[c] = view.mMask[c];
             rules.mLevel[c] = colour.mLevel[c];
         }
+        ByteLevels(rules);
         for (int32_t row = 0; row < place.mHeight; ++row) {
             const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY + row) * native.mStride +
                                  static_cast<size_t>(place.mSrcX);

@@ -356,7 +356,7 @@ __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t widt
 // One pixel of a white draw onto an opaque destination, eight at a time:
 // alpha 0 keeps the destination, 255 copies the source, any other alpha a
 // mixes all three channels split with weight a and sets alpha 255.
-__attribute__((target("avx2"))) inline __m256i OntoOpaque8(__m256i s, __m256i d, __m256i a) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i OntoOpaque8(__m256i s, __m256i d, __m256i a) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
     const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
@@ -389,11 +389,28 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
     if (width < 32) {
-        // Short rows (glyphs) mix their kinds of pixels unpredictably: no branches.
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no
+        // branches. A row of 9 or more ends with the eight pixels before its
+        // end, read before anything is written: the pixels they share with
+        // the group before get the same values twice.
+        auto draw = [&](__m256i s, __m256i d) __attribute__((target("avx2"), always_inline)) {
+            return OntoOpaque8(s, d, _mm256_srli_epi32(s, 24));
+        };
+        if (width > 8 && width % 8 != 0) {
+            const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + width - 8));
+            const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
+            for (; i + 8 <= width; i += 8) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+                __m256i* target = reinterpret_cast<__m256i*>(out + i);
+                _mm256_storeu_si256(target, draw(s, _mm256_loadu_si256(target)));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), draw(lastSource, lastTarget));
+            return;
+        }
         for (; i + 8 <= width; i += 8) {
             const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
             __m256i* target = reinterpret_cast<__m256i*>(out + i);
-            _mm256_storeu_si256(target, OntoOpaque8(s, _mm256_loadu_si256(target), _mm256_srli_epi32(s, 24)));
+            _mm256_storeu_si256(target, draw(s, _mm256_loadu_si256(target)));
         }
     }
     for (; i + 8 <= width; i += 8) {
@@ -422,64 +439,76 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     }
 }
 
-// A tinted "over" of eight pixels (CopyOverTinted's arithmetic in 32-bit
-// lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
+// A tinted "over" of eight pixels (CopyOverTinted's arithmetic, alphas in
+// 32-bit lanes, channels in 16-bit lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
 // from the "over" rule (the weight from the table, padded for the last
 // entry), channels clamped at 255; sa = 0 keeps the destination.
-__attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i k255 = _mm256_set1_epi32(255);
     const __m256i one = _mm256_set1_epi32(1);
     // Products of two values below 2^16 whose product also stays below 2^16
-    // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0);
-    // only the products with the tint need 32 bits.
+    // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0).
     const __m256i x = _mm256_mullo_epi16(colorAlpha, _mm256_srli_epi32(s, 24));
     const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
     const __m256i da = _mm256_srli_epi32(d, 24);
-    const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
-    const __m256i outAlpha =
-        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
-    // Over opaque pixels the weight is sa itself (out alpha 255).
-    const __m256i w =
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(da, k255)) == -1
-            ? sa
-            : _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
-                                                      _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
-                               _mm256_set1_epi32(0xFFFF));
+    // Over opaque pixels the weight is sa itself and the out alpha 255.
+    __m256i w = sa;
+    __m256i outAlpha = k255;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, k255)) != -1) {
+        const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
+        outAlpha = _mm256_add_epi32(
+            da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
+        w = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                                                    _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+                             _mm256_set1_epi32(0xFFFF));
+    }
     const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
-    const __m256i red = _mm256_shuffle_epi32(tint, 0x00);
-    const __m256i green = _mm256_shuffle_epi32(tint, 0x55);
-    const __m256i blue = _mm256_shuffle_epi32(tint, 0xAA);
-    const __m256i sr = _mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask);
-    const __m256i sg = _mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask);
-    const __m256i sb = _mm256_and_si256(s, byteMask);
-    const __m256i dr = _mm256_and_si256(_mm256_srli_epi32(d, 16), byteMask);
-    const __m256i dg = _mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask);
-    const __m256i db = _mm256_and_si256(d, byteMask);
-    const __m256i r = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sr, w), red),
-                         _mm256_slli_epi32(_mm256_mullo_epi16(dr, inv), 8)),
-        16);
-    const __m256i g = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sg, w), green), 8),
-                         _mm256_mullo_epi16(dg, inv)),
-        8);
-    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi16(sb, w), blue), 16),
-                                       _mm256_srli_epi32(_mm256_mullo_epi16(db, inv), 8));
-    const __m256i out = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24), _mm256_slli_epi32(_mm256_min_epu32(r, byteMask), 16)),
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epu32(g, byteMask), 8), _mm256_min_epu32(b, byteMask)));
+    // The channels in 16-bit lanes, four pixels a half. With P = s_c x w
+    // (below 2^16) and P x t = H x 2^16 + L, red and green are
+    // (P x t + 256 d_c x inv) >> 16 and ((P x t) >> 8 + d_c x inv) >> 8,
+    // both H + ((L >> 8) + d_c x inv) >> 8; blue is H + (d_c x inv) >> 8.
+    // Every sum fits 16 bits.
+    const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+    const __m256i redGreen = _mm256_set1_epi64x(0x0000FFFFFFFF0000LL);
+    auto half = [&](__m256i s16, __m256i d16, __m256i w16, __m256i inv16) __attribute__((target("avx2"), always_inline)) {
+        const __m256i p = _mm256_mullo_epi16(s16, w16);
+        const __m256i high = _mm256_mulhi_epu16(p, tint);
+        const __m256i low = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(p, tint), 8), redGreen);
+        const __m256i kept = _mm256_srli_epi16(_mm256_add_epi16(low, _mm256_mullo_epi16(d16, inv16)), 8);
+        return _mm256_min_epu16(_mm256_add_epi16(high, kept), _mm256_set1_epi16(255));
+    };
+    const __m256i lo = half(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                            _mm256_unpacklo_epi32(w2, w2), _mm256_unpacklo_epi32(inv2, inv2));
+    const __m256i hi = half(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                            _mm256_unpackhi_epi32(w2, w2), _mm256_unpackhi_epi32(inv2, inv2));
+    const __m256i out = _mm256_or_si256(_mm256_slli_epi32(outAlpha, 24),
+                                        _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF)));
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(sa, zero));
 }
 
 __attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
                                                            uint32_t red, uint32_t green, uint32_t blue,
                                                            uint32_t colorAlpha) {
-    const __m256i tint = _mm256_setr_epi32(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0,
-                                           static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue), 0);
+    // Per pixel blue, green, red (and 0 for alpha) in 16-bit lanes.
+    const __m256i tint = _mm256_set1_epi64x(static_cast<long long>(blue | green << 16 | uint64_t{red} << 32));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(colorAlpha));
     int32_t i = 0;
+    if (width > 8 && width < 32 && width % 8 != 0) {
+        // A short row (a glyph's) ends as in CopyOntoOpaqueRowAvx2.
+        const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + width - 8));
+        const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
+        for (; i + 8 <= width; i += 8) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(
+                target, OverTinted8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)),
+                                    _mm256_loadu_si256(target), tint, alpha));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8),
+                            OverTinted8(lastSource, lastTarget, tint, alpha));
+        return;
+    }
     for (; i + 8 <= width; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         if (_mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {
@@ -492,7 +521,11 @@ __attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, u
         const __m256i lanes = FirstLanes(width - i);
         const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
         int* target = reinterpret_cast<int*>(out + i);
-        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, _mm256_maskload_epi32(target, lanes), tint, alpha));
+        // Lanes past the row read as opaque black, so that a row over opaque
+        // pixels keeps the weights without a table lookup.
+        const __m256i d = _mm256_or_si256(_mm256_maskload_epi32(target, lanes),
+                                          _mm256_andnot_si256(lanes, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, d, tint, alpha));
     }
 }
 
@@ -542,7 +575,7 @@ namespace ImageDraw {
 
 // n + per channel (d * (256 - a)) >> 8 as one word sum, like the scalar
 // rule; a = 255 copies n, a = 0 keeps d.
-__attribute__((target("avx2"))) inline __m256i NativeOver8(__m256i n, __m256i d) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i NativeOver8(__m256i n, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i a = _mm256_srli_epi32(n, 24);
     // 256 - a on the colour lanes, 0 on the alpha lane.
@@ -564,7 +597,19 @@ __attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint3
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
     if (width < 32) {
-        // Short rows (glyphs) mix their kinds of pixels unpredictably: no branches.
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no
+        // branches; a row of 9 or more ends as in CopyOntoOpaqueRowAvx2.
+        if (width > 8 && width % 8 != 0) {
+            const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + width - 8));
+            const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
+            for (; i + 8 <= width; i += 8) {
+                const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
+                __m256i* target = reinterpret_cast<__m256i*>(out + i);
+                _mm256_storeu_si256(target, NativeOver8(n, _mm256_loadu_si256(target)));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), NativeOver8(lastSource, lastTarget));
+            return;
+        }
         for (; i + 8 <= width; i += 8) {
             const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
             __m256i* target = reinterpret_cast<__m256i*>(out + i);
@@ -658,6 +703,9 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
               int32_t height) {
     const OverTables& tables = GetOverTables();
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const bool avx2 = HasAvx2();
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
@@ -669,7 +717,7 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
             // tables; mixed blocks go pixel by pixel.
             const uint32_t* in = fetch.mPixels + rowStart;
 #if defined(__x86_64__)
-            if (HasAvx2()) {
+            if (avx2) {
                 i = width >= 64 ? CopyOverRowAvx2<true>(in, out, width) : CopyOverRowAvx2<false>(in, out, width);
             }
 #endif
@@ -725,12 +773,15 @@ template <typename Fetch>
 void CopyOverTinted(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, size_t dstStride, int32_t width,
                     int32_t height, uint32_t red, uint32_t green, uint32_t blue, uint32_t colorAlpha) {
     const OverTables& tables = GetOverTables();
+#if defined(__SSE2__) && defined(__x86_64__)
+    const bool avx2 = HasAvx2();
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
 #if defined(__SSE2__) && defined(__x86_64__)
         if constexpr (std::is_same_v<Fetch, DirectFetch>) {
-            if (HasAvx2()) {
+            if (avx2) {
                 CopyOverTintedRowAvx2(fetch.mPixels + rowStart, out, width, red, green, blue, colorAlpha);
                 continue;
             }
@@ -765,6 +816,9 @@ void CopyAdditive(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst,
     const uint32_t tg = static_cast<uint32_t>(ClampChannel(color.mGreen)) * colorAlpha / 255;
     const uint32_t tb = static_cast<uint32_t>(ClampChannel(color.mBlue)) * colorAlpha / 255;
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const bool avx2 = HasAvx2();
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
@@ -775,7 +829,7 @@ void CopyAdditive(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst,
             } else if constexpr (std::is_same_v<Fetch, DirectFetch>) {
                 const uint32_t* in = fetch.mPixels + rowStart;
 #if defined(__x86_64__)
-                if (HasAvx2()) {
+                if (avx2) {
                     AdditiveRowAvx2(in, out, width, sourceTranslucent);
                     continue;
                 }
@@ -842,13 +896,16 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
     }
     uint32_t fillEntries[256];
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const bool avx2 = HasAvx2();
+#endif
     for (int32_t row = 0; row < area.mHeight; ++row) {
         uint32_t* out = pixels + static_cast<size_t>(area.mY + row) * stride + static_cast<size_t>(area.mX);
         const OverTables& tables = GetOverTables();
         const uint32_t source = PackColor(color, alpha);
         int32_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-        if (HasAvx2()) {
+        if (avx2) {
             if (row == 0) {
                 for (uint32_t da = 0; da < 256; ++da) {
                     const uint32_t index = OverIndex(alpha, da);

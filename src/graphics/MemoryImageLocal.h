@@ -2,6 +2,8 @@
 
 // Private to the memory image's drawing files: pixel access to a source image
 // in either of its forms, the saturation table and the "over" blend tables.
+// The rasteriser, which draws into memory images, takes its instruction-set
+// level from here too.
 
 #include <algorithm>
 #include <cstddef>
@@ -24,6 +26,19 @@ namespace Glim::ImageDraw {
 enum class SimdLevel : int { Scalar = 0, Sse2 = 1, Avx2 = 2 };
 SimdLevel ActiveSimd();
 void SetSimdLimit(SimdLevel limit);
+
+// n / d rounded toward zero, as the operator divides, d non-zero. Every row
+// of a turned or moved draw divides by its 16.16 step: a step of one texel
+// is a shift, and values that fit 32 bits take the shorter division.
+inline int64_t StepQuotient(int64_t n, int64_t d) {
+    if (d == 65536) {
+        return (n + ((n >> 63) & 0xFFFF)) >> 16;
+    }
+    if (n > INT32_MIN && n <= INT32_MAX && d >= INT32_MIN && d <= INT32_MAX) {
+        return static_cast<int32_t>(n) / static_cast<int32_t>(d);
+    }
+    return n / d;
+}
 
 // Sets count words (16 or 32 bits) from out on to value.
 void FillWords(uint32_t* out, size_t count, uint32_t value);

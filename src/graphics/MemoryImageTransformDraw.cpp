@@ -54,14 +54,14 @@ bool NarrowSpan(int64_t s, int64_t step, int64_t limit, int64_t& first, int64_t&
         if ((s >> 16) >= limit - 1) {
             return false;
         }
-        first = std::max(first, (65536 - s) / step);
-        last = std::min(last, (limit * 65536 - s - 0x17FFF) / step);
+        first = std::max(first, StepQuotient(65536 - s, step));
+        last = std::min(last, StepQuotient(limit * 65536 - s - 0x17FFF, step));
     } else if (step <= -1) {
         if (s < 0) {
             return false;
         }
-        first = std::max(first, (limit * 65536 - s - 0x27FFF) / step);
-        last = std::min(last, (0x7FFF - s) / step);
+        first = std::max(first, StepQuotient(limit * 65536 - s - 0x27FFF, step));
+        last = std::min(last, StepQuotient(0x7FFF - s, step));
     } else if (s < 0 || s >= (limit - 1) * 65536) {
         return false;
     }
@@ -157,9 +157,10 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
         g = _mm256_srli_epi32(_mm256_mullo_epi16(g, tintG), 8);
     }
     __m256i* target = reinterpret_cast<__m256i*>(out);
-    const __m256i d = _mm256_loadu_si256(target);
+    __m256i d;
     __m256i result;
     if (!setup.normal) {
+        d = _mm256_loadu_si256(target);
         if (!setup.white) {
             const __m256i addRb = _mm256_set1_epi32(static_cast<int>(setup.tint[2] | setup.tint[0] << 16));
             const __m256i addG = _mm256_set1_epi32(static_cast<int>(setup.tint[1]));
@@ -172,9 +173,10 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
                                                _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
         const __m256i solid = _mm256_cmpgt_epi32(alphaSum, _mm256_set1_epi32(250));
         if (_mm256_movemask_epi8(solid) == -1) {
-            _mm256_storeu_si256(target, opaque);
+            _mm256_storeu_si256(target, opaque);  // the destination is not read
             return;
         }
+        d = _mm256_loadu_si256(target);
         const __m256i da = _mm256_srli_epi32(d, 24);
         const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
         __m256i blended;
@@ -212,8 +214,28 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
     _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
 }
 
+// Lanes 0 .. count - 1 set (count 0..8).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TailMask(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The last 1..7 samples of a row: `draw(count, scratch)` composes eight
+// samples onto a scratch row holding the row's `count` pixels and opaque
+// black after them (lanes there are per-lane independent and thrown away).
+template <typename Draw>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ComposeTail(int count, uint32_t* out, Draw draw) {
+    const __m256i inside = TailMask(count);
+    alignas(32) uint32_t scratch[8];
+    __m256i* row = reinterpret_cast<__m256i*>(scratch);
+    _mm256_store_si256(row, _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                                _mm256_maskload_epi32(reinterpret_cast<const int*>(out), inside),
+                                                inside));
+    draw(count, scratch);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inside, _mm256_load_si256(row));
+}
+
 // Eight rotated samples a step, the four texels gathered. Samples i .. last
-// of the row; returns the first sample left for the scalar loop. Positions
+// of the row, the last 1..7 through a scratch row; returns last + 1. Positions
 // (16.16) fit 32 bits: the caller checks the source size.
 __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
                                                       int64_t sy, int64_t stepX, int64_t stepY, int64_t i,
@@ -225,16 +247,30 @@ __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, co
     const __m256i origin = _mm256_set1_epi32(static_cast<int>(setup.srcOrigin));
     const bool scaleAlpha = setup.normal && !setup.white;
     const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
-    for (; i + 8 <= last + 1; i += 8) {
-        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + i * stepX)), laneStepX);
-        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + i * stepY)), laneStepY);
-        const __m256i index = _mm256_add_epi32(
+    // Lanes at and past `count` repeat lane 0's texels, which lie inside the
+    // span, and write to a scratch row that is not copied back.
+    auto group = [&](int64_t at, int count, uint32_t* target) __attribute__((target("avx2"), always_inline)) {
+        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + at * stepX)), laneStepX);
+        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + at * stepY)), laneStepY);
+        __m256i index = _mm256_add_epi32(
             origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
+        if (count < 8) {
+            const __m256i inside = TailMask(count);
+            index = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(index, _mm256_setzero_si256()), index, inside);
+        }
         __m256i alphaSum;
         __m256i rbSum;
         __m256i gSum;
         SampleBilinear8(pixels, setup.srcStride, index, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
-        ComposeRotated8(setup, alphaSum, rbSum, gSum, out + i);
+        ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
+    };
+    for (; i + 8 <= last + 1; i += 8) {
+        group(i, 8, out + i);
+    }
+    if (i <= last) {
+        ComposeTail(static_cast<int>(last + 1 - i), out + i,
+                    [&](int count, uint32_t* scratch) __attribute__((target("avx2"), always_inline)) { group(i, count, scratch); });
+        i = last + 1;
     }
     return i;
 }
@@ -272,18 +308,27 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
     for (int t = 0; t < 4; ++t) {
         opaquePairAlphas[t] = _mm256_or_si256(opaqueAlphas[t], _mm256_slli_epi32(opaqueAlphas[t], 16));
     }
+    // When each texel's alpha fits a signed byte and each row's pair of
+    // alphas sums to at most 128 (a draw at half a pixel gives 63 each), a
+    // pair's sum c0 x a0 + c1 x a1 is one byte multiply-add below 2^15, and
+    // the two pairs add to the sum below 2^16 that the 16-bit products give.
+    const int pairAlpha[4] = {_mm256_cvtsi256_si32(opaqueAlphas[0]), _mm256_cvtsi256_si32(opaqueAlphas[1]),
+                              _mm256_cvtsi256_si32(opaqueAlphas[2]), _mm256_cvtsi256_si32(opaqueAlphas[3])};
+    const bool pairSums = pairAlpha[0] + pairAlpha[1] <= 128 && pairAlpha[2] + pairAlpha[3] <= 128 &&
+                          std::max({pairAlpha[0], pairAlpha[1], pairAlpha[2], pairAlpha[3]}) <= 127;
+    // A white draw whose opaque samples are solid writes them as they are.
+    const bool solidRow = setup.normal && setup.white && _mm256_cvtsi256_si32(opaqueAlphaSum) > 250;
+    const __m256i topPair = _mm256_set1_epi16(static_cast<int16_t>(pairAlpha[0] | pairAlpha[1] << 8));
+    const __m256i bottomPair = _mm256_set1_epi16(static_cast<int16_t>(pairAlpha[2] | pairAlpha[3] << 8));
     const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    for (; i + 8 <= last + 1; i += 8) {
-        const size_t at = static_cast<size_t>(column + i);
-        const __m256i texels[4] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at)),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at + 1)),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at)),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at + 1))};
+    // Eight samples from their texels (top-left, top-right, bottom-left,
+    // bottom-right) onto `target`.
+    auto group = [&](const __m256i (&texels)[4], uint32_t* target) __attribute__((target("avx2"), always_inline)) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(texels[0], texels[1]), _mm256_or_si256(texels[2], texels[3]));
         if (_mm256_testz_si256(any, alphaByte)) {
-            continue;  // four transparent texels everywhere: nothing drawn
+            return;  // four transparent texels everywhere: nothing drawn
         }
         __m256i alphaSum;
         __m256i rbSum;
@@ -293,6 +338,29 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
                                                     _mm256_set1_epi32(-1))) == -1) {
             // Opaque texels: the alphas are known, only the colours are summed.
             alphaSum = opaqueAlphaSum;
+            if (pairSums) {
+                // Channel sums in 16-bit lanes, each pixel's four in a row;
+                // packed as bytes they are the sums >> 8, placed where the
+                // compose step takes them.
+                auto sums = [&](__m256i topTexels, __m256i bottomTexels) __attribute__((target("avx2"), always_inline)) {
+                    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(topTexels, topPair),
+                                                              _mm256_maddubs_epi16(bottomTexels, bottomPair)),
+                                             8);
+                };
+                const __m256i packed =
+                    _mm256_packus_epi16(sums(_mm256_unpacklo_epi8(texels[0], texels[1]),
+                                             _mm256_unpacklo_epi8(texels[2], texels[3])),
+                                        sums(_mm256_unpackhi_epi8(texels[0], texels[1]),
+                                             _mm256_unpackhi_epi8(texels[2], texels[3])));
+                if (solidRow) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_or_si256(packed, alphaByte));
+                    return;
+                }
+                rbSum = _mm256_slli_epi16(_mm256_and_si256(packed, pairMask), 8);
+                gSum = _mm256_and_si256(packed, _mm256_set1_epi32(0xFF00));
+                ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
+                return;
+            }
             rbSum = _mm256_setzero_si256();
             gSum = _mm256_setzero_si256();
 #pragma GCC unroll 4
@@ -302,10 +370,40 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
                 gSum = _mm256_add_epi16(
                     gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), opaqueAlphas[t]));
             }
+            if (solidRow) {
+                const __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);
+                const __m256i g = _mm256_and_si256(gSum, _mm256_set1_epi32(0xFF00));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
+                                    _mm256_or_si256(alphaByte, _mm256_or_si256(rb, g)));
+                return;
+            }
         } else {
             SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
         }
-        ComposeRotated8(setup, alphaSum, rbSum, gSum, out + i);
+        ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
+    };
+    for (; i + 8 <= last + 1; i += 8) {
+        const size_t at = static_cast<size_t>(column + i);
+        const __m256i texels[4] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at + 1)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at + 1))};
+        group(texels, out + i);
+    }
+    if (i <= last) {
+        // The row's last samples; lanes past the span read transparent
+        // texels and draw nothing.
+        const int count = static_cast<int>(last + 1 - i);
+        const size_t at = static_cast<size_t>(column + i);
+        const __m256i inside = TailMask(count);
+        auto load = [&](const uint32_t* from) __attribute__((target("avx2"), always_inline)) {
+            return _mm256_maskload_epi32(reinterpret_cast<const int*>(from), inside);
+        };
+        const __m256i texels[4] = {load(top + at), load(top + at + 1), load(bottom + at), load(bottom + at + 1)};
+        ComposeTail(count, out + i, [&](int, uint32_t* scratch) __attribute__((target("avx2"), always_inline)) {
+            group(texels, scratch);
+        });
+        i = last + 1;
     }
     return i;
 }

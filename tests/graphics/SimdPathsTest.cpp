@@ -234,6 +234,32 @@ TEST(SimdPaths, UnturnedDrawsAgreeWithTheScalarLoop) {
     }
 }
 
+// The per-row division of turned and moved draws (a shift for a step of one
+// texel, a 32-bit division where the values fit) against the operator:
+// signs either way, values at the 32-bit edges and far past them.
+TEST(SimdPaths, StepQuotientsAgreeWithTheDivision) {
+    const int64_t edges[] = {0, 1, -1, 65535, -65535, 65536, -65536, 65537, -65537, INT32_MAX, INT32_MIN,
+                             int64_t{INT32_MIN} + 1, int64_t{INT32_MAX} + 1, int64_t{INT32_MIN} - 1,
+                             int64_t{1} << 40, -(int64_t{1} << 40), INT64_MAX / 2, INT64_MIN / 2};
+    const int64_t steps[] = {65536, -65536, 1, -1, 3, -7, 65535, 65537, -65535, INT32_MAX, INT32_MIN,
+                             int64_t{INT32_MAX} + 1, -(int64_t{1} << 33)};
+    for (const int64_t n : edges) {
+        for (const int64_t d : steps) {
+            EXPECT_EQ(Glim::ImageDraw::StepQuotient(n, d), n / d) << n << " / " << d;
+        }
+    }
+    std::mt19937_64 random(27);
+    for (int i = 0; i < 20000; ++i) {
+        // Values around the 16.16 positions of a draw, and steps of any turn.
+        const int64_t n = static_cast<int64_t>(random() >> (1 + random() % 63)) * (random() % 2 == 0 ? 1 : -1);
+        int64_t d = i % 3 == 0 ? 65536 : static_cast<int64_t>(random() % 131072) - 65536;
+        if (d == 0) {
+            d = 1;
+        }
+        ASSERT_EQ(Glim::ImageDraw::StepQuotient(n, d), n / d) << n << " / " << d;
+    }
+}
+
 // Smooth stretches, enlarging and shrinking, onto opaque pictures and layers.
 TEST(SimdPaths, SmoothStretchesAgreeWithTheScalarLoop) {
     std::mt19937 random(5);

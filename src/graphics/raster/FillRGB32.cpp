@@ -6,7 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
+#include "graphics/MemoryImageLocal.h"
 #include "graphics/raster/Fillers.h"
 #include "graphics/raster/Texel.h"
 #include "graphics/raster/Walk.h"
@@ -46,6 +50,106 @@ void FillRgb32Opaque(const FixedVertex* vertices, void* pixels, uint32_t pitch, 
         });
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The unfiltered blend eight pixels at a time (AVX2), untinted or with a
+// tint whose channels are 0..255: the texels gathered, an index at or past
+// the count read as 0 (unsigned compare by flipping the sign bits), the
+// scalar loop's skip, tint, copy and mix per lane. The last 1..7 pixels go
+// through masks. The texel count must stay below 2^31 (gather indices are
+// signed).
+template <bool kTint>
+__attribute__((target("avx2"))) void BlendNearestSpanAvx2(uint32_t* pixel, int32_t count, uint32_t u, uint32_t v,
+                                                          uint32_t stepU, uint32_t stepV, const Texels& texels,
+                                                          const Tint& tint)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
+                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepU))));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepV))));
+    const __m256i stepU8 = _mm256_set1_epi32(static_cast<int>(stepU * 8));
+    const __m256i stepV8 = _mm256_set1_epi32(static_cast<int>(stepV * 8));
+    const __m256i width = _mm256_set1_epi32(static_cast<int>(texels.width));
+    const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i limit = _mm256_set1_epi32(static_cast<int>(texels.count ^ 0x80000000u));
+    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i skipLevel = _mm256_set1_epi32(8);
+    const __m256i copyLevel = _mm256_set1_epi32(0xEF);
+    const int* base = reinterpret_cast<const int*>(texels.texels);
+    const __m256i tintAlpha = _mm256_set1_epi32(tint.alpha);
+    const __m256i tintRedBlue = _mm256_set1_epi32(tint.blue | tint.red << 16);
+    const __m256i tintGreen = _mm256_set1_epi32(tint.green);
+    for (int32_t done = 0; done < count; done += 8) {
+        const int32_t left = count - done;
+        const __m256i inside =
+            left >= 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        const __m256i index =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vs, 16), width), _mm256_srli_epi32(us, 16));
+        const __m256i fetched = _mm256_and_si256(inside, _mm256_cmpgt_epi32(limit, _mm256_xor_si256(index, sign)));
+        us = _mm256_add_epi32(us, stepU8);
+        vs = _mm256_add_epi32(vs, stepV8);
+        __m256i sample = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, fetched, 4);
+        __m256i alpha = _mm256_srli_epi32(sample, 24);
+        const __m256i drawn = _mm256_cmpgt_epi32(alpha, skipLevel);
+        if (_mm256_testz_si256(drawn, drawn)) {
+            continue;
+        }
+        if constexpr (kTint) {
+            // (f x channel) >> 8 for the alpha and each colour; every
+            // product fits 16 bits.
+            alpha = _mm256_srli_epi32(_mm256_mullo_epi16(alpha, tintAlpha), 8);
+            const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(sample, pairMask), tintRedBlue), 8);
+            const __m256i g = _mm256_srli_epi16(
+                _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(sample, 8), byteMask), tintGreen), 8);
+            sample = _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(pixel + done);
+        const __m256i d = left >= 8 ? _mm256_loadu_si256(target)
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixel + done), inside);
+        // Per channel (c x alpha) >> 8 + (d x (255 - alpha)) >> 8; blue and
+        // red share a product in 16-bit halves, every product below 2^16.
+        const __m256i keep = _mm256_sub_epi32(byteMask, alpha);
+        const __m256i alpha2 = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+        const __m256i keep2 = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+        const __m256i rb =
+            _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(sample, pairMask), alpha2), 8),
+                             _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, pairMask), keep2), 8));
+        const __m256i g = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(sample, 8), byteMask), alpha), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), byteMask), keep), 8));
+        const __m256i mixed = _mm256_or_si256(alphaByte, _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+        const __m256i copied = _mm256_or_si256(sample, alphaByte);
+        __m256i result = _mm256_blendv_epi8(mixed, copied, _mm256_cmpgt_epi32(alpha, copyLevel));
+        result = _mm256_blendv_epi8(d, result, drawn);
+        if (left >= 8) {
+            _mm256_storeu_si256(target, result);
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(pixel + done), inside, result);
+        }
+    }
+}
+
+// The pixel operation of that blend with its span: FillSpan hands whole
+// spans to Span.
+template <bool kTint>
+struct BlendNearestSpans {
+    Texels texels;
+    Tint tint;
+    void Span(uint32_t* pixel, int32_t count, const Interpolants& at, const Interpolants& step) const
+    {
+        BlendNearestSpanAvx2<kTint>(pixel, count, at.u, at.v, step.u, step.v, texels, tint);
+    }
+};
+
+bool ChannelsInByteRange(const Tint& tint)
+{
+    const auto inRange = [](int32_t value) { return value >= 0 && value <= 255; };
+    return inRange(tint.alpha) && inRange(tint.red) && inRange(tint.green) && inRange(tint.blue);
+}
+#endif
+
 template <uint32_t kMode>
 void FillRgb32Blend(const FixedVertex* vertices, void* pixels, uint32_t pitch, const TextureInfo* texture,
                     const Tint* tint)
@@ -56,6 +160,15 @@ void FillRgb32Blend(const FixedVertex* vertices, void* pixels, uint32_t pitch, c
     constexpr unsigned kSet = kWalkTexture | (kColours ? kWalkColour : 0u);
     const Texels texels(*texture);
     const Tint tintCopy = kTint ? *tint : Tint{};
+#if defined(__SSE2__) && defined(__x86_64__)
+    if constexpr (!kBilinear && !kColours) {
+        if (ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2 && texels.count < 0x80000000u &&
+            (!kTint || ChannelsInByteRange(tintCopy))) {
+            WalkTriangle<uint32_t, kSet, false>(vertices, pixels, pitch, BlendNearestSpans<kTint>{texels, tintCopy});
+            return;
+        }
+    }
+#endif
 
     WalkTriangle<uint32_t, kSet, kBilinear>(
         vertices, pixels, pitch, [=](uint32_t* pixel, const Interpolants& at) {

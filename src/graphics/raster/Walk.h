@@ -106,21 +106,27 @@ inline Interpolants ToInterpolants(const uint32_t* slots)
 }
 
 // One span: named scalars and a local copy of the operation, so that the
-// pixel loop keeps everything in registers.
+// pixel loop keeps everything in registers. An operation with a member
+// Span(pixel, count, at, step) draws whole spans itself (a vector loop that
+// steps the values as this loop does).
 template <class Pixel, unsigned kSet, class PixelOp>
 inline void FillSpan(Pixel* pixel, int32_t count, Interpolants at, const Interpolants& step, PixelOp op)
 {
-    for (; count > 0; --count, ++pixel) {
-        op(pixel, at);
-        if constexpr ((kSet & kWalkTexture) != 0) {
-            at.u += step.u;
-            at.v += step.v;
-        }
-        if constexpr ((kSet & kWalkColour) != 0) {
-            at.a += step.a;
-            at.r += step.r;
-            at.g += step.g;
-            at.b += step.b;
+    if constexpr (requires { op.Span(pixel, count, at, step); }) {
+        op.Span(pixel, count, at, step);
+    } else {
+        for (; count > 0; --count, ++pixel) {
+            op(pixel, at);
+            if constexpr ((kSet & kWalkTexture) != 0) {
+                at.u += step.u;
+                at.v += step.v;
+            }
+            if constexpr ((kSet & kWalkColour) != 0) {
+                at.a += step.a;
+                at.r += step.r;
+                at.g += step.g;
+                at.b += step.b;
+            }
         }
     }
 }
