@@ -65,7 +65,9 @@ void TVideoPlayer::Update()
 {
     if (!m_bPlaying)
         return;
-    if (Platform::IsKeyHeld(Platform::VK_ESCAPE)) {
+    // Held, or pressed and released since the last frame: a quick press
+    // between two frames skips the video too.
+    if (Platform::PollKeyPress(Platform::VK_ESCAPE)) {
         Stop();
         return;
     }

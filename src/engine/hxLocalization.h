@@ -231,7 +231,8 @@ private:
 extern hxLocalization g_Localization;
 
 // GetText in the section of the calling source file's base name followed by
-// "_msg". Callers pass __FILE__.
+// "_msg". Callers name the source file whose section holds the text
+// ("GameApp.cpp" looks in "gameapp_msg").
 std::string hxGetMsg(std::string_view sourcePath, std::string_view text);
 // GetText in the section of the source file's base name.
 std::string hxGetFileString(std::string_view sourcePath, std::string_view text);

@@ -379,7 +379,7 @@ void TDlgCollect::OnInsertPlace(hxWidgetEvent* event)
         return;
     hxWidget* held = cursor->GetAttachedItem();
     if (held == nullptr) {
-        app->m_HintWindow.ShowText(hxGetMsg("DlgCollect", "Stained-glass window misses some parts."), "0xFFFFFFFF");
+        app->m_HintWindow.ShowText(hxGetMsg("DlgCollect.cpp", "Stained-glass window misses some parts."), "0xFFFFFFFF");
         return;
     }
     const std::string piece = held->GetName();

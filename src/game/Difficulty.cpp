@@ -164,7 +164,7 @@ void TDifficulty::Refresh()
             slider->m_iId = view.id;
             slider->SetValue(never ? 1.0 : static_cast<double>(view.seconds) * view.scale);
         }
-        const std::string text = never ? hxGetMsg("Difficulty", "inf") : SecondsText(view.seconds);
+        const std::string text = never ? hxGetMsg("Difficulty.cpp", "inf") : SecondsText(view.seconds);
         Game::SetWidgetProperty(view.label, "Text", text.c_str());
     }
     const bool custom = m_iMode == 4;
@@ -178,7 +178,7 @@ void TDifficulty::Refresh()
     for (const char* name : kCustomWidgets)
         Game::SetWidgetProperty(name, "Visible", customVisible);
     const TPreset& preset = PresetOf(m_iMode);
-    const std::string text = preset.text != nullptr ? hxGetMsg("Difficulty", preset.text) : std::string();
+    const std::string text = preset.text != nullptr ? hxGetMsg("Difficulty.cpp", preset.text) : std::string();
     Game::SetWidgetProperty("difficulty_text", "Text", text.c_str());
 }
 

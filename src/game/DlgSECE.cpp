@@ -27,7 +27,7 @@ constexpr const char* kWhite = "0xFFFFFFFF";
 void ShowHint(const char* text)
 {
     if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(hxGetMsg("DlgSECE", text), kWhite);
+        app->m_HintWindow.ShowText(hxGetMsg("DlgSECE.cpp", text), kWhite);
 }
 
 void SetOffset(const char* text)

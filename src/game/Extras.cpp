@@ -416,7 +416,7 @@ void TExtras::ReportSave(bool written, const char* message)
     if (!written)
         Platform::WriteDebugOutput("TExtras: a file could not be saved in the Documents folder\n");
     if (app != nullptr)
-        app->m_HintWindow.ShowText(hxGetMsg("Extras", written ? message : kSaveFailed), "0xFFFFFFFF");
+        app->m_HintWindow.ShowText(hxGetMsg("Extras.cpp", written ? message : kSaveFailed), "0xFFFFFFFF");
 }
 
 void TExtras::SaveConceptArt(hxWidgetEvent*)

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kKeyFile = "GameApp";
+// The messages are GameApp.cpp's: section "gameapp_msg".
+constexpr const char* kKeyFile = "GameApp.cpp";
 
 // The scene object of a state as its class, null when it is missing.
 template <class TScene>

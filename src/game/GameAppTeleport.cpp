@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kKeyFile = "GameApp";
+// The messages are GameApp.cpp's: section "gameapp_msg".
+constexpr const char* kKeyFile = "GameApp.cpp";
 
 constexpr int kKeyTab = 9;
 constexpr int kKeySpace = 32;

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kKeyFile = "GameApp";
+// The messages are GameApp.cpp's: section "gameapp_msg".
+constexpr const char* kKeyFile = "GameApp.cpp";
 
 bool IsStepIndex(int index)
 {

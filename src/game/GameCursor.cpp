@@ -72,10 +72,11 @@ void PlayFailSound()
         app->m_pSoundEffects->PlaySound("SE_CLICK_FAIL", false);
 }
 
+// The cursor's messages live in the section "cursor_msg".
 void ShowHint(const char* english)
 {
     if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(hxGetMsg("Cursor", english), "0xFFFFFFFF");
+        app->m_HintWindow.ShowText(hxGetMsg("Cursor.cpp", english), "0xFFFFFFFF");
 }
 
 std::string FloatText(float value)

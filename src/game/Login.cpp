@@ -288,5 +288,5 @@ void TLogin::OnRenameCancelClicked(hxWidgetEvent*)
 void TLogin::ShowHint(const char* text)
 {
     if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(hxGetMsg("Login", text), "0xFFFFFFFF");
+        app->m_HintWindow.ShowText(hxGetMsg("Login.cpp", text), "0xFFFFFFFF");
 }

@@ -461,7 +461,7 @@ void TMenu::OnMenuMoreGames(hxWidgetEvent*)
 void TMenu::OnCollectibleInfo(hxWidgetEvent*)
 {
     if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(hxGetMsg("Menu", "Each scene contains a hidden heart-medallion. Find them all."),
+        app->m_HintWindow.ShowText(hxGetMsg("Menu.cpp", "Each scene contains a hidden heart-medallion. Find them all."),
                                    "0xFFFFFFFF");
 }
 

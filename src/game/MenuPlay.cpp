@@ -20,10 +20,11 @@ constexpr int kFinishedProgress = 14;
 // A save shorter than this is no game yet.
 constexpr uint64_t kMinSaveBytes = 10;
 
+// The menu's messages live in the section "menu_msg".
 void ShowMenuHint(const char* text)
 {
     if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(hxGetMsg("Menu", text), "0xFFFFFFFF");
+        app->m_HintWindow.ShowText(hxGetMsg("Menu.cpp", text), "0xFFFFFFFF");
 }
 
 // The save's size; nothing when there is no such file.

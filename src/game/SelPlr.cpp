@@ -164,7 +164,7 @@ void TSelPlr::OnNew()
     Glim::ListWidget* list = FindList();
     if (list != nullptr && list->GetLineCount() >= kMaxProfiles) {
         if (GameApp* app = GameApp::Get())
-            app->m_HintWindow.ShowText(hxGetMsg("SelPlr", "No empty profile slot exists."), "0xFFFFFFFF");
+            app->m_HintWindow.ShowText(hxGetMsg("SelPlr.cpp", "No empty profile slot exists."), "0xFFFFFFFF");
         return;
     }
     Game::PlaySoundEffect("SE_CLICK_MENU");

@@ -459,7 +459,7 @@ void THintManager::OnGameMenuGetHint(hxWidgetEvent*)
         app->m_InGameMenu.IsGuideOpen())
         return;
     if ((!m_bSkipMode && HintTime() > kProfessionalLimit) || (m_bSkipMode && SkipTime() > kProfessionalLimit)) {
-        ShowWhiteText(hxGetMsg("HintManager", kProfessionalText));
+        ShowWhiteText(hxGetMsg("HintManager.cpp", kProfessionalText));
         return;
     }
     if (m_bSkipMode) {

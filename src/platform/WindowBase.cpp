@@ -474,7 +474,9 @@ bool WindowBase::HandleKey(const InputEvent& event)
     } else {
         m_keysDown[key] = down;
     }
-    SetKeyHeld(key, m_keysDown[key]);
+    // Releasing one Alt key while the other is held is no press of Alt.
+    if (down || !m_keysDown[key])
+        SetKeyHeld(key, m_keysDown[key]);
     const bool alt = m_keysDown[VK_MENU];
     const bool ctrl = m_keysDown[VK_CONTROL];
     const bool shift = m_keysDown[VK_SHIFT];

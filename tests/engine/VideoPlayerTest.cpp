@@ -68,6 +68,8 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        // The key state is the process's: no press of an earlier test counts.
+        Platform::ResetKeyStates();
         hxRegisterWidgetClass("VideoFrame", &CreateFrameWidget);
         Options clip;
         m_folder.Write("video/clip.ogg", VideoFixture::EncodeTheora(clip));
@@ -82,7 +84,7 @@ protected:
     }
     void TearDown() override
     {
-        Platform::SetKeyHeld(Platform::VK_ESCAPE, false);
+        Platform::ResetKeyStates();
         EngineFixture::TearDown();
         Glim::GroupFileStore::Shutdown();
     }
@@ -194,6 +196,11 @@ TEST_F(VideoEngine, PlayerStopsOnceForEachReason)
     };
     const Case cases[] = {
         {"Esc held", [] { Platform::SetKeyHeld(Platform::VK_ESCAPE, true); }},
+        {"Esc pressed and released between two frames",
+         [] {
+             Platform::SetKeyHeld(Platform::VK_ESCAPE, true);
+             Platform::SetKeyHeld(Platform::VK_ESCAPE, false);
+         }},
         {"widget unloaded",
          [this] {
              Layouts().DeleteWidget(TVideoPlayer::kWidgetName);

@@ -35,6 +35,7 @@ public:
     void MouseLeave() override { Log("leave"); }
     void LostFocus() override { Log("lost focus"); }
     void KeyDown(int key) override { Log("key down " + std::to_string(key)); }
+    void KeyUp(int key) override { Log("key up " + std::to_string(key)); }
     void KeyChar(char character) override { m_chars += character; }
     void MouseDownCode(int x, int y, int code) override { Log(Point("down", x, y) + " " + std::to_string(code)); }
     void MouseUpCode(int x, int y, int code) override { Log(Point("up", x, y) + " " + std::to_string(code)); }
@@ -209,6 +210,17 @@ TEST_F(WindowFixture, KeyDownHookSeesCtrlAndAlt)
                                                                    {'S', true, false},
                                                                    {VK_MENU, false, true},
                                                                    {'S', false, true}}));
+}
+
+// A press released before the window is pumped still reaches the hook, and
+// the focus widget gets the press and then the release.
+TEST_F(WindowFixture, AQuickPressReachesTheHookAndTheWidgetInOrder)
+{
+    Key('A', true);
+    Key('A', false);
+    m_app.PumpAndProcess();
+    EXPECT_EQ(m_app.m_hookCalls, (std::vector<WindowApp::HookCall>{{'A', false, false}}));
+    EXPECT_EQ(m_widget.m_log, (std::vector<std::string>{"key down 65", "key up 65"}));
 }
 
 // ---------------------------------------------------------------------------

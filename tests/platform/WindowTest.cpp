@@ -4,6 +4,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/KeyState.h"
 #include "platform/Window.h"
 
 #include "MessageRecorder.h"
@@ -191,6 +192,36 @@ TEST_F(WindowTest, KeysCarryVirtualKeyScanCodeAndRepeat)
     EXPECT_EQ(static_cast<uint32_t>(m[2].lParam), 0xC01E0001u);
     EXPECT_EQ(m[3].wParam, static_cast<WPARAM>(VK_LEFT));
     EXPECT_EQ(static_cast<uint32_t>(m[3].lParam), 0x014B0001u);   // extended
+}
+
+// A press and release queued before one pump both reach the procedure, in
+// order; the key is not held afterwards, but a poll still sees the press
+// once. A key held down answers every poll until it is released.
+TEST_F(WindowTest, AQuickPressIsDeliveredAndPolledOnce)
+{
+    ResetKeyStates();
+    system->Key(*window, VK_ESCAPE, true);
+    system->Key(*window, VK_ESCAPE, false);
+    Pump();
+    std::vector<uint32_t> delivered;
+    for (const auto& m : recorder.messages)
+        delivered.push_back(m.message);
+    EXPECT_EQ(delivered, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+    EXPECT_FALSE(IsKeyHeld(VK_ESCAPE));
+    EXPECT_TRUE(PollKeyPress(VK_ESCAPE));
+    EXPECT_FALSE(PollKeyPress(VK_ESCAPE));
+
+    system->Key(*window, 'B', true);
+    Pump();
+    EXPECT_TRUE(IsKeyHeld('B'));
+    EXPECT_TRUE(PollKeyPress('B'));
+    EXPECT_TRUE(PollKeyPress('B'));
+    system->Key(*window, 'B', false);
+    Pump();
+    EXPECT_FALSE(IsKeyHeld('B'));
+    EXPECT_FALSE(PollKeyPress('B'));
+    EXPECT_FALSE(PollKeyPress(256));
+    ResetKeyStates();
 }
 
 TEST_F(WindowTest, AltF4ReachesTheProcedureAndClosesThroughDefaultProcessing)
