@@ -82,6 +82,7 @@ public:
         return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
     }
     THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    int GetChronoEffectMode() override { return m_iChronoEffectMode; }
     void LeaveToMainMenu() override { m_Log.push_back("LeaveToMainMenu"); }
     bool MakeHintSteps() override
     {
@@ -132,6 +133,7 @@ public:
     int m_iRecharged = 0;
     bool m_bPuzzleState = false;
     int m_iEntered = 0;
+    int m_iChronoEffectMode = 0;
     std::vector<std::string> m_Log;
 };
 
