@@ -176,6 +176,24 @@ TEST_F(InGameMenuTest, ASceneGoneNoLongerListens)
     EXPECT_EQ(Menu().GetListener(), nullptr);
 }
 
+TEST_F(InGameMenuTest, ClearedLayoutsCloseTheJournalWithOrWithoutTheFirstScene)
+{
+    auto closed = [&] { return std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(), "JournalClosed"); };
+    const auto before = closed();
+    Menu().m_bJournalOpen = true;
+    Menu().OnLayoutsCleared();
+    EXPECT_FALSE(Menu().IsJournalOpen());
+    EXPECT_EQ(closed(), before + 1);
+
+    // The last unload at shutdown may come after the scenes are gone.
+    auto& slot = m_app->m_apScreens[static_cast<size_t>(SceneTest::kTestState - kFirstSceneState)];
+    std::unique_ptr<TGameScreen> first = std::move(slot);
+    Menu().m_bJournalOpen = true;
+    Menu().OnLayoutsCleared();
+    EXPECT_FALSE(Menu().IsJournalOpen());
+    slot = std::move(first);
+}
+
 TEST_F(InGameMenuTest, TheFoundWindowKeepsTheFastMenuShut)
 {
     m_app->m_FoundWindow.m_bVisible = true;

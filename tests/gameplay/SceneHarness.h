@@ -116,6 +116,7 @@ public:
         THiddenObjectGame::UsableItemApplied(record);
     }
     void FinishHiddenObjectMode() override { m_Log.push_back("FinishHiddenObjectMode"); }
+    void JournalClosed() override { m_Log.push_back("JournalClosed"); }
     bool IsPuzzleState(hxWidget* clicked, hxWidget* carried) override
     {
         m_Log.push_back("IsPuzzleState " + clicked->GetName() + "," + carried->GetName());
