@@ -178,12 +178,12 @@ TEST_F(InGameMenuTest, ASceneGoneNoLongerListens)
 
 TEST_F(InGameMenuTest, ClearedLayoutsCloseTheJournalWithOrWithoutTheFirstScene)
 {
-    auto closed = [&] { return std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(), "JournalClosed"); };
-    const auto before = closed();
+    // The scene's entry cleared the layouts once already.
+    const int before = m_pScene->m_iJournalClosed;
     Menu().m_bJournalOpen = true;
     Menu().OnLayoutsCleared();
     EXPECT_FALSE(Menu().IsJournalOpen());
-    EXPECT_EQ(closed(), before + 1);
+    EXPECT_EQ(m_pScene->m_iJournalClosed, before + 1);
 
     // The last unload at shutdown may come after the scenes are gone.
     auto& slot = m_app->m_apScreens[static_cast<size_t>(SceneTest::kTestState - kFirstSceneState)];

@@ -116,7 +116,7 @@ public:
         THiddenObjectGame::UsableItemApplied(record);
     }
     void FinishHiddenObjectMode() override { m_Log.push_back("FinishHiddenObjectMode"); }
-    void JournalClosed() override { m_Log.push_back("JournalClosed"); }
+    void JournalClosed() override { ++m_iJournalClosed; }
     bool IsPuzzleState(hxWidget* clicked, hxWidget* carried) override
     {
         m_Log.push_back("IsPuzzleState " + clicked->GetName() + "," + carried->GetName());
@@ -135,6 +135,7 @@ public:
     bool m_bPuzzleState = false;
     int m_iEntered = 0;
     int m_iChronoEffectMode = 0;
+    int m_iJournalClosed = 0;
     std::vector<std::string> m_Log;
 };
 
