@@ -5,6 +5,7 @@
 #include "engine/hxBitmapWidget.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxBitmapRows.h"
+#include "storage/TextConversion.h"
 
 namespace {
 
@@ -154,7 +155,14 @@ void hxBitmapWidget::SetPropertyAt(int index, const char* text, int flags)
     if (index == kVisible) {
         const bool wasVisible = m_bVisible;
         SetCommonProperty(index, text, flags);
-        if (editorMode || (!wasVisible && m_bVisible && GetImageName().find(".ogg") != std::string::npos))
+        // Tested in place: game code may hide and show a widget every frame,
+        // and a copy of a long image name would allocate each time.
+        auto video = [&] {
+            if (!m_bLangDependent || hxGetLanguage() == 0)
+                return m_sImage.find(".ogg") != std::string::npos;
+            return GetImageName().find(".ogg") != std::string::npos;
+        };
+        if (editorMode || (!wasVisible && m_bVisible && video()))
             RefreshImage(flags);
         return;
     }

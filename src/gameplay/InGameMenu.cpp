@@ -148,9 +148,13 @@ hxAnimationContainer* Probe(const char* name)
     return g_pAnimationManager->GetAnimation(name);
 }
 
+constexpr const char* kChronometer = "GAMEMENU_L_SS_glow_ani";
+
+// Names are unique among live widgets: the held widget is the chronometer
+// exactly when it is the widget of that name (no name copied per frame).
 bool IsChronometer(hxWidget* held)
 {
-    return held != nullptr && held->GetName() == "GAMEMENU_L_SS_glow_ani";
+    return held != nullptr && held == Find(kChronometer);
 }
 
 void SetFloat(hxWidget* widget, const char* property, double value)
@@ -220,15 +224,7 @@ void TInGameMenu::Update()
         const int bottom = static_cast<int>(mask->GetFloat("Height") + mask->GetFloat("Top"));
         g_pLayoutManager->SetLayerRect(9, hxRect{-128, bottom, 1280, 1024});
     }
-    std::string underMouse;
-    if (GameApp* app = GameApp::Get()) {
-        if (Glim::WidgetManager* manager = app->GetWidgetManager()) {
-            Glim::Widget* widget = manager->FindChildAt(manager->m_iLastMouseX, manager->m_iLastMouseY,
-                                                        manager->GetCurrentFlags(), nullptr, nullptr, nullptr);
-            if (widget != nullptr && !widget->m_bDisabled)
-                underMouse = widget->GetName();
-        }
-    }
+    const std::string& underMouse = NameUnderMouse();
     if (hxWidget* list = Find("GAMEMENU_alist"))
         SetInt(list, "Visible", 0);
     if (hxWidget* action = Find("GameMenuAction"))
@@ -238,6 +234,29 @@ void TInGameMenu::Update()
     // The guide opens only through other layouts: its button never shows.
     if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
         guide->SetProperty("Visible", "0", 0);
+}
+
+const std::string& TInGameMenu::NameUnderMouse()
+{
+    Glim::Widget* widget = nullptr;
+    if (GameApp* app = GameApp::Get()) {
+        if (Glim::WidgetManager* manager = app->GetWidgetManager())
+            widget = manager->FindChildAt(manager->m_iLastMouseX, manager->m_iLastMouseY, manager->GetCurrentFlags(),
+                                          nullptr, nullptr, nullptr);
+    }
+    if (widget == nullptr || widget->m_bDisabled) {
+        m_pUnderMouse = nullptr;
+        m_sUnderMouse.clear();
+        return m_sUnderMouse;
+    }
+    // The kept name holds while the layouts still give it to this widget: a
+    // widget freed and another made at its address has its own name looked up.
+    hxWidget* named = m_pUnderMouse == widget && !m_sUnderMouse.empty() ? Find(m_sUnderMouse.c_str()) : nullptr;
+    if (named == nullptr || named->GetGlimWidget() != widget) {
+        m_pUnderMouse = widget;
+        m_sUnderMouse = widget->GetName();
+    }
+    return m_sUnderMouse;
 }
 
 void TInGameMenu::UpdateMapFade()
@@ -332,7 +351,7 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
     GameApp* app = GameApp::Get();
     if (app == nullptr)
         return;
-    hxWidget* glow = Find("GAMEMENU_L_SS_glow_ani");
+    hxWidget* glow = Find(kChronometer);
     hxWidget* hud = Find("GAMEMENU_L_SS_ani");
     hxWidget* lens = Find("GAMEMENU_SS_ani_lens");
     if (IsChronometer(app->m_Cursor.GetAttachedItem())) {
@@ -408,7 +427,7 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
     if (lens != nullptr)
         lens->SetProperty("Visible", "0", 0);
     if (screen != nullptr && screen->GetChronoEffectMode() > 0) {
-        if (underMouse.find("GAMEMENU_L_SS_glow_ani") == std::string::npos)
+        if (underMouse.find(kChronometer) == std::string::npos)
             if (hxAnimationContainer* active = Probe(kActive))
                 active->PlayIfStopped(true);
     } else if (hxAnimationContainer* active = Probe(kActive)) {
@@ -664,7 +683,7 @@ void TInGameMenu::OnChronometerClick(hxWidgetEvent*)
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
     // Without the glow there is nothing to hold.
-    hxWidget* glow = Find("GAMEMENU_L_SS_glow_ani");
+    hxWidget* glow = Find(kChronometer);
     if (glow == nullptr)
         return;
     app->m_Cursor.AttachItem(glow, 2, false);

@@ -11,6 +11,9 @@
 class TGameScreen;
 class TiXmlElement;
 class TInGameMenuListener;
+namespace Glim {
+class Widget;
+}
 struct hxWidgetEvent;
 
 class TInGameMenu {
@@ -186,5 +189,10 @@ private:
     void UpdateMapButton();
     void UpdatePanels();
     void UpdateChronometer(const std::string& underMouse);
+    // The name of the topmost widget under the mouse that takes input, empty
+    // when none or disabled; copied only when another widget comes under it.
+    const std::string& NameUnderMouse();
     std::string m_sScratch;  // property reads, reused every frame
+    Glim::Widget* m_pUnderMouse = nullptr;  // compared only, never followed
+    std::string m_sUnderMouse;
 };

@@ -16,6 +16,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
 #include "engine/hxRegisterCallback.h"
+#include "game/SceneStubs.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/TaskWindow.h"
 #include "platform/GameClock.h"
@@ -38,6 +39,15 @@ protected:
             const std::string text((std::istreambuf_iterator<char>(in)), {});
             ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
         }
+        // The chronometer's videos, which the heads-up update shows.
+        std::ifstream menu(std::string(VELMORA_DEMO_MANIFEST) + "/gamemenu.txt", std::ios::binary);
+        std::string videos;
+        for (std::string line; std::getline(menu, line);) {
+            if (line.rfind("video ", 0) == 0)
+                videos += line + "\n";
+        }
+        ASSERT_TRUE(DemoData::ParseManifestText(videos, "gamemenu.txt", manifest, error)) << error;
+        ASSERT_EQ(manifest.videos.size(), 6u);
         const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
         ASSERT_TRUE(made.ok) << made.error;
         m_program.Write("screen/credits/layout.xml", ShellTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
@@ -54,6 +64,11 @@ protected:
                     {"ITEM_key", 300, 200, 60, 40, ""}});
     }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
+    static bool Playing(const char* name)
+    {
+        const hxAnimationContainer* animation = g_pAnimationManager->Find(name);
+        return animation != nullptr && animation->IsPlaying();
+    }
     bool FastMenuShown() { return Find("FASTMENU_resume") != nullptr; }
     // Opens the fast menu by its button and lets the opening end.
     void OpenFastMenu()
@@ -161,6 +176,24 @@ TEST_F(InGameMenuTest, ASceneGoneNoLongerListens)
     EXPECT_EQ(Menu().GetListener(), nullptr);
 }
 
+TEST_F(InGameMenuTest, ClearedLayoutsCloseTheJournalWithOrWithoutTheFirstScene)
+{
+    // The scene's entry cleared the layouts once already.
+    const int before = m_pScene->m_iJournalClosed;
+    Menu().m_bJournalOpen = true;
+    Menu().OnLayoutsCleared();
+    EXPECT_FALSE(Menu().IsJournalOpen());
+    EXPECT_EQ(m_pScene->m_iJournalClosed, before + 1);
+
+    // The last unload at shutdown may come after the scenes are gone.
+    auto& slot = m_app->m_apScreens[static_cast<size_t>(SceneTest::kTestState - kFirstSceneState)];
+    std::unique_ptr<TGameScreen> first = std::move(slot);
+    Menu().m_bJournalOpen = true;
+    Menu().OnLayoutsCleared();
+    EXPECT_FALSE(Menu().IsJournalOpen());
+    slot = std::move(first);
+}
+
 TEST_F(InGameMenuTest, TheFoundWindowKeepsTheFastMenuShut)
 {
     m_app->m_FoundWindow.m_bVisible = true;
@@ -242,8 +275,43 @@ TEST_F(InGameMenuTest, CountersShowWhatWasFound)
     }
 }
 
+TEST_F(InGameMenuTest, CountersSleepInEditorMode)
+{
+    Menu().LoadGameMenuLayout();
+    m_app->SetCollectibleFound(3);
+    hxWidget* label = Find("GAMEMENU_itemname");
+    auto text = [&] {
+        std::string value;
+        label->GetProperty("Text", value);
+        return value;
+    };
+    g_pLayoutManager->m_bEditorMode = true;
+    for (const char* callback : {"OnMenuHeartButtonEnter", "OnMenuMorphingButtonEnter"}) {
+        hxRegisterCallback::Run(callback, nullptr);
+        EXPECT_FALSE(Visible(label)) << callback;
+        EXPECT_EQ(text(), "") << callback;
+    }
+    g_pLayoutManager->m_bEditorMode = false;
+    hxRegisterCallback::Run("OnMenuHeartButtonEnter", nullptr);
+    ASSERT_TRUE(Visible(label));
+    g_pLayoutManager->m_bEditorMode = true;
+    for (const char* callback : {"OnMenuHeartButtonLeave", "OnMenuMorphingButtonLeave"}) {
+        hxRegisterCallback::Run(callback, nullptr);
+        EXPECT_TRUE(Visible(label)) << callback;
+        EXPECT_EQ(text(), "Butterflies found: 1/46") << callback;
+    }
+    g_pLayoutManager->m_bEditorMode = false;
+}
+
 TEST_F(InGameMenuTest, TheChronometerButtonPicksUpOnlyWithEmptyHands)
 {
+    // The heads-up layout, which holds the glow, is not loaded: nothing to
+    // pick up and no sound.
+    ASSERT_EQ(Find("GAMEMENU_L_SS_glow_ani"), nullptr);
+    hxRegisterCallback::Run("GAMEMENU_L_SS_button_CLICK", nullptr);
+    EXPECT_EQ(Carried(), "");
+    EXPECT_TRUE(m_pSounds->Played().empty());
+
     Menu().LoadGameMenuLayout();
     m_app->m_Cursor.AttachItem(Find("ITEM_key"), 1, true);
     hxRegisterCallback::Run("GAMEMENU_L_SS_button_ENTER", nullptr);
@@ -324,6 +392,103 @@ TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
     Menu().SetFinalAction("");
 }
 
+TEST_F(HudUpdateTest, TheLensShowsOnceOverATargetAndHidesOnceOffIt)
+{
+    const char* show = "screen\\GameMenu\\animations\\SS_show.xml";
+    const char* hide = "screen\\GameMenu\\animations\\SS_hide.xml";
+    const char* active = "screen\\GameMenu\\L_SS_ani_active_loop.xml";
+    for (const char* path : {show, hide, active}) {
+        std::string file = path;
+        std::replace(file.begin(), file.end(), '\\', '/');
+        m_program.Write(file, ShellTest::AnimationOf("GAMEMENU_heart", 10));
+        Glim::GroupFileStore::RegisterFile(path);
+    }
+    LoadHud();
+    LoadLayoutFile("screen/lenstest/layout.xml",
+                   {{"z2_Target_SA", 400, 300, 100, 100, ""}, {"z2_Plain", 600, 300, 100, 100, ""}});
+    Menu().LoadGameMenuLayout();
+    m_app->m_Cursor.AttachItem(Find("GAMEMENU_L_SS_glow_ani"), 2, false);
+
+    SetMouse(450, 350);
+    Step(1);
+    EXPECT_TRUE(Playing(show));
+    EXPECT_TRUE(Playing(active));
+    EXPECT_TRUE(Menu().m_bLensShown);
+    // Over the target it is not shown again once its opening has ended.
+    Step(100);
+    EXPECT_FALSE(Playing(show));
+    EXPECT_TRUE(Playing(active));
+
+    SetMouse(650, 350);
+    Step(1);
+    EXPECT_TRUE(Playing(hide));
+    EXPECT_FALSE(Menu().m_bLensShown);
+    Step(100);
+    EXPECT_FALSE(Playing(hide));
+    EXPECT_FALSE(Playing(show));
+    // The active loop runs to its end and stops.
+    EXPECT_FALSE(Playing(active));
+
+    // Back over the target while hiding: the hide stops, the show plays.
+    SetMouse(450, 350);
+    Step(1);
+    SetMouse(650, 350);
+    Step(1);
+    SetMouse(450, 350);
+    Step(1);
+    EXPECT_TRUE(Playing(show));
+    EXPECT_FALSE(Playing(hide));
+    m_app->m_Cursor.AttachItem(nullptr, 0, false);
+}
+
+TEST_F(HudUpdateTest, ChronometerVideosFollowTheMode)
+{
+    const char* active = "screen\\GameMenu\\L_SS_ani_active.xml";
+    m_program.Write("screen/GameMenu/L_SS_ani_active.xml", ShellTest::AnimationOf("GAMEMENU_heart", 10));
+    Glim::GroupFileStore::RegisterFile(active);
+    LoadHud();
+    LoadLayoutFile("screen/chronotest/layout.xml",
+                   {{"GAMEMENU_L_SS_ani", 10, 500, 80, 80, ""}, {"GAMEMENU_SS_ani_lens", 200, 500, 120, 120, ""}});
+    auto* scene07 = dynamic_cast<TScreen_07*>(m_app->GetSceneOfState(19));
+    ASSERT_NE(scene07, nullptr);
+    m_app->m_bSSPresent = true;
+    const struct {
+        const char* name;
+        int scene07State;
+        int effectMode;
+        const char* hud;
+        const char* lens;
+    } cases[] = {
+        {"before the rewind", 0, 0, "video\\clock_effect_HUD_active.ogg", "video\\clock_effect_CURSOR_active.ogg"},
+        {"rewind on a rewinding scene", 9, 2, "video\\clock_effect_HUD_active_REWIND.ogg",
+         "video\\clock_effect_CURSOR_active_REWIND.ogg"},
+        {"rewind elsewhere", 9, 0, "video\\clock_effect_HUD_active_REWIND+PLAY.ogg",
+         "video\\clock_effect_CURSOR_active_REWIND+PLAY.ogg"},
+        {"an effect before the rewind", 0, 1, "video\\clock_effect_HUD_active.ogg",
+         "video\\clock_effect_CURSOR_active.ogg"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        scene07->m_iCurState = entry.scene07State;
+        m_pScene->m_iChronoEffectMode = entry.effectMode;
+        Step(1);
+        std::string image;
+        Find("GAMEMENU_L_SS_ani")->GetProperty("Image", image);
+        EXPECT_EQ(image, entry.hud);
+        Find("GAMEMENU_SS_ani_lens")->GetProperty("Image", image);
+        EXPECT_EQ(image, entry.lens);
+        EXPECT_TRUE(Visible("GAMEMENU_L_SS_ani"));
+        EXPECT_FALSE(Visible("GAMEMENU_SS_ani_lens"));
+        // A scene with its chronometer effect on plays the active loop; off,
+        // the loop runs to its end.
+        Step(50);
+        EXPECT_EQ(Playing(active), entry.effectMode > 0);
+    }
+    scene07->m_iCurState = 0;
+    m_pScene->m_iChronoEffectMode = 0;
+    m_app->m_bSSPresent = false;
+}
+
 TEST_F(HudUpdateTest, TheMaskClipsLayerNine)
 {
     LoadHud();
@@ -373,11 +538,6 @@ namespace {
 class TaskWindowTest : public InGameMenuTest {
 protected:
     TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
-    static bool Playing(const char* name)
-    {
-        const hxAnimationContainer* animation = g_pAnimationManager->Find(name);
-        return animation != nullptr && animation->IsPlaying();
-    }
     std::string Text(const char* name)
     {
         std::string text;
@@ -473,6 +633,26 @@ TEST_F(TaskWindowTest, ANewWindowSurvivesTheEndOfAnEarlierClose)
     Step(100);
     EXPECT_TRUE(Tasks().IsOpen());
     EXPECT_NE(Find("tasks_Text"), nullptr);
+}
+
+TEST_F(TaskWindowTest, ABannerShownAgainMovesFromTheLayoutsPlace)
+{
+    // The label has no place in its layout: loading the layout again over
+    // the shown banner would leave it where the last offsets put it.
+    m_program.Write("screen/dlg_tasks/layout_newtask.xml",
+                    "<WidgetLayout version=\"1\">\n"
+                    "  <Widget name=\"newtask_label\" class=\"TextLabel\">\n"
+                    "    <Width value=\"200\" />\n    <Height value=\"20\" />\n  </Widget>\n"
+                    "</WidgetLayout>\n");
+    Glim::GroupFileStore::RegisterFile("screen\\dlg_tasks\\layout_newtask.xml");
+    SetOptions(0x20);
+    for (int shown = 1; shown <= 3; ++shown) {
+        SCOPED_TRACE(shown);
+        Tasks().ShowNewTask({"Find the key"}, false, 300, 100);
+        ASSERT_NE(Find("newtask_label"), nullptr);
+        EXPECT_EQ(Find("newtask_label")->GetInt("Left"), 300);
+        EXPECT_EQ(Find("newtask_label")->GetInt("Top"), 100);
+    }
 }
 
 TEST_F(TaskWindowTest, TheBackButtonUnloadsAtOnce)

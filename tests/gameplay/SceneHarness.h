@@ -82,6 +82,7 @@ public:
         return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
     }
     THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    int GetChronoEffectMode() override { return m_iChronoEffectMode; }
     void LeaveToMainMenu() override { m_Log.push_back("LeaveToMainMenu"); }
     bool MakeHintSteps() override
     {
@@ -115,6 +116,7 @@ public:
         THiddenObjectGame::UsableItemApplied(record);
     }
     void FinishHiddenObjectMode() override { m_Log.push_back("FinishHiddenObjectMode"); }
+    void JournalClosed() override { ++m_iJournalClosed; }
     bool IsPuzzleState(hxWidget* clicked, hxWidget* carried) override
     {
         m_Log.push_back("IsPuzzleState " + clicked->GetName() + "," + carried->GetName());
@@ -132,6 +134,8 @@ public:
     int m_iRecharged = 0;
     bool m_bPuzzleState = false;
     int m_iEntered = 0;
+    int m_iChronoEffectMode = 0;
+    int m_iJournalClosed = 0;
     std::vector<std::string> m_Log;
 };
 

@@ -44,18 +44,6 @@ protected:
     {
         return {"program.txt", "sounds.txt", "inventory.txt", "extras.txt", "demo_search.txt"};
     }
-    // The game menu's list lines and heart, until its layout exists.
-    static std::vector<ShellTest::WidgetBox> MenuStandIns()
-    {
-        std::vector<ShellTest::WidgetBox> boxes;
-        for (int i = 1; i <= 12; ++i)
-            boxes.push_back({"HOList_Item" + std::to_string(i), 100 + 70 * (i - 1), 700, 60, 20, ""});
-        for (int i = 1; i <= 9; ++i)
-            boxes.push_back({"HOList_BItem" + std::to_string(i), 100 + 90 * (i - 1), 700, 80, 30, ""});
-        boxes.push_back({"gamemenu_centraltext", 300, 660, 400, 20, ""});
-        boxes.push_back({"GAMEMENU_heart_bright", 970, 620, 40, 40, ""});
-        return boxes;
-    }
     int Finished() { return static_cast<int>(std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(),
                                                          "FinishHiddenObjectMode")); }
 };
@@ -63,7 +51,7 @@ protected:
 TEST_F(SearchDemo, EverythingFoundSavedAndEnteredAgain)
 {
     std::string saved;
-    StartScene(MenuStandIns(), 1024, [&saved](TestScene& scene) {
+    StartScene({}, 1024, [&saved](TestScene& scene) {
         (void)g_pLayoutManager->LoadLayout(kSearchLayout, false);
         (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
         GameApp::GetInventory()->RestoreItemWidgets();
@@ -122,25 +110,9 @@ protected:
                                    "tutorial.txt"});
         return names;
     }
-    // The game menu's hint button (clickable, on top) with its faces, until
-    // the game menu's layout holds them.
-    static std::vector<ShellTest::WidgetBox> Widgets()
-    {
-        std::vector<ShellTest::WidgetBox> boxes = MenuStandIns();
-        const std::string ignore = "    <IgnoreMouseClicks value=\"1\" />\n";
-        for (const char* name : {"GAMEMENU_R_HINT_ani", "GAMEMENU_R_HINT_ani2", "GAMEMENU_R_SKIP_ani",
-                                 "GAMEMENU_R_SKIP_ani2"})
-            boxes.push_back({name, 924, 648, 100, 100, ignore});
-        for (const char* name : {"GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text",
-                                 "GAMEMENU_R_SKIP_text_glow"})
-            boxes.push_back({name, 924, 738, 100, 24, ignore});
-        boxes.push_back({THintManager::kButton, 924, 648, 100, 90,
-                         "    <OnClickCallback value=\"OnGameMenuGetHint\" />\n"});
-        return boxes;
-    }
     void StartSearch()
     {
-        StartScene(Widgets(), 1024, [](TestScene& scene) {
+        StartScene({}, 1024, [](TestScene& scene) {
             (void)g_pLayoutManager->LoadLayout(kSearchLayout, false);
             (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
             (void)g_pLayoutManager->LoadLayout(THintManager::kParticleLayout, false);

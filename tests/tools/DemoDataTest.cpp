@@ -6,6 +6,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -409,6 +410,109 @@ TEST(DemoData, LocalisationFilesRoundTrip)
     EXPECT_EQ(Glim::IniStore::GetInt("Game", "Language", -1, settings), 0);
     for (const char* key : {"QVR1_URL", "NRX1_URL"})
         EXPECT_EQ(Glim::IniStore::GetString("Game", key, "", settings).rfind("https://", 0), 0u) << key;
+}
+
+// ---- The game menu
+
+const DemoData::LayoutSpec* LayoutOf(std::string_view path)
+{
+    for (const DemoData::LayoutSpec& layout : TheManifest().layouts) {
+        if (layout.path == path)
+            return &layout;
+    }
+    return nullptr;
+}
+
+// The heads-up layout holds what the in-game menu, its update, the list,
+// the inventory and the hint button drive by name; the menu's callbacks
+// are on buttons; its animations, videos, sound and texts are there.
+TEST(DemoData, TheGameMenuHoldsWhatTheMenuDrives)
+{
+    const DemoData::LayoutSpec* hud = LayoutOf("screen\\GameMenu\\layout.xml");
+    ASSERT_NE(hud, nullptr);
+    std::set<std::string> widgets;
+    for (const DemoData::WidgetSpec& widget : hud->widgets)
+        widgets.insert(widget.name);
+    std::vector<std::string> needed = {
+        "GAMEMENU_inventory_panel", "GAMEMENU_list_panel", "GAMEMENU_LArrow", "GAMEMENU_RArrow",
+        "GAMEMENU_R_HINT_text", "GAMEMENU_R_HINT_progress_bar", "GAMEMENU_R_HINT_progress_bar_ugol",
+        "GAMEMENU_R_HINT_text_glow", "GAMEMENU_R_SKIP_text", "GAMEMENU_R_SKIP_text_glow", "GAMEMENU_R_HINT_ani",
+        "GAMEMENU_R_SKIP_ani", "GAMEMENU_R_HINT_!glow", "GAMEMENU_R_HINT_glow", "GAMEMENU_R_SKIP_!glow",
+        "GAMEMENU_R_SKIP_glow", "GAMEMENU_HINT_SKIP_MASK", "GAMEMENU_lock_up", "GAMEMENU_heart",
+        "GAMEMENU_heart_bright", "GAMEMENU_heart_chain", "GAMEMENU_L_MAP_button", "GAMEMENU_L_MAP_button_img",
+        "GAMEMENU_L_GUIDE_button", "GameMenuAction", "GAMEMENU_alist", "GAMEMENU_L_SS_button", "GAMEMENU_L_SS_ani",
+        "GAMEMENU_L_SS_glow_ani", "GAMEMENU_SS_ani_lens", "GAMEMENU_L_LENS_b_up", "GAMEMENU_L_LENS_sh",
+        "gamemenu_centraltext", "GAMEMENU_itemname", "GAMEMENU_book_highlight", "GAMEMENU_R_HINTSKIP_button",
+        "GAMEMENU_R_HINT_ani2", "GAMEMENU_R_SKIP_ani2",
+    };
+    for (int i = 1; i <= 12; ++i)
+        needed.push_back("HOList_Item" + std::to_string(i));
+    for (int i = 1; i <= 9; ++i)
+        needed.push_back("HOList_BItem" + std::to_string(i));
+    for (const std::string& name : needed)
+        EXPECT_TRUE(widgets.count(name)) << name;
+
+    // Every callback the menu and the task window register is named by a
+    // widget of one of their layouts.
+    std::set<std::string> named;
+    for (const char* path : {"screen\\GameMenu\\layout.xml", "screen\\FastMenu\\layout.xml",
+                             "screen\\dlg_tasks\\layout.xml", "screen\\dlg_tasks\\layout_newtask.xml"}) {
+        const DemoData::LayoutSpec* layout = LayoutOf(path);
+        ASSERT_NE(layout, nullptr) << path;
+        for (const DemoData::WidgetSpec& widget : layout->widgets) {
+            for (const auto& [property, value] : widget.properties) {
+                if (property == "OnClickCallback" || property == "OnMouseEnterCallback" ||
+                    property == "OnMouseLeaveCallback")
+                    named.insert(value);
+            }
+        }
+    }
+    for (const char* callback :
+         {"OnExitToMenuButtonClick", "FastMenuResume", "FastMenuOptions", "FastMenuCredits", "FastMenuExit",
+          "OnMenuTaskClick", "OnMenuHeartButtonClick", "OnMenuHeartButtonEnter", "OnMenuMorphingButtonEnter",
+          "OnMenuHeartButtonLeave", "OnMenuMorphingButtonLeave", "OnMenuAchievementButtonClick",
+          "GAMEMENU_L_SS_button_CLICK", "GAMEMENU_L_SS_button_ENTER", "GAMEMENU_L_SS_button_LEAVE",
+          "OnMenuAchievementButtonEnter", "OnMenuAchievementButtonLeave", "OnCollectibleExit", "game_menu_map_click",
+          "OnTaskBackClick"})
+        EXPECT_TRUE(named.count(callback)) << callback;
+    EXPECT_EQ(LayoutOf("screen\\FastMenu\\layout.xml")->widgets.size(), 5u);
+
+    // Least frame counts: the hint level is set to frame 100, the map
+    // button's hover to frames 0 to 10.
+    const std::pair<const char*, int> animations[] = {
+        {"screen\\GameMenu\\animations\\SS_glow_loop.xml", 2}, {"screen\\GameMenu\\highlight_loop.xml", 2},
+        {"screen\\GameMenu\\morphing_loop.xml", 2}, {"screen\\GameMenu\\animations\\hint_loop.xml", 2},
+        {"screen\\GameMenu\\animations\\hint.xml", 101}, {"screen\\GameMenu\\animations\\map_button_over.xml", 11},
+        {"screen\\GameMenu\\L_SS_ani_active_loop.xml", 2}, {"screen\\GameMenu\\L_SS_ani_active.xml", 2},
+        {"screen\\GameMenu\\animations\\SS_show.xml", 2}, {"screen\\GameMenu\\animations\\SS_hide.xml", 2},
+        {"screen\\FastMenu\\begin.xml", 2}, {"screen\\FastMenu\\options_L.xml", 2},
+        {"screen\\FastMenu\\resume_L.xml", 2}, {"screen\\dlg_tasks\\tasks_open.xml", 2},
+        {"screen\\dlg_tasks\\tasks_open_b2.xml", 2}, {"screen\\dlg_tasks\\tasks_open_b3.xml", 2},
+        {"screen\\dlg_tasks\\tasks_close.xml", 2}, {"screen\\dlg_tasks\\tasks_close_b2.xml", 2},
+        {"screen\\dlg_tasks\\tasks_close_b3.xml", 2}, {"screen\\dlg_tasks\\newtask_open.xml", 2},
+        {"screen\\dlg_tasks\\newtask_close.xml", 2},
+    };
+    for (const auto& [path, frames] : animations) {
+        const auto found = std::find_if(TheManifest().animations.begin(), TheManifest().animations.end(),
+                                        [&](const DemoData::AnimationSpec& spec) { return spec.path == path; });
+        ASSERT_NE(found, TheManifest().animations.end()) << path;
+        EXPECT_GE(found->frames, frames) << path;
+    }
+
+    std::set<std::string> files;
+    for (const std::string& name : DemoData::ManifestFiles(TheManifest()))
+        files.insert(name);
+    for (const char* mode : {"active", "active_REWIND", "active_REWIND+PLAY"}) {
+        for (const char* what : {"HUD", "CURSOR"})
+            EXPECT_TRUE(files.count(std::string("video\\clock_effect_") + what + "_" + mode + ".ogg")) << what << mode;
+    }
+    // "SE_menu_newtask" plays this file.
+    EXPECT_TRUE(files.count("sounds\\menu\\new_task.ogg"));
+    std::set<std::string> texts;
+    for (const DemoData::TextEntry& entry : TheManifest().texts)
+        texts.insert(entry.text);
+    EXPECT_TRUE(texts.count("Butterflies found:"));
+    EXPECT_TRUE(texts.count("Morphing items found:"));
 }
 
 } // namespace

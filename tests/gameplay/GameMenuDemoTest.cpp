@@ -1,0 +1,243 @@
+// The game menu over a test scene on the demo data, played through the
+// window system: the heads-up panels, the fast menu opened and resumed by
+// clicks, the task list and the banner, the collectible counter, the
+// chronometer held over a target, over 600 frames with no miss. The hint
+// button on the real menu while a page covers the scene, and a load of the
+// menu's element on the real heads-up layout.
+
+#include <tinyxml.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "SceneHarness.h"
+#include "demo-data/DemoGenerator.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxRegisterCallback.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "gameplay/HintManager.h"
+#include "gameplay/InGameMenu.h"
+#include "gameplay/TaskWindow.h"
+#include "platform/GameClock.h"
+
+namespace SceneTest {
+namespace {
+
+class GameMenuDemo : public SceneFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        DemoData::Manifest manifest;
+        std::string error;
+        for (const char* name : {"program.txt", "sounds.txt", "inventory.txt", "gamemenu.txt", "fastmenu.txt",
+                                 "tasks.txt"}) {
+            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
+            std::ifstream file(path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            ASSERT_TRUE(DemoData::ParseManifestText(text.str(), path, manifest, error)) << error;
+        }
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
+        ASSERT_TRUE(made.ok) << made.error;
+    }
+    // The test scene with a chronometer target, entered as a scene enters:
+    // the menu's listener, the hint window, the heads-up layout, the bar.
+    void Start()
+    {
+        StartScene({{"z2_Target_SA", 400, 250, 120, 120, ""}, {"DemoPlain", 650, 250, 100, 100, ""}}, 1024,
+                   [](TestScene& scene) {
+                       GameApp* app = GameApp::Get();
+                       app->m_InGameMenu.SetListener(&scene);
+                       app->m_HintWindow.LoadLayout();
+                       app->m_InGameMenu.LoadGameMenuLayout();
+                       GameApp::GetInventory()->RestoreItemWidgets();
+                       GameApp::GetHintManager()->InitHintWidgets();
+                   });
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->m_HintManager.Init();
+        m_app->m_HintManager.SetHintMaker(m_pScene);
+    }
+    TInGameMenu& Menu() { return m_app->m_InGameMenu; }
+    TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
+    std::string Text(const char* name)
+    {
+        std::string text;
+        if (hxWidget* widget = Find(name))
+            widget->GetProperty("Text", text);
+        return text;
+    }
+    int Played(const char* name)
+    {
+        const std::vector<std::string> played = m_pSounds->Played();
+        return static_cast<int>(std::count(played.begin(), played.end(), name));
+    }
+};
+
+TEST_F(GameMenuDemo, MenuTasksCounterAndChronometerOverSixHundredFrames)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    int frames = 0;
+    auto run = [&](int count) {
+        Step(count);
+        frames += count;
+    };
+    run(10);
+    // Both lists empty: the inventory's panel; the guide button never shows.
+    EXPECT_TRUE(Visible("GAMEMENU_inventory_panel"));
+    EXPECT_FALSE(Visible("GAMEMENU_list_panel"));
+    EXPECT_TRUE(Visible("GAMEMENU_heart"));
+    EXPECT_FALSE(Visible("GAMEMENU_L_GUIDE_button"));
+    hxRect clip{};
+    g_pLayoutManager->GetLayerRect(&clip, 9);
+    EXPECT_EQ(clip.mY, 640);
+
+    // The fast menu by its button; the game stands still until resumed.
+    Click("GAMEMENU_menu_button");
+    ASSERT_NE(Find("FASTMENU_resume"), nullptr);
+    run(60);
+    EXPECT_TRUE(Menu().IsPaused());
+    const double frozen = hxGameTime();
+    run(50);
+    EXPECT_EQ(hxGameTime(), frozen);
+    Click("FASTMENU_resume");
+    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
+    run(50);
+    EXPECT_NEAR(hxGameTime(), frozen + 0.5, 0.05);
+
+    // The open tasks from their button, closed by a press after a second.
+    m_pSounds->m_Calls.clear();
+    Click("GAMEMENU_task_button");
+    ASSERT_TRUE(Tasks().IsOpen());
+    const std::vector<std::string> open = m_app->GetOpenTasks();
+    EXPECT_EQ(Text("tasks_Text"), open.front());
+    EXPECT_EQ(Played("SE_menu_newtask"), 1);
+    run(120);
+    ClickAt(100, 500);
+    EXPECT_FALSE(Tasks().IsOpen());
+    run(50);
+    EXPECT_EQ(Find("tasks_Text"), nullptr);
+
+    // The banner of the last task, moved by its offsets.
+    m_app->GetMenu()->m_Difficulty.m_iOptions |= 0x20;
+    Tasks().ShowNewTask(open, false, 300, 0);
+    EXPECT_EQ(Text("newtask_Text1"), open.back());
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+    run(120);
+    ClickAt(100, 500);
+    run(50);
+    EXPECT_EQ(Find("newtask_Text1"), nullptr);
+
+    // The butterflies counter while the pointer is over the heart.
+    Hover("GAMEMENU_heart");
+    EXPECT_TRUE(Visible("GAMEMENU_itemname"));
+    EXPECT_EQ(Text("GAMEMENU_itemname"), "Butterflies found: 0/46");
+    Hover("DemoPlain");
+    EXPECT_FALSE(Visible("GAMEMENU_itemname"));
+
+    // The chronometer, once present, taken from its button and held over a
+    // target: the lens shows and follows the pointer; off the target it
+    // hides.
+    m_app->m_bSSPresent = true;
+    run(1);
+    std::string image;
+    Find("GAMEMENU_L_SS_ani")->GetProperty("Image", image);
+    EXPECT_EQ(image, "video\\clock_effect_HUD_active.ogg");
+    Click("GAMEMENU_L_SS_button");
+    EXPECT_EQ(Carried(), "GAMEMENU_L_SS_glow_ani");
+    Hover("z2_Target_SA");
+    run(5);
+    EXPECT_TRUE(Menu().m_bLensShown);
+    EXPECT_TRUE(Visible("GAMEMENU_SS_ani_lens"));
+    EXPECT_FALSE(Visible("GAMEMENU_L_LENS_b_up"));
+    EXPECT_EQ(Find("GAMEMENU_SS_ani_lens")->GetInt("Left"), hxMouseX() - 60);
+    Hover("DemoPlain");
+    run(5);
+    EXPECT_FALSE(Menu().m_bLensShown);
+    m_app->m_Cursor.AttachItem(nullptr, 0, false);
+    run(5);
+    EXPECT_FALSE(Visible("GAMEMENU_SS_ani_lens"));
+    EXPECT_TRUE(Visible("GAMEMENU_L_LENS_b_up"));
+
+    if (frames < 600)
+        run(600 - frames);
+    EXPECT_GE(frames, 600);
+}
+
+TEST_F(GameMenuDemo, TheHintButtonRefusesWhileThePagesCoverTheScene)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    m_pScene->m_OnHint = [](TestScene&) { return true; };
+    m_app->GetMenu()->m_Difficulty.m_fHintTime = 40.0f;
+    m_app->m_bSSPresent = true;
+    const struct {
+        const char* name;
+        bool journal;
+        bool guide;
+        bool chronometer;  // picked up by its button
+        bool asked;
+    } cases[] = {
+        {"journal open", true, false, false, false},
+        {"guide open", false, true, false, false},
+        {"holding the chronometer", false, false, true, false},
+        {"nothing open", false, false, false, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_app->m_HintManager.Reset();
+        m_app->m_HintManager.SetHintMaker(m_pScene);
+        m_pScene->m_iHintsAsked = 0;
+        m_pSounds->m_Calls.clear();
+        Menu().m_bJournalOpen = entry.journal;
+        Menu().m_bGuideOpen = entry.guide;
+        Step(1);
+        if (entry.chronometer) {
+            Click("GAMEMENU_L_SS_button");
+            ASSERT_EQ(Carried(), "GAMEMENU_L_SS_glow_ani");
+        }
+        // A page hides the hint face; the button stays to be pressed.
+        EXPECT_EQ(Visible("GAMEMENU_R_HINT_text"), !entry.journal && !entry.guide);
+        Click(THintManager::kButton);
+        EXPECT_EQ(m_pScene->m_iHintsAsked, entry.asked ? 1 : 0);
+        EXPECT_EQ(Played("SE_HINT_USED"), entry.asked ? 1 : 0);
+        m_app->m_Cursor.AttachItem(nullptr, 0, false);
+        Menu().m_bJournalOpen = false;
+        Menu().m_bGuideOpen = false;
+    }
+}
+
+TEST_F(GameMenuDemo, ALoadReloadsTheHudAndSetsUpTheListAndTheHintText)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Menu().SetFinalAction("Find broken things");
+    TiXmlElement scene("Screen_Demo");
+    Menu().Save(&scene);
+    Menu().SetFinalAction("");
+    // What the load must undo: a list entry, a turned heart (a property its
+    // layout does not name), the hint text's order.
+    m_app->m_HiddenObjectsList.AddObjectToFind("Thing1", 1, 1, false);
+    ASSERT_EQ(m_app->m_HiddenObjectsList.GetUsedCount(), 1);
+    Find("GAMEMENU_heart")->SetProperty("Rotate", "45", 0);
+    Find("hint_text")->SetProperty("zOrder", "5", 0);
+
+    Menu().Load(&scene);
+    EXPECT_EQ(Menu().GetFinalAction(), "Find broken things");
+    EXPECT_EQ(Find("GAMEMENU_heart")->GetInt("Rotate"), 0);
+    EXPECT_EQ(m_app->m_HiddenObjectsList.GetUsedCount(), 0);
+    EXPECT_EQ(Find("hint_text")->GetInt("zOrder"), 254);
+    EXPECT_FALSE(Visible("hint_top"));
+    // The final-action text shows the list panel, and the text once the
+    // bar has slid open.
+    Step(30);
+    EXPECT_TRUE(Visible("GAMEMENU_list_panel"));
+    EXPECT_FALSE(Visible("GAMEMENU_inventory_panel"));
+    EXPECT_EQ(Text("GameMenuAction"), "Find broken things");
+}
+
+} // namespace
+} // namespace SceneTest
