@@ -472,8 +472,9 @@ TEST(DemoData, TheGameMenuHoldsWhatTheMenuDrives)
           "OnMenuTaskClick", "OnMenuHeartButtonClick", "OnMenuHeartButtonEnter", "OnMenuMorphingButtonEnter",
           "OnMenuHeartButtonLeave", "OnMenuMorphingButtonLeave", "OnMenuAchievementButtonClick",
           "GAMEMENU_L_SS_button_CLICK", "GAMEMENU_L_SS_button_ENTER", "GAMEMENU_L_SS_button_LEAVE",
-          "OnMenuAchievementButtonEnter", "OnMenuAchievementButtonLeave", "OnCollectibleExit", "game_menu_map_click",
-          "OnTaskBackClick"})
+          "OnMenuAchievementButtonEnter", "OnMenuAchievementButtonLeave", "OnCollectibleExit", "OnMenuMapButtonClick",
+          "OnMenuMapButtonEnter", "OnMenuMapButtonLeave", "OnMenuBookButtonClick", "OnMenuBookButtonRealEnter",
+          "OnMenuBookButtonRealLeave", "OnTaskBackClick"})
         EXPECT_TRUE(named.count(callback)) << callback;
     EXPECT_EQ(LayoutOf("screen\\FastMenu\\layout.xml")->widgets.size(), 5u);
 
