@@ -1,17 +1,22 @@
 // The effects manager on the demo data's five effect layouts and animations.
 
-#include "ShellTestSupport.h"
+#include "GameTestSupport.h"
 #include "engine/hxAnimationContainer.h"
 #include "game/EffectsManager.h"
 
-namespace ShellTest {
+namespace GameTest {
 namespace {
 
-class EffectsManagerTest : public ShellFixture {
+class EffectsManagerTest : public GameFixture {
 protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        WriteShellData(m_program);
+    }
     void Start()
     {
-        StartApp("Bob");
+        StartAppAs("Bob");
         AdvanceSeconds(1.0);
         TEffectsManager::LoadEffects();
     }
@@ -97,7 +102,7 @@ TEST_F(EffectsManagerTest, NoCallbackAfterAStateChange)
 
 TEST_F(EffectsManagerTest, StopAllLoadsNothingAndLoadWithoutTheElementRestoresNothing)
 {
-    StartApp("Bob");
+    StartAppAs("Bob");
     TEffectsManager::StopAll();
     for (int index = 0; index < TEffectsManager::kEffectCount; ++index)
         EXPECT_EQ(g_pAnimationManager->Find(TEffectsManager::GetAnimationName(index)), nullptr);
@@ -128,4 +133,4 @@ TEST_F(EffectsManagerTest, AMissingAnimationSkipsItsEffect)
 }
 
 } // namespace
-} // namespace ShellTest
+} // namespace GameTest

@@ -1,6 +1,6 @@
 // GameApp's per-frame update and its input, focus, close and shutdown hooks.
 
-#include "ShellTestSupport.h"
+#include "GameTestSupport.h"
 #include "audio/SoundEngine.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxRegisterCallback.h"
@@ -11,7 +11,7 @@
 #include "graphics/Graphics.h"
 #include "platform/FileSystem.h"
 
-namespace ShellTest {
+namespace GameTest {
 namespace {
 
 // A screen that notes what the frame had done when its update ran.
@@ -69,12 +69,13 @@ public:
     std::vector<std::pair<int, int>> drawnAt;
 };
 
-class FrameHooksTest : public ShellFixture {
+class FrameHooksTest : public GameFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        StartApp("Bob");
+        GameFixture::SetUp();
+        WriteShellData(m_program);
+        StartAppAs("Bob");
         AdvanceSeconds(1.0);
     }
     void EnterScene() { m_app->SetState(STATE_SCREEN_02, true); }
@@ -374,16 +375,12 @@ TEST_F(FrameHooksTest, TheCurtainsArePaintedLastShiftedByTheMarginAndTheScreenGi
     // A second application with a 1280-wide logical screen.
     StopApp();
     Glim::GroupFileStore::Shutdown();
-    Game::TGameSwitches switches;
-    ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
-    m_app = std::make_unique<TestGameApp>();
-    m_app->m_bWindowed = true;
-    m_app->m_bLoadingThreadDone = true;
+    ASSERT_FALSE(StartUp({}).has_value());
+    MakeApp();
     m_app->m_bAutoWidescreen = false;
     m_app->m_iWidth = 1280;
-    ASSERT_FALSE(m_app->InitGame(false, 0).has_value());
-    hxInitEngine(m_app.get(), false);
-    m_app->ShowMainWindow();
+    InitApp();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(hxScreenMarginX(), 128);
     hxRegisterWidgetClass("DrawProbe", DrawProbe::Create);
     (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
@@ -416,4 +413,4 @@ TEST_F(FrameHooksTest, TheCurtainsArePaintedLastShiftedByTheMarginAndTheScreenGi
 }
 
 } // namespace
-} // namespace ShellTest
+} // namespace GameTest

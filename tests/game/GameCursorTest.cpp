@@ -3,20 +3,21 @@
 
 #include <cmath>
 
-#include "ShellTestSupport.h"
+#include "GameTestSupport.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxHelpers.h"
 #include "game/GameCursor.h"
 
-namespace ShellTest {
+namespace GameTest {
 namespace {
 
-class GameCursorTest : public ShellFixture {
+class GameCursorTest : public GameFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        StartApp("Bob");
+        GameFixture::SetUp();
+        WriteShellData(m_program);
+        StartAppAs("Bob");
         // Clock time 0.0 would read as "no penalty".
         AdvanceSeconds(1.0);
         m_app->SetState(STATE_SCREEN_02, true);
@@ -412,4 +413,4 @@ TEST_F(GameCursorTest, AFollowerTracksThePointerUntilTheLeftButtonIsUp)
 }
 
 } // namespace
-} // namespace ShellTest
+} // namespace GameTest

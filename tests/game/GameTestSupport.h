@@ -2,26 +2,35 @@
 
 // Game-level tests: a program folder and a save folder made by the test, the
 // entry point's start-up over them, a GameApp on the fake clock with the
-// platform's test backends (or the real SDL backends on the dummy drivers),
-// and small data fixtures: logo layouts and animations, the menu and the
-// placeholder screen.
+// platform's test backends (or the real SDL backends on the dummy drivers)
+// and the engine running, and the data the test writes: small layouts and
+// animations, the logos, menu and placeholder screens, or the demo data's
+// cursor, effect, hint, found-window and tutorial files.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
+#include "engine/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/GameSwitches.h"
+#include "game/Menu.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/GameClock.h"
@@ -36,7 +45,8 @@ namespace GameTest {
 
 inline constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
 
-// Sets an environment variable for one scope, restoring the old value.
+// Sets an environment variable for one scope (unsets it for null),
+// restoring the old value.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : m_name(name)
@@ -85,8 +95,8 @@ public:
         return Platform::MemoryDisplayDriver::Create();
     }
 
-    // Drawing is the slow part of a frame under the sanitizers; the state
-    // tests look at states and widgets, not pixels.
+    // Drawing is the slow part of a frame under the sanitizers; tests that
+    // look at states and widgets, not pixels, turn it off.
     bool DrawFrame() override { return m_bDraw ? GameApp::DrawFrame() : false; }
 
     // Turns the loop until the fake time has moved by `milliseconds` or the
@@ -113,12 +123,66 @@ public:
         QueueMessage(Platform::WM_LBUTTONDOWN, Platform::MK_LBUTTON, point);
         QueueMessage(Platform::WM_LBUTTONUP, 0, point);
     }
+    // The test backends only.
+    Platform::TestWindowSystem& TestWindows() { return static_cast<Platform::TestWindowSystem&>(*m_pWindowSystem); }
+    Platform::Window& MainWindow() { return *m_pMainWindow; }
 
     bool m_bUseSdl;
-    bool m_bDraw = false;
+    bool m_bDraw = true;
 };
 
 // Data fixtures, written below a program folder ('/' between folders).
+
+// A layout of Bitmap widgets (name, x, y, width, height).
+struct WidgetBox {
+    std::string name;
+    int x;
+    int y;
+    int width;
+    int height;
+    std::string extra;  // more property elements
+};
+
+inline std::string LayoutOf(const std::vector<WidgetBox>& widgets)
+{
+    std::string layout = "<WidgetLayout version=\"1\">\n";
+    for (const WidgetBox& box : widgets) {
+        layout += "  <Widget name=\"" + box.name + "\" class=\"Bitmap\">\n"
+                  "    <Left value=\"" + std::to_string(box.x) + "\" />\n"
+                  "    <Top value=\"" + std::to_string(box.y) + "\" />\n"
+                  "    <Width value=\"" + std::to_string(box.width) + "\" />\n"
+                  "    <Height value=\"" + std::to_string(box.height) + "\" />\n" + box.extra +
+                  "  </Widget>\n";
+    }
+    return layout + "</WidgetLayout>\n";
+}
+
+// `frames` frames long (30 a second), moving one widget's "Left".
+inline std::string AnimationOf(const std::string& widget, int frames)
+{
+    const std::string last = std::to_string(frames);
+    return "<AnimationContainer version=\"1\">\n  <Track name=\"" + widget +
+           "|Left\" propertytype=\"1\" controllertype=\"1\">\n    <Key frame=\"0\" value=\"0\" flags=\"0\" />\n"
+           "    <Key frame=\"" + last + "\" value=\"10\" flags=\"0\" />\n  </Track>\n  <TotalRange start=\"0\" end=\"" +
+           last + "\" />\n</AnimationContainer>\n";
+}
+
+// The demo data's manifests of `files` (names in its manifest folder),
+// parsed; callers keep the result.
+inline DemoData::Manifest ReadManifests(std::initializer_list<const char*> files)
+{
+    DemoData::Manifest parsed;
+    std::string error;
+    for (const char* file : files) {
+        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(DemoData::ParseManifestText(text, path, parsed, error)) << error;
+    }
+    return parsed;
+}
+
+// Which of the start-up's animations WriteGameData writes.
 struct DataSet {
     bool publisherAnimation = true;
     bool oakmereAnimation = true;
@@ -126,41 +190,15 @@ struct DataSet {
     bool fadeOut = true;
 };
 
-// A layout of one Bitmap widget, clickable when `callback` is given.
-inline std::string LayoutWith(const std::string& widget, const std::string& callback = "", int x = 100,
-                              int y = 100)
-{
-    std::string layout = "<WidgetLayout version=\"1\">\n"
-                         "  <Widget name=\"" + widget + "\" class=\"Bitmap\">\n"
-                         "    <Left value=\"" + std::to_string(x) + "\" />\n"
-                         "    <Top value=\"" + std::to_string(y) + "\" />\n"
-                         "    <Width value=\"100\" />\n"
-                         "    <Height value=\"40\" />\n";
-    if (!callback.empty())
-        layout += "    <OnClickCallback value=\"" + callback + "\" />\n";
-    layout += "  </Widget>\n</WidgetLayout>\n";
-    return layout;
-}
-
-// `frames` frames long (30 a second) over the widget's "Left".
-inline std::string AnimationOver(const std::string& widget, int frames)
-{
-    return "<AnimationContainer version=\"1\">\n"
-           "  <Track name=\"" + widget + "|Left\" propertytype=\"1\" controllertype=\"1\">\n"
-           "    <Key frame=\"0\" value=\"100\" flags=\"0\" />\n"
-           "    <Key frame=\"" + std::to_string(frames) + "\" value=\"200\" flags=\"0\" />\n"
-           "  </Track>\n"
-           "  <TotalRange start=\"0\" end=\"" + std::to_string(frames) + "\" />\n"
-           "</AnimationContainer>\n";
-}
-
+// The logos, the main menu and the placeholder screen, with the cursor's
+// files made by hand.
 inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& set = {})
 {
     folder.Write("game.ini", "[Game]\nLanguage=0\n");
     folder.Write("screen/cursor/layout.xml", "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
     // The pointer's looping animations, which the cursor starts with its layout.
     for (const char* name : {"action", "arrow", "zoom", "hand", "chrono", "directions_loop"})
-        folder.Write(std::string("Screen/Cursor/") + name + ".xml", AnimationOver("cursor_arrow", 8));
+        folder.Write(std::string("Screen/Cursor/") + name + ".xml", AnimationOf("cursor_arrow", 8));
     struct Logo {
         const char* folder;
         const char* widget;
@@ -173,14 +211,29 @@ inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& 
         {"Logo/lanternfold", "LogoLanternfold", set.lanternfoldAnimation, 60},
     };
     for (const Logo& logo : logos) {
-        folder.Write(std::string(logo.folder) + "/layout.xml", LayoutWith(logo.widget));
+        folder.Write(std::string(logo.folder) + "/layout.xml", LayoutOf({{logo.widget, 100, 100, 100, 40, ""}}));
         if (logo.animation)
-            folder.Write(std::string(logo.folder) + "/animation.xml", AnimationOver(logo.widget, logo.frames));
+            folder.Write(std::string(logo.folder) + "/animation.xml", AnimationOf(logo.widget, logo.frames));
     }
     if (set.fadeOut)
-        folder.Write("screen/fadeinfadeout/fadeout_animation.xml", AnimationOver("FadeOut", 15));
-    folder.Write("screen/mainmenu/layout.xml", LayoutWith("MenuExit", "MenuExit", 400, 600));
-    folder.Write("screen/placeholder/layout.xml", LayoutWith("PlaceholderBack", "PlaceholderBack", 20, 700));
+        folder.Write("screen/fadeinfadeout/fadeout_animation.xml", AnimationOf("FadeOut", 15));
+    folder.Write("screen/mainmenu/layout.xml",
+                 LayoutOf({{"MenuExit", 400, 600, 100, 40, "    <OnClickCallback value=\"MenuExit\" />\n"}}));
+    folder.Write("screen/placeholder/layout.xml",
+                 LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, "    <OnClickCallback value=\"PlaceholderBack\" />\n"}}));
+}
+
+// The demo data's cursor, effect, hint, found-window and tutorial files,
+// made by the generator, and stand-ins for the menu and placeholder screens.
+inline void WriteShellData(const TestSupport::TempFolder& folder)
+{
+    static const DemoData::Manifest manifest = ReadManifests(
+        {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt", "sceneryobjectsfound.txt", "tutorial.txt"});
+    const DemoData::GenerateResult made = DemoData::Generate(manifest, folder.String(), false);
+    ASSERT_TRUE(made.ok) << made.error;
+    folder.Write("game.ini", "[Game]\nLanguage=0\n");
+    folder.Write("screen/placeholder/layout.xml", LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
+    folder.Write("screen/mainmenu/layout.xml", LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}}));
 }
 
 // Program folder, save folder, fake clock and captured trace; the start-up
@@ -208,10 +261,31 @@ protected:
     }
 
     // Start-up, GameApp, InitGame and the engine, loading done; the first
-    // update enters state 1.
+    // update enters state 1. Frames are not drawn unless the test sets
+    // m_bDraw.
     void StartApp(std::initializer_list<const char*> arguments = {}, bool useSdl = false)
     {
         ASSERT_FALSE(StartUp(arguments).has_value());
+        MakeApp(useSdl);
+        m_app->m_bDraw = false;
+        InitApp();
+    }
+    // Start-up and the application with its window, display and engine, as
+    // the loading step leaves them for the scenes: `player` current (none
+    // for ""), a "Screen" widget and the cursor on it. Frames are drawn.
+    void StartAppAs(const std::string& player)
+    {
+        ASSERT_FALSE(StartUp({}).has_value());
+        MakeApp();
+        InitApp();
+        if (HasFatalFailure())
+            return;
+        PrepareScenes(player);
+    }
+    // The steps of the two above, for tests that set the application up
+    // between them. MakeApp follows StartUp.
+    void MakeApp(bool useSdl = false)
+    {
         m_app = std::make_unique<TestGameApp>(useSdl);
         m_app->m_bWindowed = true;
         m_app->m_bLoadingThreadDone = true;
@@ -220,9 +294,19 @@ protected:
             frameworkArguments.push_back(argument.c_str());
         m_app->SetCommandLine(Glim::GlimAppBase::JoinArguments(static_cast<int>(frameworkArguments.size()),
                                                                frameworkArguments.data()));
+    }
+    void InitApp()
+    {
         ASSERT_FALSE(m_app->InitGame(m_switches.editorMode, m_switches.startScreenId).has_value());
         hxInitEngine(m_app.get(), m_switches.editorMode);
         m_app->ShowMainWindow();
+    }
+    void PrepareScenes(const std::string& player)
+    {
+        m_app->GetMenu()->GetLogin().SetName(player);
+        if (g_pLayoutManager->FindWidget("Screen") == nullptr)
+            (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+        m_app->m_Cursor.AddToScreen();
     }
     void StopApp()
     {
@@ -232,6 +316,8 @@ protected:
         m_app->ProcessDeferredDeletes();
         m_app.reset();
     }
+
+    // Whole loop turns on the fake clock.
     void Run(uint64_t milliseconds) { m_app->RunFor(*m_clock, milliseconds); }
     // Runs until the state is `state` (at most `limit` ms of fake time).
     bool RunUntilState(TGameState state, uint64_t limit = 10000)
@@ -241,6 +327,39 @@ protected:
         EXPECT_EQ(m_app->m_iState, state) << m_trace.Text();
         return m_app->m_iState == state;
     }
+    // One drawn frame's worth of the game's update: the hook only.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_app->UpdateFractionHook();
+    }
+    void AdvanceSeconds(double seconds) { m_clock->Advance(static_cast<uint64_t>(seconds * 1e9)); }
+
+    hxWidget* Find(const char* name) { return g_pLayoutManager->FindWidget(name); }
+    // A layout file written into the program folder and loaded.
+    void LoadLayoutFile(const std::string& path, const std::vector<WidgetBox>& widgets)
+    {
+        m_program.Write(path, LayoutOf(widgets));
+        std::string name = path;
+        for (char& c : name)
+            if (c == '/')
+                c = '\\';
+        Glim::GroupFileStore::RegisterFile(name);
+        ASSERT_TRUE(g_pLayoutManager->LoadLayout(name.c_str(), false)) << path;
+    }
+    void SetMouse(int x, int y)
+    {
+        m_app->GetWidgetManager()->m_iLastMouseX = x + hxScreenMarginX();
+        m_app->GetWidgetManager()->m_iLastMouseY = y;
+    }
+    std::string Profile() const { return m_app->GetProfilePath(); }
+    std::string SavePath() const
+    {
+        std::string path;
+        m_app->GetMenu()->GetLogin().GetSavePath(path);
+        return path;
+    }
+
     // The states entered so far, from the trace.
     std::vector<int> StatesEntered() const
     {

@@ -4,20 +4,21 @@
 
 #include <csignal>
 
-#include "ShellTestSupport.h"
+#include "GameTestSupport.h"
 #include "engine/hxWidget.h"
 #include "platform/FileSystem.h"
 #include "storage/XmlDocument.h"
 
-namespace ShellTest {
+namespace GameTest {
 namespace {
 
-class SaveDocumentTest : public ShellFixture {
+class SaveDocumentTest : public GameFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        StartApp("Bob");
+        GameFixture::SetUp();
+        WriteShellData(m_program);
+        StartAppAs("Bob");
     }
     void EnterScene(TGameState state)
     {
@@ -224,4 +225,4 @@ TEST_F(SaveDocumentTest, ClearSaveFileEmptiesTheFileAndReadProgressIdReadsTheMai
 }
 
 } // namespace
-} // namespace ShellTest
+} // namespace GameTest

@@ -1,16 +1,13 @@
 #pragma once
 
 // Tests of GameApp's services (tutorial, travel dialog, tester keys, items
-// and tasks): the shell fixture's program folder with the demo data's
+// and tasks): the game fixture's program folder with the demo data's
 // cursor, travel dialog and service texts, and helpers to reach the scene
 // stand-ins and to stand in for the current screen.
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "ShellTestSupport.h"
+#include "GameTestSupport.h"
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/hxEditorMessage.h"
@@ -18,22 +15,6 @@
 #include "game/SceneStubs.h"
 
 namespace ServicesTest {
-
-inline const DemoData::Manifest& ServicesManifest()
-{
-    static const DemoData::Manifest manifest = [] {
-        DemoData::Manifest parsed;
-        std::string error;
-        for (const char* file : {"cursor.txt", "dlg_teleport.txt", "gameapp.txt", "inventory.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-            std::ifstream in(path, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), {});
-            EXPECT_TRUE(DemoData::ParseManifestText(text, path, parsed, error)) << error;
-        }
-        return parsed;
-    }();
-    return manifest;
-}
 
 // A current screen with a scene part that counts its tester action.
 class RecordingScreen : public TGameScreen {
@@ -56,17 +37,19 @@ public:
     int m_iDebugActions = 0;
 };
 
-class ServicesFixture : public ShellTest::ShellFixture {
+class ServicesFixture : public GameTest::GameFixture {
 protected:
     void SetUp() override
     {
-        Platform::ClearRecordedMisses();
-        const DemoData::GenerateResult made = DemoData::Generate(ServicesManifest(), m_program.String(), false);
+        GameFixture::SetUp();
+        static const DemoData::Manifest manifest =
+            GameTest::ReadManifests({"cursor.txt", "dlg_teleport.txt", "gameapp.txt", "inventory.txt"});
+        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
         ASSERT_TRUE(made.ok) << made.error;
         m_program.Write("game.ini", "[Game]\nLanguage=0\n" + GameIniLines());
         m_program.Write("screen/placeholder/layout.xml",
-                        ShellTest::LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
-        StartApp(Player());
+                        GameTest::LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
+        StartAppAs(Player());
     }
     // More lines of the program folder's "game.ini", section "Game".
     virtual std::string GameIniLines() const { return ""; }

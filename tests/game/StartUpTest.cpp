@@ -92,7 +92,7 @@ TEST_F(EntryStartUp, LocalisationToolsRunInTheirOrder)
 TEST_F(EntryStartUp, MakeGroupWritesIntoTheProgramFolder)
 {
     m_program.Write("group.cfg", "Logo\\*.* r\n");
-    m_program.Write("Logo/Publisher/layout.xml", GameTest::LayoutWith("LogoPublisher"));
+    m_program.Write("Logo/Publisher/layout.xml", GameTest::LayoutOf({{"LogoPublisher", 100, 100, 100, 40, ""}}));
     const std::optional<int> exitCode = StartUp({"-makegroup"});
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0);

@@ -15,10 +15,13 @@
 
 #include "audio/SoundEffectManager.h"
 #include "game/GameScreen.h"
-#include "game/ShellTestSupport.h"
+#include "game/GameTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 #include "platform/Random.h"
+
+// The gameplay tests name the layout and animation writers by this name.
+namespace ShellTest = GameTest;
 
 namespace SceneTest {
 
@@ -139,11 +142,12 @@ public:
     std::vector<std::string> m_Log;
 };
 
-class SceneFixture : public ShellTest::ShellFixture {
+class SceneFixture : public GameTest::GameFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        GameFixture::SetUp();
+        GameTest::WriteShellData(m_program);
         Platform::SeedRandom(1);
     }
     void TearDown() override
@@ -155,32 +159,25 @@ protected:
             EXPECT_TRUE(Platform::RecordedMisses().empty()) << Platform::RecordedMisses().front();
         }
         m_pScene = nullptr;
-        ShellFixture::TearDown();
+        GameFixture::TearDown();
     }
 
     // The game at `width` (1024 or 1360) on the test backends, with the
     // recording sound manager; no state entered yet.
     void StartGame(int width = 1024)
     {
-        Game::TGameSwitches switches;
-        ASSERT_FALSE(Game::StartUp(switches, m_program.ProgramPath()).has_value());
-        hxGameClock::Start();
+        ASSERT_FALSE(StartUp({}).has_value());
         // Clock times of 0 mean "none" to the penalty and the cursor.
         AdvanceSeconds(1.0);
-        m_app = std::make_unique<ShellTest::TestGameApp>();
-        m_app->m_bWindowed = true;
-        m_app->m_bLoadingThreadDone = true;
+        MakeApp();
         // The harness does the loading step's work itself below.
         m_app->m_bLoaded = true;
         m_app->m_bForce16x9 = width == 1360;
-        ASSERT_FALSE(m_app->InitGame(false, 0).has_value());
+        InitApp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(m_app->m_iWidth, width);
-        hxInitEngine(m_app.get(), false);
-        m_app->ShowMainWindow();
-        m_app->GetMenu()->GetLogin().SetName("Bob");
-        if (g_pLayoutManager->FindWidget("Screen") == nullptr)
-            (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
-        m_app->m_Cursor.AddToScreen();
+        PrepareScenes("Bob");
         auto sounds = std::make_unique<RecordingSoundManager>();
         m_pSounds = sounds.get();
         m_app->m_pSoundEffects = std::move(sounds);
@@ -188,10 +185,10 @@ protected:
 
     // The game with the test scene, which loads `widgets` as its layout,
     // current in state 9; `onEnter` adds its records.
-    void StartScene(const std::vector<ShellTest::WidgetBox>& widgets, int width = 1024,
+    void StartScene(const std::vector<GameTest::WidgetBox>& widgets, int width = 1024,
                     std::function<void(TestScene&)> onEnter = nullptr)
     {
-        m_program.Write("screen/scenetest/layout.xml", ShellTest::LayoutOf(widgets));
+        m_program.Write("screen/scenetest/layout.xml", GameTest::LayoutOf(widgets));
         StartGame(width);
         if (HasFatalFailure())
             return;
