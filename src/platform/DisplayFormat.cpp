@@ -366,10 +366,35 @@ void PrimaryRows::Finish()
 // ---------------------------------------------------------------------------
 // FailureTable
 
+namespace {
+std::atomic<uint64_t> gNextFailureTableId { 1 };
+}
+
+FailureTable::FailureTable() : m_id(gNextFailureTableId.fetch_add(1)) {}
+
+FailureTable::CountBlock& FailureTable::ThreadBlock()
+{
+    // The last table this thread counted for; ids are never reused, so a
+    // table made at the address of a gone one is not mistaken for it.
+    thread_local uint64_t cachedId = 0;
+    thread_local CountBlock* cachedBlock = nullptr;
+    if (cachedId == m_id)
+        return *cachedBlock;
+    std::lock_guard lock(m_blocksMutex);
+    std::unique_ptr<CountBlock>& block = m_blocks[std::this_thread::get_id()];
+    if (!block)
+        block = std::make_unique<CountBlock>();
+    cachedId = m_id;
+    cachedBlock = block.get();
+    return *block;
+}
+
 HRESULT FailureTable::Check(DisplayCall call, uint32_t caps)
 {
     const size_t index = static_cast<size_t>(call);
-    m_calls[index].fetch_add(1, std::memory_order_relaxed);
+    // Only this thread writes its block.
+    std::atomic<uint32_t>& counter = ThreadBlock().calls[index];
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (m_activeRules.load(std::memory_order_acquire) == 0)
         return DD_OK;
     std::lock_guard lock(m_mutex);
@@ -414,7 +439,11 @@ void FailureTable::ClearAll()
 
 uint32_t FailureTable::Count(DisplayCall call) const
 {
-    return m_calls[static_cast<size_t>(call)].load(std::memory_order_relaxed);
+    std::lock_guard lock(m_blocksMutex);
+    uint32_t total = 0;
+    for (const auto& [thread, block] : m_blocks)
+        total += block->calls[static_cast<size_t>(call)].load(std::memory_order_relaxed);
+    return total;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,7 @@ private:
 // Failure injection, shared by every display of one driver.
 class FailureTable {
 public:
+    FailureTable();
     // DD_OK, or the injected failure for this call.
     HRESULT Check(DisplayCall call, uint32_t caps = 0);
     void Set(DisplayCall call, HRESULT result, int32_t count, uint32_t skip, uint32_t requiredCaps);
@@ -135,12 +137,21 @@ private:
         uint32_t skip = 0;
         uint32_t requiredCaps = 0;
     };
+    // Each thread counts its calls in a block of its own with plain stores
+    // (Check runs on every surface lock and unlock: no locked instruction
+    // there); Count adds the blocks up, exact once the calls have returned.
+    struct CountBlock {
+        std::array<std::atomic<uint32_t>, static_cast<size_t>(DisplayCall::Count)> calls {};
+    };
+    CountBlock& ThreadBlock();
+
     mutable std::mutex m_mutex;
     std::array<Rule, static_cast<size_t>(DisplayCall::Count)> m_rules {};
-    // Counted without the lock: Check runs on every surface lock.
-    std::array<std::atomic<uint32_t>, static_cast<size_t>(DisplayCall::Count)> m_calls {};
     // Rules set and not cleared; while none is, Check takes no lock.
     std::atomic<uint32_t> m_activeRules { 0 };
+    const uint64_t m_id;   // tells tables apart in the threads' caches
+    mutable std::mutex m_blocksMutex;
+    std::map<std::thread::id, std::unique_ptr<CountBlock>> m_blocks;
 };
 
 class SurfaceImpl;
@@ -268,7 +279,10 @@ private:
     uint64_t m_videoBytes;
     uint32_t m_modeGeneration;
     std::atomic<bool> m_lost { false };
-    bool m_locked = false;
+    // Written under the display's lock; cleared without it by Unlock of a
+    // surface other than the primary (the release publishes the pixels
+    // written while locked).
+    std::atomic<bool> m_locked { false };
     bool m_lockReadOnly = false;
     Rect m_lockRect;
     std::optional<ColorKey> m_colorKey;

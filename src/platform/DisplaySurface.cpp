@@ -245,7 +245,7 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
     desc.flags |= DDSD_LPSURFACE;
     desc.surface = m_bits->Row(static_cast<uint32_t>(area.top)) +
         static_cast<size_t>(area.left) * m_bits->info.bytesPerPixel;
-    m_locked = true;
+    m_locked.store(true, std::memory_order_relaxed);
     m_lockReadOnly = (flags & DDLOCK_READONLY) != 0;
     m_lockRect = area;
     return DD_OK;
@@ -253,6 +253,13 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
 
 HRESULT SurfaceImpl::Unlock()
 {
+    if (!IsPrimary()) {
+        // Only the lock flag changes: one display-lock acquisition per
+        // lock and unlock pair is enough.
+        if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Unlock, m_caps); Failed(result))
+            return result;
+        return m_locked.exchange(false, std::memory_order_acq_rel) ? DD_OK : DDERR_NOTLOCKED;
+    }
     std::lock_guard lock(m_core->mutex);
     if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Unlock, m_caps); Failed(result))
         return result;
