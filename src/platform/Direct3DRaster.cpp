@@ -501,9 +501,10 @@ void DrawRectangle(const Pipeline& p, float x0, float y0, float x1, float y1, fl
     const int32_t x = static_cast<int32_t>(colFrom);
     const SpanStart start = StartAt(p, sh, x, static_cast<int32_t>(rowFrom));
     const int32_t count = static_cast<int32_t>(colTo - colFrom);
-    if (sh.direct && sh.steps.ds == 0x10000 && sh.t.dy == 65536.0) {
+    if (p.textured && sh.steps.ds == 0x10000 && sh.t.dy == 65536.0) {
         // An unscaled blit: one texel row per pixel row, straight from the
-        // texels, when the whole rectangle lies on texels inside the texture.
+        // texels (white) or shaded as Span shades a sequential span, when
+        // the whole rectangle lies on texels inside the texture.
         const int64_t s = sh.linear ? int64_t { start.s } - 0x8000 : start.s;
         const int64_t t = sh.linear ? int64_t { start.t } - 0x8000 : start.t;
         const bool onTexels = !sh.linear || ((s & 0xFF00) == 0 && (t & 0xFF00) == 0);
@@ -513,11 +514,30 @@ void DrawRectangle(const Pipeline& p, float x0, float y0, float x1, float y1, fl
         if (onTexels && firstColumn >= 0 && firstColumn + count <= p.texture.width && firstRow >= 0 &&
             lastRow < p.texture.height) {
             const TexelSource& tex = p.texture;
-            const uint8_t* texels = tex.bits + static_cast<ptrdiff_t>(firstRow) * tex.pitch + firstColumn * 4;
             uint8_t* dest = p.target.bits + static_cast<ptrdiff_t>(rowFrom) * p.target.pitch +
                 static_cast<ptrdiff_t>(x) * sh.bytes;
-            for (int64_t row = rowFrom; row < rowTo; ++row, texels += tex.pitch, dest += p.target.pitch)
-                sh.blend(p, dest, reinterpret_cast<const uint32_t*>(texels), count);
+            if (sh.direct) {
+                const uint8_t* texels = tex.bits + static_cast<ptrdiff_t>(firstRow) * tex.pitch + firstColumn * 4;
+                for (int64_t row = rowFrom; row < rowTo; ++row, texels += tex.pitch, dest += p.target.pitch)
+                    sh.blend(p, dest, reinterpret_cast<const uint32_t*>(texels), count);
+                return;
+            }
+            const ShadeFunction shade = sh.shade[static_cast<int>(Sampling::Sequential)];
+            uint32_t buffer[kSpanChunk];
+            SpanStart at = start;
+            at.t = static_cast<int32_t>(t);
+            for (int64_t row = rowFrom; row < rowTo; ++row, at.t += 0x10000, dest += p.target.pitch) {
+                at.s = static_cast<int32_t>(s);
+                uint8_t* to = dest;
+                for (int32_t done = 0; done < count;) {
+                    const int32_t n = std::min(count - done, kSpanChunk);
+                    shade(p, sh.steps, at, n, sh.flat, buffer);
+                    sh.blend(p, to, buffer, n);
+                    done += n;
+                    to += static_cast<ptrdiff_t>(n) * sh.bytes;
+                    at.s += n << 16;
+                }
+            }
             return;
         }
     }

@@ -777,8 +777,24 @@ ShadeFunction SelectShade(const Pipeline& pipeline, Sampling sampling, ColorMode
     return nullptr;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+namespace {
+void OverRowAvx2(const Pipeline&, uint8_t* dest, const uint32_t* source, int32_t count)
+{
+    OverAvx2(reinterpret_cast<uint32_t*>(dest), source, count);
+}
+} // namespace
+#endif
+
 BlendFunction SelectBlend(const Pipeline& pipeline)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Chosen once per draw rather than on every span: small quads are many
+    // short spans.
+    if (pipeline.target.kind == TargetKind::Xrgb8888 && pipeline.blend == BlendKind::Over &&
+        ActiveVectorLevel() >= VectorLevel::Avx2)
+        return OverRowAvx2;
+#endif
     const int b = static_cast<int>(pipeline.blend);
     switch (pipeline.target.kind) {
     case TargetKind::Xrgb8888:

@@ -3,9 +3,13 @@
 
 #include "platform/DisplayLocal.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
+
+#include <emmintrin.h>
+#include <tmmintrin.h>
 
 namespace Platform {
 
@@ -159,57 +163,238 @@ std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, co
     return bits;
 }
 
-void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width)
+namespace {
+
+// One table per 16-bit format, made on first use and kept for the run.
+const uint32_t* TableOf16(const FormatInfo& info)
 {
-    if (info.bytesPerPixel == 4 && info.mask[0] == 0x00FF0000 && info.mask[1] == 0x0000FF00 &&
-        info.mask[2] == 0x000000FF) {
+    static std::mutex tableMutex;
+    static std::map<std::array<uint32_t, 3>, std::unique_ptr<uint32_t[]>> tables;
+    std::lock_guard lock(tableMutex);
+    auto& entry = tables[{ info.mask[0], info.mask[1], info.mask[2] }];
+    if (!entry) {
+        entry = std::make_unique<uint32_t[]>(65536);
+        FormatInfo opaque = info;
+        opaque.mask[3] = 0;
+        opaque.width[3] = 0;
+        for (uint32_t value = 0; value < 65536; ++value)
+            entry[value] = opaque.ToArgb(value) | 0xFF000000u;
+    }
+    return entry.get();
+}
+
+// Eight 16-bit pixels of the two common layouts (blue in bits 0-4, green
+// above it in `GreenWidth` bits, red on top) widened to 0xFFRRGGBB. Each
+// channel is widened by repeating its top bits, as WidenChannel does: for a
+// 5-bit channel c that is (c * 33) >> 2, for a 6-bit one (c * 65) >> 4,
+// made with one high-half multiply of the channel left in place.
+template<int GreenWidth>
+inline void Widen16x8(__m128i pixels, __m128i& low, __m128i& high)
+{
+    constexpr int RedShift = 5 + GreenWidth;
+    constexpr int RedMask = 31 << RedShift;
+    // ((c << shift) * k) >> 16 == (c * 33) >> 2 for k = 33 << (14 - shift).
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(pixels, _mm_set1_epi16(static_cast<short>(RedMask))),
+                                      _mm_set1_epi16(static_cast<short>(33 << (14 - RedShift))));
+    __m128i g;
+    if constexpr (GreenWidth == 6)
+        g = _mm_mulhi_epu16(_mm_and_si128(pixels, _mm_set1_epi16(0x07E0)), _mm_set1_epi16(static_cast<short>(65 << 7)));
+    else
+        g = _mm_mulhi_epu16(_mm_and_si128(pixels, _mm_set1_epi16(0x03E0)), _mm_set1_epi16(static_cast<short>(33 << 9)));
+    const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(pixels, 11), _mm_set1_epi16(33 << 3));
+    const __m128i greenBlue = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+    const __m128i alphaRed = _mm_or_si128(r, _mm_set1_epi16(static_cast<short>(0xFF00)));
+    low = _mm_unpacklo_epi16(greenBlue, alphaRed);
+    high = _mm_unpackhi_epi16(greenBlue, alphaRed);
+}
+
+template<int GreenWidth>
+void Convert16(const uint8_t* source, uint32_t* target, uint32_t width, const uint32_t* table)
+{
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m128i low, high;
+        Widen16x8<GreenWidth>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 2)), low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 4), high);
+    }
+    const uint16_t* from = reinterpret_cast<const uint16_t*>(source);
+    for (; x < width; ++x)
+        target[x] = table[from[x]];
+}
+
+// 32-bit pixels with red in the low byte to 0xFFRRGGBB.
+void ConvertXbgr(const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    uint32_t x = 0;
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i low = _mm_set1_epi32(0x000000FF);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 4));
+        const __m128i red = _mm_slli_epi32(_mm_and_si128(value, low), 16);
+        const __m128i blue = _mm_and_si128(_mm_srli_epi32(value, 16), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                         _mm_or_si128(_mm_or_si128(alpha, _mm_and_si128(value, green)), _mm_or_si128(red, blue)));
+    }
+    const uint32_t* from = reinterpret_cast<const uint32_t*>(source);
+    for (; x < width; ++x) {
+        const uint32_t value = from[x];
+        target[x] = 0xFF000000u | (value & 0x0000FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
+    }
+}
+
+// 24-bit pixels (blue first in memory) to 0xFFRRGGBB.
+void ConvertRgb888(const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, source += 3) {
+        target[x] = 0xFF000000u | static_cast<uint32_t>(source[0]) | (static_cast<uint32_t>(source[1]) << 8) |
+            (static_cast<uint32_t>(source[2]) << 16);
+    }
+}
+
+// The same four pixels at a time with a byte shuffle; reads whole 16-byte
+// groups only while they lie inside the row.
+__attribute__((target("ssse3"))) void ConvertRgb888Ssse3(const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    uint32_t x = 0;
+    // 16 bytes read for 12 used: stop while 6 pixels remain.
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
+    }
+    ConvertRgb888(source + x * 3, target + x, width - x);
+}
+
+} // namespace
+
+XrgbRowConverter::XrgbRowConverter(const FormatInfo& info) : m_info(info)
+{
+    const uint32_t red = info.mask[0], green = info.mask[1], blue = info.mask[2];
+    if (info.bytesPerPixel == 4 && red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF) {
+        m_kind = Kind::Xrgb;
+    } else if (info.bytesPerPixel == 4 && red == 0x000000FF && green == 0x0000FF00 && blue == 0x00FF0000) {
+        m_kind = Kind::Xbgr;
+    } else if (info.bytesPerPixel == 2) {
+        m_table = TableOf16(info);
+        if (red == 0xF800 && green == 0x07E0 && blue == 0x001F)
+            m_kind = Kind::Rgb565;
+        else if (red == 0x7C00 && green == 0x03E0 && blue == 0x001F)
+            m_kind = Kind::Rgb555;
+        else
+            m_kind = Kind::Table16;
+    } else if (info.bytesPerPixel == 3 && red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF) {
+        m_kind = Kind::Rgb888;
+        m_shuffle = __builtin_cpu_supports("ssse3");
+    }
+}
+
+void XrgbRowConverter::Convert(const uint8_t* source, uint32_t* target, uint32_t width) const
+{
+    switch (m_kind) {
+    case Kind::Xrgb: {
         const uint32_t* from = reinterpret_cast<const uint32_t*>(source);
         for (uint32_t x = 0; x < width; ++x)
             target[x] = from[x] | 0xFF000000u;
         return;
     }
-    if (info.bytesPerPixel == 2) {
-        // One table per 16-bit format, made on first use and kept.
-        static std::mutex tableMutex;
-        static std::map<std::array<uint32_t, 3>, std::unique_ptr<uint32_t[]>> tables;
-        const uint32_t* table;
-        {
-            std::lock_guard lock(tableMutex);
-            auto& entry = tables[{ info.mask[0], info.mask[1], info.mask[2] }];
-            if (!entry) {
-                entry = std::make_unique<uint32_t[]>(65536);
-                FormatInfo opaque = info;
-                opaque.mask[3] = 0;
-                opaque.width[3] = 0;
-                for (uint32_t value = 0; value < 65536; ++value)
-                    entry[value] = opaque.ToArgb(value) | 0xFF000000u;
-            }
-            table = entry.get();
-        }
+    case Kind::Xbgr:
+        ConvertXbgr(source, target, width);
+        return;
+    case Kind::Rgb565:
+        Convert16<6>(source, target, width, m_table);
+        return;
+    case Kind::Rgb555:
+        Convert16<5>(source, target, width, m_table);
+        return;
+    case Kind::Table16: {
         const uint16_t* from = reinterpret_cast<const uint16_t*>(source);
         for (uint32_t x = 0; x < width; ++x)
-            target[x] = table[from[x]];
+            target[x] = m_table[from[x]];
         return;
     }
-    if (info.bytesPerPixel == 3 && info.mask[0] == 0x00FF0000 && info.mask[1] == 0x0000FF00 &&
-        info.mask[2] == 0x000000FF) {
-        for (uint32_t x = 0; x < width; ++x, source += 3) {
-            target[x] = 0xFF000000u | static_cast<uint32_t>(source[0]) | (static_cast<uint32_t>(source[1]) << 8) |
-                (static_cast<uint32_t>(source[2]) << 16);
-        }
+    case Kind::Rgb888:
+        if (m_shuffle)
+            ConvertRgb888Ssse3(source, target, width);
+        else
+            ConvertRgb888(source, target, width);
+        return;
+    case Kind::Generic:
+        for (uint32_t x = 0; x < width; ++x)
+            target[x] = m_info.ToArgb(m_info.Read(source + x * m_info.bytesPerPixel)) | 0xFF000000u;
         return;
     }
-    for (uint32_t x = 0; x < width; ++x)
-        target[x] = info.ToArgb(info.Read(source + x * info.bytesPerPixel)) | 0xFF000000u;
+}
+
+void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    XrgbRowConverter(info).Convert(source, target, width);
+}
+
+// ---------------------------------------------------------------------------
+// PrimaryRows
+
+PrimaryRows::PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t top, int32_t bottom)
+    : m_bits(bits)
+    , m_producer(producer)
+    , m_done(producer ? top : 0)
+    , m_bottom(producer ? bottom : 0)
+{
+    // Bands of about 32 KiB of primary rows: small enough to stay in the
+    // first-level cache until the backend has read them.
+    const size_t rowBytes = std::max<size_t>(1, static_cast<size_t>(bits.width) * bits.info.bytesPerPixel);
+    m_band = static_cast<int32_t>(std::clamp<size_t>((32u << 10) / rowBytes, 1, 64));
+}
+
+void PrimaryRows::ProduceThrough(int32_t y)
+{
+    const int32_t until = std::min(m_bottom, std::max(y + 1, m_done + m_band));
+    m_producer->Produce(m_done, until);
+    m_done = until;
+}
+
+void PrimaryRows::Finish()
+{
+    if (m_done < m_bottom) {
+        m_producer->Produce(m_done, m_bottom);
+        m_done = m_bottom;
+    }
 }
 
 // ---------------------------------------------------------------------------
 // FailureTable
 
+namespace {
+std::atomic<uint64_t> gNextFailureTableId { 1 };
+}
+
+FailureTable::FailureTable() : m_id(gNextFailureTableId.fetch_add(1)) {}
+
+FailureTable::CountBlock& FailureTable::ThreadBlock()
+{
+    // The last table this thread counted for; ids are never reused, so a
+    // table made at the address of a gone one is not mistaken for it.
+    thread_local uint64_t cachedId = 0;
+    thread_local CountBlock* cachedBlock = nullptr;
+    if (cachedId == m_id)
+        return *cachedBlock;
+    std::lock_guard lock(m_blocksMutex);
+    std::unique_ptr<CountBlock>& block = m_blocks[std::this_thread::get_id()];
+    if (!block)
+        block = std::make_unique<CountBlock>();
+    cachedId = m_id;
+    cachedBlock = block.get();
+    return *block;
+}
+
 HRESULT FailureTable::Check(DisplayCall call, uint32_t caps)
 {
     const size_t index = static_cast<size_t>(call);
-    m_calls[index].fetch_add(1, std::memory_order_relaxed);
+    // Only this thread writes its block.
+    std::atomic<uint32_t>& counter = ThreadBlock().calls[index];
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (m_activeRules.load(std::memory_order_acquire) == 0)
         return DD_OK;
     std::lock_guard lock(m_mutex);
@@ -254,7 +439,11 @@ void FailureTable::ClearAll()
 
 uint32_t FailureTable::Count(DisplayCall call) const
 {
-    return m_calls[static_cast<size_t>(call)].load(std::memory_order_relaxed);
+    std::lock_guard lock(m_blocksMutex);
+    uint32_t total = 0;
+    for (const auto& [thread, block] : m_blocks)
+        total += block->calls[static_cast<size_t>(call)].load(std::memory_order_relaxed);
+    return total;
 }
 
 // ---------------------------------------------------------------------------

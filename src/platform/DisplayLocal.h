@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -59,9 +60,68 @@ std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, co
 // formats through a table).
 void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width);
 
+// The same conversion with its choice of loop (and the 16-bit table) made
+// once, for a whole frame of rows. Same results as ConvertRowToXrgb.
+class XrgbRowConverter {
+public:
+    explicit XrgbRowConverter(const FormatInfo& info);
+    void Convert(const uint8_t* source, uint32_t* target, uint32_t width) const;
+
+private:
+    enum class Kind { Xrgb, Xbgr, Rgb565, Rgb555, Table16, Rgb888, Generic };
+    Kind m_kind = Kind::Generic;
+    const uint32_t* m_table = nullptr;
+    bool m_shuffle = false;   // byte shuffles present (24-bit rows)
+    FormatInfo m_info;
+};
+
+// The primary's pixels as a backend reads them while presenting. A blit
+// onto the primary made on the present thread hands its copy over
+// unfinished: its rows are copied band by band just before the backend
+// reads them, so the upload finds them still in cache. Backends read rows
+// only through Row(); whatever rows were not read are copied when the
+// object goes.
+class PrimaryRows {
+public:
+    // Copies rows [top, bottom) of the blit's target into the primary.
+    class Producer {
+    public:
+        virtual void Produce(int32_t top, int32_t bottom) = 0;
+
+    protected:
+        ~Producer() = default;
+    };
+
+    PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t top, int32_t bottom);
+    ~PrimaryRows() { Finish(); }
+    PrimaryRows(const PrimaryRows&) = delete;
+    PrimaryRows& operator=(const PrimaryRows&) = delete;
+
+    const SurfaceBits& Bits() const { return m_bits; }
+    const FormatInfo& Info() const { return m_bits.info; }
+    const uint8_t* Row(uint32_t y)
+    {
+        if (static_cast<int32_t>(y) >= m_done && m_done < m_bottom)
+            ProduceThrough(static_cast<int32_t>(y));
+        return m_bits.Row(y);
+    }
+    // Copies every row still owed.
+    void Finish();
+
+private:
+    void ProduceThrough(int32_t y);
+
+    const SurfaceBits& m_bits;
+    Producer* m_producer;
+    int32_t m_done;
+    int32_t m_bottom;
+    int32_t m_band;
+};
+
 // Failure injection, shared by every display of one driver.
 class FailureTable {
 public:
+    FailureTable();
     // DD_OK, or the injected failure for this call.
     HRESULT Check(DisplayCall call, uint32_t caps = 0);
     void Set(DisplayCall call, HRESULT result, int32_t count, uint32_t skip, uint32_t requiredCaps);
@@ -77,12 +137,21 @@ private:
         uint32_t skip = 0;
         uint32_t requiredCaps = 0;
     };
+    // Each thread counts its calls in a block of its own with plain stores
+    // (Check runs on every surface lock and unlock: no locked instruction
+    // there); Count adds the blocks up, exact once the calls have returned.
+    struct CountBlock {
+        std::array<std::atomic<uint32_t>, static_cast<size_t>(DisplayCall::Count)> calls {};
+    };
+    CountBlock& ThreadBlock();
+
     mutable std::mutex m_mutex;
     std::array<Rule, static_cast<size_t>(DisplayCall::Count)> m_rules {};
-    // Counted without the lock: Check runs on every surface lock.
-    std::array<std::atomic<uint32_t>, static_cast<size_t>(DisplayCall::Count)> m_calls {};
     // Rules set and not cleared; while none is, Check takes no lock.
     std::atomic<uint32_t> m_activeRules { 0 };
+    const uint64_t m_id;   // tells tables apart in the threads' caches
+    mutable std::mutex m_blocksMutex;
+    std::map<std::thread::id, std::unique_ptr<CountBlock>> m_blocks;
 };
 
 class SurfaceImpl;
@@ -103,7 +172,7 @@ public:
     // window). `changed` is the part of `area` that changed since the last
     // present (the backend may upload only that part when it still holds
     // the rest). Runs on the driver's thread, under the display's lock.
-    virtual void Present(const SurfaceBits& bits, const Rect& area, const Rect& changed, Window* window,
+    virtual void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* window,
                          bool fullScreen) = 0;
 
     FailureTable& Failures() { return m_failures; }
@@ -188,12 +257,17 @@ public:
     void MarkLost() { m_lost.store(true); }
     bool IsPrimary() const { return (m_caps & DDSCAPS_PRIMARYSURFACE) != 0; }
     // Shows what changed now, or notes it for the next present when called
-    // off the present thread.
-    void PrimaryChanged(const Rect& changed);
+    // off the present thread. With a producer, the rows of `changed` are
+    // not written yet: they are copied while presenting (or at once when
+    // nothing is presented).
+    void PrimaryChanged(const Rect& changed, PrimaryRows::Producer* producer = nullptr);
     uint32_t ModeGeneration() const { return m_modeGeneration; }
 
 private:
     Rect Bounds() const { return Rect { 0, 0, static_cast<int32_t>(m_bits->width), static_cast<int32_t>(m_bits->height) }; }
+    // Copies a blit's pixels in (through PrimaryChanged on the primary).
+    void CopyFrom(const SurfaceBits& source, const Rect& sourceRect, const Rect& destRect, const Rect& target,
+                  const std::optional<ColorKey>& key);
     // GetSurfaceDesc with the display's lock already held.
     HRESULT DescribeLocked(SurfaceDesc& desc) const;
     std::optional<Rect> ClipRect() const;
@@ -205,7 +279,10 @@ private:
     uint64_t m_videoBytes;
     uint32_t m_modeGeneration;
     std::atomic<bool> m_lost { false };
-    bool m_locked = false;
+    // Written under the display's lock; cleared without it by Unlock of a
+    // surface other than the primary (the release publishes the pixels
+    // written while locked).
+    std::atomic<bool> m_locked { false };
     bool m_lockReadOnly = false;
     Rect m_lockRect;
     std::optional<ColorKey> m_colorKey;

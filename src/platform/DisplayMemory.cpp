@@ -38,7 +38,7 @@ public:
         return m_videoTotal;
     }
 
-    void Present(const SurfaceBits& bits, const Rect& area, const Rect& changed, Window*, bool) override
+    void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window*, bool) override
     {
         std::lock_guard lock(m_mutex);
         ++m_presentCount;
@@ -48,12 +48,13 @@ public:
             m_pixels.assign(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()), 0);
             update = area;
         }
-        const uint32_t bpp = bits.info.bytesPerPixel;
+        const XrgbRowConverter converter(rows.Info());
+        const uint32_t bpp = rows.Info().bytesPerPixel;
         for (int32_t y = update.top; y < update.bottom; ++y) {
-            ConvertRowToXrgb(bits.info, bits.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(update.left) * bpp,
-                             m_pixels.data() + static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width()) +
-                                 static_cast<size_t>(update.left - area.left),
-                             static_cast<uint32_t>(update.Width()));
+            converter.Convert(rows.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(update.left) * bpp,
+                              m_pixels.data() + static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width()) +
+                                  static_cast<size_t>(update.left - area.left),
+                              static_cast<uint32_t>(update.Width()));
         }
     }
 

@@ -53,7 +53,7 @@ public:
 
     uint32_t VideoMemoryTotal() const override { return 512u << 20; }
 
-    void Present(const SurfaceBits& bits, const Rect& area, const Rect& changed, Window* target, bool) override
+    void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* target, bool) override
     {
         SdlWindow* window = SdlWindow::From(target);
         if (!window)
@@ -61,20 +61,12 @@ public:
         SDL_Renderer* renderer = window->GetRenderer(m_options.vsync);
         if (!renderer)
             return;
-        // The two 32-bit orders go up as they are; every other format is
-        // widened to 32-bit XRGB on the way.
-        const FormatInfo& info = bits.info;
-        uint32_t sdlFormat = SDL_PIXELFORMAT_RGB888;
-        bool direct = false;
-        if (info.bytesPerPixel == 4 && info.mask[1] == 0x0000FF00) {
-            if (info.mask[0] == 0x00FF0000 && info.mask[2] == 0x000000FF) {
-                direct = true;
-            } else if (info.mask[0] == 0x000000FF && info.mask[2] == 0x00FF0000) {
-                direct = true;
-                sdlFormat = SDL_PIXELFORMAT_BGR888;
-            }
-        }
-        SDL_Texture* texture = window->GetStreamingTexture(area.Width(), area.Height(), sdlFormat);
+        // XRGB goes up as it is; every other format is converted to 32-bit
+        // XRGB on the way, so that the renderer's copy is a plain one.
+        const FormatInfo& info = rows.Info();
+        const bool direct = info.bytesPerPixel == 4 && info.mask[0] == 0x00FF0000 && info.mask[1] == 0x0000FF00 &&
+            info.mask[2] == 0x000000FF;
+        SDL_Texture* texture = window->GetStreamingTexture(area.Width(), area.Height(), SDL_PIXELFORMAT_RGB888);
         if (!texture)
             return;
         const Rect update = window->TextureIsFresh() ? area : changed;
@@ -84,15 +76,16 @@ public:
             int pitch = 0;
             if (SDL_LockTexture(texture, &rect, &pixels, &pitch) != 0)
                 return;
+            const XrgbRowConverter converter(info);
             const size_t bpp = info.bytesPerPixel;
             for (int32_t y = 0; y < update.Height(); ++y) {
-                const uint8_t* from = bits.Row(static_cast<uint32_t>(update.top + y)) +
+                const uint8_t* from = rows.Row(static_cast<uint32_t>(update.top + y)) +
                     static_cast<size_t>(update.left) * bpp;
                 uint8_t* to = static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
                 if (direct)
                     std::memcpy(to, from, static_cast<size_t>(update.Width()) * 4);
                 else
-                    ConvertRowToXrgb(info, from, reinterpret_cast<uint32_t*>(to), static_cast<uint32_t>(update.Width()));
+                    converter.Convert(from, reinterpret_cast<uint32_t*>(to), static_cast<uint32_t>(update.Width()));
             }
             SDL_UnlockTexture(texture);
             window->MarkTextureFilled();

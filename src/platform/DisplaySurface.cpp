@@ -162,7 +162,43 @@ void Fill(SurfaceBits& bits, const Rect& area, uint32_t raw)
     }
 }
 
+// The copy of a blit, row band by row band.
+class BlitRows final : public PrimaryRows::Producer {
+public:
+    BlitRows(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
+             const Rect& target, const std::optional<ColorKey>& key)
+        : m_source(source), m_sourceRect(sourceRect), m_dest(dest), m_destRect(destRect), m_target(target), m_key(key)
+    {
+    }
+    void Produce(int32_t top, int32_t bottom) override
+    {
+        const Rect band { m_target.left, std::max(top, m_target.top), m_target.right, std::min(bottom, m_target.bottom) };
+        if (!band.IsEmpty())
+            CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key);
+    }
+
+private:
+    const SurfaceBits& m_source;
+    const Rect& m_sourceRect;
+    SurfaceBits& m_dest;
+    const Rect& m_destRect;
+    const Rect& m_target;
+    const std::optional<ColorKey>& m_key;
+};
+
 } // namespace
+
+void SurfaceImpl::CopyFrom(const SurfaceBits& source, const Rect& sourceRect, const Rect& destRect, const Rect& target,
+                           const std::optional<ColorKey>& key)
+{
+    if (IsPrimary()) {
+        // Copied while presenting, when this blit presents.
+        BlitRows rows(source, sourceRect, *m_bits, destRect, target, key);
+        PrimaryChanged(target, &rows);
+        return;
+    }
+    CopyPixels(source, sourceRect, *m_bits, destRect, target, key);
+}
 
 SurfaceImpl::SurfaceImpl(std::shared_ptr<DisplayCore> core, std::shared_ptr<SurfaceBits> bits, uint32_t caps,
                          uint32_t caps2, uint64_t videoBytes)
@@ -209,7 +245,7 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
     desc.flags |= DDSD_LPSURFACE;
     desc.surface = m_bits->Row(static_cast<uint32_t>(area.top)) +
         static_cast<size_t>(area.left) * m_bits->info.bytesPerPixel;
-    m_locked = true;
+    m_locked.store(true, std::memory_order_relaxed);
     m_lockReadOnly = (flags & DDLOCK_READONLY) != 0;
     m_lockRect = area;
     return DD_OK;
@@ -217,6 +253,13 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
 
 HRESULT SurfaceImpl::Unlock()
 {
+    if (!IsPrimary()) {
+        // Only the lock flag changes: one display-lock acquisition per
+        // lock and unlock pair is enough.
+        if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Unlock, m_caps); Failed(result))
+            return result;
+        return m_locked.exchange(false, std::memory_order_acq_rel) ? DD_OK : DDERR_NOTLOCKED;
+    }
     std::lock_guard lock(m_core->mutex);
     if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Unlock, m_caps); Failed(result))
         return result;
@@ -347,11 +390,10 @@ HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sour
     if (from->m_bits == m_bits) {
         // Overlapping copy within one surface: go through a copy.
         SurfaceBits copy = CopyOf(*from->m_bits, sourceArea);
-        CopyPixels(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, *m_bits, dest, target, key);
+        CopyFrom(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, dest, target, key);
     } else {
-        CopyPixels(*from->m_bits, sourceArea, *m_bits, dest, target, key);
+        CopyFrom(*from->m_bits, sourceArea, dest, target, key);
     }
-    PrimaryChanged(target);
     return DD_OK;
 }
 
@@ -388,11 +430,10 @@ HRESULT SurfaceImpl::BltFast(uint32_t x, uint32_t y, Surface* source, const Rect
         key = from->m_colorKey;
     if (from->m_bits == m_bits) {
         SurfaceBits copy = CopyOf(*from->m_bits, sourceArea);
-        CopyPixels(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, *m_bits, dest, dest, key);
+        CopyFrom(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, dest, dest, key);
     } else {
-        CopyPixels(*from->m_bits, sourceArea, *m_bits, dest, dest, key);
+        CopyFrom(*from->m_bits, sourceArea, dest, dest, key);
     }
-    PrimaryChanged(dest);
     return DD_OK;
 }
 
@@ -453,8 +494,10 @@ HRESULT SurfaceImpl::SetClipper(std::shared_ptr<Clipper> clipper)
     return DD_OK;
 }
 
-void SurfaceImpl::PrimaryChanged(const Rect& changed)
+void SurfaceImpl::PrimaryChanged(const Rect& changed, PrimaryRows::Producer* producer)
 {
+    // Owed rows are copied at the latest when `rows` goes.
+    PrimaryRows rows(*m_bits, producer, changed.top, changed.bottom);
     if (!IsPrimary() || changed.IsEmpty())
         return;
     DisplayBackend& backend = *m_core->backend;
@@ -473,7 +516,7 @@ void SurfaceImpl::PrimaryChanged(const Rect& changed)
     }
     if (area.IsEmpty())
         return;
-    backend.Present(*m_bits, area, dirty.Intersect(area), window, fullScreen);
+    backend.Present(rows, area, dirty.Intersect(area), window, fullScreen);
 }
 
 // ---------------------------------------------------------------------------

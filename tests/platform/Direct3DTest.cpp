@@ -289,6 +289,66 @@ TEST_F(Direct3DTest, RectanglePathMatchesTriangles)
     }
 }
 
+// An unscaled rectangle lying wholly on texels is drawn row by row straight
+// from the texture; one whose last row falls outside the texture is drawn
+// span by span. Their rows inside the texture must agree bit for bit, for
+// every colour mode, blend, filter and width (past one span chunk too).
+TEST_F(Direct3DTest, UnscaledRectanglesMatchTheSpanWalk)
+{
+    constexpr uint32_t kTextureWidth = 300;
+    constexpr uint32_t kTextureHeight = 6;
+    MakeDevice(PixelFormatXrgb8888, 320, 16);
+    std::shared_ptr<Texture> texture =
+        MakeTexture(PixelFormatArgb8888, kTextureWidth, kTextureHeight, [](uint32_t x, uint32_t y) {
+            const uint32_t alpha = (x * 7 + y * 61) % 5 == 0 ? 255u : (x * 37 + y * 101) % 256;
+            return alpha << 24 | (x * 31 % 256) << 16 | (y * 29 % 256) << 8 | ((x ^ y) * 17 % 256);
+        });
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    struct Blend {
+        const char* name;
+        uint32_t enable, source, dest;
+    };
+    const Blend blends[] = { { "over", 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA },
+                             { "additive", 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE },
+                             { "replace", 0, D3DBLEND_ONE, D3DBLEND_ZERO } };
+    const uint32_t colours[] = { 0xffffffffu, 0xfffae678u, 0x80ffffffu, 0x9040a0ffu };
+    const uint32_t filters[] = { D3DTFG_POINT, D3DTFG_LINEAR };
+    const float widths[] = { 1, 7, 12, 16, 33, 256, 257, 300 };
+    for (const Blend& blend : blends) {
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend.enable);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, blend.source);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, blend.dest);
+        for (const uint32_t colour : colours) {
+            for (const uint32_t filter : filters) {
+                device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+                device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+                for (const float width : widths) {
+                    SCOPED_TRACE(testing::Message() << blend.name << " colour " << std::hex << colour << std::dec
+                                                    << " filter " << filter << " width " << width);
+                    const float u0 = 0.0f, u1 = width / kTextureWidth;
+                    const float v0 = 1.0f / kTextureHeight;
+                    auto draw = [&](float rows) {
+                        const float v1 = v0 + rows / kTextureHeight;
+                        const float x0 = 3, y0 = 2, x1 = x0 + width, y1 = y0 + rows;
+                        Fill(0xff204060);
+                        EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, { V(x0, y0, u0, v0, colour), V(x0, y1, u0, v1, colour),
+                                                              V(x1, y0, u1, v0, colour), V(x1, y1, u1, v1, colour) }),
+                                  D3D_OK);
+                        return Pixels();
+                    };
+                    const std::vector<uint32_t> inside = draw(kTextureHeight - 1);
+                    const std::vector<uint32_t> beyond = draw(kTextureHeight);
+                    for (size_t i = 0; i < static_cast<size_t>(2 + kTextureHeight - 1) * 320; ++i)
+                        ASSERT_EQ(inside[i], beyond[i]) << "pixel " << i % 320 << "," << i / 320;
+                }
+            }
+        }
+    }
+}
+
 // A black and a white texel stretched over eight pixels.
 TEST_F(Direct3DTest, SamplingAndAddressing)
 {

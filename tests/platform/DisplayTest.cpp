@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace Platform;
 
@@ -647,4 +648,50 @@ TEST_F(DisplayTest, PresentsFromAnotherThreadWaitForTheMainThread)
     const Rect pixel = Rect::FromSize(100, 100, 1, 1);
     ASSERT_EQ(primary->Blt(&pixel, draw.get(), &pixel, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(driver->PresentCount(), 1u);
+}
+
+// Calls are counted exactly when several threads make them at once, each on
+// a surface of its own; an unlock on one thread publishes what it wrote to a
+// blit on another, and a second unlock is refused.
+TEST_F(DisplayTest, CallsFromSeveralThreadsAreCountedExactly)
+{
+    ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+    constexpr int kThreads = 4;
+    constexpr uint32_t kRounds = 500;
+    std::vector<std::shared_ptr<Surface>> surfaces(kThreads);
+    for (auto& surface : surfaces)
+        ASSERT_EQ(display->CreateSurface(OffscreenDesc(8, 8), surface), DD_OK);
+    const uint32_t locks = driver->CallCount(DisplayCall::Lock);
+    const uint32_t unlocks = driver->CallCount(DisplayCall::Unlock);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t round = 0; round < kRounds; ++round) {
+                SurfaceDesc desc;
+                ASSERT_EQ(surfaces[static_cast<size_t>(t)]->Lock(nullptr, desc, DDLOCK_WAIT), DD_OK);
+                std::memcpy(desc.surface, &round, sizeof round);
+                ASSERT_EQ(surfaces[static_cast<size_t>(t)]->Unlock(), DD_OK);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(driver->CallCount(DisplayCall::Lock) - locks, kThreads * kRounds);
+    EXPECT_EQ(driver->CallCount(DisplayCall::Unlock) - unlocks, kThreads * kRounds);
+    EXPECT_EQ(RawAt(*surfaces[0], 0, 0), kRounds - 1);
+    EXPECT_EQ(surfaces[0]->Unlock(), DDERR_NOTLOCKED);
+
+    std::shared_ptr<Surface> copy;
+    ASSERT_EQ(display->CreateSurface(OffscreenDesc(8, 8), copy), DD_OK);
+    SurfaceDesc desc;
+    ASSERT_EQ(surfaces[1]->Lock(nullptr, desc, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(copy->Blt(nullptr, surfaces[1].get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+    std::thread writer([&] {
+        const uint32_t value = 0x00ABCDEFu;
+        std::memcpy(desc.surface, &value, sizeof value);
+        EXPECT_EQ(surfaces[1]->Unlock(), DD_OK);
+    });
+    writer.join();
+    ASSERT_EQ(copy->Blt(nullptr, surfaces[1].get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(RawAt(*copy, 0, 0), 0x00ABCDEFu);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Platform;
 using TestSupport::MessageRecorder;
@@ -348,6 +349,39 @@ TEST_F(SdlBackendTest, WindowedFramesArePresentedInEveryFormat)
         ASSERT_EQ(primary->Blt(&destination, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
         EXPECT_EQ(ShownPixel(*window, 5, 5), 0xFF0000u);
         EXPECT_EQ(ShownPixel(*window, 620, 460), 0x0000FFu);
+
+        // A frame of varied pixels: the window shows exactly what the
+        // primary holds, every pixel.
+        SurfaceDesc locked;
+        ASSERT_EQ(draw->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+        const uint32_t bpp = locked.pixelFormat.BytesPerPixel();
+        for (uint32_t y = 0; y < locked.height; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+            for (uint32_t x = 0; x < locked.width; ++x)
+                WriteArgbPixel(locked.pixelFormat, row + x * bpp, (x * 2654435761u) ^ (y * 40503u));
+        }
+        ASSERT_EQ(draw->Unlock(), DD_OK);
+        ASSERT_EQ(primary->Blt(&destination, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        std::vector<uint32_t> shown(640 * 480);
+        SDL_Renderer* renderer = SdlWindow::From(window.get())->GetRenderer(false);
+        const SDL_Rect all { 0, 0, 640, 480 };
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_RGB888, shown.data(), 640 * 4), 0);
+        ASSERT_EQ(primary->Lock(nullptr, locked, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+        int wrong = 0;
+        for (int y = 0; y < 480 && wrong < 5; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(locked.surface) +
+                static_cast<size_t>(y + destination.top) * static_cast<size_t>(locked.pitch);
+            for (int x = 0; x < 640 && wrong < 5; ++x) {
+                const uint32_t expected =
+                    ReadPixelAsArgb(locked.pixelFormat, row + static_cast<size_t>(x + destination.left) * bpp) & 0x00FFFFFF;
+                const uint32_t got = shown[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] & 0x00FFFFFF;
+                if (got != expected) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " for " << expected;
+                    ++wrong;
+                }
+            }
+        }
+        ASSERT_EQ(primary->Unlock(), DD_OK);
     }
 }
 

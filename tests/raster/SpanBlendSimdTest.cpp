@@ -39,8 +39,6 @@ TEST(SpanBlendSimd, VectorLoopsEqualTheScalarLoop) {
         Pipeline pipeline;
         pipeline.target.kind = TargetKind::Xrgb8888;
         pipeline.blend = blend;
-        const BlendFunction fn = SelectBlend(pipeline);
-        ASSERT_NE(fn, nullptr);
         for (int n = 0; n < 400; ++n) {
             const int32_t count = 1 + static_cast<int32_t>(random() % 67);
             const int32_t offset = static_cast<int32_t>(random() % 8);
@@ -56,6 +54,9 @@ TEST(SpanBlendSimd, VectorLoopsEqualTheScalarLoop) {
                 if (ActiveVectorLevel() != level) {
                     continue;
                 }
+                // The row function is chosen per draw, at the level then in force.
+                const BlendFunction fn = SelectBlend(pipeline);
+                ASSERT_NE(fn, nullptr);
                 std::vector<uint32_t> out = dest;
                 fn(pipeline, reinterpret_cast<uint8_t*>(out.data() + offset), source.data() + (n % 5), count);
                 if (level == VectorLevel::Scalar) {

@@ -1,0 +1,210 @@
+// What a present shows: the row conversions to 32-bit XRGB against the
+// per-pixel format arithmetic, and blits onto the primary (copied while
+// presenting) against the same blits onto an off-screen surface.
+
+#include "platform/Clock.h"
+#include "platform/DisplayLocal.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <random>
+#include <thread>
+
+using namespace Platform;
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    PixelFormat format;
+};
+
+const FormatCase kFormats[] = {
+    { "xrgb", PixelFormatXrgb8888 },
+    { "xbgr", PixelFormatXbgr8888 },
+    { "565", PixelFormatRgb565 },
+    { "555", PixelFormatRgb555 },
+    { "24-bit", PixelFormatRgb888 },
+    { "4-4-4", PixelFormat { DDPF_RGB, 16, 0x0F00, 0x00F0, 0x000F, 0 } },
+    { "32-bit 10-bit green", PixelFormat { DDPF_RGB, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0 } },
+};
+
+// Every 16-bit value (and random words of the wider formats), at every
+// start offset and row length 1..19, so the vector loops' ends are covered.
+TEST(XrgbRowConverterTest, AgreesWithThePerPixelArithmetic)
+{
+    std::mt19937 random(27);
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        const FormatInfo info = FormatInfo::Of(c.format);
+        const uint32_t bpp = info.bytesPerPixel;
+        const uint32_t count = bpp == 2 ? 65536 : 8192;
+        std::vector<uint8_t> source(static_cast<size_t>(count) * bpp + 64);
+        for (uint32_t i = 0; i < count; ++i)
+            info.Write(source.data() + static_cast<size_t>(i) * bpp, bpp == 2 ? i : random());
+        std::vector<uint32_t> expected(count);
+        for (uint32_t i = 0; i < count; ++i)
+            expected[i] = info.ToArgb(info.Read(source.data() + static_cast<size_t>(i) * bpp)) | 0xFF000000u;
+
+        const XrgbRowConverter converter(info);
+        std::vector<uint32_t> shown(count, 0);
+        converter.Convert(source.data(), shown.data(), count);
+        ASSERT_EQ(shown, expected);
+        for (uint32_t start = 0; start < 8; ++start) {
+            for (uint32_t width = 1; width < 20; ++width) {
+                std::vector<uint32_t> row(width + 1, 0x12345678u);
+                converter.Convert(source.data() + static_cast<size_t>(start) * bpp, row.data(), width);
+                for (uint32_t x = 0; x < width; ++x)
+                    ASSERT_EQ(row[x], expected[start + x]) << start << " " << width << " " << x;
+                ASSERT_EQ(row[width], 0x12345678u) << "written past the row";
+            }
+        }
+    }
+}
+
+class DisplayPresentTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        windows = TestWindowSystem::Create();
+        driver = MemoryDisplayDriver::Create();
+        WindowDesc desc;
+        desc.clientWidth = 200;
+        desc.clientHeight = 150;
+        desc.position = Point { 99, 69 };   // client at (100, 100)
+        window = windows->CreateWindow(desc);
+    }
+
+    ScopedFakeClock clock;
+    std::unique_ptr<TestWindowSystem> windows;
+    std::unique_ptr<MemoryDisplayDriver> driver;
+    std::unique_ptr<Window> window;
+};
+
+SurfaceDesc Offscreen(uint32_t width, uint32_t height)
+{
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.width = width;
+    desc.height = height;
+    return desc;
+}
+
+// The surface's pixels, one 0xAARRGGBB word each, as a present shows them.
+std::vector<uint32_t> Picture(Surface& surface, const Rect& area)
+{
+    SurfaceDesc desc;
+    EXPECT_EQ(surface.Lock(nullptr, desc, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+    std::vector<uint32_t> pixels;
+    const FormatInfo info = FormatInfo::Of(desc.pixelFormat);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(desc.surface) + static_cast<size_t>(y) * static_cast<size_t>(desc.pitch);
+        for (int32_t x = area.left; x < area.right; ++x)
+            pixels.push_back(info.ToArgb(info.Read(row + static_cast<size_t>(x) * info.bytesPerPixel)) | 0xFF000000u);
+    }
+    EXPECT_EQ(surface.Unlock(), DD_OK);
+    return pixels;
+}
+
+// Blits onto the primary in every desktop format: plain, partly outside the
+// window, stretched, colour-keyed and from the primary itself. The primary
+// must then hold what the same blit writes onto an off-screen surface of
+// its size, and the window must show the primary's client area.
+TEST_F(DisplayPresentTest, BlitsOntoThePrimaryShowWhatTheyWrite)
+{
+    struct Blit {
+        const char* name;
+        Rect destination;   // on the screen
+        std::optional<Rect> source;
+        bool keyed;
+        bool fromPrimary;
+    };
+    const Blit blits[] = {
+        { "plain", Rect::FromSize(100, 100, 200, 150), std::nullopt, false, false },
+        { "partly outside", Rect::FromSize(40, 170, 200, 150), std::nullopt, false, false },
+        { "stretched", Rect::FromSize(110, 95, 173, 61), Rect::FromSize(3, 5, 90, 140), false, false },
+        { "keyed", Rect::FromSize(100, 100, 200, 150), std::nullopt, true, false },
+        { "within the primary", Rect::FromSize(107, 103, 150, 120), Rect::FromSize(100, 100, 150, 120), false, true },
+    };
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        driver->SetDesktopFormat(c.format);
+        driver->SetDesktopSize(Size { 360, 280 });
+        std::unique_ptr<Display> display;
+        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+        ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+        SurfaceDesc primaryDesc;
+        primaryDesc.flags = DDSD_CAPS;
+        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+        std::shared_ptr<Surface> primary, mirror, draw;
+        ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+        ASSERT_EQ(display->CreateSurface(Offscreen(360, 280), mirror), DD_OK);
+        ASSERT_EQ(display->CreateSurface(Offscreen(200, 150), draw), DD_OK);
+        std::shared_ptr<Clipper> clipper;
+        ASSERT_EQ(display->CreateClipper(0, clipper), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window.get()), DD_OK);
+        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        ASSERT_EQ(mirror->SetClipper(clipper), DD_OK);
+
+        std::mt19937 random(5);
+        SurfaceDesc locked;
+        ASSERT_EQ(draw->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+        const uint32_t bpp = locked.pixelFormat.BytesPerPixel();
+        for (uint32_t y = 0; y < locked.height; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+            for (uint32_t x = 0; x < locked.width; ++x)
+                WriteArgbPixel(locked.pixelFormat, row + x * bpp, (x + y) % 7 == 0 ? 0xFF000000u : random());
+        }
+        ASSERT_EQ(draw->Unlock(), DD_OK);
+        ColorKey black { 0, 0 };
+        ASSERT_EQ(draw->SetColorKey(DDCKEY_SRCBLT, &black), DD_OK);
+
+        for (const Blit& blit : blits) {
+            SCOPED_TRACE(blit.name);
+            Surface* source = blit.fromPrimary ? primary.get() : draw.get();
+            Surface* sourceMirror = blit.fromPrimary ? mirror.get() : draw.get();
+            const Rect* sourceRect = blit.source ? &*blit.source : nullptr;
+            const uint32_t flags = DDBLT_WAIT | (blit.keyed ? DDBLT_KEYSRC : 0u);
+            ASSERT_EQ(mirror->Blt(&blit.destination, sourceMirror, sourceRect, flags, nullptr), DD_OK);
+            ASSERT_EQ(primary->Blt(&blit.destination, source, sourceRect, flags, nullptr), DD_OK);
+            const Rect whole { 0, 0, 360, 280 };
+            ASSERT_EQ(Picture(*primary, whole), Picture(*mirror, whole));
+            const Rect client = Rect::FromSize(100, 100, 200, 150);
+            std::vector<uint32_t> shown = driver->PresentedPixels();
+            ASSERT_EQ(driver->PresentedSize(), (Size { 200, 150 }));
+            ASSERT_EQ(shown, Picture(*primary, client));
+        }
+    }
+}
+
+// A blit onto the primary from another thread is not presented, yet the
+// primary holds its pixels at once; the next present shows them.
+TEST_F(DisplayPresentTest, BlitsOffThePresentThreadWriteAtOnce)
+{
+    std::unique_ptr<Display> display;
+    ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+    SurfaceDesc primaryDesc;
+    primaryDesc.flags = DDSD_CAPS;
+    primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+    std::shared_ptr<Surface> primary, draw;
+    ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+    ASSERT_EQ(display->CreateSurface(Offscreen(200, 150), draw), DD_OK);
+    BltFx fx;
+    fx.fillColor = 0x00336699;
+    ASSERT_EQ(draw->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    const Rect client = Rect::FromSize(100, 100, 200, 150);
+    std::thread other([&] { EXPECT_EQ(primary->BltFast(100, 100, draw.get(), nullptr, 0), DD_OK); });
+    other.join();
+    EXPECT_EQ(driver->PresentCount(), 0u);
+    EXPECT_EQ(Picture(*primary, client), std::vector<uint32_t>(200 * 150, 0xFF336699u));
+    const Rect corner = Rect::FromSize(100, 100, 1, 1);
+    ASSERT_EQ(primary->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(driver->PresentedPixels(), std::vector<uint32_t>(200 * 150, 0xFF336699u));
+}
+
+} // namespace
