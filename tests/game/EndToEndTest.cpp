@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "GameTestSupport.h"
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
@@ -25,11 +23,7 @@ protected:
     void SetUp() override
     {
         GameTest::GameFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), GetParam());
-        ASSERT_TRUE(made.ok) << made.error;
+        ASSERT_NO_FATAL_FAILURE(GameTest::GenerateDemoData(m_program.String(), GetParam()));
         m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\nPlayerName=Tester\n");
     }
 

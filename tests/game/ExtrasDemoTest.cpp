@@ -2,8 +2,6 @@
 
 #include "MenuTestSupport.h"
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -12,9 +10,6 @@ class ExtrasDemo : public MenuTest::MenuFixture {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-        m_oldDocuments = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DOCUMENTS_DIR", m_documents.String().c_str(), 1);
         m_oldLauncher = Platform::SetProgramLauncher([this](const std::vector<std::string>& arguments) {
             m_launches.push_back(arguments);
             return true;
@@ -25,18 +20,11 @@ protected:
     {
         MenuFixture::TearDown();
         Platform::SetProgramLauncher(m_oldLauncher);
-        if (m_oldDocuments)
-            setenv("XDG_DOCUMENTS_DIR", m_oldDocuments->c_str(), 1);
-        else
-            unsetenv("XDG_DOCUMENTS_DIR");
     }
     void PrepareProgramFolder(const std::filesystem::path& folder) override
     {
         std::filesystem::remove_all(folder);
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, folder.string(), true).ok);
+        GameTest::GenerateDemoData(folder.string(), true);
     }
     void EnterMenu()
     {
@@ -46,7 +34,7 @@ protected:
     }
 
     TestSupport::TempFolder m_documents;
-    std::optional<std::string> m_oldDocuments;
+    GameTest::ScopedEnv m_documentsDir{"XDG_DOCUMENTS_DIR", m_documents.String().c_str()};
     Platform::ProgramLauncher m_oldLauncher;
     std::vector<std::vector<std::string>> m_launches;
 };

@@ -13,9 +13,9 @@
 
 namespace {
 
-using MenuTest::AnimationText;
-using MenuTest::LayoutText;
-using MenuTest::W;
+using GameTest::AnimationOf;
+using GameTest::LayoutText;
+using GameTest::W;
 
 constexpr const char* kMusicLayout = "screen\\dlg_music\\layout.xml";
 
@@ -23,9 +23,6 @@ class Extras : public PlayRoadTest::DialogFixture {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-        m_oldDocuments = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DOCUMENTS_DIR", (m_documents.String() + "/docs").c_str(), 1);
         m_oldLauncher = Platform::SetProgramLauncher([this](const std::vector<std::string>& arguments) {
             m_launches.push_back(arguments);
             return true;
@@ -37,54 +34,50 @@ protected:
     {
         DialogFixture::TearDown();
         Platform::SetProgramLauncher(m_oldLauncher);
-        if (m_oldDocuments)
-            setenv("XDG_DOCUMENTS_DIR", m_oldDocuments->c_str(), 1);
-        else
-            unsetenv("XDG_DOCUMENTS_DIR");
     }
 
     void PrepareProgramFolder(const std::filesystem::path& folder) override
     {
         DialogFixture::PrepareProgramFolder(folder);
-        WriteProgramFile("screen/dlg_extras/layout.xml", LayoutText({{"TextLabel", "EXTRAS_home"}}));
-        WriteProgramFile("screen/dlg_extras/extras_change.xml", AnimationText("EXTRAS_home", 10));
-        WriteProgramFile("screen/dlg_music/layout.xml",
-                         LayoutText({{"TextLabel", "MUSIC_page"}, {"TextLabel", "EXTRAS_lock", {{"Visible", "1"}}}}));
-        WriteProgramFile("screen/dlg_music/music_change.xml", AnimationText("MUSIC_page", 10));
-        WriteProgramFile("screen/dlg_wallpapers/layout.xml", LayoutText({{"TextLabel", "WALLPAPERS_page"}}));
-        WriteProgramFile("screen/dlg_concepts/layout.xml", LayoutText({{"TextLabel", "CONCEPTS_page"}}));
-        WriteProgramFile("screen/dlg_concepts/arr_forw_7.xml", AnimationText("CONCEPTS_page", 5));
-        WriteProgramFile("screen/dlg_story/layout.xml",
-                         LayoutText({{"TextLabel", "statue_01"}, {"TextLabel", "statue_02"},
-                                     {"TextLabel", "STORY_description"}, {"TextLabel", "STORY_description_back"}}));
-        WriteProgramFile("screen/dlg_achievements/layout.xml",
-                         LayoutText({{"TextLabel", "ACHIEVEMENT_icon1"}, {"TextLabel", "ACHIEVEMENT_icon2"},
-                                     {"TextLabel", "ACHIEVEMENT_icon10"}, {"TextLabel", "ACHIEVEMENT_icon14"},
-                                     {"TextLabel", "ACHIEVEMENT_m_1"}, {"TextLabel", "ACHIEVEMENT_m_2"},
-                                     {"TextLabel", "ACHIEVEMENT_counter_01"}, {"TextLabel", "ACHIEVEMENT_counter_02"},
-                                     {"TextLabel", "ACHIEVEMENT_counter_01_text"},
-                                     {"TextLabel", "ACHIEVEMENT_counter_02_text"},
-                                     {"TextLabel", "ACHIEVEMENT_animal_01"}, {"TextLabel", "ACHIEVEMENT_animal_02"},
-                                     {"TextLabel", "ACHIEVEMENT_animal_03"}, {"TextLabel", "ACHIEVEMENT_Seeker"},
-                                     {"TextLabel", "ACHIEVEMENT_description"},
-                                     {"TextLabel", "ACHIEVEMENT_description_back"}}));
-        WriteProgramFile("screen/dlg_collectibles/layout.xml",
-                         LayoutText({{"TextLabel", "COLLECTIBLE_icon4"}, {"TextLabel", "COLLECTIBLE_icon5"},
-                                     {"TextLabel", "COLLECTIBLE_u_icon4"}, {"TextLabel", "COLLECTIBLE_u_icon5"},
-                                     {"TextLabel", "COLLECTIBLE_Target_icon4"},
-                                     {"TextLabel", "COLLECTIBLE_Target_icon5"}, {"TextLabel", "COLLECTIBLE_u_icon64"}}));
+        m_program.Write("screen/dlg_extras/layout.xml", LayoutText({{"TextLabel", "EXTRAS_home"}}));
+        m_program.Write("screen/dlg_extras/extras_change.xml", AnimationOf("EXTRAS_home", 10));
+        m_program.Write("screen/dlg_music/layout.xml",
+                        LayoutText({{"TextLabel", "MUSIC_page"}, {"TextLabel", "EXTRAS_lock", {{"Visible", "1"}}}}));
+        m_program.Write("screen/dlg_music/music_change.xml", AnimationOf("MUSIC_page", 10));
+        m_program.Write("screen/dlg_wallpapers/layout.xml", LayoutText({{"TextLabel", "WALLPAPERS_page"}}));
+        m_program.Write("screen/dlg_concepts/layout.xml", LayoutText({{"TextLabel", "CONCEPTS_page"}}));
+        m_program.Write("screen/dlg_concepts/arr_forw_7.xml", AnimationOf("CONCEPTS_page", 5));
+        m_program.Write("screen/dlg_story/layout.xml",
+                        LayoutText({{"TextLabel", "statue_01"}, {"TextLabel", "statue_02"},
+                                    {"TextLabel", "STORY_description"}, {"TextLabel", "STORY_description_back"}}));
+        m_program.Write("screen/dlg_achievements/layout.xml",
+                        LayoutText({{"TextLabel", "ACHIEVEMENT_icon1"}, {"TextLabel", "ACHIEVEMENT_icon2"},
+                                    {"TextLabel", "ACHIEVEMENT_icon10"}, {"TextLabel", "ACHIEVEMENT_icon14"},
+                                    {"TextLabel", "ACHIEVEMENT_m_1"}, {"TextLabel", "ACHIEVEMENT_m_2"},
+                                    {"TextLabel", "ACHIEVEMENT_counter_01"}, {"TextLabel", "ACHIEVEMENT_counter_02"},
+                                    {"TextLabel", "ACHIEVEMENT_counter_01_text"},
+                                    {"TextLabel", "ACHIEVEMENT_counter_02_text"},
+                                    {"TextLabel", "ACHIEVEMENT_animal_01"}, {"TextLabel", "ACHIEVEMENT_animal_02"},
+                                    {"TextLabel", "ACHIEVEMENT_animal_03"}, {"TextLabel", "ACHIEVEMENT_Seeker"},
+                                    {"TextLabel", "ACHIEVEMENT_description"},
+                                    {"TextLabel", "ACHIEVEMENT_description_back"}}));
+        m_program.Write("screen/dlg_collectibles/layout.xml",
+                        LayoutText({{"TextLabel", "COLLECTIBLE_icon4"}, {"TextLabel", "COLLECTIBLE_icon5"},
+                                    {"TextLabel", "COLLECTIBLE_u_icon4"}, {"TextLabel", "COLLECTIBLE_u_icon5"},
+                                    {"TextLabel", "COLLECTIBLE_Target_icon4"},
+                                    {"TextLabel", "COLLECTIBLE_Target_icon5"}, {"TextLabel", "COLLECTIBLE_u_icon64"}}));
         for (int i = 1; i <= 2; ++i) {
             const std::string n = std::to_string(i);
-            WriteProgramFile("screen/AchievementReached/layout" + n + ".xml",
-                             LayoutText({{"TextLabel", ("POPUP_" + n).c_str()}}));
-            WriteProgramFile("screen/AchievementReached/show" + n + ".xml", AnimationText(("POPUP_" + n).c_str(), 5));
+            m_program.Write("screen/AchievementReached/layout" + n + ".xml",
+                            LayoutText({{"TextLabel", ("POPUP_" + n).c_str()}}));
+            m_program.Write("screen/AchievementReached/show" + n + ".xml", AnimationOf(("POPUP_" + n).c_str(), 5));
         }
         for (const char* size : {"1024x768", "1280x768"})
-            WriteProgramFile(std::string("Extras_Wallpapers/wallpaper_3_") + size + "_l0.jpg",
-                             std::string("picture ") + size);
-        WriteProgramFile("screen/More_Games/layout.xml", LayoutText({{"TextLabel", "MORE_back"}}));
-        WriteProgramFile("screen/More_Games/loop_light.xml", AnimationText("MORE_back", 30));
-        WriteProgramFile("game.ini", "[Game]\nQVR1_URL=https://example.org/a b;c\nNRX1_URL=\n");
+            m_program.Write(std::string("Extras_Wallpapers/wallpaper_3_") + size + "_l0.jpg",
+                            std::string("picture ") + size);
+        m_program.Write("screen/More_Games/layout.xml", LayoutText({{"TextLabel", "MORE_back"}}));
+        m_program.Write("screen/More_Games/loop_light.xml", AnimationOf("MORE_back", 30));
+        m_program.Write("game.ini", "[Game]\nQVR1_URL=https://example.org/a b;c\nNRX1_URL=\n");
     }
 
     std::filesystem::path ExtrasFolder() const { return m_documents.Path() / "docs" / "Velmora"; }
@@ -106,7 +99,7 @@ protected:
     }
 
     TestSupport::TempFolder m_documents;
-    std::optional<std::string> m_oldDocuments;
+    GameTest::ScopedEnv m_documentsDir{"XDG_DOCUMENTS_DIR", (m_documents.String() + "/docs").c_str()};
     Platform::ProgramLauncher m_oldLauncher;
     std::vector<std::vector<std::string>> m_launches;
 };
@@ -423,7 +416,7 @@ TEST_F(Extras, MoreGamesClosesThenOpensOnlyWebAddresses)
 
     for (const char* url : {"", "file:///etc/passwd", "javascript:x", "http://"}) {
         SCOPED_TRACE(url);
-        WriteProgramFile("game.ini", std::string("[Game]\nNRX1_URL=") + url + "\n");
+        m_program.Write("game.ini", std::string("[Game]\nNRX1_URL=") + url + "\n");
         Glim::IniStore::Forget(Glim::GroupFileStore::GetBaseFolder() + "game.ini");
         Menu().m_MoreGames.Show();
         Click("MORE_Target_goto_web_Nrx1");

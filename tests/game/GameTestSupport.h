@@ -4,8 +4,9 @@
 // entry point's start-up over them, a GameApp on the fake clock with the
 // platform's test backends (or the real SDL backends on the dummy drivers)
 // and the engine running, and the data the test writes: small layouts and
-// animations, the logos, menu and placeholder screens, or the demo data's
-// cursor, effect, hint, found-window and tutorial files.
+// animations, the logos, menu and placeholder screens, the demo data's
+// cursor, effect, hint, found-window and tutorial files, or the whole demo
+// data.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo-data/DemoGenerator.h"
@@ -133,7 +135,28 @@ public:
 
 // Data fixtures, written below a program folder ('/' between folders).
 
-// A layout of Bitmap widgets (name, x, y, width, height).
+// One widget of a test layout: class, name, property values and more
+// property elements as text.
+struct W {
+    std::string className;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values = {};
+    std::string extra = {};
+};
+
+inline std::string LayoutText(const std::vector<W>& widgets)
+{
+    std::string text = "<WidgetLayout version=\"1\">\n";
+    for (const W& widget : widgets) {
+        text += "  <Widget name=\"" + widget.name + "\" class=\"" + widget.className + "\">\n";
+        for (const auto& [property, value] : widget.values)
+            text += "    <" + property + " value=\"" + value + "\" />\n";
+        text += widget.extra + "  </Widget>\n";
+    }
+    return text + "</WidgetLayout>\n";
+}
+
+// A Bitmap widget at a box (name, x, y, width, height).
 struct WidgetBox {
     std::string name;
     int x;
@@ -143,18 +166,16 @@ struct WidgetBox {
     std::string extra;  // more property elements
 };
 
-inline std::string LayoutOf(const std::vector<WidgetBox>& widgets)
+inline std::string LayoutOf(const std::vector<WidgetBox>& boxes)
 {
-    std::string layout = "<WidgetLayout version=\"1\">\n";
-    for (const WidgetBox& box : widgets) {
-        layout += "  <Widget name=\"" + box.name + "\" class=\"Bitmap\">\n"
-                  "    <Left value=\"" + std::to_string(box.x) + "\" />\n"
-                  "    <Top value=\"" + std::to_string(box.y) + "\" />\n"
-                  "    <Width value=\"" + std::to_string(box.width) + "\" />\n"
-                  "    <Height value=\"" + std::to_string(box.height) + "\" />\n" + box.extra +
-                  "  </Widget>\n";
-    }
-    return layout + "</WidgetLayout>\n";
+    std::vector<W> widgets;
+    widgets.reserve(boxes.size());
+    for (const WidgetBox& box : boxes)
+        widgets.push_back({"Bitmap", box.name,
+                           {{"Left", std::to_string(box.x)}, {"Top", std::to_string(box.y)},
+                            {"Width", std::to_string(box.width)}, {"Height", std::to_string(box.height)}},
+                           box.extra});
+    return LayoutText(widgets);
 }
 
 // `frames` frames long (30 a second), moving one widget's "Left".
@@ -180,6 +201,21 @@ inline DemoData::Manifest ReadManifests(std::initializer_list<const char*> files
         EXPECT_TRUE(DemoData::ParseManifestText(text, path, parsed, error)) << error;
     }
     return parsed;
+}
+
+// `manifest`'s files generated below `folder`, packed into groups or loose.
+inline void GenerateDemoData(const DemoData::Manifest& manifest, const std::string& folder, bool packed)
+{
+    const DemoData::GenerateResult made = DemoData::Generate(manifest, folder, packed);
+    ASSERT_TRUE(made.ok) << made.error;
+}
+// The whole demo data, every manifest of its folder.
+inline void GenerateDemoData(const std::string& folder, bool packed)
+{
+    DemoData::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+    GenerateDemoData(manifest, folder, packed);
 }
 
 // Which of the start-up's animations WriteGameData writes.
@@ -229,8 +265,7 @@ inline void WriteShellData(const TestSupport::TempFolder& folder)
 {
     static const DemoData::Manifest manifest = ReadManifests(
         {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt", "sceneryobjectsfound.txt", "tutorial.txt"});
-    const DemoData::GenerateResult made = DemoData::Generate(manifest, folder.String(), false);
-    ASSERT_TRUE(made.ok) << made.error;
+    GenerateDemoData(manifest, folder.String(), false);
     folder.Write("game.ini", "[Game]\nLanguage=0\n");
     folder.Write("screen/placeholder/layout.xml", LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
     folder.Write("screen/mainmenu/layout.xml", LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}}));
@@ -312,6 +347,8 @@ protected:
     {
         if (!m_app)
             return;
+        // The menu's preload thread reads through the engine and the store.
+        m_app->GetMenu()->StopPreload();
         hxShutdownEngine();
         m_app->ProcessDeferredDeletes();
         m_app.reset();

@@ -8,8 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -25,10 +23,7 @@ protected:
     void PrepareProgramFolder(const std::filesystem::path& folder) override
     {
         std::filesystem::remove_all(folder);
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, folder.string(), GetParam()).ok);
+        GameTest::GenerateDemoData(folder.string(), GetParam());
     }
     void Queue(uint32_t message, uintptr_t wParam, intptr_t lParam = 0)
     {

@@ -15,8 +15,8 @@ protected:
     void PrepareProgramFolder(const std::filesystem::path&) override
     {
         // A fade-in and an intro that take their time.
-        WriteProgramFile("screen/mainmenu/fadein.xml", MenuTest::AnimationText("LOGO", 30));
-        WriteProgramFile("screen/mainmenu/start.xml", MenuTest::AnimationText("LOGO", 300));
+        m_program.Write("screen/mainmenu/fadein.xml", GameTest::AnimationOf("LOGO", 30));
+        m_program.Write("screen/mainmenu/start.xml", GameTest::AnimationOf("LOGO", 300));
     }
     void EnterMenu() { m_app->SetState(STATE_MAIN_MENU, false); }
     // Until the intro has ended by itself.

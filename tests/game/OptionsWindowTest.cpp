@@ -20,14 +20,14 @@ protected:
     {
         GameFixture::SetUp();
         GameTest::WriteGameData(m_program);
-        std::string layout = "<WidgetLayout version=\"1\">\n";
+        std::vector<GameTest::W> widgets;
         for (const char* box : {"options_checkbox_muteall", "options_checkbox_fullscreen",
                                 "options_checkbox_customcursor"})
-            layout += std::string("  <Widget name=\"") + box + "\" class=\"CheckBox\" />\n";
+            widgets.push_back({"CheckBox", box});
         for (const char* slider : {"options_music_slider", "options_sfx_slider", "options_env_slider",
                                    "options_vo_slider"})
-            layout += std::string("  <Widget name=\"") + slider + "\" class=\"Slider\" />\n";
-        m_program.Write("screen/Options/layout.xml", layout + "</WidgetLayout>\n");
+            widgets.push_back({"Slider", slider});
+        m_program.Write("screen/Options/layout.xml", GameTest::LayoutText(widgets));
         StartApp();
         m_app->GetMenu()->GetLogin().SetName("Ann");
     }
@@ -43,7 +43,6 @@ protected:
         return Glim::IniStore::GetString("Game", key, "(none)", path);
     }
     TOptions& Options() { return m_app->GetMenu()->m_Options; }
-    Platform::TestWindowSystem* Windows() { return static_cast<Platform::TestWindowSystem*>(m_app->GetWindowSystem()); }
 };
 
 TEST_F(OptionsWindow, FullScreenAndCursorSwitchAtOnceAndOKWritesThem)
@@ -64,9 +63,9 @@ TEST_F(OptionsWindow, FullScreenAndCursorSwitchAtOnceAndOKWritesThem)
     Box("options_checkbox_fullscreen")->SetChecked(true, true);
     EXPECT_FALSE(m_app->m_bWindowed);
     Box("options_checkbox_customcursor")->SetChecked(false, true);
-    EXPECT_EQ(Windows()->GetCursor(), Platform::SystemCursor::Arrow);
+    EXPECT_EQ(m_app->TestWindows().GetCursor(), Platform::SystemCursor::Arrow);
     Box("options_checkbox_customcursor")->SetChecked(true, true);
-    EXPECT_EQ(Windows()->GetCursor(), Platform::SystemCursor::None);
+    EXPECT_EQ(m_app->TestWindows().GetCursor(), Platform::SystemCursor::None);
     hxRegisterCallback::Run("OptionsOK", nullptr);
     EXPECT_EQ(ProfileKey("Windowed"), "0");
     EXPECT_EQ(ProfileKey("CustomCursor"), "1");

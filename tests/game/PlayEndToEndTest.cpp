@@ -4,8 +4,6 @@
 
 #include "MenuTestSupport.h"
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "framework/widgets/Checkbox.h"
 #include "framework/widgets/Slider.h"
 #include "platform/WindowMessages.h"
@@ -17,10 +15,7 @@ protected:
     void PrepareProgramFolder(const std::filesystem::path& folder) override
     {
         std::filesystem::remove_all(folder);
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, folder.string(), false).ok);
+        GameTest::GenerateDemoData(folder.string(), false);
     }
     template <typename T> T* Control(const char* name)
     {

@@ -14,44 +14,40 @@
 
 namespace PlayRoadTest {
 
-using MenuTest::LayoutText;
-using MenuTest::W;
+using GameTest::LayoutText;
+using GameTest::W;
 
 class DialogFixture : public MenuTest::MenuFixture {
 protected:
     void PrepareProgramFolder(const std::filesystem::path&) override
     {
-        WriteProgramFile("screen/Options/layout.xml",
-                         LayoutText({{"Slider", "options_music_slider"}, {"Slider", "options_sfx_slider"},
-                                     {"Slider", "options_env_slider"}, {"Slider", "options_vo_slider"},
-                                     {"CheckBox", "options_checkbox_muteall"},
-                                     {"CheckBox", "options_checkbox_fullscreen"},
-                                     {"CheckBox", "options_checkbox_customcursor"}, {"TextLabel", "OptionsOK"}}));
-        WriteProgramFile("screen/credits/layout.xml", LayoutText({{"TextLabel", "CREDITS_text"}}));
-        WriteProgramFile("screen/credits/loop.xml", MenuTest::AnimationText("CREDITS_text", 730));
-        std::string text = LayoutText({{"TextLabel", "difficulty_text"},
-                                       {"TextLabel", "difficulty_OK"},
-                                       {"Slider", "difficulty_slider_HINT"},
-                                       {"Slider", "difficulty_slider_SKIP"},
-                                       {"TextLabel", "difficulty_slider_HINT_text"},
-                                       {"TextLabel", "difficulty_slider_SKIP_text"},
-                                       {"TextLabel", "difficulty_slider_HINT_back"}});
-        std::string boxes;
-        for (int n = 1; n <= 10; ++n) {
-            const std::string name = n <= 4 ? "difficulty_checkbox_" + std::to_string(n)
-                                            : "difficulty_checkbox_OPTION_" + std::to_string(n);
-            boxes += "<Widget class=\"CheckBox\" name=\"" + name + "\"></Widget>\n";
-        }
-        text.insert(text.rfind("</WidgetLayout>"), boxes);
-        WriteProgramFile("screen/Difficulty/layout.xml", text);
-        WriteProgramFile("screen/DLG_SECE/layout.xml",
-                         LayoutText({{"Bitmap", "SECE_state"}, {"TextLabel", "SECE_percent"},
-                                     {"TextLabel", "SECE_progress_bar"}, {"TextLabel", "SECE_lock"},
-                                     {"TextLabel", "SECE_BONUS_Text"}, {"TextLabel", "SECE_BONUS_RESET"},
-                                     {"TextLabel", "SECE_Bonus_Chapter_s_glow"}, {"TextLabel", "SECE_CE_dark"},
-                                     {"TextLabel", "SECE_UNLOCK_ALL"}, {"Bitmap", "SECE_Target_BONUS"}}));
-        WriteProgramFile("screen/mainmenu/fadeout.xml", MenuTest::AnimationText("LOGO", 30));
-        WriteProgramFile("screen/mainmenu/sece_to_menu.xml", MenuTest::AnimationText("LOGO", 6));
+        m_program.Write("screen/Options/layout.xml",
+                        LayoutText({{"Slider", "options_music_slider"}, {"Slider", "options_sfx_slider"},
+                                    {"Slider", "options_env_slider"}, {"Slider", "options_vo_slider"},
+                                    {"CheckBox", "options_checkbox_muteall"},
+                                    {"CheckBox", "options_checkbox_fullscreen"},
+                                    {"CheckBox", "options_checkbox_customcursor"}, {"TextLabel", "OptionsOK"}}));
+        m_program.Write("screen/credits/layout.xml", LayoutText({{"TextLabel", "CREDITS_text"}}));
+        m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CREDITS_text", 730));
+        std::vector<W> difficulty = {{"TextLabel", "difficulty_text"},
+                                     {"TextLabel", "difficulty_OK"},
+                                     {"Slider", "difficulty_slider_HINT"},
+                                     {"Slider", "difficulty_slider_SKIP"},
+                                     {"TextLabel", "difficulty_slider_HINT_text"},
+                                     {"TextLabel", "difficulty_slider_SKIP_text"},
+                                     {"TextLabel", "difficulty_slider_HINT_back"}};
+        for (int n = 1; n <= 10; ++n)
+            difficulty.push_back({"CheckBox", n <= 4 ? "difficulty_checkbox_" + std::to_string(n)
+                                                     : "difficulty_checkbox_OPTION_" + std::to_string(n)});
+        m_program.Write("screen/Difficulty/layout.xml", LayoutText(difficulty));
+        m_program.Write("screen/DLG_SECE/layout.xml",
+                        LayoutText({{"Bitmap", "SECE_state"}, {"TextLabel", "SECE_percent"},
+                                    {"TextLabel", "SECE_progress_bar"}, {"TextLabel", "SECE_lock"},
+                                    {"TextLabel", "SECE_BONUS_Text"}, {"TextLabel", "SECE_BONUS_RESET"},
+                                    {"TextLabel", "SECE_Bonus_Chapter_s_glow"}, {"TextLabel", "SECE_CE_dark"},
+                                    {"TextLabel", "SECE_UNLOCK_ALL"}, {"Bitmap", "SECE_Target_BONUS"}}));
+        m_program.Write("screen/mainmenu/fadeout.xml", GameTest::AnimationOf("LOGO", 30));
+        m_program.Write("screen/mainmenu/sece_to_menu.xml", GameTest::AnimationOf("LOGO", 6));
     }
 
     void SetPlayer(const std::string& name) { Menu().GetLogin().SetName(name); }

@@ -26,15 +26,15 @@ protected:
     void PrepareProgramFolder(const std::filesystem::path&) override
     {
         if (m_bPacked)
-            WriteProgramFile("newgrp.grp", "");
-        WriteProgramFile("fonts/lang0/font.txt", "glyphs");
+            m_program.Write("newgrp.grp", "");
+        m_program.Write("fonts/lang0/font.txt", "glyphs");
         for (const char* folder : {"SCREEN_1", "SCREEN_12", "SCREEN_20", "SCREEN_24", "SCREEN_3", "extras"}) {
-            WriteProgramFile(std::string("screen/") + folder + "/layout.xml",
-                             MenuTest::LayoutText({{"TextLabel", "x"}}));
+            m_program.Write(std::string("screen/") + folder + "/layout.xml",
+                            GameTest::LayoutText({{"TextLabel", "x"}}));
         }
         for (int i = 0; i < m_iExtraFiles; ++i)
-            WriteProgramFile("screen/SCREEN_1/part" + std::to_string(i) + ".xml",
-                             MenuTest::LayoutText({{"TextLabel", "x"}}));
+            m_program.Write("screen/SCREEN_1/part" + std::to_string(i) + ".xml",
+                            GameTest::LayoutText({{"TextLabel", "x"}}));
     }
     void SetUp() override
     {
@@ -99,7 +99,7 @@ TEST_F(Preload, LittleMemoryReadsTheFontFolderAloneThenWaitsForAPress)
 TEST_F(Preload, PressBeforeTheEndIsIgnored)
 {
     // Built, not started: the fade-in has not ended.
-    WriteProgramFile("screen/mainmenu/fadein.xml", MenuTest::AnimationText("LOGO", 30));
+    m_program.Write("screen/mainmenu/fadein.xml", GameTest::AnimationOf("LOGO", 30));
     Glim::GroupFileStore::Init(m_program.ProgramPath());
     m_app->SetState(STATE_MAIN_MENU, false);
     ASSERT_FALSE(Menu().m_bFadeInDone);
@@ -167,7 +167,7 @@ protected:
 TEST_F(PreloadBusy, StopsAndJoinsInTheMiddleWhileTheMainThreadLoadsAnimations)
 {
     g_iMemoryMB = 4000;
-    WriteProgramFile("screen/cursor/hover.xml", MenuTest::AnimationText("x", 10));
+    m_program.Write("screen/cursor/hover.xml", GameTest::AnimationOf("x", 10));
     Glim::GroupFileStore::Init(m_program.ProgramPath());
     m_app->SetState(STATE_MAIN_MENU, false);
     EXPECT_TRUE(hxIsStorePreloadRunning());

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "GameTestSupport.h"
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxWidget.h"
 #include "game/ShellTables.h"
 #include "platform/WindowMessages.h"
@@ -22,11 +20,7 @@ protected:
     void SetUp() override
     {
         GameTest::GameFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        ASSERT_NO_FATAL_FAILURE(GameTest::GenerateDemoData(m_program.String(), false));
         m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\nPlayerName=kolbrand\n");
         StartApp();
         ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
@@ -38,10 +32,9 @@ protected:
     // it.
     void PressKey(int key)
     {
-        auto* windows = static_cast<Platform::TestWindowSystem*>(m_app->GetWindowSystem());
-        windows->Key(*m_app->GetMainWindow(), key, true);
+        m_app->TestWindows().Key(m_app->MainWindow(), key, true);
         Run(50);
-        windows->Key(*m_app->GetMainWindow(), key, false);
+        m_app->TestWindows().Key(m_app->MainWindow(), key, false);
         Run(50);
     }
 };

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "GameTestSupport.h"
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxEditorMessage.h"
 #include "game/GameScreen.h"
 #include "game/SceneStubs.h"
@@ -44,8 +42,7 @@ protected:
         GameFixture::SetUp();
         static const DemoData::Manifest manifest =
             GameTest::ReadManifests({"cursor.txt", "dlg_teleport.txt", "gameapp.txt", "inventory.txt"});
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        ASSERT_NO_FATAL_FAILURE(GameTest::GenerateDemoData(manifest, m_program.String(), false));
         m_program.Write("game.ini", "[Game]\nLanguage=0\n" + GameIniLines());
         m_program.Write("screen/placeholder/layout.xml",
                         GameTest::LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
