@@ -35,6 +35,16 @@ inline void GenerateDemoData(const TestSupport::TempFolder& program, const std::
     ASSERT_TRUE(made.ok) << made.error;
 }
 
+// The console font the test layouts' labels use, made by the generator.
+inline void GenerateConsoleFont(const TestSupport::TempFolder& program)
+{
+    DemoData::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ParseManifestText("font fonts\\console.txt 12\n", "fonts", manifest, error)) << error;
+    const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
+    ASSERT_TRUE(made.ok) << made.error;
+}
+
 // A callback that runs a test's body; registered under a name a layout
 // gives, or handed to an object as its functor.
 class TestCallback final : public ThxFunctorBase {
