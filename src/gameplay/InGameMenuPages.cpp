@@ -156,6 +156,13 @@ int ClampPage(int index, int last)
     return index < 0 ? 0 : (index > last ? last : index);
 }
 
+// The page number under the journal's page, counted from 1.
+void ShowJournalPageNumber(int index)
+{
+    if (hxWidget* number = Find("journal_page_No"))
+        number->SetInt("Text", index + 1, 1);
+}
+
 void ShowBookHighlight(bool shown)
 {
     if (hxWidget* highlight = Find("GAMEMENU_book_highlight"))
@@ -252,8 +259,7 @@ void TInGameMenu::OpenJournal()
     (void)LoadPage(GetJournalPageFile(m_sJournalPageName, "layout.xml"), false, "12");
     (void)hxPlayAnimation(kBook);
     (void)hxPlayAnimation(GetJournalPageFile(m_sJournalPageName, "journal_open.xml").c_str());
-    if (hxWidget* number = Find("journal_page_No"))
-        number->SetInt("Text", index + 1, 1);
+    ShowJournalPageNumber(index);
     UpdateJournalArrows();
     if (hxAnimationContainer* renew = Anim(kBookRenew))
         renew->Stop();
@@ -293,8 +299,7 @@ void TInGameMenu::TurnJournalPage(int step)
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
     (void)LoadPage(GetJournalPageFile(m_sJournalPageName, "layout.xml"), true, "12");
-    if (hxWidget* number = Find("journal_page_No"))
-        number->SetInt("Text", index + 1, 1);
+    ShowJournalPageNumber(index);
     UpdateJournalArrows();
     RefreshPageWidgets();
 }
