@@ -23,7 +23,6 @@
 
 namespace {
 
-using GameBench::BenchGameApp;
 using GameBench::WriteText;
 
 class BenchScene : public THiddenObjectGame {
@@ -85,7 +84,6 @@ int main(int argc, char** argv)
 
     if (!run.Start("Bench"))
         return 1;
-    BenchGameApp* app = run.App();
     GameBench::AddScreenWidget();
     (void)g_pLayoutManager->LoadLayout("screen\\bench\\layout.xml", false);
 
