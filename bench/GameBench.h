@@ -1,10 +1,14 @@
 #pragma once
 
 // What the game-level benchmarks share: the application on the test window
-// system and the memory display, a file writer, and a program folder made by
-// the demo-data generator from a few of its manifests.
+// system and the memory display, a file writer, a program folder made by
+// the demo-data generator from a few of its manifests, and the run that
+// starts the game over that folder and takes it down again.
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -14,7 +18,11 @@
 
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
+#include "engine/hxEngine.h"
+#include "engine/hxLayoutManager.h"
+#include "game/EntryPoint.h"
 #include "game/GameApp.h"
+#include "game/Menu.h"
 #include "platform/Display.h"
 #include "platform/Window.h"
 
@@ -39,6 +47,15 @@ inline void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A layout of one bitmap widget with the given box, in the layout file form.
+inline std::string OneWidgetLayout(const std::string& name, int left, int top, int width, int height)
+{
+    return "<WidgetLayout version=\"1\">\n  <Widget name=\"" + name + "\" class=\"Bitmap\">\n"
+           "    <Left value=\"" + std::to_string(left) + "\" />\n    <Top value=\"" + std::to_string(top) +
+           "\" />\n    <Width value=\"" + std::to_string(width) + "\" />\n    <Height value=\"" +
+           std::to_string(height) + "\" />\n  </Widget>\n</WidgetLayout>\n";
+}
+
 // Generates `program` from the named manifests; false (with the reason on
 // standard error) when a manifest does not parse or the generation fails.
 inline bool GenerateProgramFolder(const std::string& program, std::initializer_list<const char*> manifests)
@@ -59,6 +76,79 @@ inline bool GenerateProgramFolder(const std::string& program, std::initializer_l
         return false;
     }
     return true;
+}
+
+// One benchmark's game: a root folder "velmora_bench_<name>_<pid>" in the
+// temporary folder with "program" and "home" in it, the data and settings
+// homes pointed at "home"; Start brings the game up over "program". The
+// destructor takes the engine down and removes the root.
+class BenchRun {
+public:
+    explicit BenchRun(const std::string& name)
+        : m_Root((std::filesystem::temp_directory_path() /
+                  ("velmora_bench_" + name + "_" + std::to_string(getpid())))
+                     .string())
+    {
+        std::filesystem::create_directories(Home());
+        setenv("XDG_DATA_HOME", Home().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Home().c_str(), 1);
+    }
+    BenchRun(const BenchRun&) = delete;
+    BenchRun& operator=(const BenchRun&) = delete;
+    ~BenchRun()
+    {
+        if (m_bEngine)
+            hxShutdownEngine();
+        if (m_pApp) {
+            m_pApp->ProcessDeferredDeletes();
+            m_pApp.reset();
+        }
+        std::filesystem::remove_all(m_Root);
+    }
+
+    const std::string& Root() const { return m_Root; }
+    std::string Program() const { return m_Root + "/program"; }
+    std::string Home() const { return m_Root + "/home"; }
+
+    // Writes the program folder's "game.ini" (language 0), then starts the
+    // game, its engine and its window with `player` as the current player
+    // ("" for none: no state change writes a save). False, with the reason
+    // on standard error, when a step fails.
+    bool Start(const char* player)
+    {
+        WriteText(Program() + "/game.ini", "[Game]\nLanguage=0\n");
+        Game::TGameSwitches switches;
+        if (Game::StartUp(switches, Program() + "\\").has_value()) {
+            std::fprintf(stderr, "the start-up failed\n");
+            return false;
+        }
+        m_pApp = std::make_unique<BenchGameApp>();
+        m_pApp->m_bWindowed = true;
+        m_pApp->m_bLoadingThreadDone = true;
+        if (m_pApp->InitGame(false, 0).has_value()) {
+            std::fprintf(stderr, "the game did not initialise\n");
+            return false;
+        }
+        hxInitEngine(m_pApp.get(), false);
+        m_bEngine = true;
+        m_pApp->ShowMainWindow();
+        m_pApp->GetMenu()->GetLogin().SetName(player);
+        return true;
+    }
+    BenchGameApp* App() { return m_pApp.get(); }
+
+private:
+    std::string m_Root;
+    std::unique_ptr<BenchGameApp> m_pApp;
+    bool m_bEngine = false;
+};
+
+// The "Screen" widget the scenes and the menu draw under, made when the
+// layouts have none.
+inline void AddScreenWidget()
+{
+    if (g_pLayoutManager->FindWidget("Screen") == nullptr)
+        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
 }
 
 } // namespace GameBench

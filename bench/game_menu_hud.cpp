@@ -9,12 +9,8 @@
 // BenchSupport.h.
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "GameBench.h"
 #include "BenchSupport.h"
@@ -22,7 +18,6 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 
@@ -35,37 +30,20 @@ using GameBench::WriteText;
 
 int main(int argc, char** argv)
 {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("velmora_bench_menu_hud_" + std::to_string(getpid()))).string();
-    const std::string program = root + "/program";
-    const std::string home = root + "/home";
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    GameBench::BenchRun run("menu_hud");
+    const std::string program = run.Program();
 
     if (!GameBench::GenerateProgramFolder(program, {"program.txt", "cursor.txt", "effects.txt", "hintwindow.txt",
                                                     "hintmanager.txt", "inventory.txt", "gamemenu.txt"}))
         return 1;
-    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
     // A scene's chronometer target under the heads-up layout.
     WriteText(program + "/screen/benchscene/layout.xml",
-              "<WidgetLayout version=\"1\">\n  <Widget name=\"z2_Target_SA\" class=\"Bitmap\">\n"
-              "    <Left value=\"400\" />\n    <Top value=\"250\" />\n    <Width value=\"120\" />\n"
-              "    <Height value=\"120\" />\n  </Widget>\n</WidgetLayout>\n");
+              GameBench::OneWidgetLayout("z2_Target_SA", 400, 250, 120, 120));
 
-    Game::TGameSwitches switches;
-    if (Game::StartUp(switches, program + "\\").has_value())
+    if (!run.Start("Bench"))
         return 1;
-    auto app = std::make_unique<BenchGameApp>();
-    app->m_bWindowed = true;
-    app->m_bLoadingThreadDone = true;
-    if (app->InitGame(false, 0).has_value())
-        return 1;
-    hxInitEngine(app.get(), false);
-    app->ShowMainWindow();
-    app->GetMenu()->GetLogin().SetName("Bench");
-    if (g_pLayoutManager->FindWidget("Screen") == nullptr)
-        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+    BenchGameApp* app = run.App();
+    GameBench::AddScreenWidget();
     app->m_Cursor.AddToScreen();
     (void)g_pLayoutManager->LoadLayout("screen\\benchscene\\layout.xml", false);
     app->m_HintWindow.LoadLayout();
@@ -108,9 +86,5 @@ int main(int argc, char** argv)
     const int code = pairs.Run(argc, argv);
 
     app->m_Cursor.AttachItem(nullptr, 0, false);
-    hxShutdownEngine();
-    app->ProcessDeferredDeletes();
-    app.reset();
-    std::filesystem::remove_all(root);
     return code;
 }

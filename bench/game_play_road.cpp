@@ -4,13 +4,9 @@
 // file twice and restores the game, so a ratio a little above 2 is the
 // floor. Options as in BenchSupport.h.
 
-#include <unistd.h>
-
 #include <tinyxml.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,7 +14,6 @@
 #include "GameBench.h"
 #include "BenchSupport.h"
 #include "engine/hxEngine.h"
-#include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/Display.h"
@@ -46,27 +41,13 @@ std::string MakeSave()
 
 int main(int argc, char** argv)
 {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("velmora_bench_play_" + std::to_string(getpid()))).string();
-    const std::string program = root + "/program";
-    const std::string home = root + "/home";
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
+    GameBench::BenchRun run("play");
+    const std::string& root = run.Root();
 
-    Game::TGameSwitches switches;
-    if (Game::StartUp(switches, program + "\\").has_value())
-        return 1;
-    auto app = std::make_unique<BenchGameApp>();
-    app->m_bWindowed = true;
-    app->m_bLoadingThreadDone = true;
-    if (app->InitGame(false, 0).has_value())
-        return 1;
-    hxInitEngine(app.get(), false);
-    app->ShowMainWindow();
     // No current player: the state changes of the loads write no save.
-    app->GetMenu()->GetLogin().SetName("");
+    if (!run.Start(""))
+        return 1;
+    BenchGameApp* app = run.App();
 
     const std::string bytes = MakeSave();
     const std::string savePath = root + "/save.xml";
@@ -89,9 +70,5 @@ int main(int argc, char** argv)
               });
     const int code = pairs.Run(argc, argv);
 
-    hxShutdownEngine();
-    app->ProcessDeferredDeletes();
-    app.reset();
-    std::filesystem::remove_all(root);
     return code;
 }

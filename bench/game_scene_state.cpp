@@ -6,20 +6,15 @@
 #include <tinyxml.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "GameBench.h"
 #include "BenchSupport.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "gameplay/HiddenObjectGame.h"
@@ -28,7 +23,6 @@
 
 namespace {
 
-using GameBench::BenchGameApp;
 using GameBench::WriteText;
 
 class BenchScene : public THiddenObjectGame {
@@ -78,35 +72,19 @@ void MakeSave(std::string& save, std::string& layout)
 
 int main(int argc, char** argv)
 {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("velmora_bench_scene_" + std::to_string(getpid()))).string();
-    const std::string program = root + "/program";
-    const std::string home = root + "/home";
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    GameBench::BenchRun run("scene");
+    const std::string program = run.Program();
 
     if (!GameBench::GenerateProgramFolder(program, {"program.txt", "cursor.txt"}))
         return 1;
-    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
     std::string save;
     std::string layout;
     MakeSave(save, layout);
     WriteText(program + "/screen/bench/layout.xml", layout);
 
-    Game::TGameSwitches switches;
-    if (Game::StartUp(switches, program + "\\").has_value())
+    if (!run.Start("Bench"))
         return 1;
-    auto app = std::make_unique<BenchGameApp>();
-    app->m_bWindowed = true;
-    app->m_bLoadingThreadDone = true;
-    if (app->InitGame(false, 0).has_value())
-        return 1;
-    hxInitEngine(app.get(), false);
-    app->ShowMainWindow();
-    app->GetMenu()->GetLogin().SetName("Bench");
-    if (g_pLayoutManager->FindWidget("Screen") == nullptr)
-        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+    GameBench::AddScreenWidget();
     (void)g_pLayoutManager->LoadLayout("screen\\bench\\layout.xml", false);
 
     {
@@ -128,9 +106,5 @@ int main(int argc, char** argv)
             return code;
     }
 
-    hxShutdownEngine();
-    app->ProcessDeferredDeletes();
-    app.reset();
-    std::filesystem::remove_all(root);
     return 0;
 }

@@ -6,15 +6,11 @@
 // Options as in BenchSupport.h.
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "GameBench.h"
 #include "BenchSupport.h"
@@ -22,7 +18,6 @@
 #include "engine/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
-#include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/Display.h"
@@ -56,36 +51,21 @@ std::string SaveElement(int count)
 
 int main(int argc, char** argv)
 {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("velmora_bench_inventory_" + std::to_string(getpid()))).string();
-    const std::string program = root + "/program";
-    const std::string home = root + "/home";
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    GameBench::BenchRun run("inventory");
+    const std::string program = run.Program();
 
     if (!GameBench::GenerateProgramFolder(program, {"program.txt", "cursor.txt", "effects.txt", "inventory.txt"}))
         return 1;
-    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
     std::string layout = "<WidgetLayout version=\"1\">\n";
     for (int i = 0; i < 40; ++i)
         layout += "<Widget name=\"" + ItemName(i) + "\" class=\"Bitmap\"><Width value=\"90\" /><Height value=\"84\" />"
                   "</Widget>\n";
     WriteText(program + "/screen/inventory/layout.xml", layout + "</WidgetLayout>\n");
 
-    Game::TGameSwitches switches;
-    if (Game::StartUp(switches, program + "\\").has_value())
+    if (!run.Start("Bench"))
         return 1;
-    auto app = std::make_unique<BenchGameApp>();
-    app->m_bWindowed = true;
-    app->m_bLoadingThreadDone = true;
-    if (app->InitGame(false, 0).has_value())
-        return 1;
-    hxInitEngine(app.get(), false);
-    app->ShowMainWindow();
-    app->GetMenu()->GetLogin().SetName("Bench");
-    if (g_pLayoutManager->FindWidget("Screen") == nullptr)
-        (void)g_pLayoutManager->CreateWidget("Screen", "Screen", nullptr, "");
+    BenchGameApp* app = run.App();
+    GameBench::AddScreenWidget();
     (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
 
     TInventory& inventory = app->m_Inventory;
@@ -141,9 +121,5 @@ int main(int argc, char** argv)
                       [&] { put(small); }, [&] { inventory.Load(); });
     const int code = pairs.Run(argc, argv);
 
-    hxShutdownEngine();
-    app->ProcessDeferredDeletes();
-    app.reset();
-    std::filesystem::remove_all(root);
     return code;
 }

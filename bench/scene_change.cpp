@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,7 +18,6 @@
 #include "BenchSupport.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/Display.h"
@@ -48,33 +45,18 @@ void PlainWriteAndRename(const std::string& path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("velmora_bench_scene_" + std::to_string(getpid()))).string();
-    const std::string program = root + "/program";
-    const std::string home = root + "/home";
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    GameBench::BenchRun run("scene");
+    const std::string program = run.Program();
+    const std::string& root = run.Root();
 
     if (!GameBench::GenerateProgramFolder(program, {"cursor.txt", "effects.txt"}))
         return 1;
-    WriteText(program + "/game.ini", "[Game]\nLanguage=0\n");
     WriteText(program + "/screen/placeholder/layout.xml",
-              "<WidgetLayout version=\"1\">\n  <Widget name=\"PlaceholderBack\" class=\"Bitmap\">\n"
-              "    <Left value=\"20\" />\n    <Top value=\"700\" />\n    <Width value=\"100\" />\n"
-              "    <Height value=\"40\" />\n  </Widget>\n</WidgetLayout>\n");
+              GameBench::OneWidgetLayout("PlaceholderBack", 20, 700, 100, 40));
 
-    Game::TGameSwitches switches;
-    if (Game::StartUp(switches, program + "\\").has_value())
+    if (!run.Start("Bench"))
         return 1;
-    auto app = std::make_unique<BenchGameApp>();
-    app->m_bWindowed = true;
-    app->m_bLoadingThreadDone = true;
-    if (app->InitGame(false, 0).has_value())
-        return 1;
-    hxInitEngine(app.get(), false);
-    app->ShowMainWindow();
-    app->GetMenu()->GetLogin().SetName("Bench");
+    BenchGameApp* app = run.App();
     app->m_TaskObjectsFound = {"key", "lamp", "map", "rope"};
     app->SetState(STATE_SCREEN_02, false);
 
@@ -98,9 +80,5 @@ int main(int argc, char** argv)
               [&] { PlainWriteAndRename(plainPath, bytes); });
     const int code = pairs.Run(argc, argv);
 
-    hxShutdownEngine();
-    app->ProcessDeferredDeletes();
-    app.reset();
-    std::filesystem::remove_all(root);
     return code;
 }

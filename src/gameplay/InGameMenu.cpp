@@ -22,6 +22,7 @@
 #include "game/SceneStubs.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
+#include "gameplay/MenuLocal.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
@@ -29,14 +30,12 @@
 
 namespace {
 
-using Handler = void (TInGameMenu::*)(hxWidgetEvent*);
+using MenuLocal::Anim;
+using MenuLocal::CurrentScene;
+using MenuLocal::Find;
+using MenuLocal::PlaySound;
 
-struct CallbackEntry {
-    const char* name;
-    Handler handler;
-};
-
-constexpr CallbackEntry kCallbacks[] = {
+constexpr MenuLocal::CallbackEntry<TInGameMenu> kCallbacks[] = {
     {"OnExitToMenuButtonClick", &TInGameMenu::OnExitToMenu},
     {"FastMenuResume", &TInGameMenu::OnFastMenuResume},
     {"FastMenuOptions", &TInGameMenu::OnFastMenuOptions},
@@ -71,27 +70,10 @@ constexpr const char* kLoops[] = {
     "screen\\GameMenu\\animations\\hint_loop.xml",
 };
 
-hxWidget* Find(const char* name)
-{
-    return g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name) : nullptr;
-}
-
-hxAnimationContainer* Anim(const char* name)
-{
-    return g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name) : nullptr;
-}
-
 // The animation when it is already known; never makes one.
 hxAnimationContainer* Known(const char* name)
 {
     return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name) : nullptr;
-}
-
-void PlaySound(const char* name)
-{
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
 }
 
 void LoadOverlay(const char* path)
@@ -105,14 +87,6 @@ void Unload(const char* path)
 {
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadLayout(path);
-}
-
-// The current screen's scene object, when the current screen is a scene.
-THiddenObjectGame* CurrentScene()
-{
-    GameApp* app = GameApp::Get();
-    TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
-    return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
 }
 
 bool FoundWindowShown()
@@ -183,8 +157,7 @@ TInGameMenuListener::~TInGameMenuListener()
 TInGameMenu::TInGameMenu()
 {
     s_pMenu = this;
-    for (const CallbackEntry& entry : kCallbacks)
-        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+    MenuLocal::RegisterCallbacks(this, kCallbacks);
     RegisterPageCallbacks();
     RegisterMapCallbacks();
 }
@@ -193,8 +166,7 @@ TInGameMenu::~TInGameMenu()
 {
     if (s_pMenu == this)
         s_pMenu = nullptr;
-    for (const CallbackEntry& entry : kCallbacks)
-        hxRegisterCallback::Unregister(entry.name);
+    MenuLocal::UnregisterCallbacks(kCallbacks);
     UnregisterPageCallbacks();
     UnregisterMapCallbacks();
 }

@@ -19,17 +19,14 @@
 #include "game/GameApp.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/MenuLocal.h"
 
 namespace {
 
-using Handler = void (TInGameMenu::*)(hxWidgetEvent*);
+using MenuLocal::CurrentScene;
+using MenuLocal::Find;
 
-struct CallbackEntry {
-    const char* name;
-    Handler handler;
-};
-
-constexpr CallbackEntry kMapCallbacks[] = {
+constexpr MenuLocal::CallbackEntry<TInGameMenu> kMapCallbacks[] = {
     {"OnMenuMapButtonClick", &TInGameMenu::OnMapButtonClick},
     {"OnMenuMapButtonEnter", &TInGameMenu::OnMapButtonEnter},
     {"OnMenuMapButtonLeave", &TInGameMenu::OnMapButtonLeave},
@@ -55,28 +52,6 @@ constexpr const char* kFloorLayouts[] = {
 // "MAP_Target_Screen_" is 18 characters: the number starts at the 19th.
 constexpr size_t kTargetNumberOffset = 18;
 
-hxWidget* Find(const char* name)
-{
-    return g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name) : nullptr;
-}
-
-THiddenObjectGame* CurrentScene()
-{
-    GameApp* app = GameApp::Get();
-    TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
-    return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
-}
-
-// Stops the sound first, so that a second page turn starts it again.
-void RestartSound(const char* name)
-{
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || !app->m_pSoundEffects)
-        return;
-    app->m_pSoundEffects->StopSound(name);
-    app->m_pSoundEffects->PlaySound(name, false);
-}
-
 void UnloadFloors()
 {
     if (g_pLayoutManager == nullptr)
@@ -95,14 +70,12 @@ void SetVisible(const char* name, bool visible)
 
 void TInGameMenu::RegisterMapCallbacks()
 {
-    for (const CallbackEntry& entry : kMapCallbacks)
-        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+    MenuLocal::RegisterCallbacks(this, kMapCallbacks);
 }
 
 void TInGameMenu::UnregisterMapCallbacks()
 {
-    for (const CallbackEntry& entry : kMapCallbacks)
-        hxRegisterCallback::Unregister(entry.name);
+    MenuLocal::UnregisterCallbacks(kMapCallbacks);
 }
 
 int TInGameMenu::GetMapSceneState(int n)
@@ -161,7 +134,7 @@ void TInGameMenu::OpenMap(int floor)
     m_fMapOpenTime = hxClockTime();
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
-    RestartSound("SE_journal_open");
+    MenuLocal::PlaySound("SE_journal_open", true);
     const char* layout = floor == 2 ? kMapSecondFloorLayout : kMapLayout;
     if (g_pLayoutManager != nullptr) {
         (void)g_pLayoutManager->LoadLayout(layout, false);
@@ -175,7 +148,7 @@ void TInGameMenu::OpenMap(int floor)
 
 void TInGameMenu::CloseMap()
 {
-    RestartSound("SE_journal_open");
+    MenuLocal::PlaySound("SE_journal_open", true);
     m_bMapOpen = false;
     UnloadFloors();
 }

@@ -19,9 +19,15 @@
 #include "game/GameApp.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/MenuLocal.h"
 #include "gameplay/ZoomScreenFrame.h"
 
 namespace {
+
+using MenuLocal::Anim;
+using MenuLocal::CurrentScene;
+using MenuLocal::Find;
+using MenuLocal::PlaySound;
 
 constexpr const char* kBook = "screen\\GameMenu\\animations\\book.xml";
 constexpr const char* kBookClose = "screen\\GameMenu\\animations\\book_close.xml";
@@ -32,14 +38,7 @@ constexpr const char* kBookLoop = "screen\\GameMenu\\animations\\book_loop.xml";
 constexpr int kGuideChapters[] = {1, 2, 8, 13, 19, 24, 30, 35, 47, 40, 42, 50, 52, 59};
 constexpr int kGuideZooms = 4;
 
-using Handler = void (TInGameMenu::*)(hxWidgetEvent*);
-
-struct PageCallback {
-    const char* name;
-    Handler handler;
-};
-
-constexpr PageCallback kPageCallbacks[] = {
+constexpr MenuLocal::CallbackEntry<TInGameMenu> kPageCallbacks[] = {
     {"OnMenuBookButtonClick", &TInGameMenu::OnBookClick},
     {"OnMenuBookButtonCloseClick", &TInGameMenu::OnBookCloseClick},
     {"JOURNAL_RIGHT", &TInGameMenu::OnJournalRight},
@@ -93,26 +92,6 @@ std::vector<NumberedCallback> NumberedCallbacks()
     return callbacks;
 }
 
-hxWidget* Find(const char* name)
-{
-    return g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name) : nullptr;
-}
-
-hxAnimationContainer* Anim(const char* name)
-{
-    return g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name) : nullptr;
-}
-
-void PlaySound(const char* name, bool restart)
-{
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || !app->m_pSoundEffects)
-        return;
-    if (restart)
-        app->m_pSoundEffects->StopSound(name);
-    app->m_pSoundEffects->PlaySound(name, false);
-}
-
 // Loads the layout over the scene; true when it loaded.
 bool LoadPage(const std::string& path, bool overwriteScreen, const char* layer)
 {
@@ -126,13 +105,6 @@ void Unload(const std::string& path)
 {
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadLayout(path.c_str());
-}
-
-THiddenObjectGame* CurrentScene()
-{
-    GameApp* app = GameApp::Get();
-    TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
-    return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
 }
 
 std::vector<std::string> PageList()
@@ -167,6 +139,36 @@ TZoomScreenFrame* GuideFrame()
     return app != nullptr ? app->m_pGuideZoomFrame.get() : nullptr;
 }
 
+// The page `step` (1 or -1) away from `current`, wrapping round past either
+// end; a page from a save outside the guide wraps the same way.
+int GuideNeighbour(int current, int step)
+{
+    const int page = current + step;
+    if (page >= 0 && page <= TInGameMenu::kGuidePageBound)
+        return page;
+    return step > 0 ? 0 : TInGameMenu::kGuidePageBound;
+}
+
+// A journal index held in 0..last; a save or an earlier list may leave one
+// outside the list now found.
+int ClampPage(int index, int last)
+{
+    return index < 0 ? 0 : (index > last ? last : index);
+}
+
+// The page number under the journal's page, counted from 1.
+void ShowJournalPageNumber(int index)
+{
+    if (hxWidget* number = Find("journal_page_No"))
+        number->SetInt("Text", index + 1, 1);
+}
+
+void ShowBookHighlight(bool shown)
+{
+    if (hxWidget* highlight = Find("GAMEMENU_book_highlight"))
+        highlight->SetProperty("Visible", shown ? "1" : "0", 0);
+}
+
 // The centre of "guide_zoom<k>" on the guide page, truncated; false without
 // the widget.
 bool GuideZoomOrigin(int k, int& x, int& y)
@@ -184,16 +186,14 @@ bool GuideZoomOrigin(int k, int& x, int& y)
 
 void TInGameMenu::RegisterPageCallbacks()
 {
-    for (const PageCallback& entry : kPageCallbacks)
-        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TInGameMenu>>(this, entry.handler));
+    MenuLocal::RegisterCallbacks(this, kPageCallbacks);
     for (const NumberedCallback& entry : NumberedCallbacks())
         hxRegisterCallback::Register(entry.name, std::make_unique<TNumberedCallback>(this, entry.member, entry.number));
 }
 
 void TInGameMenu::UnregisterPageCallbacks()
 {
-    for (const PageCallback& entry : kPageCallbacks)
-        hxRegisterCallback::Unregister(entry.name);
+    MenuLocal::UnregisterCallbacks(kPageCallbacks);
     for (const NumberedCallback& entry : NumberedCallbacks())
         hxRegisterCallback::Unregister(entry.name);
 }
@@ -259,8 +259,7 @@ void TInGameMenu::OpenJournal()
     (void)LoadPage(GetJournalPageFile(m_sJournalPageName, "layout.xml"), false, "12");
     (void)hxPlayAnimation(kBook);
     (void)hxPlayAnimation(GetJournalPageFile(m_sJournalPageName, "journal_open.xml").c_str());
-    if (hxWidget* number = Find("journal_page_No"))
-        number->SetInt("Text", index + 1, 1);
+    ShowJournalPageNumber(index);
     UpdateJournalArrows();
     if (hxAnimationContainer* renew = Anim(kBookRenew))
         renew->Stop();
@@ -285,25 +284,22 @@ void TInGameMenu::TurnJournalPage(int step)
     const int last = static_cast<int>(pages.size()) - 1;
     if (last < 0)
         return;
-    // The index a save or an earlier list left may lie past this list.
-    int index = m_iJournalPage < 0 ? 0 : (m_iJournalPage > last ? last : m_iJournalPage);
+    int index = ClampPage(m_iJournalPage, last);
     if ((step > 0 && index >= last) || (step < 0 && index <= 0))
         return;
     PlaySound("SE_journal_open", true);
     const std::string left = GetJournalPageName(pages[static_cast<size_t>(index)]);
     m_sJournalPageName = left;
     Unload(GetJournalPageFile(left, "layout.xml"));
-    auto clamp = [last](int value) { return value < 0 ? 0 : (value > last ? last : value); };
     const int wanted = index + step;
-    index = clamp(wanted);
+    index = ClampPage(wanted, last);
     // A second entry of the page just left is skipped.
     if (index == wanted && GetJournalPageName(pages[static_cast<size_t>(index)]) == left)
-        index = clamp(index + step);
+        index = ClampPage(index + step, last);
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
     (void)LoadPage(GetJournalPageFile(m_sJournalPageName, "layout.xml"), true, "12");
-    if (hxWidget* number = Find("journal_page_No"))
-        number->SetInt("Text", index + 1, 1);
+    ShowJournalPageNumber(index);
     UpdateJournalArrows();
     RefreshPageWidgets();
 }
@@ -321,8 +317,7 @@ void TInGameMenu::CloseJournal()
 {
     const std::vector<std::string> pages = PageList();
     if (!pages.empty()) {
-        const int last = static_cast<int>(pages.size()) - 1;
-        const int index = m_iJournalPage < 0 ? 0 : (m_iJournalPage > last ? last : m_iJournalPage);
+        const int index = ClampPage(m_iJournalPage, static_cast<int>(pages.size()) - 1);
         m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
     }
     (void)hxPlayAnimation(GetJournalPageFile(m_sJournalPageName, "journal_close.xml").c_str(),
@@ -347,15 +342,13 @@ void TInGameMenu::OnJournalClosed(hxWidgetEvent*)
 void TInGameMenu::OnBookRealEnter(hxWidgetEvent*)
 {
     m_bBookHighlight = true;
-    if (hxWidget* highlight = Find("GAMEMENU_book_highlight"))
-        highlight->SetProperty("Visible", "1", 0);
+    ShowBookHighlight(true);
 }
 
 void TInGameMenu::OnBookRealLeave(hxWidgetEvent*)
 {
     m_bBookHighlight = false;
-    if (hxWidget* highlight = Find("GAMEMENU_book_highlight"))
-        highlight->SetProperty("Visible", "0", 0);
+    ShowBookHighlight(false);
 }
 
 void TInGameMenu::OnPageButtonEnter(hxWidgetEvent*)
@@ -458,20 +451,14 @@ void TInGameMenu::CloseGuide()
 
 void TInGameMenu::OnGuideRight(hxWidgetEvent*)
 {
-    const GameApp* app = GameApp::Get();
-    if (app == nullptr)
-        return;
-    const int next = app->m_iCurrentGuidePage + 1;
-    ShowGuidePage(next > kGuidePageBound || next < 0 ? 0 : next);
+    if (const GameApp* app = GameApp::Get())
+        ShowGuidePage(GuideNeighbour(app->m_iCurrentGuidePage, 1));
 }
 
 void TInGameMenu::OnGuideLeft(hxWidgetEvent*)
 {
-    const GameApp* app = GameApp::Get();
-    if (app == nullptr)
-        return;
-    const int previous = app->m_iCurrentGuidePage - 1;
-    ShowGuidePage(previous < 0 || previous > kGuidePageBound ? kGuidePageBound : previous);
+    if (const GameApp* app = GameApp::Get())
+        ShowGuidePage(GuideNeighbour(app->m_iCurrentGuidePage, -1));
 }
 
 void TInGameMenu::ShowGuidePage(int n)

@@ -9,17 +9,11 @@
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
+#include "gameplay/MenuLocal.h"
 
 namespace {
 
-using Handler = void (TMap::*)(hxWidgetEvent*);
-
-struct CallbackEntry {
-    const char* name;
-    Handler handler;
-};
-
-constexpr CallbackEntry kCallbacks[] = {
+constexpr MenuLocal::CallbackEntry<TMap> kCallbacks[] = {
     {"map_icon_mouse_enter", &TMap::OnIconMouseEnter},
     {"map_icon_mouse_leave", &TMap::OnIconMouseLeave},
     {"map_icon_mouse_up", &TMap::OnNothing},
@@ -34,14 +28,12 @@ constexpr int kHoverFrames = 10;
 
 TMap::TMap()
 {
-    for (const CallbackEntry& entry : kCallbacks)
-        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<TMap>>(this, entry.handler));
+    MenuLocal::RegisterCallbacks(this, kCallbacks);
 }
 
 TMap::~TMap()
 {
-    for (const CallbackEntry& entry : kCallbacks)
-        hxRegisterCallback::Unregister(entry.name);
+    MenuLocal::UnregisterCallbacks(kCallbacks);
 }
 
 void TMap::OnIconMouseEnter(hxWidgetEvent* event)

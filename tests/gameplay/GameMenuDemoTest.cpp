@@ -7,11 +7,7 @@
 
 #include <tinyxml.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "SceneHarness.h"
-#include "demo-data/DemoGenerator.h"
+#include "DemoHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "game/GameApp.h"
@@ -24,23 +20,13 @@
 namespace SceneTest {
 namespace {
 
-class GameMenuDemo : public SceneFixture {
+class GameMenuDemo : public DemoFixture {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        for (const char* name : {"program.txt", "sounds.txt", "inventory.txt", "gamemenu.txt", "fastmenu.txt",
-                                 "tasks.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-            std::ifstream file(path, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            ASSERT_TRUE(DemoData::ParseManifestText(text.str(), path, manifest, error)) << error;
-        }
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        DemoFixture::SetUp();
+        GenerateDemoData(m_program, {"program.txt", "sounds.txt", "inventory.txt", "gamemenu.txt", "fastmenu.txt",
+                                     "tasks.txt"});
     }
     // The test scene with a chronometer target, entered as a scene enters:
     // the menu's listener, the hint window, the heads-up layout, the bar.
@@ -61,18 +47,6 @@ protected:
     }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
     TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        if (hxWidget* widget = Find(name))
-            widget->GetProperty("Text", text);
-        return text;
-    }
-    int Played(const char* name)
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), name));
-    }
 };
 
 TEST_F(GameMenuDemo, MenuTasksCounterAndChronometerOverSixHundredFrames)
@@ -113,7 +87,7 @@ TEST_F(GameMenuDemo, MenuTasksCounterAndChronometerOverSixHundredFrames)
     Click("GAMEMENU_task_button");
     ASSERT_TRUE(Tasks().IsOpen());
     const std::vector<std::string> open = m_app->GetOpenTasks();
-    EXPECT_EQ(Text("tasks_Text"), open.front());
+    EXPECT_EQ(Property("tasks_Text"), open.front());
     EXPECT_EQ(Played("SE_menu_newtask"), 1);
     run(120);
     ClickAt(100, 500);
@@ -124,7 +98,7 @@ TEST_F(GameMenuDemo, MenuTasksCounterAndChronometerOverSixHundredFrames)
     // The banner of the last task, moved by its offsets.
     m_app->GetMenu()->m_Difficulty.m_iOptions |= 0x20;
     Tasks().ShowNewTask(open, false, 300, 0);
-    EXPECT_EQ(Text("newtask_Text1"), open.back());
+    EXPECT_EQ(Property("newtask_Text1"), open.back());
     EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
     run(120);
     ClickAt(100, 500);
@@ -134,7 +108,7 @@ TEST_F(GameMenuDemo, MenuTasksCounterAndChronometerOverSixHundredFrames)
     // The butterflies counter while the pointer is over the heart.
     Hover("GAMEMENU_heart");
     EXPECT_TRUE(Visible("GAMEMENU_itemname"));
-    EXPECT_EQ(Text("GAMEMENU_itemname"), "Butterflies found: 0/46");
+    EXPECT_EQ(Property("GAMEMENU_itemname"), "Butterflies found: 0/46");
     Hover("DemoPlain");
     EXPECT_FALSE(Visible("GAMEMENU_itemname"));
 
@@ -236,7 +210,7 @@ TEST_F(GameMenuDemo, ALoadReloadsTheHudAndSetsUpTheListAndTheHintText)
     Step(30);
     EXPECT_TRUE(Visible("GAMEMENU_list_panel"));
     EXPECT_FALSE(Visible("GAMEMENU_inventory_panel"));
-    EXPECT_EQ(Text("GameMenuAction"), "Find broken things");
+    EXPECT_EQ(Property("GameMenuAction"), "Find broken things");
 }
 
 } // namespace

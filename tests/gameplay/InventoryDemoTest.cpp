@@ -2,32 +2,18 @@
 // objects taken into the bar, the key tried on empty space, the box opened
 // and worked to its end.
 
-#include <fstream>
-#include <sstream>
-
-#include "SceneHarness.h"
-#include "demo-data/DemoGenerator.h"
+#include "DemoHarness.h"
 #include "gameplay/Inventory.h"
 
 namespace SceneTest {
 namespace {
 
-class InventoryDemo : public SceneFixture {
+class InventoryDemo : public DemoFixture {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        for (const char* name : {"program.txt", "hintwindow.txt", "sounds.txt", "inventory.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-            std::ifstream file(path, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            ASSERT_TRUE(DemoData::ParseManifestText(text.str(), path, manifest, error)) << error;
-        }
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        DemoFixture::SetUp();
+        GenerateDemoData(m_program, {"program.txt", "hintwindow.txt", "sounds.txt", "inventory.txt"});
     }
 };
 

@@ -4,14 +4,12 @@
 // guide's bound, its chapters and turns, a close-up opened from its hot spot
 // and a saved page that is never shown.
 
-#include "SceneHarness.h"
+#include "DemoHarness.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxRegisterCallback.h"
@@ -21,6 +19,7 @@
 
 namespace {
 
+using SceneTest::GenerateConsoleFont;
 using SceneTest::SceneFixture;
 using SceneTest::TestScene;
 
@@ -70,10 +69,8 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ParseManifestText("font fonts\\console.txt 12\n", "fonts", manifest, error)) << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, m_program.String(), false).ok);
+        GenerateConsoleFont(m_program);
+        ASSERT_FALSE(HasFatalFailure());
         for (const char* folder : {"empty", "a", "b"}) {
             const std::string base = std::string("screen/Journal/") + folder + "/";
             m_program.Write(base + "layout.xml", JournalPage(folder));

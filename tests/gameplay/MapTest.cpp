@@ -2,19 +2,14 @@
 // markers, the work question each location gets, travel (and the targets
 // that lead nowhere), floor changes and the icons' hover.
 
-#include "SceneHarness.h"
+#include "DemoHarness.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
-#include "engine/hxRegisterCallback.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"
 #include "platform/Trace.h"
@@ -30,10 +25,6 @@ class MapScene : public TestScene {
 public:
     explicit MapScene(TGameState state) : m_iState(state) {}
     int GetScreenId() override { return m_iState; }
-    void CollectReachableScenes(std::vector<int>& sceneIds) override
-    {
-        sceneIds.insert(sceneIds.end(), m_Reachable.begin(), m_Reachable.end());
-    }
     bool HasSomethingToDo(const std::vector<int>& visited, int flags) override
     {
         m_Asked.push_back(visited);
@@ -43,32 +34,17 @@ public:
     void CloseAllZooms() override { m_Log.push_back("CloseAllZooms"); }
 
     TGameState m_iState;
-    std::vector<int> m_Reachable;
     bool m_bWork = false;
     std::vector<std::vector<int>> m_Asked;
     std::vector<int> m_AskedFlags;
 };
 
-void GenerateFrom(const TestSupport::TempFolder& program, std::initializer_list<const char*> files)
-{
-    DemoData::Manifest manifest;
-    std::string error;
-    for (const char* file : files) {
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
-    }
-    const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
-    ASSERT_TRUE(made.ok) << made.error;
-}
-
-class MapTest : public SceneFixture {
+class MapTest : public DemoFixture {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        GenerateFrom(m_program, {"map.txt"});
+        DemoFixture::SetUp();
+        GenerateDemoData(m_program, {"map.txt"});
         m_program.Write("screen/scenetest/layout.xml", ShellTest::LayoutOf({{"SceneBack", 0, 0, 1024, 768, ""}}));
         m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", ShellTest::AnimationOf("SceneBack", 15));
         m_program.Write("screen/maptest/hud.xml",
@@ -95,25 +71,12 @@ protected:
         m_pSounds->m_Calls.clear();
     }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
-    std::string Text(const char* widget, const char* property)
-    {
-        std::string value;
-        if (hxWidget* found = Find(widget))
-            found->GetProperty(property, value);
-        return value;
-    }
     int Tile(const char* widget) { return static_cast<int>(Find(widget)->GetFloat("TileAnimFrameIndex")); }
     bool FadeOutPlaying()
     {
         const hxAnimationContainer* fade = g_pAnimationManager->Find(kFadeOut);
         return fade != nullptr && fade->IsPlaying();
     }
-    int Played(const std::string& name)
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), name));
-    }
-
     // The pointer moved to a point of the map's background.
     void MoveTo(int x, int y)
     {
@@ -282,7 +245,7 @@ TEST_F(MapTest, FloorChangesSkipTheFadeInThatTheButtonStarts)
     EXPECT_EQ(Played("SE_journal_open"), 1);
     EXPECT_NE(Menu().m_fMapOpenTime, 0.0);
     Step(10);
-    const std::string fading = Text("MAP_main_background", "AnimColor");
+    const std::string fading = Property("MAP_main_background", "AnimColor");
     EXPECT_NE(fading, "0xffffffff");
     EXPECT_NE(fading, "0x00ffffff");
     Step(30);
@@ -306,7 +269,7 @@ TEST_F(MapTest, FloorChangesSkipTheFadeInThatTheButtonStarts)
         EXPECT_TRUE(Visible(floor.shown));
         EXPECT_EQ(Menu().m_fMapOpenTime, 0.0);
         Step(2);
-        EXPECT_EQ(Text(floor.background, "AnimColor"), "0xffffffff");
+        EXPECT_EQ(Property(floor.background, "AnimColor"), "0xffffffff");
         EXPECT_EQ(Find(floor.background)->GetInt("Layer"), 12);
     }
     EXPECT_EQ(Tile("MAP_info_Screen_01"), 2);
@@ -359,36 +322,6 @@ TEST_F(MapTest, AnIconHoveredAndLeftAtOnceEndsSmall)
         Step(50);
     }
     EXPECT_EQ(m_app->m_Map.m_iIconAnimationCounter, 4);
-}
-
-// The demo data's placeholders: from the first scene the map takes the
-// player to location 2, with no name missing on the way.
-class MapDemo : public SceneFixture {
-protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        GenerateFrom(m_program, {"map.txt", "logos.txt", "placeholder.txt", "program.txt"});
-    }
-};
-
-TEST_F(MapDemo, TravelFromTheFirstSceneToLocationTwo)
-{
-    StartGame();
-    ASSERT_FALSE(HasFatalFailure());
-    m_app->ResetGame();
-    m_app->SetState(STATE_SCREEN_01, false);
-    ASSERT_EQ(GameApp::GetState(), STATE_SCREEN_01);
-    hxRegisterCallback::Run("OnMenuMapButtonClick", nullptr);
-    ASSERT_TRUE(m_app->m_InGameMenu.IsMapOpen());
-    EXPECT_EQ(static_cast<int>(Find("MAP_info_Screen_01")->GetFloat("TileAnimFrameIndex")), 2);
-    Step(40);
-    Click("MAP_Target_Screen_02");
-    for (int i = 0; i < 100 && GameApp::GetState() != STATE_SCREEN_02; ++i)
-        Step(10);
-    EXPECT_EQ(GameApp::GetState(), STATE_SCREEN_02);
-    EXPECT_FALSE(m_app->m_InGameMenu.IsMapOpen());
-    EXPECT_EQ(Find("MAP_main_background"), nullptr);
 }
 
 } // namespace

@@ -2,31 +2,19 @@
 // scene, where the player takes the item, carries the object onto its zone
 // and clicks the target, with no name missing from the data.
 
-#include <fstream>
-#include <iterator>
-
-#include "SceneHarness.h"
+#include "DemoHarness.h"
 
 namespace SceneTest {
 namespace {
 
-class PlaceholderWalk : public SceneFixture, public ::testing::WithParamInterface<int> {
+class PlaceholderWalk : public DemoFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
+        DemoFixture::SetUp();
         // The placeholder scene as the demo data makes it, with the program
         // folder's fonts its labels use.
-        DemoData::Manifest manifest;
-        std::string error;
-        for (const char* file : {"placeholder.txt", "program.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-            std::ifstream in(path, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), {});
-            ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
-        }
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        GenerateDemoData(m_program, {"placeholder.txt", "program.txt"});
     }
 };
 

@@ -93,6 +93,10 @@ public:
         return m_OnHint ? m_OnHint(*this) : false;
     }
     void HintRecharged() override { ++m_iRecharged; }
+    void CollectReachableScenes(std::vector<int>& sceneIds) override
+    {
+        sceneIds.insert(sceneIds.end(), m_Reachable.begin(), m_Reachable.end());
+    }
     bool HasSomethingToDo(const std::vector<int>& visited, int flags) override
     {
         return m_OnHasWork ? m_OnHasWork(visited, flags) : THiddenObjectGame::HasSomethingToDo(visited, flags);
@@ -133,6 +137,8 @@ public:
     // The scene's own hint steps; none: no hint.
     std::function<bool(TestScene&)> m_OnHint;
     std::function<bool(const std::vector<int>&, int)> m_OnHasWork;
+    // The map's scene ids (100 + location) this scene reaches.
+    std::vector<int> m_Reachable;
     int m_iHintsAsked = 0;
     int m_iRecharged = 0;
     bool m_bPuzzleState = false;

@@ -5,11 +5,7 @@
 
 #include <tinyxml.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "SceneHarness.h"
-#include "demo-data/DemoGenerator.h"
+#include "DemoHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxRegisterCallback.h"
@@ -23,22 +19,12 @@ namespace {
 
 constexpr const char* kSearchLayout = "screen\\demo_search\\layout.xml";
 
-class SearchDemo : public SceneFixture {
+class SearchDemo : public DemoFixture {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        for (const char* name : Manifests()) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-            std::ifstream file(path, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            ASSERT_TRUE(DemoData::ParseManifestText(text.str(), path, manifest, error)) << error;
-        }
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        DemoFixture::SetUp();
+        GenerateDemoData(m_program, Manifests());
     }
     virtual std::vector<const char*> Manifests() const
     {
@@ -138,22 +124,10 @@ protected:
         m_app->GetMenu()->m_Difficulty.m_fHintTime = 40.0f;
     }
     THintManager& Hints() { return m_app->m_HintManager; }
-    int Played(const char* name)
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), name));
-    }
     int LevelFrame()
     {
         hxAnimationContainer* level = g_pAnimationManager->Find(THintManager::kAnimLevel);
         return level != nullptr ? level->currentFrame : -1;
-    }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        if (hxWidget* widget = Find(name))
-            widget->GetProperty("Text", text);
-        return text;
     }
 };
 
@@ -197,7 +171,7 @@ TEST_F(HintDemo, AHintAtAnInstanceRechargesAndTheLastResortSpeaksWhenAllIsFound)
     EXPECT_TRUE(Hints().IsHintCharged());
     Step(1);
     EXPECT_TRUE(Visible("hint_text"));
-    EXPECT_EQ(Text("hint_text"), "Nothing to do here now...");
+    EXPECT_EQ(Property("hint_text"), "Nothing to do here now...");
 }
 
 TEST_F(HintDemo, TheFoundWindowsOkAndTheTutorialSkipThroughTheInputQueue)
@@ -210,7 +184,7 @@ TEST_F(HintDemo, TheFoundWindowsOkAndTheTutorialSkipThroughTheInputQueue)
         void Run(hxWidgetEvent*) { ++*count; }
     } counter{&closed};
     m_app->m_FoundWindow.Show({{"DS_obj1", "Thing1"}}, hxMakeFunctor(&counter, &Counter::Run));
-    EXPECT_EQ(Text("sof_item_text"), "Thing1");
+    EXPECT_EQ(Property("sof_item_text"), "Thing1");
     Click("sof_ok");
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(m_app->m_FoundWindow.IsShown());

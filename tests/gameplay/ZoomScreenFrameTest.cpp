@@ -3,7 +3,7 @@
 // the tail's longer closing, clicks and the pointer while animating, the
 // colours given back, and zooms dropped or replaced midway.
 
-#include "SceneHarness.h"
+#include "DemoHarness.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxRegisterCallback.h"
@@ -21,20 +19,13 @@
 
 namespace {
 
+using SceneTest::GenerateConsoleFont;
 using SceneTest::SceneFixture;
+using SceneTest::TestCallback;
 
 constexpr const char* kContent = "screen\\scenetest\\zoom.xml";
 constexpr const char* kTail = "screen\\Particles\\Tail_800x600\\800x600.xml";
 constexpr int kLayer = 5;
-
-class Callback final : public ThxFunctorBase {
-public:
-    explicit Callback(std::function<void()> body) : m_Body(std::move(body)) {}
-    void Call(hxWidgetEvent*) override { m_Body(); }
-
-private:
-    std::function<void()> m_Body;
-};
 
 std::string Lower(std::string text)
 {
@@ -57,10 +48,8 @@ protected:
     {
         SceneFixture::SetUp();
         // The label's font.
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ParseManifestText("font fonts\\console.txt 12\n", "fonts", manifest, error)) << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, m_program.String(), false).ok);
+        GenerateConsoleFont(m_program);
+        ASSERT_FALSE(HasFatalFailure());
         m_program.Write("screen/zoomframe/layout.xml",
                         FrameLayout("global_zoom_frame_close_field2", "global_zoom_frame_close_button2",
                                     "global_zoom_frame2"));
@@ -82,7 +71,7 @@ protected:
         m_program.Write("screen/particles/Tail_800x600/Layout.xml",
                         ShellTest::LayoutOf({{"TAIL_spark", 300, 300, 20, 20, "    <IgnoreMouseClicks value=\"1\" />\n"}}));
         m_program.Write("screen/Particles/Tail_800x600/800x600.xml", ShellTest::AnimationOf("TAIL_spark", 20));
-        hxRegisterCallback::Register("ZoomTestClose", std::make_unique<Callback>([this] {
+        hxRegisterCallback::Register("ZoomTestClose", std::make_unique<TestCallback>([this] {
                                          ++m_iCloseClicks;
                                          if (m_bCloseZooms)
                                              Frame().ZoomOut(true);
@@ -328,7 +317,7 @@ TEST_F(ZoomFrameTest, AnAbortedZoomNeverFinishes)
 {
     int closed = 0;
     ZoomIn(true);
-    Frame().SetOnCloseFunctor(std::make_unique<Callback>([&] { ++closed; }));
+    Frame().SetOnCloseFunctor(std::make_unique<TestCallback>([&] { ++closed; }));
     AdvanceGameTime(0.5);
     ZoomOut(true);
     const std::string name = Frame().GetCurrentAnimation()->GetName();
@@ -353,10 +342,10 @@ TEST_F(ZoomFrameTest, AZoomStartedMidwayReplacesTheRunningOne)
     int opened = 0;
     int closed = 0;
     ZoomIn(true);
-    Frame().m_pOnOpen = std::make_unique<Callback>([&] { ++opened; });
+    Frame().m_pOnOpen = std::make_unique<TestCallback>([&] { ++opened; });
     AdvanceGameTime(0.1);
     ZoomOut(true);
-    Frame().SetOnCloseFunctor(std::make_unique<Callback>([&] { ++closed; }));
+    Frame().SetOnCloseFunctor(std::make_unique<TestCallback>([&] { ++closed; }));
     // Past the end of the dropped opening, the closing still runs with
     // clicks off.
     AdvanceGameTime(0.25);
@@ -389,7 +378,7 @@ TEST_F(ZoomFrameTest, ShowAndHideAreImmediateAndTheClosingFunctorRunsOnce)
     EXPECT_TRUE(Visible("global_zoom_frame2"));
     int closed = 0;
     // A functor that resets its frame does not run again from the reset.
-    Frame().SetOnCloseFunctor(std::make_unique<Callback>([&] {
+    Frame().SetOnCloseFunctor(std::make_unique<TestCallback>([&] {
         ++closed;
         Frame().Reset();
     }));
@@ -403,7 +392,7 @@ TEST_F(ZoomFrameTest, ShowAndHideAreImmediateAndTheClosingFunctorRunsOnce)
     // One that zooms in again opens the frame anew.
     ZoomIn(false);
     AdvanceGameTime(0.5);
-    Frame().SetOnCloseFunctor(std::make_unique<Callback>([&] {
+    Frame().SetOnCloseFunctor(std::make_unique<TestCallback>([&] {
         ++closed;
         ZoomIn(false);
     }));

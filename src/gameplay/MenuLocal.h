@@ -1,0 +1,72 @@
+#pragma once
+
+// Internal to src/gameplay: the lookups the in-game menu's sources (menu,
+// journal and guide pages, map page, map icons) share, and their tables of
+// named callbacks. Main thread. Before the engine starts and after it ends
+// every lookup finds nothing and every action does nothing.
+
+#include <memory>
+
+#include "audio/SoundEffectManager.h"
+#include "engine/ThxFunctor.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxRegisterCallback.h"
+#include "game/GameApp.h"
+#include "gameplay/HiddenObjectGame.h"
+
+namespace MenuLocal {
+
+inline hxWidget* Find(const char* name)
+{
+    return g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name) : nullptr;
+}
+
+// The animation, loaded from its file when not yet known.
+inline hxAnimationContainer* Anim(const char* name)
+{
+    return g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name) : nullptr;
+}
+
+// The current screen's scene object, when the current screen is a scene.
+inline THiddenObjectGame* CurrentScene()
+{
+    GameApp* app = GameApp::Get();
+    TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
+    return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+}
+
+// Plays the sound effect once; `restart` stops it first, so that a second
+// page turn starts it again.
+inline void PlaySound(const char* name, bool restart = false)
+{
+    GameApp* app = GameApp::Get();
+    if (app == nullptr || !app->m_pSoundEffects)
+        return;
+    if (restart)
+        app->m_pSoundEffects->StopSound(name);
+    app->m_pSoundEffects->PlaySound(name, false);
+}
+
+// A callback name and the member of `Owner` it runs.
+template <class Owner>
+struct CallbackEntry {
+    const char* name;
+    void (Owner::*handler)(hxWidgetEvent*);
+};
+
+template <class Owner, size_t N>
+void RegisterCallbacks(Owner* owner, const CallbackEntry<Owner> (&table)[N])
+{
+    for (const CallbackEntry<Owner>& entry : table)
+        hxRegisterCallback::Register(entry.name, std::make_unique<ThxFunctor<Owner>>(owner, entry.handler));
+}
+
+template <class Owner, size_t N>
+void UnregisterCallbacks(const CallbackEntry<Owner> (&table)[N])
+{
+    for (const CallbackEntry<Owner>& entry : table)
+        hxRegisterCallback::Unregister(entry.name);
+}
+
+} // namespace MenuLocal

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the demo-data tests share on top of the scene harness: the program
+// folder filled by the demo generator from named manifests, and the small
+// lookups they all make of widgets and of the sounds played.
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SceneHarness.h"
+#include "demo-data/DemoGenerator.h"
+#include "demo-data/DemoManifest.h"
+#include "engine/ThxFunctor.h"
+
+namespace SceneTest {
+
+// Generates the data of `manifests` (file names in the manifest folder)
+// into `program`; a manifest that does not parse or a failed generation
+// fails the test fatally.
+inline void GenerateDemoData(const TestSupport::TempFolder& program, const std::vector<const char*>& manifests)
+{
+    DemoData::Manifest manifest;
+    std::string error;
+    for (const char* name : manifests) {
+        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
+    }
+    const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
+    ASSERT_TRUE(made.ok) << made.error;
+}
+
+// The console font the test layouts' labels use, made by the generator.
+inline void GenerateConsoleFont(const TestSupport::TempFolder& program)
+{
+    DemoData::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ParseManifestText("font fonts\\console.txt 12\n", "fonts", manifest, error)) << error;
+    const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
+    ASSERT_TRUE(made.ok) << made.error;
+}
+
+// A callback that runs a test's body; registered under a name a layout
+// gives, or handed to an object as its functor.
+class TestCallback final : public ThxFunctorBase {
+public:
+    explicit TestCallback(std::function<void()> body) : m_Body(std::move(body)) {}
+    void Call(hxWidgetEvent*) override { m_Body(); }
+
+private:
+    std::function<void()> m_Body;
+};
+
+class DemoFixture : public SceneFixture {
+protected:
+    // The widget's property as text; empty when the widget is missing.
+    std::string Property(const char* widget, const char* property = "Text")
+    {
+        std::string value;
+        if (hxWidget* found = Find(widget))
+            found->GetProperty(property, value);
+        return value;
+    }
+    // How often the sound was played since the last clear.
+    int Played(const std::string& name)
+    {
+        const std::vector<std::string> played = m_pSounds->Played();
+        return static_cast<int>(std::count(played.begin(), played.end(), name));
+    }
+};
+
+} // namespace SceneTest
