@@ -83,22 +83,22 @@ protected:
         for (char& c : path)
             if (c == '\\')
                 c = '/';
-        std::vector<ShellTest::WidgetBox> boxes;
+        std::vector<GameTest::WidgetBox> boxes;
         for (int n = 1; n <= echoes; ++n)
             boxes.push_back({"C_Target_item_" + std::to_string(n), EchoLeft(n), 200, 40, 40, ""});
         for (int k = 1; k <= echoes; ++k)
             boxes.push_back({"C_found" + std::to_string(k), FoundLeft(k), 500, 20, 20, ""});
         boxes.push_back({"C_close_button", 900, 100, 60, 30, ""});
-        m_program.Write(path + "layout.xml", ShellTest::LayoutOf(boxes));
+        m_program.Write(path + "layout.xml", GameTest::LayoutOf(boxes));
         if (bare)
             return;
-        m_program.Write(path + "C_Start.xml", ShellTest::AnimationOf("C_back", 15));
-        m_program.Write(path + "C_END.xml", ShellTest::AnimationOf("C_back", 30));
+        m_program.Write(path + "C_Start.xml", GameTest::AnimationOf("C_back", 15));
+        m_program.Write(path + "C_END.xml", GameTest::AnimationOf("C_back", 30));
         for (int n = 1; n <= echoes; ++n) {
             m_program.Write(path + "C_item_" + std::to_string(n) + ".xml",
-                            ShellTest::AnimationOf("C_Target_item_" + std::to_string(n), 20));
+                            GameTest::AnimationOf("C_Target_item_" + std::to_string(n), 20));
             m_program.Write(path + "found_" + std::to_string(n) + ".xml",
-                            ShellTest::AnimationOf("C_found" + std::to_string(n), 10));
+                            GameTest::AnimationOf("C_found" + std::to_string(n), 10));
         }
     }
     // The chrono scene current in the test state, its channels made by
@@ -106,7 +106,7 @@ protected:
     void StartChronoScene(std::function<void(ChronoScene&)> build)
     {
         m_program.Write("screen/scenetest/layout.xml",
-                        ShellTest::LayoutOf({{"C_back", 0, 0, 50, 50, "<IgnoreMouseClicks value=\"1\" />"}}));
+                        GameTest::LayoutOf({{"C_back", 0, 0, 50, 50, "<IgnoreMouseClicks value=\"1\" />"}}));
         StartGame();
         if (HasFatalFailure())
             return;

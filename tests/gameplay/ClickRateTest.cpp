@@ -8,7 +8,7 @@
 namespace SceneTest {
 namespace {
 
-using ShellTest::WidgetBox;
+using GameTest::WidgetBox;
 
 // Target and hidden object sit 168 pixels (the wide margin) right of empty
 // space, so a press judged at the wrong x lands on nothing.

@@ -11,7 +11,7 @@
 namespace SceneTest {
 namespace {
 
-using ShellTest::WidgetBox;
+using GameTest::WidgetBox;
 
 // The game menu's list lines (until its layout exists), the central text
 // and three pictures.

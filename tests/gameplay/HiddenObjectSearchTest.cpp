@@ -14,7 +14,7 @@
 namespace SceneTest {
 namespace {
 
-using ShellTest::WidgetBox;
+using GameTest::WidgetBox;
 
 std::vector<WidgetBox> SearchProps()
 {

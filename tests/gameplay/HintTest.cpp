@@ -22,7 +22,7 @@ namespace {
 
 using SceneTest::SceneFixture;
 using SceneTest::TestScene;
-using ShellTest::WidgetBox;
+using GameTest::WidgetBox;
 
 // The game menu's hint button with its faces and the reset trio, until the
 // in-game menu loads them.

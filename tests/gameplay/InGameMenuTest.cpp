@@ -50,16 +50,16 @@ protected:
         ASSERT_EQ(manifest.videos.size(), 6u);
         const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
         ASSERT_TRUE(made.ok) << made.error;
-        m_program.Write("screen/credits/layout.xml", ShellTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
-        m_program.Write("screen/credits/loop.xml", ShellTest::AnimationOf("CreditsBack", 730));
-        std::string hud = ShellTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
+        m_program.Write("screen/credits/layout.xml", GameTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
+        m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CreditsBack", 730));
+        std::string hud = GameTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
         hud.replace(hud.find("</WidgetLayout>"), std::string::npos,
                     "  <Widget name=\"GAMEMENU_itemname\" class=\"TextLabel\">\n"
                     "    <Width value=\"200\" />\n    <Height value=\"30\" />\n  </Widget>\n</WidgetLayout>\n");
         m_program.Write("screen/GameMenu/layout.xml", hud);
         for (const char* loop : {"animations/SS_glow_loop.xml", "highlight_loop.xml", "morphing_loop.xml",
                                  "animations/hint_loop.xml", "animations/hint.xml"})
-            m_program.Write(std::string("screen/GameMenu/") + loop, ShellTest::AnimationOf("GAMEMENU_itemname", 120));
+            m_program.Write(std::string("screen/GameMenu/") + loop, GameTest::AnimationOf("GAMEMENU_itemname", 120));
         StartScene({{"ExitButton", 900, 20, 80, 40, "    <OnClickCallback value=\"OnExitToMenuButtonClick\" />\n"},
                     {"ITEM_key", 300, 200, 60, 40, ""}});
     }
@@ -338,7 +338,7 @@ class HudUpdateTest : public InGameMenuTest {
 protected:
     void LoadHud()
     {
-        std::vector<ShellTest::WidgetBox> boxes;
+        std::vector<GameTest::WidgetBox> boxes;
         int y = 0;
         for (const char* name :
              {"GAMEMENU_inventory_panel", "GAMEMENU_list_panel", "GAMEMENU_LArrow", "GAMEMENU_RArrow",
@@ -400,7 +400,7 @@ TEST_F(HudUpdateTest, TheLensShowsOnceOverATargetAndHidesOnceOffIt)
     for (const char* path : {show, hide, active}) {
         std::string file = path;
         std::replace(file.begin(), file.end(), '\\', '/');
-        m_program.Write(file, ShellTest::AnimationOf("GAMEMENU_heart", 10));
+        m_program.Write(file, GameTest::AnimationOf("GAMEMENU_heart", 10));
         Glim::GroupFileStore::RegisterFile(path);
     }
     LoadHud();
@@ -444,7 +444,7 @@ TEST_F(HudUpdateTest, TheLensShowsOnceOverATargetAndHidesOnceOffIt)
 TEST_F(HudUpdateTest, ChronometerVideosFollowTheMode)
 {
     const char* active = "screen\\GameMenu\\L_SS_ani_active.xml";
-    m_program.Write("screen/GameMenu/L_SS_ani_active.xml", ShellTest::AnimationOf("GAMEMENU_heart", 10));
+    m_program.Write("screen/GameMenu/L_SS_ani_active.xml", GameTest::AnimationOf("GAMEMENU_heart", 10));
     Glim::GroupFileStore::RegisterFile(active);
     LoadHud();
     LoadLayoutFile("screen/chronotest/layout.xml",
@@ -517,7 +517,7 @@ TEST_F(HudUpdateTest, TheMapFadesInOverAThirdOfASecond)
 
 TEST_F(HudUpdateTest, ALongGapMovesTheMapButtonSpringATenthOfASecond)
 {
-    m_program.Write("screen/gamemenu/animations/map_button_over.xml", ShellTest::AnimationOf("GAMEMENU_heart", 10));
+    m_program.Write("screen/gamemenu/animations/map_button_over.xml", GameTest::AnimationOf("GAMEMENU_heart", 10));
     Glim::GroupFileStore::RegisterFile("screen\\gamemenu\\animations\\map_button_over.xml");
     LoadHud();
     Step(1);

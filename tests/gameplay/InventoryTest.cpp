@@ -18,7 +18,7 @@
 namespace SceneTest {
 namespace {
 
-using ShellTest::WidgetBox;
+using GameTest::WidgetBox;
 
 const DemoData::Manifest& InventoryManifest()
 {
@@ -591,7 +591,7 @@ TEST_F(InventoryTest, StagesAreReadFromTheCloseUpsWidgetNames)
         for (const std::string& name : entry.widgets)
             boxes.push_back({name, 0, 0, 10, 10, ""});
         const std::string name = "scan" + std::to_string(folder++);
-        m_program.Write("screen/Inventory_Complex/" + name + "/layout.xml", ShellTest::LayoutOf(boxes));
+        m_program.Write("screen/Inventory_Complex/" + name + "/layout.xml", GameTest::LayoutOf(boxes));
         Glim::GroupFileStore::RegisterFile("screen\\Inventory_Complex\\" + name + "\\layout.xml");
         t_invcomplex_data complex(name, "Result");
         EXPECT_EQ(complex.GetStageItems(), entry.items);

@@ -47,7 +47,7 @@ std::string Label(const std::string& name, int x, int y)
 // page "a", a text in two parts.
 std::string JournalPage(const std::string& folder)
 {
-    std::vector<ShellTest::WidgetBox> widgets = {
+    std::vector<GameTest::WidgetBox> widgets = {
         {"journal_" + folder + "_page", 200, 100, 600, 500, "    <IgnoreMouseClicks value=\"1\" />\n"},
         {"journal_left", 210, 550, 40, 40, "    <OnClickCallback value=\"JOURNAL_LEFT\" />\n"},
         {"journal_right", 750, 550, 40, 40, "    <OnClickCallback value=\"JOURNAL_RIGHT\" />\n"},
@@ -58,7 +58,7 @@ std::string JournalPage(const std::string& folder)
         widgets.push_back({"journal_a_text_p2", 500, 150, 200, 100, ""});
         widgets.push_back({"picture_p2", 500, 300, 100, 100, ""});
     }
-    std::string layout = ShellTest::LayoutOf(widgets);
+    std::string layout = GameTest::LayoutOf(widgets);
     layout.replace(layout.find("</WidgetLayout>"), std::string::npos,
                    Label("journal_page_No", 300, 560) + Label("journal_pagenumber", 600, 560) + "</WidgetLayout>\n");
     return layout;
@@ -75,26 +75,26 @@ protected:
             const std::string base = std::string("screen/Journal/") + folder + "/";
             m_program.Write(base + "layout.xml", JournalPage(folder));
             for (const char* animation : {"journal_open.xml", "journal_close.xml"})
-                m_program.Write(base + animation, ShellTest::AnimationOf(std::string("journal_") + folder + "_page", 10));
+                m_program.Write(base + animation, GameTest::AnimationOf(std::string("journal_") + folder + "_page", 10));
         }
         for (const char* book : {"book.xml", "book_close.xml", "book_renew.xml", "book_loop.xml"})
-            m_program.Write(std::string("screen/GameMenu/animations/") + book, ShellTest::AnimationOf("BookButton", 10));
+            m_program.Write(std::string("screen/GameMenu/animations/") + book, GameTest::AnimationOf("BookButton", 10));
         m_program.Write("screen/guide/page_000/layout.xml",
-                        ShellTest::LayoutOf({
+                        GameTest::LayoutOf({
                             {"guide_page0", 0, 0, 1024, 768, "    <IgnoreMouseClicks value=\"1\" />\n"},
                             {"guide_zoom1", 100, 100, 81, 61, "    <OnClickCallback value=\"GUIDEOPEN_ZOOM1\" />\n"},
                             {"guide_close", 950, 20, 40, 40,
                              "    <OnClickCallback value=\"OnMenuGuideButtonCloseClick\" />\n"},
                         }));
         m_program.Write("screen/guide/page_000/zoom_1/layout.xml",
-                        ShellTest::LayoutOf({{"zoom_1", 312, 184, 400, 400, "    <IgnoreMouseClicks value=\"1\" />\n"}}));
+                        GameTest::LayoutOf({{"zoom_1", 312, 184, 400, 400, "    <IgnoreMouseClicks value=\"1\" />\n"}}));
         m_program.Write("screen/ZoomFrame3/layout.xml",
-                        ShellTest::LayoutOf({
+                        GameTest::LayoutOf({
                             {"GUIDE_ZOOM_FRAMECLOSE", 0, 0, 200, 768, ""},
                             {"GUIDE_ZOOM_FRAME", 292, 164, 440, 440, "    <IgnoreMouseClicks value=\"1\" />\n"},
                         }));
         m_program.Write("screen/scenetest/layout.xml",
-                        ShellTest::LayoutOf({
+                        GameTest::LayoutOf({
                             {"SceneBack", 0, 0, 1024, 768, ""},
                             {"BookButton", 20, 700, 60, 60, "    <OnClickCallback value=\"OnMenuBookButtonClick\" />\n"},
                             {"GuideButton", 100, 700, 60, 60,

@@ -45,10 +45,10 @@ protected:
     {
         DemoFixture::SetUp();
         GenerateDemoData(m_program, {"map.txt"});
-        m_program.Write("screen/scenetest/layout.xml", ShellTest::LayoutOf({{"SceneBack", 0, 0, 1024, 768, ""}}));
-        m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", ShellTest::AnimationOf("SceneBack", 15));
+        m_program.Write("screen/scenetest/layout.xml", GameTest::LayoutOf({{"SceneBack", 0, 0, 1024, 768, ""}}));
+        m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", GameTest::AnimationOf("SceneBack", 15));
         m_program.Write("screen/maptest/hud.xml",
-                        ShellTest::LayoutOf({{"GAMEMENU_L_MAP_button", 10, 700, 60, 60,
+                        GameTest::LayoutOf({{"GAMEMENU_L_MAP_button", 10, 700, 60, 60,
                                               "    <OnClickCallback value=\"OnMenuMapButtonClick\" />\n"}}));
     }
 
@@ -128,7 +128,7 @@ TEST_F(MapTest, MarkersShowReachWorkAndWhereThePlayerStands)
 TEST_F(MapTest, LocationsBeyondTwelveShowNoWork)
 {
     m_program.Write("screen/maptest/far.xml",
-                    ShellTest::LayoutOf({{"MAP_Target_Screen_13", 0, 0, 10, 10, ""},
+                    GameTest::LayoutOf({{"MAP_Target_Screen_13", 0, 0, 10, 10, ""},
                                          {"MAP_info_Screen_13", 20, 0, 10, 10, ""},
                                          {"MAP_info_Screen_54", 40, 0, 10, 10, ""}}));
     Start(9, {113, 154});
@@ -202,14 +202,14 @@ TEST_F(MapTest, TargetsWithoutAGameStateOnlyCloseTheMap)
         {"MAP_Target_Screen_99999999999", -1, 9},
         {"MAP_Target_Screen_2b", 2, 12},
     };
-    std::vector<ShellTest::WidgetBox> targets;
+    std::vector<GameTest::WidgetBox> targets;
     int x = 100;
     for (const auto& entry : cases) {
         targets.push_back({entry.name, x, 10, 60, 30,
                            "    <OnClickCallback value=\"OnMenuMapGotoButtonClick\" />\n"});
         x += 70;
     }
-    m_program.Write("screen/maptest/targets.xml", ShellTest::LayoutOf(targets));
+    m_program.Write("screen/maptest/targets.xml", GameTest::LayoutOf(targets));
     // 113 reachable: the target of location 13 shows.
     Start(9, {113});
     ASSERT_FALSE(HasFatalFailure());

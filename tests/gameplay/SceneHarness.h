@@ -20,9 +20,6 @@
 #include "gameplay/InGameMenuListener.h"
 #include "platform/Random.h"
 
-// The gameplay tests name the layout and animation writers by this name.
-namespace ShellTest = GameTest;
-
 namespace SceneTest {
 
 // Every play and stop, registered effect or not, in order.

@@ -5,7 +5,7 @@
 namespace SceneTest {
 namespace {
 
-using ShellTest::WidgetBox;
+using GameTest::WidgetBox;
 
 // Item, shadow, zone, stencil, target, pickable, a second item.
 std::vector<WidgetBox> Props()

@@ -105,7 +105,7 @@ protected:
         for (size_t i = 28; i < 32; ++i)
             voice[i] = 0;
         m_program.Write("sounds/voices/lang00/norate.ogg", voice);
-        m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", ShellTest::AnimationOf("FadeOut", 15));
+        m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", GameTest::AnimationOf("FadeOut", 15));
     }
 
     // Writes the folder's files; registered with the store when it runs.
@@ -137,16 +137,16 @@ protected:
         Put(data.folder + "/layout.xml", layout + "</WidgetLayout>\n");
         Put(data.folder + "/text", data.text);
         if (data.startFrames > 0)
-            Put(data.folder + "/start.xml", ShellTest::AnimationOf("TrailerBack", data.startFrames));
+            Put(data.folder + "/start.xml", GameTest::AnimationOf("TrailerBack", data.startFrames));
         if (data.phraseFrames > 0)
             for (size_t i = 0; i < data.phrases.size(); ++i)
                 Put(data.folder + "/phrase" + std::to_string(i + 1) + ".xml",
-                    ShellTest::AnimationOf(data.phrases[i], data.phraseFrames));
+                    GameTest::AnimationOf(data.phrases[i], data.phraseFrames));
         if (data.noStopFrames > 0)
-            Put(data.folder + "/phrase1_nostop.xml", ShellTest::AnimationOf("TrailerBack", data.noStopFrames));
+            Put(data.folder + "/phrase1_nostop.xml", GameTest::AnimationOf("TrailerBack", data.noStopFrames));
         if (data.fadeOutFrames > 0)
-            Put(data.folder + "/fadeout.xml", ShellTest::AnimationOf("TrailerBack", data.fadeOutFrames));
-        Put(data.folder + "/phrase_pause.xml", ShellTest::AnimationOf("TrailerContinue", 10));
+            Put(data.folder + "/fadeout.xml", GameTest::AnimationOf("TrailerBack", data.fadeOutFrames));
+        Put(data.folder + "/phrase_pause.xml", GameTest::AnimationOf("TrailerContinue", 10));
     }
 
     // The game in the test scene, with an embedded trailer over it.

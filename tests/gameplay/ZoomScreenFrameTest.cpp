@@ -35,7 +35,7 @@ std::string Lower(std::string text)
 
 std::string FrameLayout(const std::string& field, const std::string& button, const std::string& frame)
 {
-    return ShellTest::LayoutOf({
+    return GameTest::LayoutOf({
         {field, 0, 0, 150, 768, ""},
         {frame, 195, 93, 635, 510, "    <Color value=\"0xff808080\" />\n    <IgnoreMouseClicks value=\"1\" />\n"},
         {button, 860, 100, 40, 40, ""},
@@ -57,7 +57,7 @@ protected:
                         FrameLayout("global_minizoom_close_field", "global_minizoom_close_button",
                                     "global_minizoom_frame"));
         // A picture and a text label in the close-up.
-        std::string content = ShellTest::LayoutOf({{"ZOOM_item", 400, 300, 200, 100, ""}});
+        std::string content = GameTest::LayoutOf({{"ZOOM_item", 400, 300, 200, 100, ""}});
         content.replace(content.find("</WidgetLayout>"), std::string::npos,
                         "  <Widget name=\"ZOOM_text\" class=\"TextLabel\">\n"
                         "    <Left value=\"300\" />\n    <Top value=\"200\" />\n"
@@ -67,10 +67,10 @@ protected:
         m_program.Write("screen/scenetest/zoom.xml", content);
         for (const char* hover : {"mouse_enter.xml", "mouse_leave.xml"})
             m_program.Write(std::string("screen/zoomframe/animations/") + hover,
-                            ShellTest::AnimationOf("global_zoom_frame_close_button2", 5));
+                            GameTest::AnimationOf("global_zoom_frame_close_button2", 5));
         m_program.Write("screen/particles/Tail_800x600/Layout.xml",
-                        ShellTest::LayoutOf({{"TAIL_spark", 300, 300, 20, 20, "    <IgnoreMouseClicks value=\"1\" />\n"}}));
-        m_program.Write("screen/Particles/Tail_800x600/800x600.xml", ShellTest::AnimationOf("TAIL_spark", 20));
+                        GameTest::LayoutOf({{"TAIL_spark", 300, 300, 20, 20, "    <IgnoreMouseClicks value=\"1\" />\n"}}));
+        m_program.Write("screen/Particles/Tail_800x600/800x600.xml", GameTest::AnimationOf("TAIL_spark", 20));
         hxRegisterCallback::Register("ZoomTestClose", std::make_unique<TestCallback>([this] {
                                          ++m_iCloseClicks;
                                          if (m_bCloseZooms)
