@@ -169,6 +169,12 @@ std::optional<std::string_view> SectionName(std::string_view line)
     return line.substr(first + 1, last - first - 1);
 }
 
+bool SameFile(const Platform::FileInfo& a, const Platform::FileInfo& b)
+{
+    return a.identity == b.identity && a.size == b.size && a.lastWrite == b.lastWrite && a.isLink == b.isLink &&
+        a.isFolder == b.isFolder;
+}
+
 bool HasLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -365,12 +371,24 @@ std::string IniFile::Serialize() const
 
 bool IniFile::Save() const
 {
-    const std::string bytes = Serialize();
+    std::string bytes = Serialize();
+    // A save that changes nothing (a profile save rewrites keys whose values
+    // stand) costs no flush. Anyone else's write or removal of the file gives
+    // it another identity, size or time, and then it is written again.
+    if (m_Written && m_Written->bytes == bytes) {
+        const std::optional<Platform::FileInfo> now = Platform::GetFileInfo(m_sFileName);
+        if (now && SameFile(*now, m_Written->file))
+            return true;
+    }
+    m_Written.reset();
     const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!Platform::WriteFileAtomically(m_sFileName, view)) {
         DebugPrintf("IniFile: cannot write \"%s\"; the change is kept in memory only\n", m_sFileName.c_str());
         return false;
     }
+    if (const std::optional<Platform::FileInfo> file = Platform::GetFileInfo(m_sFileName);
+        file && !file->isLink && !file->isFolder && file->size == bytes.size())
+        m_Written = Written{std::move(bytes), *file};
     // A store entry for this file would still carry the old size (and could
     // hold the replaced file open), so a reload after Forget would read a cut
     // or stale copy; refresh it. A file the store does not know is read from

@@ -15,9 +15,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+
+#include "platform/FileSystem.h"
 
 namespace Glim {
 
@@ -67,6 +70,9 @@ public:
     // file. A failure is logged and leaves the file on disk as it was. When the
     // file store has an entry for the file, the entry is refreshed afterwards,
     // so saving such a file belongs to the main thread (the store's rule).
+    // When the file on disk is still the one this object's last Save put
+    // there (same identity, size and time) and holds the very bytes this Save
+    // would write, nothing is written: those bytes are already flushed.
     [[nodiscard]] bool Save() const;
 
     // The exact bytes Save writes.
@@ -82,9 +88,16 @@ private:
     void Parse(std::span<const uint8_t> bytes, int language);
     void ParseLine(const std::string& line, Section*& current);
 
+    // The bytes of the last successful Save and the file they went into.
+    struct Written {
+        std::string bytes;
+        Platform::FileInfo file;
+    };
+
     std::string m_sFileName;
     bool m_bWide = false;
     SectionMap m_Sections;
+    mutable std::optional<Written> m_Written;
 };
 
 // The program-wide access point: one IniFile per file name (exact,

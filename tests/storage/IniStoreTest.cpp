@@ -6,12 +6,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
@@ -373,6 +376,62 @@ TEST_F(IniStoreFiles, FailedWriteIsReportedLoggedAndLeavesTheTargetAlone)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// A save whose bytes the file already holds from this entry's last write
+// writes nothing; anything else that happened to the file since makes it
+// write again.
+TEST_F(IniStoreFiles, UnchangedBytesAreNotRewrittenUnlessTheFileChangedSince)
+{
+    const std::string expected = "[Game]\r\nMuteall=0\r\nVolume=40\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> disturb;
+        bool rewritten;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}, false},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }, true},
+        {"changed in place", [this](const std::string& path) { WriteFile(path, "[Game]\r\nVolume=99\r\n"); }, true},
+        {"replaced through another entry",
+         [this](const std::string& path) {
+             const std::string other = PathOf("sub/../" + std::filesystem::path(path).filename().string());
+             ASSERT_TRUE(IniStore::SetString("Game", "Volume", "10", other));
+         },
+         true},
+    };
+    std::filesystem::create_directories(m_folder / "sub");
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = PathOf("profile" + std::to_string(number++) + ".ini");
+        ASSERT_TRUE(IniStore::SetString("Game", "Volume", "40", path));
+        ASSERT_TRUE(IniStore::SetString("Game", "Muteall", "0", path));
+        c.disturb(path);
+        const std::optional<Platform::FileInfo> before = Platform::GetFileInfo(path);
+
+        // The same values again: the file holds them or gets them back.
+        const std::pair<std::string, std::string> same[] = {{"Volume", "40"}, {"Muteall", "0"}};
+        EXPECT_TRUE(IniStore::SetStrings("Game", same, path));
+        EXPECT_TRUE(IniStore::SetString("Game", "Volume", "40", path));
+        EXPECT_EQ(ReadFile(path), expected);
+        const std::optional<Platform::FileInfo> after = Platform::GetFileInfo(path);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(!before || after->identity != before->identity, c.rewritten);
+
+        // A changed value is always written.
+        ASSERT_TRUE(IniStore::SetString("Game", "Volume", "41", path));
+        EXPECT_NE(Platform::GetFileInfo(path)->identity, after->identity);
+        EXPECT_EQ(IniStore::GetInt("Game", "Volume", 0, path), 41);
+        IniStore::Forget(path);
+        EXPECT_EQ(IniStore::GetInt("Game", "Volume", 0, path), 41);
+    }
+
+    // A write that failed leaves nothing on disk to skip over.
+    const std::string late = PathOf("late/profile.ini");
+    EXPECT_FALSE(IniStore::SetString("Game", "Volume", "40", late));
+    std::filesystem::create_directories(m_folder / "late");
+    EXPECT_TRUE(IniStore::SetString("Game", "Volume", "40", late));
+    EXPECT_EQ(ReadFile(late), "[Game]\r\nVolume=40\r\n\r\n");
 }
 
 // The file store is process-wide: these tests build it on the test folder and
