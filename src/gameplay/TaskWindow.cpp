@@ -47,6 +47,15 @@ void PlaySound(const char* name)
         app->m_pSoundEffects->PlaySound(name, false);
 }
 
+// Only where a new window is loaded: a close still running would unload it
+// at its end, while a window that is not replaced must still close.
+void StopCloses()
+{
+    for (const char* name : kClose)
+        Stop(name);
+    Stop(kBannerClose);
+}
+
 // Unloaded first: a layout loaded again over itself keeps its moved
 // widgets.
 void LoadFresh(const char* path)
@@ -80,12 +89,8 @@ void TTaskWindow::ShowNewTask(const std::vector<std::string>& tasks, bool showAl
 {
     if (tasks.empty())
         return;
-    // A close still running would unload the new window at its end.
-    for (const char* name : kClose)
-        Stop(name);
-    Stop(kBannerClose);
-
     if (showAll) {
+        StopCloses();
         m_iShownCount = static_cast<int>(tasks.size());
         m_bOpen = true;
         m_sShownText = tasks.back();
@@ -114,6 +119,7 @@ void TTaskWindow::ShowNewTask(const std::vector<std::string>& tasks, bool showAl
     } else {
         m_bOpen = true;
         m_fOpenTime = hxGameTime();
+        StopCloses();
         LoadFresh(kBannerLayout);
         if (hxWidget* text = Find("newtask_Text1")) {
             text->SetProperty("Text", m_sShownText.c_str(), 0);

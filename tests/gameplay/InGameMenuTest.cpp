@@ -126,19 +126,32 @@ TEST_F(InGameMenuTest, LeavingDuringTheOpeningNeverFreezesTheGameLater)
 
 TEST_F(InGameMenuTest, OptionsKeepTheGameFrozenUntilOK)
 {
-    for (const bool duringOpening : {false, true}) {
-        SCOPED_TRACE(duringOpening ? "during the opening" : "once open");
+    // OK pressed before the opening would have ended must not leave the
+    // opening to freeze the game afterwards.
+    struct Case {
+        const char* name;
+        int stepsBeforeOptions;
+        int stepsBeforeOk;
+    };
+    const Case cases[] = {
+        {"once open", 60, 200},
+        {"during the opening", 0, 200},
+        {"OK during the opening", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Click("ExitButton");
-        if (!duringOpening)
-            Step(60);
+        Step(c.stepsBeforeOptions);
         Click("FASTMENU_options");
         EXPECT_FALSE(FastMenuShown());
         EXPECT_FALSE(Menu().IsPaused());
-        Step(100);
-        const double frozen = hxGameTime();
-        Step(100);
-        if (!duringOpening) {
-            EXPECT_EQ(hxGameTime(), frozen);
+        if (c.stepsBeforeOk > 0) {
+            Step(c.stepsBeforeOk / 2);
+            const double frozen = hxGameTime();
+            Step(c.stepsBeforeOk / 2);
+            if (c.stepsBeforeOptions > 0) {
+                EXPECT_EQ(hxGameTime(), frozen);
+            }
         }
         Click("options_button_ok");
         const double resumed = hxGameTime();
@@ -625,14 +638,36 @@ TEST_F(TaskWindowTest, PressesAndTheTenSecondLimitCloseIt)
     Pause(false);
 }
 
-TEST_F(TaskWindowTest, ANewWindowSurvivesTheEndOfAnEarlierClose)
+TEST_F(TaskWindowTest, ACloseRunningEndsUnlessANewWindowReplacesIt)
 {
-    Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
-    Tasks().Close();
-    Tasks().ShowNewTask({"Find the key", "Open the gate"}, true, 0, 0);
-    Step(100);
-    EXPECT_TRUE(Tasks().IsOpen());
-    EXPECT_NE(Find("tasks_Text"), nullptr);
+    // The close's end unloads the window: a new window loaded meanwhile
+    // must survive it, and a call that loads nothing must not cut it off
+    // (nothing else would take the old window away).
+    struct Case {
+        const char* name;
+        std::vector<std::string> tasks;
+        bool showAll;
+        int options;
+        bool listStays;
+    };
+    const Case cases[] = {
+        {"new list", {"Find the key", "Open the gate"}, true, 0, true},
+        {"banner with the option clear", {"Open the gate"}, false, 0, false},
+        {"banner with an empty text", {""}, false, 0x20, false},
+        {"empty list", {}, true, 0x20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOptions(c.options);
+        Tasks().ShowNewTask({"Find the key"}, true, 0, 0);
+        Tasks().Close();
+        Tasks().ShowNewTask(c.tasks, c.showAll, 0, 0);
+        Step(60);
+        EXPECT_EQ(Find("tasks_Text") != nullptr, c.listStays);
+        EXPECT_EQ(Tasks().IsOpen(), c.listStays);
+        Tasks().Close();
+        Step(60);
+    }
 }
 
 TEST_F(TaskWindowTest, ABannerShownAgainMovesFromTheLayoutsPlace)
