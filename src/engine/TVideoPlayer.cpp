@@ -54,6 +54,9 @@ void TVideoPlayer::Start(const std::string& name, hxAnimationContainer* animatio
     m_pAnimation = animation;
     m_pFinishFunctor = std::move(onFinish);
     m_liStart = static_cast<int64_t>(Platform::PerformanceCounter());
+    // A press from before this video (a dialog closed with Esc minutes ago)
+    // must not skip it; a key still held does.
+    (void)Platform::PollKeyPress(Platform::VK_ESCAPE);
     m_bPlaying = true;
     if (FindPlayerWidget() == nullptr) {
         Platform::RecordMiss("widget", kWidgetName);

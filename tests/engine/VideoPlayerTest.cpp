@@ -228,6 +228,21 @@ TEST_F(VideoEngine, PlayerStopsOnceForEachReason)
     }
 }
 
+TEST_F(VideoEngine, AnEscPressedBeforeTheVideoDoesNotSkipIt)
+{
+    ASSERT_NE(Cache().GetImage("video\\clip.ogg"), nullptr);
+    ASSERT_NE(MakePlayerWidget(), nullptr);
+    Platform::SetKeyHeld(Platform::VK_ESCAPE, true);
+    Platform::SetKeyHeld(Platform::VK_ESCAPE, false);
+    TVideoPlayer player;
+    player.Start("video\\clip.ogg", nullptr, nullptr);
+    player.Update();
+    player.Update();
+    EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    Flush();
+}
+
 TEST_F(VideoEngine, FinishMayStartAnotherVideoOrStopAgain)
 {
     ASSERT_NE(Cache().GetImage("video\\clip.ogg"), nullptr);
