@@ -373,12 +373,15 @@ bool IniFile::Save() const
 {
     std::string bytes = Serialize();
     // A save that changes nothing (a profile save rewrites keys whose values
-    // stand) costs no flush. Anyone else's write or removal of the file gives
-    // it another identity, size or time, and then it is written again.
+    // stand) costs no flush, only a read. The file's identity alone is not
+    // proof: a rename may hand an old inode back within one tick of the clock.
     if (m_Written && m_Written->bytes == bytes) {
         const std::optional<Platform::FileInfo> now = Platform::GetFileInfo(m_sFileName);
-        if (now && SameFile(*now, m_Written->file))
-            return true;
+        if (now && SameFile(*now, m_Written->file)) {
+            const std::optional<std::vector<uint8_t>> held = Platform::ReadWholeFile(m_sFileName);
+            if (held && std::equal(held->begin(), held->end(), bytes.begin(), bytes.end()))
+                return true;
+        }
     }
     m_Written.reset();
     const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -392,6 +392,16 @@ TEST_F(IniStoreFiles, UnchangedBytesAreNotRewrittenUnlessTheFileChangedSince)
         {"nothing", [](const std::string&) {}, false},
         {"removed", [](const std::string& path) { std::filesystem::remove(path); }, true},
         {"changed in place", [this](const std::string& path) { WriteFile(path, "[Game]\r\nVolume=99\r\n"); }, true},
+        {"changed in place keeping its size and time",
+         [this](const std::string& path) {
+             const auto time = std::filesystem::last_write_time(path);
+             std::string bytes = ReadFile(path);
+             bytes[bytes.find("40")] = '9';
+             std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out).write(bytes.data(),
+                                                                                     std::streamsize(bytes.size()));
+             std::filesystem::last_write_time(path, time);
+         },
+         true},
         {"replaced through another entry",
          [this](const std::string& path) {
              const std::string other = PathOf("sub/../" + std::filesystem::path(path).filename().string());
