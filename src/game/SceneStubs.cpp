@@ -2,10 +2,20 @@
 
 #include <string>
 
-#include "engine/hxLayoutManager.h"
 #include "audio/SoundEffectManager.h"
+#include "engine/ThxFunctor.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
+#include "game/Menu.h"
+
+namespace {
+
+constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+
+} // namespace
 
 TSceneStub::TSceneStub(const char* className, TGameState state) : m_iState(state), m_Life(className) {}
 
@@ -14,7 +24,18 @@ void TSceneStub::Enter()
     if (g_pLayoutManager == nullptr)
         return;
     g_pLayoutManager->UnloadAll();
+    GameApp::GetHiddenObjectsListPic()->Clear();
     GameApp::GetCursor()->LoadCursorLayout();
+    // The heads-up menu goes in before the placeholder's own layout, as in
+    // every scene: it lies on its own layer above the scene either way.
+    if (GameApp* app = GameApp::Get()) {
+        app->m_InGameMenu.LoadGameMenuLayout();
+        app->m_InGameMenu.SetListener(this);
+        app->m_HintWindow.LoadLayout();
+    }
+    GameApp::GetHiddenObjectsList()->RefreshItems();
+    GameApp::GetHintManager()->InitHintWidgets();
+    GameApp::GetInventory()->RestoreItemWidgets();
     (void)g_pLayoutManager->LoadLayout(kLayout, true);
     if (hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle"))
         title->SetProperty("Text", std::string(GetStateName(m_iState)).c_str(), 0);
@@ -30,6 +51,25 @@ void TSceneStub::Enter()
     AddStencilObject("PlaceholderItem", "PlaceholderStencil");
     AddTargetObject("PlaceholderTarget", 2);
     RefreshWidgets();
+}
+
+void TSceneStub::LeaveToMainMenu()
+{
+    // Without the fade-out's data the end action runs at once.
+    (void)hxPlayAnimation(kFadeOut, hxMakeFunctor(this, &TSceneStub::OnLeaveFadeOutDone), false);
+}
+
+void TSceneStub::OnLeaveFadeOutDone(hxWidgetEvent*)
+{
+    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
+    if (fade != nullptr && fade->IsPlaying())
+        return;
+    GameApp* app = GameApp::Get();
+    if (app == nullptr)
+        return;
+    if (TMenu* menu = app->GetMenu())
+        menu->SaveProfile();
+    app->SetState(STATE_MAIN_MENU, false);
 }
 
 bool TSceneStub::OnMouseDown(int x, int y, int button, int clicks)

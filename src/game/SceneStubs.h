@@ -2,8 +2,8 @@
 
 // Stand-ins for the 37 scene classes until the scene layer exists: each one
 // shows the placeholder screen (its state name and a way back to the menu)
-// with one of each kind of scene record, and holds the members the shell
-// reads of it. Main thread.
+// under the heads-up menu, with one of each kind of scene record, and holds
+// the members the shell reads of it. Main thread.
 
 #include <memory>
 #include <vector>
@@ -14,6 +14,8 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 
+struct hxWidgetEvent;
+
 class TSceneStub : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:
     TSceneStub(const char* className, TGameState state);
@@ -21,9 +23,11 @@ public:
     TSceneStub& operator=(const TSceneStub&) = delete;
 
     void InitOnce() override {}
-    // Unloads every layout and shows "screen\placeholder\layout.xml" with
-    // the state name in "PlaceholderTitle", then takes the shared objects
-    // and adds the placeholder records.
+    // Unloads every layout, brings up the heads-up menu bound to this scene
+    // with the hint window, the text list and the inventory bar, shows
+    // "screen\placeholder\layout.xml" with the state name in
+    // "PlaceholderTitle", then takes the shared objects and adds the
+    // placeholder records.
     void Enter() override;
     void UpdateScreen() override { Update(); }
     bool OnMouseDown(int x, int y, int button, int clicks) override;
@@ -35,10 +39,16 @@ public:
     int GetScreenId() override { return m_iState; }
     // Every placeholder reaches the twelve locations the map travels to.
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
+    // The fast menu's exit: the fade-out, then the profile saved and the
+    // main menu.
+    void LeaveToMainMenu() override;
 
     static constexpr const char* kLayout = "screen\\placeholder\\layout.xml";
 
 private:
+    // Does nothing while the fade-out still plays.
+    void OnLeaveFadeOutDone(hxWidgetEvent* event);
+
     TGameState m_iState;
     TStubLife m_Life;
 };

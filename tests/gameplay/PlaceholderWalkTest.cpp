@@ -1,8 +1,12 @@
-// The scene stand-ins on the demo data: from the main menu into the first
-// scene, where the player takes the item, carries the object onto its zone
-// and clicks the target, with no name missing from the data.
+// The scene stand-ins on the whole demo data: from the main menu into the
+// first scene, under the heads-up menu, where the player takes the item,
+// carries the object onto its zone and clicks the target; then the fast menu
+// opened and resumed by clicks, and its exit back to the main menu through
+// the scene, over some hundreds of frames with no name missing from the data.
 
 #include "DemoHarness.h"
+#include "game/SceneStubs.h"
+#include "gameplay/InGameMenu.h"
 
 namespace SceneTest {
 namespace {
@@ -12,15 +16,16 @@ protected:
     void SetUp() override
     {
         DemoFixture::SetUp();
-        // The placeholder scene as the demo data makes it, with the program
-        // folder's fonts its labels use.
-        GenerateDemoData(m_program, {"placeholder.txt", "program.txt"});
+        // The whole data, so that the main menu the walk passes through
+        // misses nothing either.
+        GameTest::GenerateDemoData(m_program.String(), false);
     }
+    TInGameMenu& Menu() { return m_app->m_InGameMenu; }
+    TInGameMenuListener* CurrentListener() { return dynamic_cast<TInGameMenuListener*>(m_app->GetCurrentScreen()); }
 };
 
-TEST_P(PlaceholderWalk, TakeCarryApplyAndClick)
+TEST_P(PlaceholderWalk, TakeCarryApplyAndClickUnderTheMenuThenLeaveThroughIt)
 {
-    m_bPassesThroughMenu = true;
     StartGame(GetParam());
     m_app->SetState(STATE_MAIN_MENU, false);
     m_app->ResetGame();
@@ -28,7 +33,18 @@ TEST_P(PlaceholderWalk, TakeCarryApplyAndClick)
     ASSERT_EQ(m_app->GetState(), STATE_SCREEN_01);
     THiddenObjectGame* scene = m_app->GetCurrentScreen()->GetHiddenObjectGame();
     ASSERT_NE(scene, nullptr);
+    ASSERT_NE(CurrentListener(), nullptr);
+    EXPECT_EQ(Menu().GetListener(), CurrentListener());
+    Step(10);
     m_pSounds->m_Calls.clear();
+
+    // The heads-up menu lies over the placeholder on its own layer.
+    for (const char* name : {"GAMEMENU_menu_button", "GAMEMENU_task_button", "GAMEMENU_inventory_panel",
+                             "GAMEMENU_R_HINTSKIP_button", "GAMEMENU_heart"}) {
+        EXPECT_TRUE(Visible(name)) << name;
+        EXPECT_EQ(Property(name, "Layer"), "12") << name;
+    }
+    EXPECT_EQ(Property("PlaceholderTitle"), "STATE_SCREEN_01");
     EXPECT_FALSE(Visible("PlaceholderStencil"));
 
     Click("PlaceholderPickable");
@@ -57,6 +73,39 @@ TEST_P(PlaceholderWalk, TakeCarryApplyAndClick)
     table.RegisterAll();
     for (const std::string& name : m_pSounds->Played())
         EXPECT_NE(table.Find(name), nullptr) << name;
+    // The key ends in the bar.
+    Step(100);
+    EXPECT_TRUE(Visible("inventory_key"));
+
+    // The fast menu by its button; resumed, the scene plays on.
+    Click("GAMEMENU_menu_button");
+    ASSERT_NE(Find("FASTMENU_resume"), nullptr);
+    Step(60);
+    EXPECT_TRUE(Menu().IsPaused());
+    Click("FASTMENU_resume");
+    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
+    Step(50);
+    EXPECT_EQ(m_app->GetState(), STATE_SCREEN_01);
+
+    // Its exit: the scene fades out, saves the profile and goes to the menu.
+    Click("GAMEMENU_menu_button");
+    Step(60);
+    m_trace.Clear();
+    Click("FASTMENU_exit");
+    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_EQ(m_app->GetState(), STATE_SCREEN_01);
+    Step(60);
+    EXPECT_EQ(m_app->GetState(), STATE_MAIN_MENU);
+    // Once by the scene, once by the change of state.
+    EXPECT_EQ(CountInTrace("TMenu: profile save"), 2);
+
+    // The next scene binds the menu to itself.
+    m_app->SetState(STATE_SCREEN_02, false);
+    EXPECT_EQ(Menu().GetListener(), CurrentListener());
+    Step(50);
+    EXPECT_TRUE(Visible("GAMEMENU_menu_button"));
+    EXPECT_TRUE(Visible("inventory_key"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PlaceholderWalk, ::testing::Values(1024, 1360));
