@@ -328,11 +328,6 @@ void XrgbRowConverter::Convert(const uint8_t* source, uint32_t* target, uint32_t
     }
 }
 
-void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width)
-{
-    XrgbRowConverter(info).Convert(source, target, width);
-}
-
 // ---------------------------------------------------------------------------
 // PrimaryRows
 
