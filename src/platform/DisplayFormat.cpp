@@ -365,7 +365,7 @@ void PrimaryRows::ProduceThrough(int32_t y)
     m_done = until;
 }
 
-void PrimaryRows::Finish()
+void PrimaryRows::Finish() noexcept
 {
     if (m_done < m_bottom) {
         m_producer->Produce(m_done, m_bottom);

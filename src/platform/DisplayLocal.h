@@ -81,9 +81,10 @@ private:
 class PrimaryRows {
 public:
     // Copies rows [top, bottom) of the blit's target into the primary.
+    // Runs from the destructor too, so it must not throw (nor allocate).
     class Producer {
     public:
-        virtual void Produce(int32_t top, int32_t bottom) = 0;
+        virtual void Produce(int32_t top, int32_t bottom) noexcept = 0;
 
     protected:
         ~Producer() = default;
@@ -102,7 +103,7 @@ public:
         return m_bits.Row(y);
     }
     // Copies every row still owed.
-    void Finish();
+    void Finish() noexcept;
 
 private:
     void ProduceThrough(int32_t y);
