@@ -155,14 +155,7 @@ void hxBitmapWidget::SetPropertyAt(int index, const char* text, int flags)
     if (index == kVisible) {
         const bool wasVisible = m_bVisible;
         SetCommonProperty(index, text, flags);
-        // Tested in place: game code may hide and show a widget every frame,
-        // and a copy of a long image name would allocate each time.
-        auto video = [&] {
-            if (!m_bLangDependent || hxGetLanguage() == 0)
-                return m_sImage.find(".ogg") != std::string::npos;
-            return GetImageName().find(".ogg") != std::string::npos;
-        };
-        if (editorMode || (!wasVisible && m_bVisible && video()))
+        if (editorMode || (!wasVisible && m_bVisible && ImageNameContainsOgg()))
             RefreshImage(flags);
         return;
     }

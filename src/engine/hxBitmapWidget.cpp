@@ -62,6 +62,15 @@ std::string hxBitmapWidget::GetImageName() const
     return m_sImage + suffix;
 }
 
+bool hxBitmapWidget::ImageNameContainsOgg() const
+{
+    // A language variant never does: a video's is upper-cased, and any other
+    // name has no ".ogg" to begin with.
+    if (m_bLangDependent && hxGetLanguage() != 0)
+        return false;
+    return m_sImage.find(".ogg") != std::string::npos;
+}
+
 std::string hxBitmapWidget::GetHoverImageName() const
 {
     const int language = hxGetLanguage();
@@ -101,7 +110,7 @@ void hxBitmapWidget::RefreshImage(int flags)
     if (g_pImageCache == nullptr)
         return;
     const std::string name = GetImageName();
-    if (!hxIsEditorMode() && !m_bVisible && name.find(".ogg") != std::string::npos)
+    if (!hxIsEditorMode() && !m_bVisible && ImageNameContainsOgg())
         return;
     Glim::DDImage* image = g_pImageCache->GetImage(name, CacheFrame(), nullptr);
     if (image == nullptr || (flags & 8) == 0)

@@ -87,6 +87,9 @@ public:
     // "LangDependent" is set and the language is not 0.
     std::string GetImageName() const;
     std::string GetHoverImageName() const;
+    // Whether GetImageName() contains ".ogg" (lower case), without building
+    // the name: hiding and showing a widget must not allocate.
+    bool ImageNameContainsOgg() const;
     // Fetches the image again; with flag bit 3 the widget takes the size of
     // one frame from it.
     void RefreshImage(int flags);

@@ -530,17 +530,10 @@ __attribute__((target("avx2"))) void TintOverRowAvx2(const uint32_t* native, uin
                                                      const TintRowRules& rules) {
     int32_t i = 0;
     if (width > 8 && width < 32 && width % 8 != 0) {
-        // A short row (a glyph's) ends with the eight pixels before its end,
-        // read before anything is written: the pixels they share with the
-        // group before get the same values twice.
-        const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + width - 8));
-        const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
-        for (; i + 8 <= width; i += 8) {
-            __m256i* target = reinterpret_cast<__m256i*>(out + i);
-            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
-            _mm256_storeu_si256(target, TintOver8(n, _mm256_loadu_si256(target), rules));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), TintOver8(lastSource, lastTarget, rules));
+        auto tintOver = [&](__m256i n, __m256i d) __attribute__((target("avx2"), always_inline)) {
+            return TintOver8(n, d, rules);
+        };
+        ImageDraw::ShortRowWithOverlappingEnd(native, out, width, tintOver);
         return;
     }
     for (; i + 8 <= width; i += 8) {
@@ -549,8 +542,7 @@ __attribute__((target("avx2"))) void TintOverRowAvx2(const uint32_t* native, uin
         _mm256_storeu_si256(target, TintOver8(n, _mm256_loadu_si256(target), rules));
     }
     if (i < width) {
-        const __m256i lanes =
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(width - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i lanes = ImageDraw::FirstLanes(width - i);
         int* target = reinterpret_cast<int*>(out + i);
         const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
         _mm256_maskstore_epi32(target, lanes, TintOver8(n, _mm256_maskload_epi32(target, lanes), rules));

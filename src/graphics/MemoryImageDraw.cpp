@@ -228,12 +228,6 @@ __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) 
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_slli_epi32(outAlpha, 24));
 }
 
-// Lanes 0..n-1 set (n 0..8), for the masked loads and stores of row tails.
-__attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n) {
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index);
-}
-
 // Eight pixels a step where the processor has AVX2 (the per-frame sprite
 // path); returns how many leading pixels of the row it has done.
 template <bool kGather>
@@ -390,21 +384,12 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     int32_t i = 0;
     if (width < 32) {
         // Short rows (glyphs) mix their kinds of pixels unpredictably: no
-        // branches. A row of 9 or more ends with the eight pixels before its
-        // end, read before anything is written: the pixels they share with
-        // the group before get the same values twice.
+        // branches, and no masked tail for a row of 9 or more.
         auto draw = [&](__m256i s, __m256i d) __attribute__((target("avx2"), always_inline)) {
             return OntoOpaque8(s, d, _mm256_srli_epi32(s, 24));
         };
         if (width > 8 && width % 8 != 0) {
-            const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + width - 8));
-            const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
-            for (; i + 8 <= width; i += 8) {
-                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-                __m256i* target = reinterpret_cast<__m256i*>(out + i);
-                _mm256_storeu_si256(target, draw(s, _mm256_loadu_si256(target)));
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), draw(lastSource, lastTarget));
+            ShortRowWithOverlappingEnd(in, out, width, draw);
             return;
         }
         for (; i + 8 <= width; i += 8) {
@@ -496,17 +481,10 @@ __attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, u
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(colorAlpha));
     int32_t i = 0;
     if (width > 8 && width < 32 && width % 8 != 0) {
-        // A short row (a glyph's) ends as in CopyOntoOpaqueRowAvx2.
-        const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + width - 8));
-        const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
-        for (; i + 8 <= width; i += 8) {
-            __m256i* target = reinterpret_cast<__m256i*>(out + i);
-            _mm256_storeu_si256(
-                target, OverTinted8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)),
-                                    _mm256_loadu_si256(target), tint, alpha));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8),
-                            OverTinted8(lastSource, lastTarget, tint, alpha));
+        auto overTinted = [&](__m256i s, __m256i d) __attribute__((target("avx2"), always_inline)) {
+            return OverTinted8(s, d, tint, alpha);
+        };
+        ShortRowWithOverlappingEnd(in, out, width, overTinted);
         return;
     }
     for (; i + 8 <= width; i += 8) {
@@ -598,16 +576,12 @@ __attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint3
     int32_t i = 0;
     if (width < 32) {
         // Short rows (glyphs) mix their kinds of pixels unpredictably: no
-        // branches; a row of 9 or more ends as in CopyOntoOpaqueRowAvx2.
+        // branches, and no masked tail for a row of 9 or more.
         if (width > 8 && width % 8 != 0) {
-            const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + width - 8));
-            const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
-            for (; i + 8 <= width; i += 8) {
-                const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(native + i));
-                __m256i* target = reinterpret_cast<__m256i*>(out + i);
-                _mm256_storeu_si256(target, NativeOver8(n, _mm256_loadu_si256(target)));
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), NativeOver8(lastSource, lastTarget));
+            auto over = [&](__m256i n, __m256i d) __attribute__((target("avx2"), always_inline)) {
+                return NativeOver8(n, d);
+            };
+            ShortRowWithOverlappingEnd(native, out, width, over);
             return;
         }
         for (; i + 8 <= width; i += 8) {

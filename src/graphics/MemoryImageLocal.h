@@ -103,6 +103,29 @@ void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
                                _mm256_i32gather_epi32(base + stride + 1, index, 4)};
     SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
 }
+
+// Lanes 0..n-1 set (n 0..8), for the masked loads and stores of row ends.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// A short row (a glyph's) of `width` >= 8 pixels through op(source, target),
+// eight pixels at a time, with no masked tail: whole groups from the start,
+// then the eight pixels before the end, read before anything is written, so
+// the pixels they share with the group before get the same values twice.
+template <typename Op>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ShortRowWithOverlappingEnd(const uint32_t* in,
+                                                                                             uint32_t* out,
+                                                                                             int32_t width, Op op) {
+    const __m256i lastSource = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + width - 8));
+    const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
+    for (int32_t i = 0; i + 8 <= width; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i* target = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(target, op(s, _mm256_loadu_si256(target)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width - 8), op(lastSource, lastTarget));
+}
 #endif
 
 // A source picture as 32-bit words or as colour table + indices. Fetch

@@ -214,17 +214,12 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
     _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
 }
 
-// Lanes 0 .. count - 1 set (count 0..8).
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TailMask(int count) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
 // The last 1..7 samples of a row: `draw(count, scratch)` composes eight
 // samples onto a scratch row holding the row's `count` pixels and opaque
 // black after them (lanes there are per-lane independent and thrown away).
 template <typename Draw>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void ComposeTail(int count, uint32_t* out, Draw draw) {
-    const __m256i inside = TailMask(count);
+    const __m256i inside = FirstLanes(count);
     alignas(32) uint32_t scratch[8];
     __m256i* row = reinterpret_cast<__m256i*>(scratch);
     _mm256_store_si256(row, _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
@@ -255,7 +250,7 @@ __attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, co
         __m256i index = _mm256_add_epi32(
             origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
         if (count < 8) {
-            const __m256i inside = TailMask(count);
+            const __m256i inside = FirstLanes(count);
             index = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(index, _mm256_setzero_si256()), index, inside);
         }
         __m256i alphaSum;
@@ -395,7 +390,7 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
         // texels and draw nothing.
         const int count = static_cast<int>(last + 1 - i);
         const size_t at = static_cast<size_t>(column + i);
-        const __m256i inside = TailMask(count);
+        const __m256i inside = FirstLanes(count);
         auto load = [&](const uint32_t* from) __attribute__((target("avx2"), always_inline)) {
             return _mm256_maskload_epi32(reinterpret_cast<const int*>(from), inside);
         };

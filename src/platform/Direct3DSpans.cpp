@@ -661,16 +661,9 @@ void BlendSpan(const Pipeline& p, uint8_t* dest, const uint32_t* source, int32_t
 {
     constexpr int32_t bytes = kBytes<T>;
 #if defined(__SSE2__)
-    const VectorLevel level = ActiveVectorLevel();
-#if defined(__x86_64__)
-    if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Over) {
-        if (level >= VectorLevel::Avx2) {
-            OverAvx2(reinterpret_cast<uint32_t*>(dest), source, count);
-            return;
-        }
-    }
-#endif
-    if (level < VectorLevel::Sse2) {
+    // "Over" onto XRGB at AVX2 never gets here: SelectBlend picks
+    // OverRowAvx2 for it.
+    if (ActiveVectorLevel() < VectorLevel::Sse2) {
     } else if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Replace) {
         CopySse2(reinterpret_cast<uint32_t*>(dest), source, count);
         return;

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <map>
 
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#endif
 
 namespace Platform {
 
@@ -183,6 +185,7 @@ const uint32_t* TableOf16(const FormatInfo& info)
     return entry.get();
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
 // Eight 16-bit pixels of the two common layouts (blue in bits 0-4, green
 // above it in `GreenWidth` bits, red on top) widened to 0xFFRRGGBB. Each
 // channel is widened by repeating its top bits, as WidenChannel does: for a
@@ -207,17 +210,20 @@ inline void Widen16x8(__m128i pixels, __m128i& low, __m128i& high)
     low = _mm_unpacklo_epi16(greenBlue, alphaRed);
     high = _mm_unpackhi_epi16(greenBlue, alphaRed);
 }
+#endif
 
 template<int GreenWidth>
 void Convert16(const uint8_t* source, uint32_t* target, uint32_t width, const uint32_t* table)
 {
     uint32_t x = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
     for (; x + 8 <= width; x += 8) {
         __m128i low, high;
         Widen16x8<GreenWidth>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 2)), low, high);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 4), high);
     }
+#endif
     const uint16_t* from = reinterpret_cast<const uint16_t*>(source);
     for (; x < width; ++x)
         target[x] = table[from[x]];
@@ -227,6 +233,7 @@ void Convert16(const uint8_t* source, uint32_t* target, uint32_t width, const ui
 void ConvertXbgr(const uint8_t* source, uint32_t* target, uint32_t width)
 {
     uint32_t x = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i green = _mm_set1_epi32(0x0000FF00);
     const __m128i low = _mm_set1_epi32(0x000000FF);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -237,6 +244,7 @@ void ConvertXbgr(const uint8_t* source, uint32_t* target, uint32_t width)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
                          _mm_or_si128(_mm_or_si128(alpha, _mm_and_si128(value, green)), _mm_or_si128(red, blue)));
     }
+#endif
     const uint32_t* from = reinterpret_cast<const uint32_t*>(source);
     for (; x < width; ++x) {
         const uint32_t value = from[x];
@@ -253,6 +261,7 @@ void ConvertRgb888(const uint8_t* source, uint32_t* target, uint32_t width)
     }
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
 // The same four pixels at a time with a byte shuffle; reads whole 16-byte
 // groups only while they lie inside the row.
 __attribute__((target("ssse3"))) void ConvertRgb888Ssse3(const uint8_t* source, uint32_t* target, uint32_t width)
@@ -267,6 +276,7 @@ __attribute__((target("ssse3"))) void ConvertRgb888Ssse3(const uint8_t* source, 
     }
     ConvertRgb888(source + x * 3, target + x, width - x);
 }
+#endif
 
 } // namespace
 
@@ -287,7 +297,9 @@ XrgbRowConverter::XrgbRowConverter(const FormatInfo& info) : m_info(info)
             m_kind = Kind::Table16;
     } else if (info.bytesPerPixel == 3 && red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF) {
         m_kind = Kind::Rgb888;
+#if defined(__SSE2__) && defined(__x86_64__)
         m_shuffle = __builtin_cpu_supports("ssse3");
+#endif
     }
 }
 
@@ -316,21 +328,19 @@ void XrgbRowConverter::Convert(const uint8_t* source, uint32_t* target, uint32_t
         return;
     }
     case Kind::Rgb888:
-        if (m_shuffle)
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (m_shuffle) {
             ConvertRgb888Ssse3(source, target, width);
-        else
-            ConvertRgb888(source, target, width);
+            return;
+        }
+#endif
+        ConvertRgb888(source, target, width);
         return;
     case Kind::Generic:
         for (uint32_t x = 0; x < width; ++x)
             target[x] = m_info.ToArgb(m_info.Read(source + x * m_info.bytesPerPixel)) | 0xFF000000u;
         return;
     }
-}
-
-void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width)
-{
-    XrgbRowConverter(info).Convert(source, target, width);
 }
 
 // ---------------------------------------------------------------------------
@@ -355,7 +365,7 @@ void PrimaryRows::ProduceThrough(int32_t y)
     m_done = until;
 }
 
-void PrimaryRows::Finish()
+void PrimaryRows::Finish() noexcept
 {
     if (m_done < m_bottom) {
         m_producer->Produce(m_done, m_bottom);

@@ -56,12 +56,9 @@ struct SurfaceBits {
 
 std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, const PixelFormat& format);
 
-// Converts `width` pixels of a row into 0xFFRRGGBB words (the 16-bit
-// formats through a table).
-void ConvertRowToXrgb(const FormatInfo& info, const uint8_t* source, uint32_t* target, uint32_t width);
-
-// The same conversion with its choice of loop (and the 16-bit table) made
-// once, for a whole frame of rows. Same results as ConvertRowToXrgb.
+// Converts rows of a format into 0xFFRRGGBB words (the 16-bit formats
+// through a table). The choice of loop (and the table) is made once, for a
+// whole frame of rows.
 class XrgbRowConverter {
 public:
     explicit XrgbRowConverter(const FormatInfo& info);
@@ -84,9 +81,10 @@ private:
 class PrimaryRows {
 public:
     // Copies rows [top, bottom) of the blit's target into the primary.
+    // Runs from the destructor too, so it must not throw (nor allocate).
     class Producer {
     public:
-        virtual void Produce(int32_t top, int32_t bottom) = 0;
+        virtual void Produce(int32_t top, int32_t bottom) noexcept = 0;
 
     protected:
         ~Producer() = default;
@@ -97,7 +95,6 @@ public:
     PrimaryRows(const PrimaryRows&) = delete;
     PrimaryRows& operator=(const PrimaryRows&) = delete;
 
-    const SurfaceBits& Bits() const { return m_bits; }
     const FormatInfo& Info() const { return m_bits.info; }
     const uint8_t* Row(uint32_t y)
     {
@@ -106,7 +103,7 @@ public:
         return m_bits.Row(y);
     }
     // Copies every row still owed.
-    void Finish();
+    void Finish() noexcept;
 
 private:
     void ProduceThrough(int32_t y);

@@ -56,15 +56,38 @@ void CopySameFormat(const SurfaceBits& source, const Rect& sourceRect, SurfaceBi
     }
 }
 
+// Same format, no stretch, no key: rows copied whole.
+bool IsRowCopy(const SurfaceBits& source, const Rect& sourceRect, const SurfaceBits& dest, const Rect& destRect,
+               const std::optional<ColorKey>& key)
+{
+    return source.info.format == dest.info.format && sourceRect.Width() == destRect.Width() &&
+        sourceRect.Height() == destRect.Height() && !key;
+}
+
+// The source column of each column of `target` (empty for a row copy). Made
+// once per blit: the copy itself, band by band, allocates nothing.
+std::vector<int32_t> SourceColumns(const SurfaceBits& source, const Rect& sourceRect, const SurfaceBits& dest,
+                                   const Rect& destRect, const Rect& target, const std::optional<ColorKey>& key)
+{
+    if (IsRowCopy(source, sourceRect, dest, destRect, key))
+        return {};
+    std::vector<int32_t> columns(static_cast<size_t>(target.Width()));
+    for (int32_t x = target.left; x < target.right; ++x) {
+        columns[static_cast<size_t>(x - target.left)] =
+            sourceRect.left + MapCoordinate(x - destRect.left, sourceRect.Width(), destRect.Width());
+    }
+    return columns;
+}
+
 // Copies the part `target` of `destRect` from `sourceRect` (which maps onto
-// the whole of `destRect`). The source must not overlap the destination.
+// the whole of `destRect`), or rows of it: `columns` is SourceColumns of the
+// whole part. The source must not overlap the destination.
 void CopyPixels(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
-                const Rect& target, const std::optional<ColorKey>& key)
+                const Rect& target, const std::optional<ColorKey>& key, const std::vector<int32_t>& columns)
 {
     const bool sameFormat = source.info.format == dest.info.format;
-    const bool stretch = sourceRect.Width() != destRect.Width() || sourceRect.Height() != destRect.Height();
     const uint32_t bpp = dest.info.bytesPerPixel;
-    if (sameFormat && !stretch && !key) {
+    if (IsRowCopy(source, sourceRect, dest, destRect, key)) {
         const size_t bytes = static_cast<size_t>(target.Width()) * bpp;
         for (int32_t y = target.top; y < target.bottom; ++y) {
             const uint8_t* from = source.Row(static_cast<uint32_t>(sourceRect.top + (y - destRect.top))) +
@@ -73,11 +96,6 @@ void CopyPixels(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& 
             std::memcpy(to, from, bytes);
         }
         return;
-    }
-    std::vector<int32_t> columns(static_cast<size_t>(target.Width()));
-    for (int32_t x = target.left; x < target.right; ++x) {
-        columns[static_cast<size_t>(x - target.left)] =
-            sourceRect.left + MapCoordinate(x - destRect.left, sourceRect.Width(), destRect.Width());
     }
     if (sameFormat && bpp == 4) {
         CopySameFormat<uint32_t>(source, sourceRect, dest, destRect, target, key, columns);
@@ -162,19 +180,26 @@ void Fill(SurfaceBits& bits, const Rect& area, uint32_t raw)
     }
 }
 
-// The copy of a blit, row band by row band.
+// The copy of a blit, row band by row band; `columns` is SourceColumns of
+// the whole target.
 class BlitRows final : public PrimaryRows::Producer {
 public:
     BlitRows(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
-             const Rect& target, const std::optional<ColorKey>& key)
-        : m_source(source), m_sourceRect(sourceRect), m_dest(dest), m_destRect(destRect), m_target(target), m_key(key)
+             const Rect& target, const std::optional<ColorKey>& key, const std::vector<int32_t>& columns)
+        : m_source(source)
+        , m_sourceRect(sourceRect)
+        , m_dest(dest)
+        , m_destRect(destRect)
+        , m_target(target)
+        , m_key(key)
+        , m_columns(columns)
     {
     }
-    void Produce(int32_t top, int32_t bottom) override
+    void Produce(int32_t top, int32_t bottom) noexcept override
     {
         const Rect band { m_target.left, std::max(top, m_target.top), m_target.right, std::min(bottom, m_target.bottom) };
         if (!band.IsEmpty())
-            CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key);
+            CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key, m_columns);
     }
 
 private:
@@ -184,6 +209,7 @@ private:
     const Rect& m_destRect;
     const Rect& m_target;
     const std::optional<ColorKey>& m_key;
+    const std::vector<int32_t>& m_columns;
 };
 
 } // namespace
@@ -191,13 +217,14 @@ private:
 void SurfaceImpl::CopyFrom(const SurfaceBits& source, const Rect& sourceRect, const Rect& destRect, const Rect& target,
                            const std::optional<ColorKey>& key)
 {
+    const std::vector<int32_t> columns = SourceColumns(source, sourceRect, *m_bits, destRect, target, key);
     if (IsPrimary()) {
         // Copied while presenting, when this blit presents.
-        BlitRows rows(source, sourceRect, *m_bits, destRect, target, key);
+        BlitRows rows(source, sourceRect, *m_bits, destRect, target, key, columns);
         PrimaryChanged(target, &rows);
         return;
     }
-    CopyPixels(source, sourceRect, *m_bits, destRect, target, key);
+    CopyPixels(source, sourceRect, *m_bits, destRect, target, key, columns);
 }
 
 SurfaceImpl::SurfaceImpl(std::shared_ptr<DisplayCore> core, std::shared_ptr<SurfaceBits> bits, uint32_t caps,

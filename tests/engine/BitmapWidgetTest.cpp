@@ -121,6 +121,7 @@ TEST_F(BitmapFixture, ImageNamesByLanguage)
         {3, true, "Movies\\Intro.oGg", "MOVIES\\INTRO_L3.OGG"},
         {0, true, "scenes\\s01\\sign", "scenes\\s01\\sign"},
         {0, true, "movies\\intro.ogg", "movies\\intro.ogg"},
+        {0, true, "Movies\\Intro.OGG", "Movies\\Intro.OGG"},
         {3, false, "movies\\intro.ogg", "movies\\intro.ogg"},
         {12, true, "a.ivf", "a.ivf_L12"},
     };
@@ -132,6 +133,7 @@ TEST_F(BitmapFixture, ImageNamesByLanguage)
         widget->SetProperty("Image", c.image, 0);
         widget->SetProperty("HoverImage", c.image, 0);
         EXPECT_EQ(widget->GetImageName(), c.expected);
+        EXPECT_EQ(widget->ImageNameContainsOgg(), std::string(c.expected).find(".ogg") != std::string::npos);
         // The hover name has no video rule.
         EXPECT_EQ(widget->GetHoverImageName(), c.langDependent && c.language != 0
                                                    ? std::string(c.image) + "_L" + std::to_string(c.language)

@@ -33,7 +33,9 @@ const FormatCase kFormats[] = {
 };
 
 // Every 16-bit value (and random words of the wider formats), at every
-// start offset and row length 1..19, so the vector loops' ends are covered.
+// start offset and row length 1..19, so the vector loops' ends are covered;
+// rows that end where their buffer ends show a read past the row (the
+// padded buffer hides one).
 TEST(XrgbRowConverterTest, AgreesWithThePerPixelArithmetic)
 {
     std::mt19937 random(27);
@@ -61,6 +63,13 @@ TEST(XrgbRowConverterTest, AgreesWithThePerPixelArithmetic)
                     ASSERT_EQ(row[x], expected[start + x]) << start << " " << width << " " << x;
                 ASSERT_EQ(row[width], 0x12345678u) << "written past the row";
             }
+        }
+        const std::vector<uint8_t> exact(source.begin(), source.begin() + static_cast<ptrdiff_t>(count) * bpp);
+        for (uint32_t width = 1; width < 20; ++width) {
+            const uint32_t start = count - width;
+            std::vector<uint32_t> row(width, 0);
+            converter.Convert(exact.data() + static_cast<size_t>(start) * bpp, row.data(), width);
+            ASSERT_EQ(row, std::vector<uint32_t>(expected.begin() + start, expected.end())) << width;
         }
     }
 }

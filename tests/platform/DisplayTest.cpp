@@ -691,7 +691,13 @@ TEST_F(DisplayTest, CallsFromSeveralThreadsAreCountedExactly)
         std::memcpy(desc.surface, &value, sizeof value);
         EXPECT_EQ(surfaces[1]->Unlock(), DD_OK);
     });
+    // The blit waits for the unlock, not for the writer's end, so that only
+    // the unlock orders the write before the copy (ThreadSanitizer reports
+    // the race when it does not).
+    HRESULT copied = DDERR_SURFACEBUSY;
+    while ((copied = copy->Blt(nullptr, surfaces[1].get(), nullptr, DDBLT_WAIT, nullptr)) == DDERR_SURFACEBUSY)
+        std::this_thread::yield();
     writer.join();
-    ASSERT_EQ(copy->Blt(nullptr, surfaces[1].get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ASSERT_EQ(copied, DD_OK);
     EXPECT_EQ(RawAt(*copy, 0, 0), 0x00ABCDEFu);
 }

@@ -51,8 +51,12 @@ int32_t Fixed(std::mt19937& random, int32_t low, int32_t high)
 
 TEST(TriangleSpanSimd, BlendedSpansAgreeWithTheScalarLoop)
 {
-    InitFillers();
     SimdLimitScope scope;
+    Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx2);
+    if (Glim::ImageDraw::ActiveSimd() < SimdLevel::Avx2) {
+        GTEST_SKIP() << "no AVX2 spans to compare on this processor";
+    }
+    InitFillers();
     constexpr int kWidth = 80;
     constexpr int kHeight = 24;
     const FillFunc plain = Fillers[FORMAT_RGB888 * 32 + (FILL_TEXTURED | FILL_BLEND)];
