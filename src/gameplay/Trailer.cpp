@@ -23,6 +23,9 @@ namespace {
 // Phrase animations above this number play but are never stopped.
 constexpr int kStoppedPhraseAnimations = 31;
 constexpr const char* kSharedFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+// Far above any real trailer: the "text" file is outside input, and a file of
+// bare line ends would otherwise make a phrase of every four.
+constexpr size_t kMaxPhrases = 1000;
 
 // Trailer sounds are recorded in one format; the header's fields are not
 // read for it.
@@ -129,6 +132,17 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The reader hands each line back in a 512-byte buffer; a phrase keeps
+// only its text.
+std::string ReadTextLine(Glim::GroupFileStore::Handle* handle, bool trimRight)
+{
+    std::string line = Glim::GroupFileStore::ReadLine(handle);
+    while (trimRight && !line.empty() && line.back() == ' ')
+        line.pop_back();
+    line.shrink_to_fit();
+    return line;
+}
+
 std::string PhraseAnimation(const std::string& folder, int n, const char* suffix)
 {
     return folder + "\\phrase" + std::to_string(n) + suffix + ".xml";
@@ -214,12 +228,15 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     // reader cuts a line at 511 characters and drops its line ending.
     if (Glim::GroupFileStore::HandlePtr text = Glim::GroupFileStore::Open(m_sFolder + "\\text")) {
         while (Glim::GroupFileStore::Tell(text.get()) < Glim::GroupFileStore::Size(text.get())) {
+            if (m_Phrases.size() >= kMaxPhrases) {
+                Platform::WriteDebugOutput("trailer: " + m_sFolder + "\\text: phrases past " +
+                                           std::to_string(kMaxPhrases) + " dropped\n");
+                break;
+            }
             t_trailer_phrase phrase;
-            phrase.name = Glim::GroupFileStore::ReadLine(text.get());
-            phrase.textKey = Glim::GroupFileStore::ReadLine(text.get());
-            phrase.voice = Glim::GroupFileStore::ReadLine(text.get());
-            while (!phrase.textKey.empty() && phrase.textKey.back() == ' ')
-                phrase.textKey.pop_back();
+            phrase.name = ReadTextLine(text.get(), false);
+            phrase.textKey = ReadTextLine(text.get(), true);
+            phrase.voice = ReadTextLine(text.get(), false);
             m_Phrases.push_back(std::move(phrase));
             (void)Glim::GroupFileStore::ReadLine(text.get());
         }

@@ -250,6 +250,27 @@ TEST_F(Trailers, PhrasesComeFromGroupsOfFourLines)
     }
 }
 
+// 400 KB of bare line ends would be 100,000 phrases, each line held in the
+// reader's 512-byte buffer.
+TEST_F(Trailers, AHugeTextFileIsCutAtAThousandPhrasesThatKeepOnlyTheirText)
+{
+    TrailerData data;
+    data.phrases = {"A"};
+    data.text = std::string(400000, '\n');
+    data.text.replace(0, 12, "A\nKey a   \n\n");
+    TTrailer& trailer = Embedded(data);
+    m_trace.Clear();
+    trailer.Start(nullptr);
+    ASSERT_EQ(trailer.m_Phrases.size(), 1000u);
+    EXPECT_EQ(trailer.m_Phrases[0].name, "A");
+    EXPECT_EQ(trailer.m_Phrases[0].textKey, "Key a");
+    size_t held = 0;
+    for (const t_trailer_phrase& phrase : trailer.m_Phrases)
+        held += phrase.name.capacity() + phrase.textKey.capacity() + phrase.voice.capacity();
+    EXPECT_LT(held, trailer.m_Phrases.size() * 3 * 32);
+    EXPECT_EQ(CountInTrace("trailer: screen\\Trailer_01_1\\text: phrases past 1000 dropped\n"), 1);
+}
+
 TEST_F(Trailers, WithoutPhrasesEveryClickStartsTheSharedFadeOutAgain)
 {
     TrailerData data;
