@@ -213,7 +213,7 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     m_pEndFunctor = std::move(endFunctor);
     if (m_bStandAlone && g_pLayoutManager != nullptr) {
         g_pLayoutManager->UnloadAll();
-        if (TGameCursor* cursor = GameApp::GetCursor())
+        if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
             cursor->LoadCursorLayout();
     }
 

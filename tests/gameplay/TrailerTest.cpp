@@ -15,6 +15,7 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
+#include "engine/hxEngine.h"
 #include "engine/hxRegisterCallback.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Trailer.h"
@@ -548,6 +549,28 @@ INSTANTIATE_TEST_SUITE_P(FadeOut, TrailerRestart, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Present" : "Missing";
                          });
+
+// The engine without the game (a tool, or the game already gone): a
+// stand-alone trailer leaves the game's pointer and state alone.
+TEST(TrailerWithoutGame, AStandAloneTrailerStartsAndIsSkipped)
+{
+    Platform::ScopedTraceCapture trace;
+    TestSupport::TempFolder program;
+    program.Write("screen/Trailer1/text", "One\nFirst line\n\n\n");
+    Glim::GroupFileStore::Init(program.ProgramPath());
+    hxInitEngine(nullptr, false);
+    ASSERT_EQ(GameApp::Get(), nullptr);
+    {
+        TTrailer trailer(1021, true, "", -1, "", "screen\\Trailer1", 0);
+        trailer.Start(nullptr);
+        EXPECT_EQ(trailer.m_iCurrent, 1);
+        trailer.OnSkip(nullptr);
+        EXPECT_EQ(trailer.m_iCurrent, 2);
+    }
+    hxShutdownEngine();
+    Glim::GroupFileStore::Shutdown();
+    Platform::ClearRecordedMisses();
+}
 
 } // namespace
 } // namespace SceneTest
