@@ -409,6 +409,48 @@ TEST_F(ChronoChannel, SavedOpenChannelIsOpenedAgainWithItsFinds)
     EXPECT_EQ(m_Told.log, (std::vector<std::string>{"completion", "end"}));
 }
 
+// Saved counters that disagree with their flags: the flags say what was
+// found, so the channel neither sticks nor counts an echo twice.
+TEST_F(ChronoChannel, SavedFoundCountFollowsTheFoundFlags)
+{
+    WriteChannel(kFolder, 4);
+    StartChronoScene([this](ChronoScene& scene) { scene.m_ChronoChannels.push_back(Channel(kFolder, 4)); });
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* what;
+        int flags;
+        int count;
+        int loadedFlags;
+        std::vector<int> clicks;  // the echoes left, clicked after the load
+    } cases[] = {
+        {"every echo flagged, none counted", 2 | 4 | 8 | 16, 0, 30, {}},
+        {"two flagged, three counted", 2 | 4, 3, 6, {3, 4}},
+        {"bit 0 and bits past the echoes", 1 | 2 | 32 | 64, 3, 2, {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_chrono_channel& channel = m_pScene->m_ChronoChannels[0];
+        channel.completion = std::make_unique<Note>(&m_Told, "completion");
+        channel.end = std::make_unique<Note>(&m_Told, "end");
+        m_Told.log.clear();
+        Reenter("<Screen_TestState><HiddenObjectGame m_iChronoChannel=\"-1\"><ChronoObject0 iItemFoundFlags=\"" +
+                std::to_string(c.flags) + "\" iItemFoundCount=\"" + std::to_string(c.count) +
+                "\" iItemTotalCount=\"4\" /></HiddenObjectGame></Screen_TestState>");
+        EXPECT_EQ(channel.iItemFoundFlags, c.loadedFlags);
+        EXPECT_EQ(channel.iItemFoundCount, 4 - static_cast<int>(c.clicks.size()));
+        m_pScene->OpenChronoChannel(0);
+        Step(60);
+        for (int n : c.clicks)
+            Click("C_Target_item_" + std::to_string(n));
+        Step(200);
+        EXPECT_TRUE(channel.IsComplete());
+        EXPECT_EQ(channel.iItemFoundCount, 4);
+        const std::vector<std::string> told = {"completion", "end"};
+        EXPECT_EQ(m_Told.log, c.clicks.empty() ? std::vector<std::string>() : told);
+        m_pScene->UnloadChronoLayouts();
+    }
+}
+
 // A channel saved open after its last echo: opened again so that it can be
 // closed, and the scene is told what it had not been told yet.
 TEST_F(ChronoChannel, CompleteChannelSavedOpenIsOpenedAgainAndFinishesTelling)
