@@ -289,7 +289,6 @@ void TInGameMenu::TurnJournalPage(int step)
         return;
     PlaySound("SE_journal_open", true);
     const std::string left = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    m_sJournalPageName = left;
     Unload(GetJournalPageFile(left, "layout.xml"));
     const int wanted = index + step;
     index = ClampPage(wanted, last);
