@@ -216,12 +216,11 @@ protected:
     void Channel()
     {
         // The echoes' sounds are in the data under the table's paths.
-        for (const TSoundEffectRow& row : SoundEffectRows()) {
-            for (const std::string& id : kEchoSounds) {
-                if (row.id == id) {
-                    EXPECT_GE(Glim::GroupFileStore::FindEntry("sounds\\" + std::string(row.path)), 0) << id;
-                }
-            }
+        for (const std::string& id : kEchoSounds) {
+            const auto rows = SoundEffectRows();
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const TSoundEffectRow& r) { return r.id == id; });
+            ASSERT_NE(row, rows.end()) << id;
+            EXPECT_GE(Glim::GroupFileStore::FindEntry("sounds\\" + std::string(row->path)), 0) << id;
         }
 
         m_pSounds->m_Calls.clear();
