@@ -14,6 +14,7 @@
 #include "framework/SoundServices.h"
 #include "game/GameApp.h"
 #include "game/GameCursor.h"
+#include "gameplay/GameplayLocal.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
@@ -68,24 +69,9 @@ void SetVisible(const std::string& name, bool visible)
         widget->SetProperty("Visible", visible ? "1" : "0", 0);
 }
 
-// The loaded container of that name, never loading it.
-hxAnimationContainer* Loaded(const std::string& name)
-{
-    return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name.c_str()) : nullptr;
-}
-
-// The animation when its file exists: every trailer file but the fade-outs
-// is optional, and a missing one is no miss.
-hxAnimationContainer* Probe(const std::string& name)
-{
-    if (g_pAnimationManager == nullptr)
-        return nullptr;
-    if (hxAnimationContainer* known = g_pAnimationManager->Find(name.c_str()))
-        return known;
-    if (Glim::GroupFileStore::FindEntry(name) < 0)
-        return nullptr;
-    return g_pAnimationManager->GetAnimation(name.c_str());
-}
+// Every trailer file but the fade-outs is optional.
+using GameplayLocal::FindLoaded;
+using GameplayLocal::Probe;
 
 void PlayOnce(const std::string& name)
 {
@@ -101,13 +87,13 @@ void PlayLooping(const std::string& name)
 
 void Stop(const std::string& name)
 {
-    if (hxAnimationContainer* animation = Loaded(name))
+    if (hxAnimationContainer* animation = FindLoaded(name))
         animation->Stop();
 }
 
 bool IsPlaying(const std::string& name)
 {
-    const hxAnimationContainer* animation = Loaded(name);
+    const hxAnimationContainer* animation = FindLoaded(name);
     return animation != nullptr && animation->IsPlaying();
 }
 
