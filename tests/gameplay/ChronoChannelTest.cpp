@@ -30,14 +30,6 @@ int FoundLeft(int k)
     return 50 * k;
 }
 
-std::string PropertyOf(hxWidget* widget, const char* name)
-{
-    std::string text;
-    if (widget != nullptr)
-        widget->GetProperty(name, text);
-    return text;
-}
-
 // Records what a channel's two functors are told, and when.
 struct Told {
     std::vector<std::string> log;
@@ -128,11 +120,6 @@ protected:
         hxWidget* widget = Find(name.c_str());
         return widget != nullptr ? widget->GetInt("Left") : -1;
     }
-    bool Playing(const std::string& file)
-    {
-        hxAnimationContainer* animation = g_pAnimationManager->Find(file.c_str());
-        return animation != nullptr && animation->IsPlaying();
-    }
     std::string Save()
     {
         TiXmlElement element("Screen_TestState");
@@ -168,9 +155,9 @@ TEST_F(ChronoChannel, EchoesFoundThenCompletionAfterTheLastItemAnimationThenEnd)
     EXPECT_EQ(m_pScene->m_iChronoChannel, 0);
     EXPECT_FALSE(m_app->IsChronometerAvailable());
     ASSERT_NE(Find("C_close_button"), nullptr);
-    EXPECT_EQ(PropertyOf(Find("C_Target_item_1"), "OnClickCallback"),
+    EXPECT_EQ(Property("C_Target_item_1", "OnClickCallback"),
               m_pScene->GetCallbackName(THiddenObjectGame::kChronoOnScreen));
-    EXPECT_EQ(PropertyOf(Find("C_close_button"), "OnClickCallback"),
+    EXPECT_EQ(Property("C_close_button", "OnClickCallback"),
               m_pScene->GetCallbackName(THiddenObjectGame::kChronoClose));
     Step(60);
     EXPECT_EQ(m_pScene->m_Log, std::vector<std::string>{"RefreshChronoItems"});

@@ -64,11 +64,6 @@ protected:
                     {"ITEM_key", 300, 200, 60, 40, ""}});
     }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
-    static bool Playing(const char* name)
-    {
-        const hxAnimationContainer* animation = g_pAnimationManager->Find(name);
-        return animation != nullptr && animation->IsPlaying();
-    }
     bool FastMenuShown() { return Find("FASTMENU_resume") != nullptr; }
     // Opens the fast menu by its button and lets the opening end.
     void OpenFastMenu()
@@ -551,12 +546,6 @@ namespace {
 class TaskWindowTest : public InGameMenuTest {
 protected:
     TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        Find(name)->GetProperty("Text", text);
-        return text;
-    }
     void SetOptions(int options) { m_app->GetMenu()->m_Difficulty.m_iOptions = options; }
 };
 
@@ -570,8 +559,8 @@ TEST_F(TaskWindowTest, TheListShowsUpToThreeTasks)
         m_pSounds->m_Calls.clear();
         Tasks().ShowNewTask(std::vector<std::string>(all.begin(), all.begin() + count), true, 0, 0);
         EXPECT_TRUE(Tasks().IsOpen());
-        EXPECT_EQ(Text("tasks_Text"), all[0]);
-        EXPECT_EQ(Text("tasks_Text3"), count >= 3 ? all[2] : "");
+        EXPECT_EQ(Property("tasks_Text"), all[0]);
+        EXPECT_EQ(Property("tasks_Text3"), count >= 3 ? all[2] : "");
         EXPECT_TRUE(Playing(openings[count - 1]));
         EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_menu_newtask"});
         Tasks().Close();
@@ -596,7 +585,7 @@ TEST_F(TaskWindowTest, TheBannerNeedsItsOptionAndMovesOnce)
     SetOptions(0x20);
     Tasks().ShowNewTask({"Find the key"}, false, 300, 100);
     ASSERT_NE(Find("newtask_Text1"), nullptr);
-    EXPECT_EQ(Text("newtask_Text1"), "Find the key");
+    EXPECT_EQ(Property("newtask_Text1"), "Find the key");
     EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
     EXPECT_EQ(Find("newtask_back")->GetInt("Top"), 40 + 100);
     // Shown again: moved from the layout's place, not from the last one.

@@ -73,7 +73,7 @@ struct TrailerData {
     int fadeOutFrames = 15;
 };
 
-std::string Property(const char* name, const std::string& value)
+std::string PropertyLine(const char* name, const std::string& value)
 {
     return "    <" + std::string(name) + " value=\"" + value + "\" />\n";
 }
@@ -81,9 +81,9 @@ std::string Property(const char* name, const std::string& value)
 std::string Widget(const char* className, const std::string& name, int x, int y, int width, int height,
                    const std::string& extra)
 {
-    return "  <Widget name=\"" + name + "\" class=\"" + className + "\">\n" + Property("Left", std::to_string(x)) +
-           Property("Top", std::to_string(y)) + Property("Width", std::to_string(width)) +
-           Property("Height", std::to_string(height)) + extra + "  </Widget>\n";
+    return "  <Widget name=\"" + name + "\" class=\"" + className + "\">\n" + PropertyLine("Left", std::to_string(x)) +
+           PropertyLine("Top", std::to_string(y)) + PropertyLine("Width", std::to_string(width)) +
+           PropertyLine("Height", std::to_string(height)) + extra + "  </Widget>\n";
 }
 
 class Trailers : public SceneFixture {
@@ -126,11 +126,12 @@ protected:
         std::string layout = "<WidgetLayout version=\"1\">\n";
         layout += Widget("Bitmap", "TrailerBack", 0, 0, 1024, 680, "");
         // A font of the fixture's data.
-        const std::string label = Property("IgnoreMouseClicks", "1") + Property("FontName", "fonts\\DaisyRegular12.txt");
+        const std::string label =
+            PropertyLine("IgnoreMouseClicks", "1") + PropertyLine("FontName", "fonts\\DaisyRegular12.txt");
         layout += Widget("TextLabel", "PhraseWindow", 100, 480, 800, 40, label);
-        layout += Widget("Bitmap", "TrailerContinue", 850, 700, 150, 40, Property("Visible", "0"));
+        layout += Widget("Bitmap", "TrailerContinue", 850, 700, 150, 40, PropertyLine("Visible", "0"));
         layout += Widget("Bitmap", "TrailerSkip", 20, 700, 150, 40,
-                         Property("OnClickCallback", "TrailerSkipBtn" + std::to_string(data.id)));
+                         PropertyLine("OnClickCallback", "TrailerSkipBtn" + std::to_string(data.id)));
         for (const std::string& phrase : data.phrases) {
             layout += Widget("Bitmap", phrase, 300, 100, 400, 300, "");
             layout += Widget("TextLabel", "Phrase" + phrase, 100, 560, 800, 60, label);
@@ -187,18 +188,6 @@ protected:
             if (m_pEmbedded)
                 m_pEmbedded->Update();
         }
-    }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        if (hxWidget* widget = Find(name))
-            widget->GetProperty("Text", text);
-        return text;
-    }
-    bool Playing(const std::string& name)
-    {
-        const hxAnimationContainer* animation = g_pAnimationManager->Find(name.c_str());
-        return animation != nullptr && animation->IsPlaying();
     }
 
     std::unique_ptr<TTrailer> m_pEmbedded;
@@ -337,7 +326,7 @@ TEST_P(TrailerKinds, AVoicedPhraseMovesOnWhenItsVoiceEnds)
     TTrailer& trailer = Begin({});
     ASSERT_EQ(trailer.m_iCurrent, 1);
     EXPECT_TRUE(Visible("PhraseOne"));
-    EXPECT_EQ(Text("PhraseOne"), "First line");
+    EXPECT_EQ(Property("PhraseOne"), "First line");
     EXPECT_FALSE(Visible("PhraseTwo"));
     ASSERT_NE(trailer.m_iVoiceSound, 0);
     EXPECT_DOUBLE_EQ(trailer.m_fVoiceDuration, 1.5);
@@ -400,7 +389,7 @@ TEST_P(TrailerKinds, ClicksWaitForTheStartAndNoStopAnimations)
     data.noStopFrames = 60;
     TTrailer& trailer = Begin(data);
     EXPECT_EQ(trailer.m_iCurrent, 0);
-    EXPECT_EQ(Text("PhraseWindow"), "");
+    EXPECT_EQ(Property("PhraseWindow"), "");
     Click("TrailerBack");
     EXPECT_EQ(trailer.m_iCurrent, 0);
     Frames(110);
