@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
@@ -18,7 +20,9 @@
 #include "engine/hxRegisterCallback.h"
 #include "game/SceneStubs.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/Map.h"
 #include "gameplay/TaskWindow.h"
+#include "gameplay/ZoomScreenFrame.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 
@@ -685,6 +689,34 @@ TEST_F(TaskWindowTest, TheBackButtonUnloadsAtOnce)
     Click("tasks_back");
     EXPECT_FALSE(Tasks().IsOpen());
     EXPECT_EQ(Find("tasks_Text"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Layouts name these objects' callbacks; a name left behind by a destroyed
+// owner would call into freed memory.
+TEST(CallbackOwners, ADestroyedOwnerLeavesNoNameRegistered)
+{
+    const struct {
+        const char* owner;
+        std::function<std::shared_ptr<void>()> make;
+    } cases[] = {
+        {"zoom frame",
+         [] { return std::make_shared<TZoomScreenFrame>("screen\\owner\\layout.xml", "field", "button", "frame"); }},
+        {"map", [] { return std::make_shared<TMap>(); }},
+        {"in-game menu", [] { return std::make_shared<TInGameMenu>(); }},
+        {"task window", [] { return std::make_shared<TTaskWindow>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const std::vector<std::string> before = hxRegisterCallback::RegisteredNames();
+        std::shared_ptr<void> owner = c.make();
+        EXPECT_GT(hxRegisterCallback::RegisteredNames().size(), before.size());
+        owner.reset();
+        EXPECT_EQ(hxRegisterCallback::RegisteredNames(), before);
+    }
 }
 
 } // namespace
