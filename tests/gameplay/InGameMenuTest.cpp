@@ -373,17 +373,28 @@ TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
         bool map;
         const char* finalAction;
         int inventory, list, arrows, heart;
+        bool guide = false;
+        bool collectibles = false;
+        bool listed = false;  // one object to find in the list
     } cases[] = {
         {"nothing open, lists empty", false, false, "", 1, 0, 1, 1},
         {"final-action text", false, false, "Find broken things", 0, 1, 0, 1},
         {"journal open", true, false, "Find broken things", 0, 0, 0, 0},
         {"only the map open", false, true, "", 1, 0, 1, 1},
+        {"guide open", false, false, "", 0, 0, 0, 0, true},
+        {"collectibles page open", false, false, "", 0, 0, 0, 0, false, true},
+        {"a list that is not empty", false, false, "", 0, 1, 1, 1, false, false, true},
+        {"guide open over a list", false, false, "", 0, 0, 0, 0, true, false, true},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         Menu().m_bJournalOpen = entry.journal;
         Menu().m_bMapOpen = entry.map;
+        Menu().m_bGuideOpen = entry.guide;
+        m_app->GetMenu()->m_DlgCollect.m_bShown = entry.collectibles;
         Menu().SetFinalAction(entry.finalAction);
+        if (entry.listed)
+            m_app->m_HiddenObjectsList.AddObjectToFind("Thing1", 1, 1, false);
         Step(1);
         EXPECT_EQ(Find("GAMEMENU_inventory_panel")->GetInt("Visible"), entry.inventory);
         EXPECT_EQ(Find("GAMEMENU_list_panel")->GetInt("Visible"), entry.list);
@@ -395,12 +406,16 @@ TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
         }
         for (const char* name : {"GAMEMENU_heart", "GAMEMENU_lock_up"})
             EXPECT_EQ(Find(name)->GetInt("Visible"), entry.heart) << name;
-        EXPECT_EQ(Find("GAMEMENU_R_HINT_ani")->GetInt("Visible"), entry.journal ? 0 : 1);
+        const bool covered = entry.journal || entry.guide || entry.collectibles;
+        EXPECT_EQ(Find("GAMEMENU_R_HINT_ani")->GetInt("Visible"), covered ? 0 : 1);
         // The guide button never shows.
         EXPECT_EQ(Find("GAMEMENU_L_GUIDE_button")->GetInt("Visible"), 0);
+        m_app->m_HiddenObjectsList.ResetList();
     }
     Menu().m_bJournalOpen = false;
     Menu().m_bMapOpen = false;
+    Menu().m_bGuideOpen = false;
+    m_app->GetMenu()->m_DlgCollect.m_bShown = false;
     Menu().SetFinalAction("");
 }
 
