@@ -301,6 +301,75 @@ TEST_F(ChronoChannel, TenthEchoAndEchoesOutsideTheChannelDoNothingElse)
     EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 1);
 }
 
+// The completion waits for item animations 1..8 and the finished test looks
+// at items and finds 1..4; an animation just past either range is ignored.
+TEST_F(ChronoChannel, TheCompletionWatchesItemsOneToEightAndTheFinishedTestOneToFour)
+{
+    const struct {
+        const char* file;
+        bool holdsCompletion;
+        bool holdsFinished;
+    } cases[] = {
+        {"C_item_4.xml", true, true}, {"C_item_5.xml", true, false},  {"C_item_8.xml", true, false},
+        {"C_item_9.xml", false, false}, {"found_4.xml", false, true}, {"found_5.xml", false, false},
+    };
+    WriteChannel(kFolder, 9);
+    StartChronoScene([this, &cases](ChronoScene& scene) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            scene.m_ChronoChannels.push_back(Channel(kFolder, 1));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string item1 = std::string(kFolder) + "C_item_1.xml";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const std::string file = std::string(kFolder) + cases[i].file;
+        m_Told.log.clear();
+        m_pScene->OpenChronoChannel(static_cast<int>(i));
+        Step(60);
+        Click("C_Target_item_1");
+        hxAnimationContainer* looping = hxPlayAnimation(file.c_str(), nullptr, true);
+        ASSERT_NE(looping, nullptr);
+        while (Playing(item1))
+            Step(1);
+        EXPECT_EQ(m_Told.log.empty(), cases[i].holdsCompletion);
+        looping->Stop();
+        Step(200);
+        ASSERT_TRUE(m_pScene->IsChronoChannelFinished());
+        (void)hxPlayAnimation(file.c_str());
+        EXPECT_EQ(m_pScene->IsChronoChannelFinished(), !cases[i].holdsFinished);
+        Step(100);
+        m_pScene->UnloadChronoLayouts();
+    }
+}
+
+// At most fifteen echoes: the sixteenth is none, and the fifteenth survives
+// the save.
+TEST_F(ChronoChannel, FifteenEchoesAtMostAndTheFifteenthIsRestored)
+{
+    WriteChannel(kFolder, 16);
+    StartChronoScene([this](ChronoScene& scene) { scene.m_ChronoChannels.push_back(Channel(kFolder, 16)); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemTotalCount, 15);
+    m_pScene->OpenChronoChannel(0);
+    Step(60);
+    hxWidgetEvent past;
+    past.sender = Find("C_Target_item_16");
+    m_pScene->OnChronoObjectClick(&past);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 0);
+    Click("C_Target_item_15");
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundFlags, 1 << 15);
+    Step(100);
+
+    const std::string saved = Save();
+    m_pScene->m_ChronoChannels[0].iItemFoundFlags = 0;
+    m_pScene->m_ChronoChannels[0].iItemFoundCount = 0;
+    Reenter(saved);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundFlags, 1 << 15);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 1);
+    EXPECT_EQ(LeftOf("C_Target_item_15"), 10);
+    EXPECT_EQ(LeftOf("C_Target_item_14"), EchoLeft(14));
+}
+
 TEST_F(ChronoChannel, MissingAnimationsRunTheirFinishActionsAtOnce)
 {
     m_bMissExpected = true;
