@@ -59,3 +59,11 @@ void hxRegisterCallback::Run(const std::string& name, hxWidgetEvent* event)
     } leave{registry};
     functor->Call(event);
 }
+
+std::vector<std::string> hxRegisterCallback::RegisteredNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : GetRegistry().entries)
+        names.push_back(entry.first);
+    return names;
+}

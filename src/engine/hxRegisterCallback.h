@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ThxFunctor.h"
 
@@ -25,5 +26,7 @@ public:
     // Calls the functor of `name` with `event` as given (it may be null).
     // An empty or unregistered name does nothing.
     static void Run(const std::string& name, hxWidgetEvent* event);
+    // Test hook: the names registered now, in byte order.
+    static std::vector<std::string> RegisteredNames();
 
 };

@@ -22,6 +22,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
+#include "gameplay/GameplayLocal.h"
 #include "gameplay/HiddenObjectGame.h"
 
 namespace {
@@ -50,10 +51,7 @@ std::string FoundFile(int k)
     return "found_" + std::to_string(k) + ".xml";
 }
 
-hxAnimationContainer* FindLoaded(const std::string& name)
-{
-    return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name.c_str()) : nullptr;
-}
+using GameplayLocal::FindLoaded;
 
 void SeekToEnd(const std::string& name)
 {

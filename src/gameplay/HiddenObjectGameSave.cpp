@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,9 +234,13 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
             if (counters == nullptr)
                 continue;
             t_chrono_channel& target = m_ChronoChannels[i];
-            target.iItemFoundFlags = IntOf(counters, "iItemFoundFlags");
             target.iItemTotalCount = std::clamp(IntOf(counters, "iItemTotalCount"), 0, kMaxChronoItems);
-            target.iItemFoundCount = std::clamp(IntOf(counters, "iItemFoundCount"), 0, target.iItemTotalCount);
+            // The count follows the flags: one read apart from them could
+            // refuse every echo as found and leave the channel never complete.
+            const unsigned echoes = ((2u << target.iItemTotalCount) - 1u) & ~1u;
+            const unsigned found = static_cast<unsigned>(IntOf(counters, "iItemFoundFlags")) & echoes;
+            target.iItemFoundFlags = static_cast<int>(found);
+            target.iItemFoundCount = std::popcount(found);
         }
         return;
     }

@@ -20,11 +20,11 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/SceneStubs.h"
+#include "gameplay/GameplayLocal.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 #include "gameplay/MenuLocal.h"
 #include "platform/GameClock.h"
-#include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 
@@ -34,6 +34,9 @@ using MenuLocal::Anim;
 using MenuLocal::CurrentScene;
 using MenuLocal::Find;
 using MenuLocal::PlaySound;
+// Outside the scenes the heads-up files may be absent, and that is no miss.
+using GameplayLocal::FindLoaded;
+using GameplayLocal::Probe;
 
 constexpr MenuLocal::CallbackEntry<TInGameMenu> kCallbacks[] = {
     {"OnExitToMenuButtonClick", &TInGameMenu::OnExitToMenu},
@@ -70,12 +73,6 @@ constexpr const char* kLoops[] = {
     "screen\\GameMenu\\animations\\hint_loop.xml",
 };
 
-// The animation when it is already known; never makes one.
-hxAnimationContainer* Known(const char* name)
-{
-    return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name) : nullptr;
-}
-
 void LoadOverlay(const char* path)
 {
     if (g_pLayoutManager == nullptr || !g_pLayoutManager->LoadLayout(path, false))
@@ -108,19 +105,6 @@ constexpr const char* kPageHidden[] = {
     "GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani", "GAMEMENU_lock_up", "GAMEMENU_R_HINT_!glow",
     "GAMEMENU_R_HINT_glow", "GAMEMENU_R_SKIP_!glow", "GAMEMENU_R_SKIP_glow",
 };
-
-// The animation, loaded when its file exists; outside the scenes the
-// heads-up files may be absent, and that is no miss.
-hxAnimationContainer* Probe(const char* name)
-{
-    if (g_pAnimationManager == nullptr)
-        return nullptr;
-    if (hxAnimationContainer* known = g_pAnimationManager->Find(name))
-        return known;
-    if (Glim::GroupFileStore::FindEntry(name) < 0)
-        return nullptr;
-    return g_pAnimationManager->GetAnimation(name);
-}
 
 constexpr const char* kChronometer = "GAMEMENU_L_SS_glow_ani";
 
@@ -494,7 +478,7 @@ void TInGameMenu::Unpause()
 {
     // Stopped after the seek: an opening left to run would set the flag
     // again at its end and freeze the clock with no menu on screen.
-    if (hxAnimationContainer* begin = Known(kFastBegin)) {
+    if (hxAnimationContainer* begin = FindLoaded(kFastBegin)) {
         begin->SeekToEnd();
         begin->Stop();
     }
@@ -532,7 +516,7 @@ void TInGameMenu::OnFastMenuExit(hxWidgetEvent* event)
 void TInGameMenu::OnFastMenuOptions(hxWidgetEvent*)
 {
     // The clock stays frozen: the options dialog thaws it when it closes.
-    if (hxAnimationContainer* begin = Known(kFastBegin))
+    if (hxAnimationContainer* begin = FindLoaded(kFastBegin))
         begin->Stop();
     m_bPaused = false;
     PlaySound("SE_CLICK_MAINMENU");
@@ -570,7 +554,7 @@ void TInGameMenu::OnHeartClick(hxWidgetEvent*)
 {
     for (const char* name : {"screen\\dlg_collectibles\\collectibles_change_back.xml",
                              "screen\\dlg_collectibles\\collectibles_change.xml"}) {
-        const hxAnimationContainer* animation = Known(name);
+        const hxAnimationContainer* animation = FindLoaded(name);
         if (animation != nullptr && animation->IsPlaying())
             return;
     }

@@ -216,9 +216,7 @@ void TInGameMenu::OnMapButtonLeave(hxWidgetEvent*)
 void TInGameMenu::OnMapCloseClick(hxWidgetEvent*)
 {
     CloseMap();
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_Inventory.IsLocked())
-        app->m_Inventory.OpenInventory();
+    MenuLocal::ReopenPinnedBar();
 }
 
 void TInGameMenu::OnMapFloor1(hxWidgetEvent*)

@@ -28,6 +28,7 @@ using MenuLocal::Anim;
 using MenuLocal::CurrentScene;
 using MenuLocal::Find;
 using MenuLocal::PlaySound;
+using MenuLocal::ReopenPinnedBar;
 
 constexpr const char* kBook = "screen\\GameMenu\\animations\\book.xml";
 constexpr const char* kBookClose = "screen\\GameMenu\\animations\\book_close.xml";
@@ -117,14 +118,6 @@ bool IsFound(const std::string& name)
 {
     const GameApp* app = GameApp::Get();
     return app != nullptr && app->IsTaskObjectFound(name);
-}
-
-// The inventory bar opens again when the player pinned it open.
-void ReopenPinnedBar()
-{
-    TInventory* inventory = GameApp::Get() != nullptr ? GameApp::GetInventory() : nullptr;
-    if (inventory != nullptr && inventory->IsLocked())
-        inventory->OpenInventory();
 }
 
 void SetKind(int kind)
@@ -289,7 +282,6 @@ void TInGameMenu::TurnJournalPage(int step)
         return;
     PlaySound("SE_journal_open", true);
     const std::string left = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    m_sJournalPageName = left;
     Unload(GetJournalPageFile(left, "layout.xml"));
     const int wanted = index + step;
     index = ClampPage(wanted, last);

@@ -14,6 +14,7 @@
 #include "engine/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/Inventory.h"
 
 namespace MenuLocal {
 
@@ -34,6 +35,14 @@ inline THiddenObjectGame* CurrentScene()
     GameApp* app = GameApp::Get();
     TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
     return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+}
+
+// The inventory bar opens again when the player pinned it open.
+inline void ReopenPinnedBar()
+{
+    TInventory* inventory = GameApp::Get() != nullptr ? GameApp::GetInventory() : nullptr;
+    if (inventory != nullptr && inventory->IsLocked())
+        inventory->OpenInventory();
 }
 
 // Plays the sound effect once; `restart` stops it first, so that a second

@@ -14,6 +14,7 @@
 #include "framework/SoundServices.h"
 #include "game/GameApp.h"
 #include "game/GameCursor.h"
+#include "gameplay/GameplayLocal.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
@@ -23,6 +24,9 @@ namespace {
 // Phrase animations above this number play but are never stopped.
 constexpr int kStoppedPhraseAnimations = 31;
 constexpr const char* kSharedFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+// Far above any real trailer: the "text" file is outside input, and a file of
+// bare line ends would otherwise make a phrase of every four.
+constexpr size_t kMaxPhrases = 1000;
 
 // Trailer sounds are recorded in one format; the header's fields are not
 // read for it.
@@ -65,24 +69,9 @@ void SetVisible(const std::string& name, bool visible)
         widget->SetProperty("Visible", visible ? "1" : "0", 0);
 }
 
-// The loaded container of that name, never loading it.
-hxAnimationContainer* Loaded(const std::string& name)
-{
-    return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name.c_str()) : nullptr;
-}
-
-// The animation when its file exists: every trailer file but the fade-outs
-// is optional, and a missing one is no miss.
-hxAnimationContainer* Probe(const std::string& name)
-{
-    if (g_pAnimationManager == nullptr)
-        return nullptr;
-    if (hxAnimationContainer* known = g_pAnimationManager->Find(name.c_str()))
-        return known;
-    if (Glim::GroupFileStore::FindEntry(name) < 0)
-        return nullptr;
-    return g_pAnimationManager->GetAnimation(name.c_str());
-}
+// Every trailer file but the fade-outs is optional.
+using GameplayLocal::FindLoaded;
+using GameplayLocal::Probe;
 
 void PlayOnce(const std::string& name)
 {
@@ -98,13 +87,13 @@ void PlayLooping(const std::string& name)
 
 void Stop(const std::string& name)
 {
-    if (hxAnimationContainer* animation = Loaded(name))
+    if (hxAnimationContainer* animation = FindLoaded(name))
         animation->Stop();
 }
 
 bool IsPlaying(const std::string& name)
 {
-    const hxAnimationContainer* animation = Loaded(name);
+    const hxAnimationContainer* animation = FindLoaded(name);
     return animation != nullptr && animation->IsPlaying();
 }
 
@@ -127,6 +116,17 @@ std::string Lower(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+// The reader hands each line back in a 512-byte buffer; a phrase keeps
+// only its text.
+std::string ReadTextLine(Glim::GroupFileStore::Handle* handle, bool trimRight)
+{
+    std::string line = Glim::GroupFileStore::ReadLine(handle);
+    while (trimRight && !line.empty() && line.back() == ' ')
+        line.pop_back();
+    line.shrink_to_fit();
+    return line;
 }
 
 std::string PhraseAnimation(const std::string& folder, int n, const char* suffix)
@@ -199,7 +199,7 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     m_pEndFunctor = std::move(endFunctor);
     if (m_bStandAlone && g_pLayoutManager != nullptr) {
         g_pLayoutManager->UnloadAll();
-        if (TGameCursor* cursor = GameApp::GetCursor())
+        if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
             cursor->LoadCursorLayout();
     }
 
@@ -214,12 +214,15 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     // reader cuts a line at 511 characters and drops its line ending.
     if (Glim::GroupFileStore::HandlePtr text = Glim::GroupFileStore::Open(m_sFolder + "\\text")) {
         while (Glim::GroupFileStore::Tell(text.get()) < Glim::GroupFileStore::Size(text.get())) {
+            if (m_Phrases.size() >= kMaxPhrases) {
+                Platform::WriteDebugOutput("trailer: " + m_sFolder + "\\text: phrases past " +
+                                           std::to_string(kMaxPhrases) + " dropped\n");
+                break;
+            }
             t_trailer_phrase phrase;
-            phrase.name = Glim::GroupFileStore::ReadLine(text.get());
-            phrase.textKey = Glim::GroupFileStore::ReadLine(text.get());
-            phrase.voice = Glim::GroupFileStore::ReadLine(text.get());
-            while (!phrase.textKey.empty() && phrase.textKey.back() == ' ')
-                phrase.textKey.pop_back();
+            phrase.name = ReadTextLine(text.get(), false);
+            phrase.textKey = ReadTextLine(text.get(), true);
+            phrase.voice = ReadTextLine(text.get(), false);
             m_Phrases.push_back(std::move(phrase));
             (void)Glim::GroupFileStore::ReadLine(text.get());
         }

@@ -31,7 +31,7 @@ hxLayoutSet* SetOf(const std::string& file)
 
 void SetKind(int kind)
 {
-    if (TGameCursor* cursor = GameApp::GetCursor())
+    if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
         cursor->SetKind(kind);
 }
 

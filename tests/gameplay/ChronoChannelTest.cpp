@@ -30,14 +30,6 @@ int FoundLeft(int k)
     return 50 * k;
 }
 
-std::string PropertyOf(hxWidget* widget, const char* name)
-{
-    std::string text;
-    if (widget != nullptr)
-        widget->GetProperty(name, text);
-    return text;
-}
-
 // Records what a channel's two functors are told, and when.
 struct Told {
     std::vector<std::string> log;
@@ -128,11 +120,6 @@ protected:
         hxWidget* widget = Find(name.c_str());
         return widget != nullptr ? widget->GetInt("Left") : -1;
     }
-    bool Playing(const std::string& file)
-    {
-        hxAnimationContainer* animation = g_pAnimationManager->Find(file.c_str());
-        return animation != nullptr && animation->IsPlaying();
-    }
     std::string Save()
     {
         TiXmlElement element("Screen_TestState");
@@ -168,9 +155,9 @@ TEST_F(ChronoChannel, EchoesFoundThenCompletionAfterTheLastItemAnimationThenEnd)
     EXPECT_EQ(m_pScene->m_iChronoChannel, 0);
     EXPECT_FALSE(m_app->IsChronometerAvailable());
     ASSERT_NE(Find("C_close_button"), nullptr);
-    EXPECT_EQ(PropertyOf(Find("C_Target_item_1"), "OnClickCallback"),
+    EXPECT_EQ(Property("C_Target_item_1", "OnClickCallback"),
               m_pScene->GetCallbackName(THiddenObjectGame::kChronoOnScreen));
-    EXPECT_EQ(PropertyOf(Find("C_close_button"), "OnClickCallback"),
+    EXPECT_EQ(Property("C_close_button", "OnClickCallback"),
               m_pScene->GetCallbackName(THiddenObjectGame::kChronoClose));
     Step(60);
     EXPECT_EQ(m_pScene->m_Log, std::vector<std::string>{"RefreshChronoItems"});
@@ -314,6 +301,75 @@ TEST_F(ChronoChannel, TenthEchoAndEchoesOutsideTheChannelDoNothingElse)
     EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 1);
 }
 
+// The completion waits for item animations 1..8 and the finished test looks
+// at items and finds 1..4; an animation just past either range is ignored.
+TEST_F(ChronoChannel, TheCompletionWatchesItemsOneToEightAndTheFinishedTestOneToFour)
+{
+    const struct {
+        const char* file;
+        bool holdsCompletion;
+        bool holdsFinished;
+    } cases[] = {
+        {"C_item_4.xml", true, true}, {"C_item_5.xml", true, false},  {"C_item_8.xml", true, false},
+        {"C_item_9.xml", false, false}, {"found_4.xml", false, true}, {"found_5.xml", false, false},
+    };
+    WriteChannel(kFolder, 9);
+    StartChronoScene([this, &cases](ChronoScene& scene) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            scene.m_ChronoChannels.push_back(Channel(kFolder, 1));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string item1 = std::string(kFolder) + "C_item_1.xml";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const std::string file = std::string(kFolder) + cases[i].file;
+        m_Told.log.clear();
+        m_pScene->OpenChronoChannel(static_cast<int>(i));
+        Step(60);
+        Click("C_Target_item_1");
+        hxAnimationContainer* looping = hxPlayAnimation(file.c_str(), nullptr, true);
+        ASSERT_NE(looping, nullptr);
+        while (Playing(item1))
+            Step(1);
+        EXPECT_EQ(m_Told.log.empty(), cases[i].holdsCompletion);
+        looping->Stop();
+        Step(200);
+        ASSERT_TRUE(m_pScene->IsChronoChannelFinished());
+        (void)hxPlayAnimation(file.c_str());
+        EXPECT_EQ(m_pScene->IsChronoChannelFinished(), !cases[i].holdsFinished);
+        Step(100);
+        m_pScene->UnloadChronoLayouts();
+    }
+}
+
+// At most fifteen echoes: the sixteenth is none, and the fifteenth survives
+// the save.
+TEST_F(ChronoChannel, FifteenEchoesAtMostAndTheFifteenthIsRestored)
+{
+    WriteChannel(kFolder, 16);
+    StartChronoScene([this](ChronoScene& scene) { scene.m_ChronoChannels.push_back(Channel(kFolder, 16)); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemTotalCount, 15);
+    m_pScene->OpenChronoChannel(0);
+    Step(60);
+    hxWidgetEvent past;
+    past.sender = Find("C_Target_item_16");
+    m_pScene->OnChronoObjectClick(&past);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 0);
+    Click("C_Target_item_15");
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundFlags, 1 << 15);
+    Step(100);
+
+    const std::string saved = Save();
+    m_pScene->m_ChronoChannels[0].iItemFoundFlags = 0;
+    m_pScene->m_ChronoChannels[0].iItemFoundCount = 0;
+    Reenter(saved);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundFlags, 1 << 15);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 1);
+    EXPECT_EQ(LeftOf("C_Target_item_15"), 10);
+    EXPECT_EQ(LeftOf("C_Target_item_14"), EchoLeft(14));
+}
+
 TEST_F(ChronoChannel, MissingAnimationsRunTheirFinishActionsAtOnce)
 {
     m_bMissExpected = true;
@@ -407,6 +463,48 @@ TEST_F(ChronoChannel, SavedOpenChannelIsOpenedAgainWithItsFinds)
     Click("C_Target_item_4");
     Step(200);
     EXPECT_EQ(m_Told.log, (std::vector<std::string>{"completion", "end"}));
+}
+
+// Saved counters that disagree with their flags: the flags say what was
+// found, so the channel neither sticks nor counts an echo twice.
+TEST_F(ChronoChannel, SavedFoundCountFollowsTheFoundFlags)
+{
+    WriteChannel(kFolder, 4);
+    StartChronoScene([this](ChronoScene& scene) { scene.m_ChronoChannels.push_back(Channel(kFolder, 4)); });
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* what;
+        int flags;
+        int count;
+        int loadedFlags;
+        std::vector<int> clicks;  // the echoes left, clicked after the load
+    } cases[] = {
+        {"every echo flagged, none counted", 2 | 4 | 8 | 16, 0, 30, {}},
+        {"two flagged, three counted", 2 | 4, 3, 6, {3, 4}},
+        {"bit 0 and bits past the echoes", 1 | 2 | 32 | 64, 3, 2, {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_chrono_channel& channel = m_pScene->m_ChronoChannels[0];
+        channel.completion = std::make_unique<Note>(&m_Told, "completion");
+        channel.end = std::make_unique<Note>(&m_Told, "end");
+        m_Told.log.clear();
+        Reenter("<Screen_TestState><HiddenObjectGame m_iChronoChannel=\"-1\"><ChronoObject0 iItemFoundFlags=\"" +
+                std::to_string(c.flags) + "\" iItemFoundCount=\"" + std::to_string(c.count) +
+                "\" iItemTotalCount=\"4\" /></HiddenObjectGame></Screen_TestState>");
+        EXPECT_EQ(channel.iItemFoundFlags, c.loadedFlags);
+        EXPECT_EQ(channel.iItemFoundCount, 4 - static_cast<int>(c.clicks.size()));
+        m_pScene->OpenChronoChannel(0);
+        Step(60);
+        for (int n : c.clicks)
+            Click("C_Target_item_" + std::to_string(n));
+        Step(200);
+        EXPECT_TRUE(channel.IsComplete());
+        EXPECT_EQ(channel.iItemFoundCount, 4);
+        const std::vector<std::string> told = {"completion", "end"};
+        EXPECT_EQ(m_Told.log, c.clicks.empty() ? std::vector<std::string>() : told);
+        m_pScene->UnloadChronoLayouts();
+    }
 }
 
 // A channel saved open after its last echo: opened again so that it can be

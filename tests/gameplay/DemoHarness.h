@@ -58,14 +58,6 @@ private:
 
 class DemoFixture : public SceneFixture {
 protected:
-    // The widget's property as text; empty when the widget is missing.
-    std::string Property(const char* widget, const char* property = "Text")
-    {
-        std::string value;
-        if (hxWidget* found = Find(widget))
-            found->GetProperty(property, value);
-        return value;
-    }
     // How often the sound was played since the last clear.
     int Played(const std::string& name)
     {

@@ -69,11 +69,6 @@ protected:
     TZoomScreenFrame& Large() { return *m_app->m_pZoomFrame; }
     TZoomScreenFrame& Small() { return *m_app->m_pMiniZoomFrame; }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
-    bool Playing(const std::string& file)
-    {
-        hxAnimationContainer* animation = g_pAnimationManager->Find(file.c_str());
-        return animation != nullptr && animation->IsPlaying();
-    }
 
     // State 6 clicked through to state 9: the voiced phrase moves on by
     // itself, the second waits for its button.
@@ -216,12 +211,12 @@ protected:
     void Channel()
     {
         // The echoes' sounds are in the data under the table's paths.
-        for (const TSoundEffectRow& row : SoundEffectRows()) {
-            for (const std::string& id : kEchoSounds) {
-                if (row.id == id) {
-                    EXPECT_GE(Glim::GroupFileStore::FindEntry("sounds\\" + std::string(row.path)), 0) << id;
-                }
-            }
+        for (const std::string& id : kEchoSounds) {
+            const auto rows = SoundEffectRows();
+            const auto row =
+                std::find_if(rows.begin(), rows.end(), [&](const TSoundEffectRow& r) { return r.id == id; });
+            ASSERT_NE(row, rows.end()) << id;
+            EXPECT_GE(Glim::GroupFileStore::FindEntry("sounds\\" + std::string(row->path)), 0) << id;
         }
 
         m_pSounds->m_Calls.clear();

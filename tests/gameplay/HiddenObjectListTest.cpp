@@ -50,16 +50,8 @@ protected:
     }
     THiddenObjectsList& List() { return m_app->m_HiddenObjectsList; }
     THiddenObjectsListPic& Pics() { return m_app->m_HiddenObjectsListPic; }
-    std::string Prop(const std::string& widget, const char* property)
-    {
-        hxWidget* found = Find(widget.c_str());
-        std::string text;
-        if (found != nullptr)
-            found->GetProperty(property, text);
-        return text;
-    }
-    std::string Line(int i) { return Prop("HOList_Item" + std::to_string(i), "Text"); }
-    std::string Colour(int i) { return Prop("HOList_Item" + std::to_string(i), "Color"); }
+    std::string Line(int i) { return Property("HOList_Item" + std::to_string(i), "Text"); }
+    std::string Colour(int i) { return Property("HOList_Item" + std::to_string(i), "Color"); }
 };
 
 struct LineCase {
@@ -106,9 +98,9 @@ TEST_F(HiddenObjectLists, DifferencesGoToTheCentralText)
     List().AddObjectToFind("#difference", 0, 7, false);
     List().UpdateItem("#difference", 2);
     EXPECT_EQ(Line(1), "");
-    EXPECT_EQ(Prop("gamemenu_centraltext", "Text"), "Find 5 differences in the pictures");
+    EXPECT_EQ(Property("gamemenu_centraltext", "Text"), "Find 5 differences in the pictures");
     List().UpdateItem("#difference", 7);
-    EXPECT_EQ(Prop("gamemenu_centraltext", "Text"), "");
+    EXPECT_EQ(Property("gamemenu_centraltext", "Text"), "");
 }
 
 TEST_F(HiddenObjectLists, SmallModeUsesTheNineLargeLines)
@@ -117,8 +109,8 @@ TEST_F(HiddenObjectLists, SmallModeUsesTheNineLargeLines)
     for (int i = 1; i <= 12; ++i)
         List().AddObjectToFind("Thing" + std::to_string(i), i, 2, i == 2);
     EXPECT_EQ(List().GetUsedCount(), 12);
-    EXPECT_EQ(Prop("HOList_BItem1", "Text"), "Thing1(0/2)");
-    EXPECT_EQ(Prop("HOList_BItem2", "Color"), "0xffffe100");
+    EXPECT_EQ(Property("HOList_BItem1", "Text"), "Thing1(0/2)");
+    EXPECT_EQ(Property("HOList_BItem2", "Color"), "0xffffe100");
     EXPECT_TRUE(Visible("HOList_BItem1"));
     EXPECT_FALSE(Visible("HOList_Item1"));
     // Entry 10 has no large line: neither update nor position reach it.

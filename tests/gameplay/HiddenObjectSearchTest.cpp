@@ -337,10 +337,12 @@ TEST_F(HiddenObjectSearch, HostileStateIsBounded)
     auto* chrono = new TiXmlElement("ChronoObject0");
     chrono->SetAttribute("iItemTotalCount", 2147483647);
     chrono->SetAttribute("iItemFoundCount", 99);
+    chrono->SetAttribute("iItemFoundFlags", -1);
     game->LinkEndChild(chrono);
     m_pScene->LoadState(&element, true);
     EXPECT_EQ(m_pScene->m_iChronoChannel, -1);
     EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemTotalCount, 15);
+    EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundFlags, 0xfffe);
     EXPECT_EQ(m_pScene->m_ChronoChannels[0].iItemFoundCount, 15);
     m_pScene->LoadState(&element, false);
     ASSERT_EQ(m_pScene->m_HiddenObjects.size(), 1u);

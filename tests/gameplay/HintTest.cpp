@@ -67,13 +67,7 @@ protected:
             count += name == "SE_HINT_USED" ? 1 : 0;
         return count;
     }
-    std::string Color(const char* name)
-    {
-        std::string text;
-        if (hxWidget* widget = Find(name))
-            widget->GetProperty("Color", text);
-        return text;
-    }
+    std::string Color(const char* name) { return Property(name, "Color"); }
 };
 
 TEST_F(HintTest, TheButtonRefusesWhileCarryingOrReadingAndInProfessionalMode)

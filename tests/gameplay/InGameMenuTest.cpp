@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
@@ -18,7 +20,9 @@
 #include "engine/hxRegisterCallback.h"
 #include "game/SceneStubs.h"
 #include "gameplay/InGameMenu.h"
+#include "gameplay/Map.h"
 #include "gameplay/TaskWindow.h"
+#include "gameplay/ZoomScreenFrame.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 
@@ -64,11 +68,6 @@ protected:
                     {"ITEM_key", 300, 200, 60, 40, ""}});
     }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
-    static bool Playing(const char* name)
-    {
-        const hxAnimationContainer* animation = g_pAnimationManager->Find(name);
-        return animation != nullptr && animation->IsPlaying();
-    }
     bool FastMenuShown() { return Find("FASTMENU_resume") != nullptr; }
     // Opens the fast menu by its button and lets the opening end.
     void OpenFastMenu()
@@ -374,17 +373,28 @@ TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
         bool map;
         const char* finalAction;
         int inventory, list, arrows, heart;
+        bool guide = false;
+        bool collectibles = false;
+        bool listed = false;  // one object to find in the list
     } cases[] = {
         {"nothing open, lists empty", false, false, "", 1, 0, 1, 1},
         {"final-action text", false, false, "Find broken things", 0, 1, 0, 1},
         {"journal open", true, false, "Find broken things", 0, 0, 0, 0},
         {"only the map open", false, true, "", 1, 0, 1, 1},
+        {"guide open", false, false, "", 0, 0, 0, 0, true},
+        {"collectibles page open", false, false, "", 0, 0, 0, 0, false, true},
+        {"a list that is not empty", false, false, "", 0, 1, 1, 1, false, false, true},
+        {"guide open over a list", false, false, "", 0, 0, 0, 0, true, false, true},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         Menu().m_bJournalOpen = entry.journal;
         Menu().m_bMapOpen = entry.map;
+        Menu().m_bGuideOpen = entry.guide;
+        m_app->GetMenu()->m_DlgCollect.m_bShown = entry.collectibles;
         Menu().SetFinalAction(entry.finalAction);
+        if (entry.listed)
+            m_app->m_HiddenObjectsList.AddObjectToFind("Thing1", 1, 1, false);
         Step(1);
         EXPECT_EQ(Find("GAMEMENU_inventory_panel")->GetInt("Visible"), entry.inventory);
         EXPECT_EQ(Find("GAMEMENU_list_panel")->GetInt("Visible"), entry.list);
@@ -396,12 +406,16 @@ TEST_F(HudUpdateTest, PanelsFollowThePagesTheTextAndTheLists)
         }
         for (const char* name : {"GAMEMENU_heart", "GAMEMENU_lock_up"})
             EXPECT_EQ(Find(name)->GetInt("Visible"), entry.heart) << name;
-        EXPECT_EQ(Find("GAMEMENU_R_HINT_ani")->GetInt("Visible"), entry.journal ? 0 : 1);
+        const bool covered = entry.journal || entry.guide || entry.collectibles;
+        EXPECT_EQ(Find("GAMEMENU_R_HINT_ani")->GetInt("Visible"), covered ? 0 : 1);
         // The guide button never shows.
         EXPECT_EQ(Find("GAMEMENU_L_GUIDE_button")->GetInt("Visible"), 0);
+        m_app->m_HiddenObjectsList.ResetList();
     }
     Menu().m_bJournalOpen = false;
     Menu().m_bMapOpen = false;
+    Menu().m_bGuideOpen = false;
+    m_app->GetMenu()->m_DlgCollect.m_bShown = false;
     Menu().SetFinalAction("");
 }
 
@@ -551,12 +565,6 @@ namespace {
 class TaskWindowTest : public InGameMenuTest {
 protected:
     TTaskWindow& Tasks() { return m_app->m_TaskWindow; }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        Find(name)->GetProperty("Text", text);
-        return text;
-    }
     void SetOptions(int options) { m_app->GetMenu()->m_Difficulty.m_iOptions = options; }
 };
 
@@ -570,8 +578,8 @@ TEST_F(TaskWindowTest, TheListShowsUpToThreeTasks)
         m_pSounds->m_Calls.clear();
         Tasks().ShowNewTask(std::vector<std::string>(all.begin(), all.begin() + count), true, 0, 0);
         EXPECT_TRUE(Tasks().IsOpen());
-        EXPECT_EQ(Text("tasks_Text"), all[0]);
-        EXPECT_EQ(Text("tasks_Text3"), count >= 3 ? all[2] : "");
+        EXPECT_EQ(Property("tasks_Text"), all[0]);
+        EXPECT_EQ(Property("tasks_Text3"), count >= 3 ? all[2] : "");
         EXPECT_TRUE(Playing(openings[count - 1]));
         EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_menu_newtask"});
         Tasks().Close();
@@ -596,7 +604,7 @@ TEST_F(TaskWindowTest, TheBannerNeedsItsOptionAndMovesOnce)
     SetOptions(0x20);
     Tasks().ShowNewTask({"Find the key"}, false, 300, 100);
     ASSERT_NE(Find("newtask_Text1"), nullptr);
-    EXPECT_EQ(Text("newtask_Text1"), "Find the key");
+    EXPECT_EQ(Property("newtask_Text1"), "Find the key");
     EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
     EXPECT_EQ(Find("newtask_back")->GetInt("Top"), 40 + 100);
     // Shown again: moved from the layout's place, not from the last one.
@@ -696,6 +704,34 @@ TEST_F(TaskWindowTest, TheBackButtonUnloadsAtOnce)
     Click("tasks_back");
     EXPECT_FALSE(Tasks().IsOpen());
     EXPECT_EQ(Find("tasks_Text"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Layouts name these objects' callbacks; a name left behind by a destroyed
+// owner would call into freed memory.
+TEST(CallbackOwners, ADestroyedOwnerLeavesNoNameRegistered)
+{
+    const struct {
+        const char* owner;
+        std::function<std::shared_ptr<void>()> make;
+    } cases[] = {
+        {"zoom frame",
+         [] { return std::make_shared<TZoomScreenFrame>("screen\\owner\\layout.xml", "field", "button", "frame"); }},
+        {"map", [] { return std::make_shared<TMap>(); }},
+        {"in-game menu", [] { return std::make_shared<TInGameMenu>(); }},
+        {"task window", [] { return std::make_shared<TTaskWindow>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const std::vector<std::string> before = hxRegisterCallback::RegisteredNames();
+        std::shared_ptr<void> owner = c.make();
+        EXPECT_GT(hxRegisterCallback::RegisteredNames().size(), before.size());
+        owner.reset();
+        EXPECT_EQ(hxRegisterCallback::RegisteredNames(), before);
+    }
 }
 
 } // namespace

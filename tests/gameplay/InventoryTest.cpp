@@ -82,13 +82,6 @@ protected:
         event.sender = sender;
         hxRegisterCallback::Run(callback, &event);
     }
-    std::string Prop(const char* widget, const char* property)
-    {
-        std::string text;
-        if (hxWidget* found = Find(widget))
-            found->GetProperty(property, text);
-        return text;
-    }
     void MouseAt(int x, int y)
     {
         m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
@@ -134,11 +127,11 @@ TEST_F(InventoryTest, AddingTwiceKeepsOneAndRemovingHidesTheWidgetAndClearsItsCl
     EXPECT_FALSE(m_pInventory->HandleMouseDown(300, 700, 0, 1));
     OpenFully();
     EXPECT_TRUE(Visible("inventory_key"));
-    EXPECT_EQ(Prop("inventory_key", "OnClickCallback"), "INVItemClicked");
+    EXPECT_EQ(Property("inventory_key", "OnClickCallback"), "INVItemClicked");
     m_pInventory->RemoveItem("inventory_key");
     m_pInventory->RemoveItem("inventory_key");
     EXPECT_FALSE(Visible("inventory_key"));
-    EXPECT_EQ(Prop("inventory_key", "OnClickCallback"), "");
+    EXPECT_EQ(Property("inventory_key", "OnClickCallback"), "");
     EXPECT_TRUE(m_pInventory->GetItems().empty());
 }
 
@@ -220,15 +213,15 @@ TEST_F(InventoryTest, TooltipSidesAndWidgetsOutsideTheSlotList)
     ASSERT_NE(label, nullptr);
     MouseAt(600, 700);
     Run("INVItemEnter", Find(Plain(3).c_str()));
-    EXPECT_EQ(Prop("GAMEMENU_itemname", "Justification"), "1");
+    EXPECT_EQ(Property("GAMEMENU_itemname", "Justification"), "1");
     EXPECT_EQ(label->GetInt("Left"), 600 - label->GetInt("Width"));
     EXPECT_EQ(label->GetInt("Top"), 700);
-    EXPECT_EQ(Prop("GAMEMENU_itemname", "Text"), "Item 3");
+    EXPECT_EQ(Property("GAMEMENU_itemname", "Text"), "Item 3");
     EXPECT_TRUE(Visible(label));
     EXPECT_EQ(Kind(), 15);
     MouseAt(300, 700);
     Run("INVItemEnter", Find(Plain(3).c_str()));
-    EXPECT_EQ(Prop("GAMEMENU_itemname", "Justification"), "-1");
+    EXPECT_EQ(Property("GAMEMENU_itemname", "Justification"), "-1");
     EXPECT_EQ(label->GetInt("Left"), 350);
     EXPECT_EQ(label->GetInt("Top"), 710);
     Run("INVItemLeave", Find(Plain(3).c_str()));
@@ -425,7 +418,7 @@ TEST_F(InventoryTest, TheThreeHudFades)
     Add(Plain(0));
     OpenFully();
     auto alpha = [&] {
-        const std::string color = Prop("GAMEMENU_coulisse2", "AnimColor");
+        const std::string color = Property("GAMEMENU_coulisse2", "AnimColor");
         return std::stoul(color, nullptr, 16) >> 24;
     };
     m_pInventory->HideHud();
@@ -616,14 +609,14 @@ TEST_F(InventoryTest, TheBoxIsWorkedStageByStageAndYieldsTheMechanism)
     EXPECT_EQ(m_pInventory->FindReadyComplexItem(), "inventory_box");
     EXPECT_FALSE(m_pInventory->IsItemFreeOfComplexUse("inventory_key"));
     OpenFully();
-    EXPECT_EQ(Prop("inventory_box", "Image"), "screen\\inventory\\inventory_box_glow");
+    EXPECT_EQ(Property("inventory_box", "Image"), "screen\\inventory\\inventory_box_glow");
 
     // A click on the bar picture opens the close-up, not the pointer.
     Run("INVItemClicked", Find("inventory_box"));
     EXPECT_EQ(m_pInventory->GetOpenComplexItem(), box);
     EXPECT_EQ(Carried(), "");
     ASSERT_NE(Find("complex_zone1_use_inventory_key"), nullptr);
-    EXPECT_EQ(Prop("complex_zone1_use_inventory_key", "Layer"), "6");
+    EXPECT_EQ(Property("complex_zone1_use_inventory_key", "Layer"), "6");
 
     // Pointer kinds over the zones.
     Run("INVCOMPLEX_MENTER", Find("complex_zone1_use_inventory_key"));
@@ -677,7 +670,7 @@ TEST_F(InventoryTest, TheBoxIsWorkedStageByStageAndYieldsTheMechanism)
     EXPECT_FALSE(m_pInventory->HintOpenComplexItem());
     EXPECT_EQ(m_pInventory->GetOpenComplexItem(), nullptr);
     Run("INVItemEnter", Find("inventory_lock_mechanism"));
-    EXPECT_EQ(Prop("GAMEMENU_itemname", "Text"), "Lock Mechanism");
+    EXPECT_EQ(Property("GAMEMENU_itemname", "Text"), "Lock Mechanism");
 }
 
 TEST_F(InventoryTest, AUseInterruptedCountsAsDoneAndReopeningShowsTheDoneStages)

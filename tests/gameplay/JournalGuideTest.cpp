@@ -124,12 +124,6 @@ protected:
         return shown;
     }
     void Run(const char* callback) { hxRegisterCallback::Run(callback, nullptr); }
-    std::string Text(const char* widget)
-    {
-        std::string text;
-        Find(widget)->GetProperty("Text", text);
-        return text;
-    }
 
     JournalScene* m_pJournalScene = nullptr;
 };
@@ -164,8 +158,8 @@ TEST_F(JournalTest, PagesTurnThroughTheFoundTasksSkippingASecondEntryOfAPage)
             Run(entry.moves[i] == 'L' ? "JOURNAL_LEFT" : "JOURNAL_RIGHT");
             EXPECT_EQ(Menu().m_iJournalPage, entry.indices[i]);
             EXPECT_EQ(PageShown(), entry.pages[i]);
-            EXPECT_EQ(Text("journal_page_No"), std::to_string(entry.indices[i] + 1));
-            EXPECT_EQ(Text("journal_pagenumber"), std::to_string(entry.indices[i] + 1));
+            EXPECT_EQ(Property("journal_page_No"), std::to_string(entry.indices[i] + 1));
+            EXPECT_EQ(Property("journal_pagenumber"), std::to_string(entry.indices[i] + 1));
         }
         Click("BookButton");
         Step(50);

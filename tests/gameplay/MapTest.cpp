@@ -72,11 +72,6 @@ protected:
     }
     TInGameMenu& Menu() { return m_app->m_InGameMenu; }
     int Tile(const char* widget) { return static_cast<int>(Find(widget)->GetFloat("TileAnimFrameIndex")); }
-    bool FadeOutPlaying()
-    {
-        const hxAnimationContainer* fade = g_pAnimationManager->Find(kFadeOut);
-        return fade != nullptr && fade->IsPlaying();
-    }
     // The pointer moved to a point of the map's background.
     void MoveTo(int x, int y)
     {
@@ -230,7 +225,7 @@ TEST_F(MapTest, TargetsWithoutAGameStateOnlyCloseTheMap)
             EXPECT_GT(Menu().m_iSelectedMapLocation, 54);
         const bool travels = entry.after != 9;
         // No fade-out without a change of state after it.
-        EXPECT_EQ(FadeOutPlaying(), travels);
+        EXPECT_EQ(Playing(kFadeOut), travels);
         EXPECT_EQ(Played("SE_CLICK_CHANGESCREEN"), travels ? 1 : 0);
         Step(60);
         EXPECT_EQ(GameApp::GetState(), entry.after);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "audio/SoundEffectManager.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
 #include "game/GameScreen.h"
 #include "game/GameTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"
@@ -311,6 +313,20 @@ protected:
             hxResumeGameTime();
     }
     static bool Visible(hxWidget* widget) { return widget != nullptr && widget->GetInt("Visible") != 0; }
+    // The widget's property as text; empty when the widget is missing.
+    std::string Property(const std::string& widget, const char* property = "Text")
+    {
+        std::string value;
+        if (hxWidget* found = Find(widget.c_str()))
+            found->GetProperty(property, value);
+        return value;
+    }
+    // The animation of that file is loaded and playing.
+    static bool Playing(const std::string& file)
+    {
+        const hxAnimationContainer* animation = g_pAnimationManager->Find(file.c_str());
+        return animation != nullptr && animation->IsPlaying();
+    }
     bool Visible(const char* name) { return Visible(Find(name)); }
     int Kind() { return m_app->m_Cursor.GetKind(); }
     std::string Carried()

@@ -15,6 +15,7 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
+#include "engine/hxEngine.h"
 #include "engine/hxRegisterCallback.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Trailer.h"
@@ -72,7 +73,7 @@ struct TrailerData {
     int fadeOutFrames = 15;
 };
 
-std::string Property(const char* name, const std::string& value)
+std::string PropertyLine(const char* name, const std::string& value)
 {
     return "    <" + std::string(name) + " value=\"" + value + "\" />\n";
 }
@@ -80,9 +81,9 @@ std::string Property(const char* name, const std::string& value)
 std::string Widget(const char* className, const std::string& name, int x, int y, int width, int height,
                    const std::string& extra)
 {
-    return "  <Widget name=\"" + name + "\" class=\"" + className + "\">\n" + Property("Left", std::to_string(x)) +
-           Property("Top", std::to_string(y)) + Property("Width", std::to_string(width)) +
-           Property("Height", std::to_string(height)) + extra + "  </Widget>\n";
+    return "  <Widget name=\"" + name + "\" class=\"" + className + "\">\n" + PropertyLine("Left", std::to_string(x)) +
+           PropertyLine("Top", std::to_string(y)) + PropertyLine("Width", std::to_string(width)) +
+           PropertyLine("Height", std::to_string(height)) + extra + "  </Widget>\n";
 }
 
 class Trailers : public SceneFixture {
@@ -125,11 +126,12 @@ protected:
         std::string layout = "<WidgetLayout version=\"1\">\n";
         layout += Widget("Bitmap", "TrailerBack", 0, 0, 1024, 680, "");
         // A font of the fixture's data.
-        const std::string label = Property("IgnoreMouseClicks", "1") + Property("FontName", "fonts\\DaisyRegular12.txt");
+        const std::string label =
+            PropertyLine("IgnoreMouseClicks", "1") + PropertyLine("FontName", "fonts\\DaisyRegular12.txt");
         layout += Widget("TextLabel", "PhraseWindow", 100, 480, 800, 40, label);
-        layout += Widget("Bitmap", "TrailerContinue", 850, 700, 150, 40, Property("Visible", "0"));
+        layout += Widget("Bitmap", "TrailerContinue", 850, 700, 150, 40, PropertyLine("Visible", "0"));
         layout += Widget("Bitmap", "TrailerSkip", 20, 700, 150, 40,
-                         Property("OnClickCallback", "TrailerSkipBtn" + std::to_string(data.id)));
+                         PropertyLine("OnClickCallback", "TrailerSkipBtn" + std::to_string(data.id)));
         for (const std::string& phrase : data.phrases) {
             layout += Widget("Bitmap", phrase, 300, 100, 400, 300, "");
             layout += Widget("TextLabel", "Phrase" + phrase, 100, 560, 800, 60, label);
@@ -187,18 +189,6 @@ protected:
                 m_pEmbedded->Update();
         }
     }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        if (hxWidget* widget = Find(name))
-            widget->GetProperty("Text", text);
-        return text;
-    }
-    bool Playing(const std::string& name)
-    {
-        const hxAnimationContainer* animation = g_pAnimationManager->Find(name.c_str());
-        return animation != nullptr && animation->IsPlaying();
-    }
 
     std::unique_ptr<TTrailer> m_pEmbedded;
     int m_iEndCalls = 0;
@@ -248,6 +238,27 @@ TEST_F(Trailers, PhrasesComeFromGroupsOfFourLines)
         }
         Frames(60);
     }
+}
+
+// 400 KB of bare line ends would be 100,000 phrases, each line held in the
+// reader's 512-byte buffer.
+TEST_F(Trailers, AHugeTextFileIsCutAtAThousandPhrasesThatKeepOnlyTheirText)
+{
+    TrailerData data;
+    data.phrases = {"A"};
+    data.text = std::string(400000, '\n');
+    data.text.replace(0, 12, "A\nKey a   \n\n");
+    TTrailer& trailer = Embedded(data);
+    m_trace.Clear();
+    trailer.Start(nullptr);
+    ASSERT_EQ(trailer.m_Phrases.size(), 1000u);
+    EXPECT_EQ(trailer.m_Phrases[0].name, "A");
+    EXPECT_EQ(trailer.m_Phrases[0].textKey, "Key a");
+    size_t held = 0;
+    for (const t_trailer_phrase& phrase : trailer.m_Phrases)
+        held += phrase.name.capacity() + phrase.textKey.capacity() + phrase.voice.capacity();
+    EXPECT_LT(held, trailer.m_Phrases.size() * 3 * 32);
+    EXPECT_EQ(CountInTrace("trailer: screen\\Trailer_01_1\\text: phrases past 1000 dropped\n"), 1);
 }
 
 TEST_F(Trailers, WithoutPhrasesEveryClickStartsTheSharedFadeOutAgain)
@@ -315,7 +326,7 @@ TEST_P(TrailerKinds, AVoicedPhraseMovesOnWhenItsVoiceEnds)
     TTrailer& trailer = Begin({});
     ASSERT_EQ(trailer.m_iCurrent, 1);
     EXPECT_TRUE(Visible("PhraseOne"));
-    EXPECT_EQ(Text("PhraseOne"), "First line");
+    EXPECT_EQ(Property("PhraseOne"), "First line");
     EXPECT_FALSE(Visible("PhraseTwo"));
     ASSERT_NE(trailer.m_iVoiceSound, 0);
     EXPECT_DOUBLE_EQ(trailer.m_fVoiceDuration, 1.5);
@@ -378,7 +389,7 @@ TEST_P(TrailerKinds, ClicksWaitForTheStartAndNoStopAnimations)
     data.noStopFrames = 60;
     TTrailer& trailer = Begin(data);
     EXPECT_EQ(trailer.m_iCurrent, 0);
-    EXPECT_EQ(Text("PhraseWindow"), "");
+    EXPECT_EQ(Property("PhraseWindow"), "");
     Click("TrailerBack");
     EXPECT_EQ(trailer.m_iCurrent, 0);
     Frames(110);
@@ -527,6 +538,28 @@ INSTANTIATE_TEST_SUITE_P(FadeOut, TrailerRestart, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Present" : "Missing";
                          });
+
+// The engine without the game (a tool, or the game already gone): a
+// stand-alone trailer leaves the game's pointer and state alone.
+TEST(TrailerWithoutGame, AStandAloneTrailerStartsAndIsSkipped)
+{
+    Platform::ScopedTraceCapture trace;
+    TestSupport::TempFolder program;
+    program.Write("screen/Trailer1/text", "One\nFirst line\n\n\n");
+    Glim::GroupFileStore::Init(program.ProgramPath());
+    hxInitEngine(nullptr, false);
+    ASSERT_EQ(GameApp::Get(), nullptr);
+    {
+        TTrailer trailer(1021, true, "", -1, "", "screen\\Trailer1", 0);
+        trailer.Start(nullptr);
+        EXPECT_EQ(trailer.m_iCurrent, 1);
+        trailer.OnSkip(nullptr);
+        EXPECT_EQ(trailer.m_iCurrent, 2);
+    }
+    hxShutdownEngine();
+    Glim::GroupFileStore::Shutdown();
+    Platform::ClearRecordedMisses();
+}
 
 } // namespace
 } // namespace SceneTest

@@ -403,4 +403,17 @@ TEST_F(ZoomFrameTest, ShowAndHideAreImmediateAndTheClosingFunctorRunsOnce)
     EXPECT_TRUE(Frame().IsCloseEnabled());
 }
 
+// Without the game there is no pointer to set; hiding still runs the
+// closing functor.
+TEST(ZoomFrameWithoutGame, HideAndThePointerCallbacksLeaveThePointerAlone)
+{
+    ASSERT_EQ(GameApp::Get(), nullptr);
+    TZoomScreenFrame frame("screen\\nogame\\layout.xml", "nogame_field", "nogame_button", "nogame_frame");
+    int closed = 0;
+    frame.SetOnCloseFunctor(std::make_unique<TestCallback>([&] { ++closed; }));
+    frame.OnFieldLeave(nullptr);
+    frame.Hide();
+    EXPECT_EQ(closed, 1);
+}
+
 } // namespace
