@@ -1267,10 +1267,14 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
             rules.mLevel[c] = colour.mLevel[c];
         }
         ByteLevels(rules);
-        for (int32_t row = 0; row < place.mHeight; ++row) {
-            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY + row) * native.mStride +
-                                 static_cast<size_t>(place.mSrcX);
-            TintOverRowAvx2(in, RowOf<uint32_t>(view, place.mDestY + row) + place.mDestX, place.mWidth, rules);
+        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
+                             static_cast<size_t>(place.mSrcX);
+        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
+        const size_t inStride = native.mStride;
+        const ptrdiff_t outPitch = view.mPitch;
+        const int32_t width = place.mWidth;
+        for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
+            TintOverRowAvx2(in, reinterpret_cast<uint32_t*>(out), width, rules);
         }
         UnlockSurface();
         return true;
