@@ -1231,29 +1231,33 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
         UnlockSurface();
         return true;
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The white draws of 32-bit pixels a row at a time: the same per-pixel
+    // rules as the run walks below (the runs class the same words). Taken
+    // before anything else is worked out: small glyphs pay for every step.
+    if (!mirrored && color.IsWhite() && native.mIndices == nullptr &&
+        (additive ? HasEightBitChannels(view) : view.mBitCount == 32) &&
+        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
+        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
+                             static_cast<size_t>(place.mSrcX);
+        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
+        const size_t inStride = native.mStride;
+        const ptrdiff_t outPitch = view.mPitch;
+        const int32_t width = place.mWidth;
+        auto row = additive ? ImageDraw::NativeAddRow : ImageDraw::NativeOverRow;
+        for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
+            row(in, reinterpret_cast<uint32_t*>(out), width);
+        }
+        UnlockSurface();
+        return true;
+    }
+#endif
     const int32_t step = mirrored ? -1 : 1;
     const ColorParts colour = PartsOf(color);
     const bool spread = view.Is565() || view.Is555();
     const uint32_t spreadMask = view.Is565() ? kSpread565 : kSpread555;
     const bool eightBitChannels = HasEightBitChannels(view);
 #if defined(__SSE2__) && defined(__x86_64__)
-    // The white draws of 32-bit pixels a row at a time: the same per-pixel
-    // rules as the run walks below (the runs class the same words).
-    if (!mirrored && colour.mWhite && native.mIndices == nullptr && (additive ? eightBitChannels : view.mBitCount == 32) &&
-        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
-        for (int32_t row = 0; row < place.mHeight; ++row) {
-            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY + row) * native.mStride +
-                                 static_cast<size_t>(place.mSrcX);
-            uint32_t* out = RowOf<uint32_t>(view, place.mDestY + row) + place.mDestX;
-            if (additive) {
-                ImageDraw::NativeAddRow(in, out, place.mWidth);
-            } else {
-                ImageDraw::NativeOverRow(in, out, place.mWidth);
-            }
-        }
-        UnlockSurface();
-        return true;
-    }
     // Tinted draws of 32-bit pixels likewise.
     if (!mirrored && !additive && !colour.mWhite && native.mIndices == nullptr && view.mBitCount == 32 &&
         ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
@@ -1263,10 +1267,14 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
             rules.mLevel[c] = colour.mLevel[c];
         }
         ByteLevels(rules);
-        for (int32_t row = 0; row < place.mHeight; ++row) {
-            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY + row) * native.mStride +
-                                 static_cast<size_t>(place.mSrcX);
-            TintOverRowAvx2(in, RowOf<uint32_t>(view, place.mDestY + row) + place.mDestX, place.mWidth, rules);
+        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
+                             static_cast<size_t>(place.mSrcX);
+        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
+        const size_t inStride = native.mStride;
+        const ptrdiff_t outPitch = view.mPitch;
+        const int32_t width = place.mWidth;
+        for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
+            TintOverRowAvx2(in, reinterpret_cast<uint32_t*>(out), width, rules);
         }
         UnlockSurface();
         return true;

@@ -382,31 +382,20 @@ std::atomic<uint64_t> gNextFailureTableId { 1 };
 
 FailureTable::FailureTable() : m_id(gNextFailureTableId.fetch_add(1)) {}
 
-FailureTable::CountBlock& FailureTable::ThreadBlock()
+FailureTable::CountBlock& FailureTable::FindThreadBlock()
 {
-    // The last table this thread counted for; ids are never reused, so a
-    // table made at the address of a gone one is not mistaken for it.
-    thread_local uint64_t cachedId = 0;
-    thread_local CountBlock* cachedBlock = nullptr;
-    if (cachedId == m_id)
-        return *cachedBlock;
     std::lock_guard lock(m_blocksMutex);
     std::unique_ptr<CountBlock>& block = m_blocks[std::this_thread::get_id()];
     if (!block)
         block = std::make_unique<CountBlock>();
-    cachedId = m_id;
-    cachedBlock = block.get();
+    tCachedId = m_id;
+    tCachedBlock = block.get();
     return *block;
 }
 
-HRESULT FailureTable::Check(DisplayCall call, uint32_t caps)
+HRESULT FailureTable::ApplyRule(DisplayCall call, uint32_t caps)
 {
     const size_t index = static_cast<size_t>(call);
-    // Only this thread writes its block.
-    std::atomic<uint32_t>& counter = ThreadBlock().calls[index];
-    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (m_activeRules.load(std::memory_order_acquire) == 0)
-        return DD_OK;
     std::lock_guard lock(m_mutex);
     Rule& rule = m_rules[index];
     if (!rule.active || rule.count == 0)

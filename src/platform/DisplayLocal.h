@@ -119,8 +119,17 @@ private:
 class FailureTable {
 public:
     FailureTable();
-    // DD_OK, or the injected failure for this call.
-    HRESULT Check(DisplayCall call, uint32_t caps = 0);
+    // DD_OK, or the injected failure for this call. Inline: it runs on every
+    // surface lock and unlock, and usually no rule is set.
+    HRESULT Check(DisplayCall call, uint32_t caps = 0)
+    {
+        // Only this thread writes its block.
+        std::atomic<uint32_t>& counter = ThreadBlock().calls[static_cast<size_t>(call)];
+        counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (m_activeRules.load(std::memory_order_acquire) == 0)
+            return DD_OK;
+        return ApplyRule(call, caps);
+    }
     void Set(DisplayCall call, HRESULT result, int32_t count, uint32_t skip, uint32_t requiredCaps);
     void Clear(DisplayCall call);
     void ClearAll();
@@ -140,7 +149,17 @@ private:
     struct CountBlock {
         std::array<std::atomic<uint32_t>, static_cast<size_t>(DisplayCall::Count)> calls {};
     };
-    CountBlock& ThreadBlock();
+    CountBlock& ThreadBlock()
+    {
+        return tCachedId == m_id ? *tCachedBlock : FindThreadBlock();
+    }
+    CountBlock& FindThreadBlock();
+    HRESULT ApplyRule(DisplayCall call, uint32_t caps);
+
+    // The last table this thread counted for; ids are never reused, so a
+    // table made at the address of a gone one is not mistaken for it.
+    static inline thread_local uint64_t tCachedId = 0;
+    static inline thread_local CountBlock* tCachedBlock = nullptr;
 
     mutable std::mutex m_mutex;
     std::array<Rule, static_cast<size_t>(DisplayCall::Count)> m_rules {};

@@ -266,7 +266,8 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
     if (m_locked)
         return DDERR_SURFACEBUSY;
     const Rect area = rect ? *rect : Bounds();
-    if (!Inside(area, Bounds()))
+    // The whole surface is inside itself unless it is empty.
+    if (rect ? !Inside(area, Bounds()) : area.IsEmpty())
         return DDERR_INVALIDRECT;
     DescribeLocked(desc);
     desc.flags |= DDSD_LPSURFACE;
