@@ -118,8 +118,7 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The reader hands each line back in a 512-byte buffer; a phrase keeps
-// only its text.
+// Trimming leaves the spaces' room behind; a phrase keeps only its text.
 std::string ReadTextLine(Glim::GroupFileStore::Handle* handle, bool trimRight)
 {
     std::string line = Glim::GroupFileStore::ReadLine(handle);

@@ -623,19 +623,31 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
         return;
     }
     if (!fastStretch) {
-        // Smoothed once into a picture of the clipped size, then drawn as an image.
-        const Rect placed(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight);
-        MemoryImage* smoothed = FindSmoothed(*source, srcRect, placed, clipped, NativeFormat());
+        // Smoothed once into a picture, then drawn as an image.
+        Rect size = clipped;
+        Rect placed(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight);
+        Rect part(0, 0, clipped.mWidth, clipped.mHeight);
+        const Rect whole(0, 0, destRect.mWidth, destRect.mHeight);
+        if (destRect.mWidth == srcRect.mWidth && destRect.mHeight == srcRect.mHeight &&
+            KeepablePixels(*source, whole) != nullptr) {
+            // At its own size each smoothed pixel comes from its source pixel
+            // alone, so a clipped draw takes its part of the whole picture: a
+            // particle crossing the edge of the screen makes no new picture.
+            size = whole;
+            placed = whole;
+            part = Rect(clipped.mX - destRect.mX, clipped.mY - destRect.mY, clipped.mWidth, clipped.mHeight);
+        }
+        MemoryImage* smoothed = FindSmoothed(*source, srcRect, placed, size, NativeFormat());
         std::unique_ptr<MemoryImage> fresh;
         if (smoothed == nullptr) {
             // A picture that may be kept outlives the host the display lends.
-            fresh = MemoryImage::Create(clipped.mWidth, clipped.mHeight,
-                                        KeepablePixels(*source, clipped) != nullptr ? nullptr : mHost);
-            fresh->MemoryImage::DrawImageStretched(source, placed, srcRect, Rect(0, 0, clipped.mWidth, clipped.mHeight),
+            fresh = MemoryImage::Create(size.mWidth, size.mHeight,
+                                        KeepablePixels(*source, size) != nullptr ? nullptr : mHost);
+            fresh->MemoryImage::DrawImageStretched(source, placed, srcRect, Rect(0, 0, size.mWidth, size.mHeight),
                                                    Color::White(), kDrawModeNormal, false);
-            smoothed = KeepSmoothed(*source, srcRect, placed, clipped, NativeFormat(), fresh);
+            smoothed = KeepSmoothed(*source, srcRect, placed, size, NativeFormat(), fresh);
         }
-        DrawImage(smoothed, clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, drawMode);
+        DrawImage(smoothed, clipped.mX, clipped.mY, part, color, drawMode);
         return;
     }
     if (auto* surfaceSource = AsSurface(source);

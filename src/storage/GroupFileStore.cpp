@@ -546,32 +546,30 @@ std::string ReadLine(Handle* handle)
     if (!handle)
         return {};
     const uint64_t start = handle->position;
-    std::string line(kLineLength, '\0');
-    line.resize(Read(line.data(), handle, kLineLength));
-    const bool filled = line.size() == kLineLength;
-
-    uint64_t lineLength = line.size();   // bytes before the '\n', or all of them
-    size_t newline = line.find('\n');
-    if (newline != std::string::npos) {
-        lineLength = newline;
-        line.resize(newline);
-    } else if (filled) {
+    // Read on the stack and return a copy of the line alone: a caller that
+    // keeps lines must not hold a full buffer for each.
+    char buffer[kLineLength];
+    const size_t got = Read(buffer, handle, sizeof buffer);
+    const void* newline = std::memchr(buffer, '\n', got);
+    size_t kept = newline ? static_cast<size_t>(static_cast<const char*>(newline) - buffer) : got;
+    uint64_t lineLength = kept;   // bytes before the '\n', or all of them
+    while (kept > 0 && buffer[kept - 1] == '\r')
+        --kept;
+    std::string line(buffer, kept);
+    if (!newline && got == kLineLength) {
         // The rest of a long line is skipped, not returned.
-        char scratch[kLineLength];
         for (;;) {
-            size_t got = Read(scratch, handle, sizeof scratch);
-            if (got == 0)
+            size_t more = Read(buffer, handle, sizeof buffer);
+            if (more == 0)
                 break;
-            const void* end = std::memchr(scratch, '\n', got);
+            const void* end = std::memchr(buffer, '\n', more);
             if (end) {
-                lineLength += static_cast<size_t>(static_cast<const char*>(end) - scratch);
+                lineLength += static_cast<size_t>(static_cast<const char*>(end) - buffer);
                 break;
             }
-            lineLength += got;
+            lineLength += more;
         }
     }
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
     handle->position = static_cast<uint32_t>(std::min<uint64_t>(start + lineLength + 1, handle->size));
     return line;
 }

@@ -258,6 +258,57 @@ TEST(DDTransformStretch, SurfaceSourceIsStretchedByTheBlitter) {
     EXPECT_EQ(blitted->mPixels, nullptr);
 }
 
+// --- Smoothed stretches at the source's own size: a clip only cuts the
+// draw, it never changes a pixel inside. Cut from every side and corner by
+// 1 to 15 pixels, against the same draw unclipped. ---
+
+TEST(DDTransformStretch, OwnSizeSmoothDrawCutByTheClipKeepsItsPixels) {
+    constexpr int32_t kSize = 40;
+    constexpr int32_t kAt = 12;
+    constexpr int32_t kSource = 16;
+    std::vector<uint32_t> texels(kSource * kSource);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const uint32_t alpha = i % 7 == 0 ? 0x00u : static_cast<uint32_t>(0x30 + (i * 37) % 0xD0);
+        texels[i] = (alpha << 24) | static_cast<uint32_t>((0x1F2E3D + i * 0x050709) & 0xFFFFFF);
+    }
+    auto source = GraphicsTest::MakeImage(kSource, kSource, texels);
+    const Rect dest(kAt, kAt, kSource, kSource);
+    const Rect all(0, 0, kSize, kSize);
+    std::vector<Rect> clips;
+    for (int32_t cut = 1; cut < kSource; ++cut) {
+        clips.emplace_back(kAt + cut, 0, kSize, kSize);                     // left
+        clips.emplace_back(0, 0, kAt + kSource - cut, kSize);               // right
+        clips.emplace_back(0, kAt + cut, kSize, kSize);                     // top
+        clips.emplace_back(0, 0, kSize, kAt + kSource - cut);               // bottom
+        clips.emplace_back(kAt + cut, kAt + kSource - cut, kSize, kSize);   // bottom left
+        clips.emplace_back(0, 0, kAt + cut, kAt + kSource - cut);           // top right
+    }
+    for (const Format& format : {kXrgb, k565, k444}) {
+        WindowedDisplay display(format.mFormat);
+        const uint32_t background = RawOf(format.mFormat, 0xFF5A7A3A);
+        for (const auto& [color, mode] : {std::pair{Color::White(), kNormal}, std::pair{kTint, kAdditive}}) {
+            auto whole = display.MakeTarget(kSize, kSize, background);
+            whole->DrawImageStretched(source.get(), dest, Rect(0, 0, kSource, kSource), all, color, mode, false);
+            const std::vector<uint32_t> expected = RawPixels(*whole);
+            for (const Rect& clip : clips) {
+                auto cut = display.MakeTarget(kSize, kSize, background);
+                cut->DrawImageStretched(source.get(), dest, Rect(0, 0, kSource, kSource), clip, color, mode, false);
+                const std::vector<uint32_t> raw = RawPixels(*cut);
+                for (int32_t y = 0; y < kSize; ++y) {
+                    for (int32_t x = 0; x < kSize; ++x) {
+                        const bool inside = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
+                                            y < clip.mY + clip.mHeight;
+                        const size_t at = static_cast<size_t>(y) * kSize + static_cast<size_t>(x);
+                        ASSERT_EQ(raw[at], inside ? expected[at] : background)
+                            << format.mName << " mode " << mode << ", clip " << clip.mX << "," << clip.mY << " "
+                            << clip.mWidth << "x" << clip.mHeight << " at (" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // --- Clipping guard bands: every clip-taking draw aimed past all four sides
 // of a clip that leaves a border of untouched pixels. ---
 

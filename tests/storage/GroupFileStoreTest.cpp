@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -281,8 +282,12 @@ TEST_F(GroupFileStoreTest, ReadLineSplitsCutsAndSkips)
     for (size_t i = 0; i < cases.size(); ++i) {
         Store::HandlePtr handle = Store::Open("lines\\" + std::to_string(i) + ".txt");
         ASSERT_TRUE(handle);
-        for (const std::string& line : cases[i].lines)
-            EXPECT_EQ(Store::ReadLine(handle.get()), line) << "case " << i;
+        for (const std::string& line : cases[i].lines) {
+            const std::string got = Store::ReadLine(handle.get());
+            EXPECT_EQ(got, line) << "case " << i;
+            // A kept short line must not hold a whole line buffer.
+            EXPECT_LE(got.capacity(), std::max<size_t>(got.size(), 32)) << "case " << i;
+        }
         EXPECT_EQ(Store::Tell(handle.get()), Store::Size(handle.get())) << "case " << i;
         EXPECT_EQ(Store::ReadLine(handle.get()), "") << "case " << i;
         EXPECT_EQ(Store::Tell(handle.get()), Store::Size(handle.get())) << "case " << i;
