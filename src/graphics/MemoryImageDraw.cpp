@@ -469,9 +469,23 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(sa, zero));
 }
 
-// OverTinted8 when every destination alpha is 255: the weight is sa itself
-// and the out alpha 255. A pixel with sa = 0 comes out as the destination
-// (no source part, inv = 256), so it needs no blend.
+// OverTinted8's channel arithmetic over opaque pixels, four pixels in 16-bit
+// lanes with their weights w16 (the weight is sa itself). Clearing blue's
+// lane of the tint for the low product stands for masking that product.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintOntoOpaque16(__m256i s16, __m256i d16,
+                                                                                     __m256i w16, __m256i tint) {
+    const __m256i redGreenTint = _mm256_and_si256(tint, _mm256_set1_epi64x(0x0000FFFFFFFF0000LL));
+    const __m256i p = _mm256_mullo_epi16(s16, w16);
+    const __m256i high = _mm256_mulhi_epu16(p, tint);
+    const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(p, redGreenTint), 8);
+    const __m256i kept = _mm256_srli_epi16(
+        _mm256_add_epi16(low, _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(256), w16))), 8);
+    return _mm256_min_epu16(_mm256_add_epi16(high, kept), _mm256_set1_epi16(255));
+}
+
+// OverTinted8 when every destination alpha is 255: the out alpha is 255 and
+// a pixel with sa = 0 comes out as the destination (no source part,
+// inv = 256), so it needs no blend.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintOntoOpaque8(__m256i s, __m256i d, __m256i tint,
                                                                                     __m256i sa) {
     const __m256i zero = _mm256_setzero_si256();
@@ -481,24 +495,37 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, 8, -128, 12, -128, 12, -128, 12, -128, 12,
                                               -128, 8, -128, 8, -128, 8, -128, 8, -128, 12, -128, 12, -128, 12, -128,
                                               12, -128);
-    const __m256i k256 = _mm256_set1_epi16(256);
-    const __m256i redGreen = _mm256_set1_epi64x(0x0000FFFFFFFF0000LL);
-    // The channel arithmetic of OverTinted8.
-    auto half = [&](__m256i s16, __m256i d16, __m256i w16) __attribute__((target("avx2"), always_inline)) {
-        const __m256i p = _mm256_mullo_epi16(s16, w16);
-        const __m256i high = _mm256_mulhi_epu16(p, tint);
-        const __m256i low = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(p, tint), 8), redGreen);
-        const __m256i kept =
-            _mm256_srli_epi16(_mm256_add_epi16(low, _mm256_mullo_epi16(d16, _mm256_sub_epi16(k256, w16))), 8);
-        return _mm256_min_epu16(_mm256_add_epi16(high, kept), _mm256_set1_epi16(255));
-    };
-    const __m256i lo =
-        half(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(sa, spreadLo));
-    const __m256i hi =
-        half(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(sa, spreadHi));
+    const __m256i lo = TintOntoOpaque16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                                        _mm256_shuffle_epi8(sa, spreadLo), tint);
+    const __m256i hi = TintOntoOpaque16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                                        _mm256_shuffle_epi8(sa, spreadHi), tint);
     // Every lane is at most 255 after the clamp, so the alpha byte can be
     // set without clearing it first.
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// TintOntoOpaque8 for four pixels, all in one register of 16-bit lanes
+// (a glyph row's last four costs half a block); sa in 16-bit arithmetic,
+// where colour alpha x a + 1 + (x >> 8) still fits. colorAlpha16 is the
+// colour alpha in every 16-bit lane.
+template <bool kOpaqueColour>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i TintOntoOpaque4(__m128i s, __m128i d, __m256i tint,
+                                                                                    __m256i colorAlpha16) {
+    const __m256i s16 = _mm256_cvtepu8_epi16(s);
+    // Each pixel's alpha (its fourth 16-bit lane) over all four lanes.
+    const __m256i spread = _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14,
+                                            -128, 6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128,
+                                            14, -128);
+    __m256i sa = _mm256_shuffle_epi8(s16, spread);
+    if constexpr (!kOpaqueColour) {
+        const __m256i x = _mm256_mullo_epi16(colorAlpha16, sa);
+        sa = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
+                               8);
+    }
+    const __m256i mixed = TintOntoOpaque16(s16, _mm256_cvtepu8_epi16(d), sa, tint);
+    // Pixels 0-1 are in the low 64 bits of each 128-bit lane after the pack.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, mixed), 0x08);
+    return _mm_or_si128(_mm256_castsi256_si128(packed), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
 // A tinted "over" of a rectangle. Blocks over opaque pixels take
@@ -525,9 +552,25 @@ __attribute__((target("avx2"))) void CopyOverTintedAvx2(const uint32_t* in, size
         return TintOntoOpaque8(s, d, tint, sa);
     };
     const bool shortRows = width > 8 && width < 32 && width % 8 != 0;
+    // Rows ending in four pixels or fewer past their blocks end in one
+    // group of four when those are over opaque pixels.
+    const bool endInFour = width % 8 <= 4;
+    const __m256i alpha16 = _mm256_set1_epi16(static_cast<int16_t>(colorAlpha));
     for (int32_t row = 0; row < height; ++row, in += inStride, out += outStride) {
         if (shortRows) {
-            ShortRowWithOverlappingEnd(in, out, width, overTinted);
+            const __m128i lastTarget = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + width - 4));
+            if (!endInFour || !_mm_testc_si128(lastTarget, _mm256_castsi256_si128(alphaBits))) {
+                ShortRowWithOverlappingEnd(in, out, width, overTinted);
+                continue;
+            }
+            const __m128i lastSource = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + width - 4));
+            for (int32_t i = 0; i + 8 <= width; i += 8) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+                __m256i* target = reinterpret_cast<__m256i*>(out + i);
+                _mm256_storeu_si256(target, overTinted(s, _mm256_loadu_si256(target)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4),
+                             TintOntoOpaque4<kOpaqueColour>(lastSource, lastTarget, tint, alpha16));
             continue;
         }
         int32_t i = 0;
