@@ -427,7 +427,8 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
 // A tinted "over" of eight pixels (CopyOverTinted's arithmetic, alphas in
 // 32-bit lanes, channels in 16-bit lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
 // from the "over" rule (the weight from the table, padded for the last
-// entry), channels clamped at 255; sa = 0 keeps the destination.
+// entry), channels clamped at 255; sa = 0 keeps the destination. Blocks
+// over opaque pixels only take TintOntoOpaque8.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k255 = _mm256_set1_epi32(255);
@@ -437,17 +438,12 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     const __m256i x = _mm256_mullo_epi16(colorAlpha, _mm256_srli_epi32(s, 24));
     const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
     const __m256i da = _mm256_srli_epi32(d, 24);
-    // Over opaque pixels the weight is sa itself and the out alpha 255.
-    __m256i w = sa;
-    __m256i outAlpha = k255;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, k255)) != -1) {
-        const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
-        outAlpha = _mm256_add_epi32(
-            da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
-        w = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
-                                                    _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
-                             _mm256_set1_epi32(0xFFFF));
-    }
+    const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
+    const __m256i outAlpha =
+        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
+    const __m256i w = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
+                                                              _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
+                                       _mm256_set1_epi32(0xFFFF));
     const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
     // The channels in 16-bit lanes, four pixels a half. With P = s_c x w
     // (below 2^16) and P x t = H x 2^16 + L, red and green are
@@ -473,37 +469,129 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(sa, zero));
 }
 
-__attribute__((target("avx2"))) void CopyOverTintedRowAvx2(const uint32_t* in, uint32_t* out, int32_t width,
-                                                           uint32_t red, uint32_t green, uint32_t blue,
-                                                           uint32_t colorAlpha) {
+// OverTinted8's channel arithmetic over opaque pixels, four pixels in 16-bit
+// lanes with their weights w16 (the weight is sa itself). Clearing blue's
+// lane of the tint for the low product stands for masking that product.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintOntoOpaque16(__m256i s16, __m256i d16,
+                                                                                     __m256i w16, __m256i tint) {
+    const __m256i redGreenTint = _mm256_and_si256(tint, _mm256_set1_epi64x(0x0000FFFFFFFF0000LL));
+    const __m256i p = _mm256_mullo_epi16(s16, w16);
+    const __m256i high = _mm256_mulhi_epu16(p, tint);
+    const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(p, redGreenTint), 8);
+    const __m256i kept = _mm256_srli_epi16(
+        _mm256_add_epi16(low, _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(256), w16))), 8);
+    return _mm256_min_epu16(_mm256_add_epi16(high, kept), _mm256_set1_epi16(255));
+}
+
+// OverTinted8 when every destination alpha is 255: the out alpha is 255 and
+// a pixel with sa = 0 comes out as the destination (no source part,
+// inv = 256), so it needs no blend.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintOntoOpaque8(__m256i s, __m256i d, __m256i tint,
+                                                                                    __m256i sa) {
+    const __m256i zero = _mm256_setzero_si256();
+    // sa (below 256) spread over the four 16-bit lanes of its pixel.
+    const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, 0, -128, 4, -128, 4, -128, 4, -128, 4, -128,
+                                              0, -128, 0, -128, 0, -128, 0, -128, 4, -128, 4, -128, 4, -128, 4, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, 8, -128, 12, -128, 12, -128, 12, -128, 12,
+                                              -128, 8, -128, 8, -128, 8, -128, 8, -128, 12, -128, 12, -128, 12, -128,
+                                              12, -128);
+    const __m256i lo = TintOntoOpaque16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                                        _mm256_shuffle_epi8(sa, spreadLo), tint);
+    const __m256i hi = TintOntoOpaque16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                                        _mm256_shuffle_epi8(sa, spreadHi), tint);
+    // Every lane is at most 255 after the clamp, so the alpha byte can be
+    // set without clearing it first.
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// TintOntoOpaque8 for four pixels, all in one register of 16-bit lanes
+// (a glyph row's last four costs half a block); sa in 16-bit arithmetic,
+// where colour alpha x a + 1 + (x >> 8) still fits. colorAlpha16 is the
+// colour alpha in every 16-bit lane.
+template <bool kOpaqueColour>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i TintOntoOpaque4(__m128i s, __m128i d, __m256i tint,
+                                                                                    __m256i colorAlpha16) {
+    const __m256i s16 = _mm256_cvtepu8_epi16(s);
+    // Each pixel's alpha (its fourth 16-bit lane) over all four lanes.
+    const __m256i spread = _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14,
+                                            -128, 6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128,
+                                            14, -128);
+    __m256i sa = _mm256_shuffle_epi8(s16, spread);
+    if constexpr (!kOpaqueColour) {
+        const __m256i x = _mm256_mullo_epi16(colorAlpha16, sa);
+        sa = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
+                               8);
+    }
+    const __m256i mixed = TintOntoOpaque16(s16, _mm256_cvtepu8_epi16(d), sa, tint);
+    // Pixels 0-1 are in the low 64 bits of each 128-bit lane after the pack.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, mixed), 0x08);
+    return _mm_or_si128(_mm256_castsi256_si128(packed), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// A tinted "over" of a rectangle. Blocks over opaque pixels take
+// TintOntoOpaque8; with an opaque colour sa is the source alpha itself
+// (255 x a / 255 rounds to a).
+template <bool kOpaqueColour>
+__attribute__((target("avx2"))) void CopyOverTintedAvx2(const uint32_t* in, size_t inStride, uint32_t* out,
+                                                        size_t outStride, int32_t width, int32_t height, uint32_t red,
+                                                        uint32_t green, uint32_t blue, uint32_t colorAlpha) {
     // Per pixel blue, green, red (and 0 for alpha) in 16-bit lanes.
     const __m256i tint = _mm256_set1_epi64x(static_cast<long long>(blue | green << 16 | uint64_t{red} << 32));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(colorAlpha));
-    int32_t i = 0;
-    if (width > 8 && width < 32 && width % 8 != 0) {
-        auto overTinted = [&](__m256i s, __m256i d) __attribute__((target("avx2"), always_inline)) {
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    auto overTinted = [&](__m256i s, __m256i d) __attribute__((target("avx2"), always_inline)) {
+        if (!_mm256_testc_si256(d, alphaBits)) {
             return OverTinted8(s, d, tint, alpha);
-        };
-        ShortRowWithOverlappingEnd(in, out, width, overTinted);
-        return;
-    }
-    for (; i + 8 <= width; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        if (_mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {
+        }
+        __m256i sa = _mm256_srli_epi32(s, 24);
+        if constexpr (!kOpaqueColour) {
+            const __m256i x = _mm256_mullo_epi16(alpha, sa);
+            sa = _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+        }
+        return TintOntoOpaque8(s, d, tint, sa);
+    };
+    const bool shortRows = width > 8 && width < 32 && width % 8 != 0;
+    // Rows ending in four pixels or fewer past their blocks end in one
+    // group of four when those are over opaque pixels.
+    const bool endInFour = width % 8 <= 4;
+    const __m256i alpha16 = _mm256_set1_epi16(static_cast<int16_t>(colorAlpha));
+    for (int32_t row = 0; row < height; ++row, in += inStride, out += outStride) {
+        if (shortRows) {
+            const __m128i lastTarget = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + width - 4));
+            if (!endInFour || !_mm_testc_si128(lastTarget, _mm256_castsi256_si128(alphaBits))) {
+                ShortRowWithOverlappingEnd(in, out, width, overTinted);
+                continue;
+            }
+            const __m128i lastSource = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + width - 4));
+            for (int32_t i = 0; i + 8 <= width; i += 8) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+                __m256i* target = reinterpret_cast<__m256i*>(out + i);
+                _mm256_storeu_si256(target, overTinted(s, _mm256_loadu_si256(target)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4),
+                             TintOntoOpaque4<kOpaqueColour>(lastSource, lastTarget, tint, alpha16));
             continue;
         }
-        __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        _mm256_storeu_si256(target, OverTinted8(s, _mm256_loadu_si256(target), tint, alpha));
-    }
-    if (i < width) {
-        const __m256i lanes = FirstLanes(width - i);
-        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
-        int* target = reinterpret_cast<int*>(out + i);
-        // Lanes past the row read as opaque black, so that a row over opaque
-        // pixels keeps the weights without a table lookup.
-        const __m256i d = _mm256_or_si256(_mm256_maskload_epi32(target, lanes),
-                                          _mm256_andnot_si256(lanes, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
-        _mm256_maskstore_epi32(target, lanes, OverTinted8(s, d, tint, alpha));
+        int32_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            if (_mm256_testz_si256(s, alphaBits)) {
+                continue;
+            }
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(target, overTinted(s, _mm256_loadu_si256(target)));
+        }
+        if (i < width) {
+            const __m256i lanes = FirstLanes(width - i);
+            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
+            int* target = reinterpret_cast<int*>(out + i);
+            // Lanes past the row read as opaque black, so that a row over
+            // opaque pixels stays on the opaque path.
+            const __m256i d =
+                _mm256_or_si256(_mm256_maskload_epi32(target, lanes), _mm256_andnot_si256(lanes, alphaBits));
+            _mm256_maskstore_epi32(target, lanes, overTinted(s, d));
+        }
     }
 }
 
@@ -750,17 +838,18 @@ void CopyOverTinted(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* ds
 #if defined(__SSE2__) && defined(__x86_64__)
     const bool avx2 = HasAvx2();
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+    if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+        if (avx2) {
+            const auto copy = colorAlpha == 255 ? CopyOverTintedAvx2<true> : CopyOverTintedAvx2<false>;
+            copy(fetch.mPixels + srcFirst, srcStride, dst, dstStride, width, height, red, green, blue, colorAlpha);
+            return;
+        }
+    }
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
-#if defined(__SSE2__) && defined(__x86_64__)
-        if constexpr (std::is_same_v<Fetch, DirectFetch>) {
-            if (avx2) {
-                CopyOverTintedRowAvx2(fetch.mPixels + rowStart, out, width, red, green, blue, colorAlpha);
-                continue;
-            }
-        }
-#endif
         for (int32_t i = 0; i < width; ++i) {
             const uint32_t s = fetch(rowStart + static_cast<size_t>(i));
             const uint32_t sa = colorAlpha * (s >> 24) / 255;

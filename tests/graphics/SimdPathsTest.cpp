@@ -160,6 +160,28 @@ TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
     }
 }
 
+// Text colours: tinted draws of glyph-like sources, mostly with an opaque
+// colour (its own vector path), onto opaque and layered destinations.
+TEST(SimdPaths, TintedDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(4);
+    constexpr int32_t kSourceWidth = 80;
+    constexpr int32_t kSourceHeight = 6;
+    for (int n = 0; n < 240; ++n) {
+        const Trial t = RandomTrial(random);
+        const AlphaMix destMix = n % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSourceWidth, kSourceHeight,
+                                RunPixels(random, kSourceWidth * kSourceHeight, AlphaMix::Sprite, 1 + n % 6));
+        const int32_t alpha = n % 4 == 3 ? static_cast<int32_t>(1 + random() % 254) : 255;
+        const Color color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                          static_cast<int32_t>(random() % 256), alpha);
+        const Rect from(t.srcX, t.srcY, t.width, t.height);
+        ExpectLevelsAgree(
+            dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, color, 0); },
+            "tinted draw " + std::to_string(n));
+    }
+}
+
 // Rotated bilinear draws: white, tinted and additive, onto opaque pictures
 // and layers, at random angles, places and source rectangles.
 TEST(SimdPaths, RotatedDrawsAgreeWithTheScalarLoop) {
