@@ -513,7 +513,7 @@ void ByteLevels(TintRowRules& rules) {
 }
 
 // The weight 256 - a k / 255 in 16-bit lanes from alphas a in 16-bit lanes
-// (a k and a k + 1 + (a k >> 8) fit there). With an opaque colour (k = 255)
+// (a k and a k + 1 + (a k >> 8) fit there; a lane of 0 gives 256). With an opaque colour (k = 255)
 // it is 256 - a, and 0 for a = 255: Opaque's scaled source is Partial with
 // no destination part, so no second result and blend are needed.
 template <bool kOpaqueColour>
@@ -529,23 +529,23 @@ template <bool kOpaqueColour>
     }
 }
 
-// TintOver8 for byte channels, eight pixels.
+// TintOver8 for byte channels, eight pixels. The weights are worked out
+// once in 32-bit lanes and spread over each pixel's four 16-bit lanes.
 template <bool kOpaqueColour>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintBytes8(__m256i n, __m256i d, __m256i levels,
                                                                                __m256i channels, __m256i k16) {
     const __m256i zero = _mm256_setzero_si256();
-    // Each pixel's alpha (byte 3) over the four 16-bit lanes of its channels.
-    const __m256i spreadLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128,
-                                              3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
-    const __m256i spreadHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15,
-                                              -128, 11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15,
-                                              -128, 15, -128);
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
+                                              5, 4, 5, 4, 5, 4, 5);
+    const __m256i spreadHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                                              8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m256i a = _mm256_srli_epi32(n, 24);
+    const __m256i w = TintWeight16<kOpaqueColour>(a, k16);
     const __m256i lo = TintBytes16(_mm256_unpacklo_epi8(n, zero), _mm256_unpacklo_epi8(d, zero),
-                                   TintWeight16<kOpaqueColour>(_mm256_shuffle_epi8(n, spreadLo), k16), levels);
+                                   _mm256_shuffle_epi8(w, spreadLo), levels);
     const __m256i hi = TintBytes16(_mm256_unpackhi_epi8(n, zero), _mm256_unpackhi_epi8(d, zero),
-                                   TintWeight16<kOpaqueColour>(_mm256_shuffle_epi8(n, spreadHi), k16), levels);
-    const __m256i keep = _mm256_cmpeq_epi32(_mm256_srli_epi32(n, 24), zero);
-    return _mm256_blendv_epi8(_mm256_and_si256(_mm256_packus_epi16(lo, hi), channels), d, keep);
+                                   _mm256_shuffle_epi8(w, spreadHi), levels);
+    return _mm256_blendv_epi8(_mm256_and_si256(_mm256_packus_epi16(lo, hi), channels), d, _mm256_cmpeq_epi32(a, zero));
 }
 
 // TintBytes8 for four pixels, all in one register of 16-bit lanes (a glyph
