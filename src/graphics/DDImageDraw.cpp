@@ -465,29 +465,7 @@ void ByteLevels(TintRowRules& rules) {
         _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(ak, _mm256_set1_epi32(1)), _mm256_srli_epi32(ak, 8)), 8));
     __m256i partial;
     __m256i scaled;
-    if (rules.mByteChannels) {
-        // Each channel's rule on its byte is bits 8..15 of
-        // d_c x w + n_c x level (the 32-bit products lose what lies above
-        // bit 15 alike), so the bytes go in 16-bit lanes, four pixels a half.
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i levels = _mm256_set1_epi64x(static_cast<long long>(rules.mByteLevels));
-        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-        auto half = [&](__m256i n16, __m256i d16, __m256i w16, __m256i& scaledHalf)
-                        __attribute__((target("avx2"), always_inline)) {
-            const __m256i fromSource = _mm256_mullo_epi16(n16, levels);
-            scaledHalf = _mm256_srli_epi16(fromSource, 8);
-            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d16, w16), fromSource), 8);
-        };
-        __m256i scaledLo;
-        __m256i scaledHi;
-        const __m256i lo = half(_mm256_unpacklo_epi8(n, zero), _mm256_unpacklo_epi8(d, zero),
-                                _mm256_unpacklo_epi32(w2, w2), scaledLo);
-        const __m256i hi = half(_mm256_unpackhi_epi8(n, zero), _mm256_unpackhi_epi8(d, zero),
-                                _mm256_unpackhi_epi32(w2, w2), scaledHi);
-        const __m256i channels = _mm256_set1_epi32(static_cast<int>(rules.mChannelBytes));
-        partial = _mm256_and_si256(_mm256_packus_epi16(lo, hi), channels);
-        scaled = _mm256_and_si256(_mm256_packus_epi16(scaledLo, scaledHi), channels);
-    } else if (rules.mGrey) {
+    if (rules.mGrey) {
         const __m256i level = _mm256_set1_epi32(static_cast<int>(rules.mLevel[0]));
         const __m256i rbMask = _mm256_set1_epi32(0xFF00FF);
         const __m256i gMask = _mm256_set1_epi32(0xFF00);
@@ -524,6 +502,128 @@ void ByteLevels(TintRowRules& rules) {
         result = _mm256_blendv_epi8(partial, scaled, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)));
     }
     return _mm256_blendv_epi8(result, d, _mm256_cmpeq_epi32(a, _mm256_setzero_si256()));
+}
+
+// The tinted rule with each channel a whole byte, four pixels in 16-bit
+// lanes with their weights w16: bits 8..15 of d_c x w + n_c x level (the
+// scalar rule's 32-bit products lose what lies above bit 15 alike).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintBytes16(__m256i n16, __m256i d16, __m256i w16,
+                                                                                __m256i levels) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d16, w16), _mm256_mullo_epi16(n16, levels)), 8);
+}
+
+// The weight 256 - a k / 255 in 16-bit lanes from alphas a in 16-bit lanes
+// (a k and a k + 1 + (a k >> 8) fit there; a lane of 0 gives 256). With an opaque colour (k = 255)
+// it is 256 - a, and 0 for a = 255: Opaque's scaled source is Partial with
+// no destination part, so no second result and blend are needed.
+template <bool kOpaqueColour>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintWeight16(__m256i a16, __m256i k16) {
+    if constexpr (kOpaqueColour) {
+        return _mm256_add_epi16(_mm256_sub_epi16(_mm256_set1_epi16(256), a16),
+                                _mm256_cmpeq_epi16(a16, _mm256_set1_epi16(255)));
+    } else {
+        const __m256i ak = _mm256_mullo_epi16(a16, k16);
+        return _mm256_sub_epi16(
+            _mm256_set1_epi16(256),
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(ak, _mm256_set1_epi16(1)), _mm256_srli_epi16(ak, 8)), 8));
+    }
+}
+
+// TintOver8 for byte channels, eight pixels. The weights are worked out
+// once in 32-bit lanes and spread over each pixel's four 16-bit lanes.
+template <bool kOpaqueColour>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i TintBytes8(__m256i n, __m256i d, __m256i levels,
+                                                                               __m256i channels, __m256i k16) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
+                                              5, 4, 5, 4, 5, 4, 5);
+    const __m256i spreadHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                                              8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m256i a = _mm256_srli_epi32(n, 24);
+    const __m256i w = TintWeight16<kOpaqueColour>(a, k16);
+    const __m256i lo = TintBytes16(_mm256_unpacklo_epi8(n, zero), _mm256_unpacklo_epi8(d, zero),
+                                   _mm256_shuffle_epi8(w, spreadLo), levels);
+    const __m256i hi = TintBytes16(_mm256_unpackhi_epi8(n, zero), _mm256_unpackhi_epi8(d, zero),
+                                   _mm256_shuffle_epi8(w, spreadHi), levels);
+    return _mm256_blendv_epi8(_mm256_and_si256(_mm256_packus_epi16(lo, hi), channels), d, _mm256_cmpeq_epi32(a, zero));
+}
+
+// TintBytes8 for four pixels, all in one register of 16-bit lanes (a glyph
+// row's last four cost half a block).
+template <bool kOpaqueColour>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128i TintBytes4(__m128i n, __m128i d, __m256i levels,
+                                                                               __m128i channels, __m256i k16) {
+    const __m256i n16 = _mm256_cvtepu8_epi16(n);
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i mixed = TintBytes16(n16, _mm256_cvtepu8_epi16(d),
+                                      TintWeight16<kOpaqueColour>(_mm256_shuffle_epi8(n16, spread), k16), levels);
+    // Pixels 0-1 are in the low 64 bits of each 128-bit lane after the pack.
+    const __m128i packed =
+        _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, mixed), 0x08));
+    const __m128i keep = _mm_cmpeq_epi32(_mm_srli_epi32(n, 24), _mm_setzero_si128());
+    return _mm_blendv_epi8(_mm_and_si128(packed, channels), d, keep);
+}
+
+// The tinted rows of a rectangle with byte channels. Blocks whose alphas
+// are all 0 keep their pixels and are not written.
+template <bool kOpaqueColour>
+__attribute__((target("avx2"))) void TintBytesAvx2(const uint32_t* native, size_t nativeStride, uint8_t* outRow,
+                                                   ptrdiff_t outPitch, int32_t width, int32_t height,
+                                                   const TintRowRules& rules) {
+    const __m256i levels = _mm256_set1_epi64x(static_cast<long long>(rules.mByteLevels));
+    const __m256i channels = _mm256_set1_epi32(static_cast<int>(rules.mChannelBytes));
+    const __m256i k16 = _mm256_set1_epi16(static_cast<int16_t>(rules.mK));
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    auto block = [&](const uint32_t* in, uint32_t* out, __m256i d) __attribute__((target("avx2"), always_inline)) {
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        if (!_mm256_testz_si256(n, alphaBits)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                TintBytes8<kOpaqueColour>(n, d, levels, channels, k16));
+        }
+    };
+    // Short rows end in one group of eight or of four (past their blocks),
+    // read before anything is written: shared pixels get the same values twice.
+    const bool shortRows = width > 8 && width < 32 && width % 8 != 0;
+    const bool endInFour = width % 8 <= 4;
+    for (int32_t row = 0; row < height; ++row, native += nativeStride, outRow += outPitch) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(outRow);
+        if (shortRows && endInFour) {
+            const __m128i lastTarget = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + width - 4));
+            const __m128i lastSource = _mm_loadu_si128(reinterpret_cast<const __m128i*>(native + width - 4));
+            for (int32_t i = 0; i + 8 <= width; i += 8) {
+                block(native + i, out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i)));
+            }
+            if (!_mm_testz_si128(lastSource, _mm256_castsi256_si128(alphaBits))) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4),
+                                 TintBytes4<kOpaqueColour>(lastSource, lastTarget, levels,
+                                                           _mm256_castsi256_si128(channels), k16));
+            }
+            continue;
+        }
+        if (shortRows) {
+            const __m256i lastTarget = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + width - 8));
+            for (int32_t i = 0; i + 8 <= width; i += 8) {
+                block(native + i, out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i)));
+            }
+            block(native + width - 8, out + width - 8, lastTarget);
+            continue;
+        }
+        int32_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            block(native + i, out + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i)));
+        }
+        if (i < width) {
+            const __m256i lanes = ImageDraw::FirstLanes(width - i);
+            const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
+            if (!_mm256_testz_si256(n, alphaBits)) {
+                int* target = reinterpret_cast<int*>(out + i);
+                _mm256_maskstore_epi32(
+                    target, lanes,
+                    TintBytes8<kOpaqueColour>(n, _mm256_maskload_epi32(target, lanes), levels, channels, k16));
+            }
+        }
+    }
 }
 
 __attribute__((target("avx2"))) void TintOverRowAvx2(const uint32_t* native, uint32_t* out, int32_t width,
@@ -1273,6 +1373,14 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
         const size_t inStride = native.mStride;
         const ptrdiff_t outPitch = view.mPitch;
         const int32_t width = place.mWidth;
+        // Coloured text on byte channels (the common case) in one call; grey
+        // and other layouts a row at a time.
+        if (rules.mByteChannels) {
+            const auto rows = rules.mScaleOpaque ? TintBytesAvx2<true> : TintBytesAvx2<false>;
+            rows(in, inStride, out, outPitch, width, place.mHeight, rules);
+            UnlockSurface();
+            return true;
+        }
         for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
             TintOverRowAvx2(in, reinterpret_cast<uint32_t*>(out), width, rules);
         }

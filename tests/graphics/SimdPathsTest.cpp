@@ -465,6 +465,33 @@ TEST(SimdPaths, SurfaceDrawsAgreeWithTheRunWalks) {
     }
 }
 
+// Coloured text on 32-bit surfaces: glyph rows of every width up to 40
+// (whole blocks, short rows ending in four or in eight, masked tails), with
+// an opaque and a translucent colour, over sources with blank stretches.
+TEST(SimdPaths, SurfaceTintedGlyphsAgreeWithTheRunWalks) {
+    for (const SurfaceTest::Format& format : {SurfaceTest::kXrgb, SurfaceTest::kXbgr}) {
+        SCOPED_TRACE(format.mName);
+        SurfaceTest::WindowedDisplay display(format.mFormat);
+        std::mt19937 random(11);
+        for (int32_t width = 1; width <= 40; ++width) {
+            for (const int32_t alpha : {255, static_cast<int32_t>(1 + random() % 254)}) {
+                const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
+                auto source = display.MakeImage(
+                    kDestWidth, kDestHeight,
+                    RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 1 + width % 12));
+                const Color tint(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                 static_cast<int32_t>(random() % 256), alpha);
+                ExpectSurfaceLevelsAgree(
+                    display, raw,
+                    [&](Glim::DDImage& target) {
+                        target.DrawImage(source.get(), width % 7, 1, Rect(width % 5, 0, width, 5), tint, 0);
+                    },
+                    "width " + std::to_string(width) + ", alpha " + std::to_string(alpha));
+            }
+        }
+    }
+}
+
 // The surface image's rotated draws (white, tinted, additive) at random
 // angles, places and source rectangles, in both 32-bit channel orders and
 // 5-6-5.
