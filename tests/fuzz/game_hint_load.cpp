@@ -4,7 +4,7 @@
 // within the recharge, the skip keeps the puzzle's own callback name, and
 // the save written afterwards loads back the same.
 
-#include "game/GameApp.h"
+#include "GameFuzzApp.h"
 
 #include <tinyxml.h>
 
@@ -22,13 +22,7 @@ namespace {
 
 GameApp* App()
 {
-    static std::unique_ptr<GameApp> app = [] {
-        char folder[] = "/tmp/velmora_fuzz_hint_XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
-        return std::make_unique<GameApp>();
-    }();
+    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("hint");
     return app.get();
 }
 

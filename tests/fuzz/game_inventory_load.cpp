@@ -3,7 +3,7 @@
 // item restored has a name and is held once; every composite's stage lies
 // within its stages.
 
-#include "game/GameApp.h"
+#include "GameFuzzApp.h"
 
 #include <tinyxml.h>
 
@@ -21,11 +21,7 @@ namespace {
 GameApp* App()
 {
     static std::unique_ptr<GameApp> app = [] {
-        char folder[] = "/tmp/velmora_fuzz_inventory_XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
-        auto made = std::make_unique<GameApp>();
+        auto made = MakeFuzzGameApp("inventory");
         for (const char* name : {"inventory_box", "inventory_torn_bellows", "inventory_clock"})
             made->m_Inventory.AddComplexItem(name, "Result");
         return made;

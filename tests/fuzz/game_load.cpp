@@ -3,7 +3,7 @@
 // state or fails with the document reset to an empty root; nothing is
 // written.
 
-#include "game/GameApp.h"
+#include "GameFuzzApp.h"
 
 #include <tinyxml.h>
 
@@ -20,14 +20,7 @@ namespace {
 
 GameApp* App()
 {
-    static std::unique_ptr<GameApp> app = [] {
-        // The save folder goes below a private temporary home.
-        char folder[] = "/tmp/velmora_fuzz_game_XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
-        return std::make_unique<GameApp>();
-    }();
+    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("game");
     return app.get();
 }
 

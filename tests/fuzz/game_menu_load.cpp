@@ -2,7 +2,7 @@
 // "InGameMenu", on the application without a window or the engine. Whatever
 // the text, the menu saves it and loads it back unchanged.
 
-#include "game/GameApp.h"
+#include "GameFuzzApp.h"
 
 #include <tinyxml.h>
 
@@ -16,13 +16,7 @@ namespace {
 
 GameApp* App()
 {
-    static std::unique_ptr<GameApp> app = [] {
-        char folder[] = "/tmp/velmora_fuzz_menu_XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
-        return std::make_unique<GameApp>();
-    }();
+    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("menu");
     return app.get();
 }
 

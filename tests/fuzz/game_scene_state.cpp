@@ -3,7 +3,7 @@
 // engine. Every entry stays within fifty instances, the text list within
 // its twelve lines, the chronometer counters within their bounds.
 
-#include "game/GameApp.h"
+#include "GameFuzzApp.h"
 
 #include <tinyxml.h>
 
@@ -26,13 +26,7 @@ public:
 
 GameApp* App()
 {
-    static std::unique_ptr<GameApp> app = [] {
-        char folder[] = "/tmp/velmora_fuzz_scene_XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
-        return std::make_unique<GameApp>();
-    }();
+    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("scene");
     return app.get();
 }
 
