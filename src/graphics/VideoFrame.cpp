@@ -13,43 +13,49 @@ namespace Glim {
 
 namespace {
 
-// BT.601 in integer arithmetic, one set of factors per range. Each channel is
-// clamp(L(Y) + ((k x C + rounding) >> 8)) with C = U - 128 or V - 128:
-// full range: L(Y) = Y; k = 1.402, 0.344, 0.714, 1.772 x 256; no rounding.
-// studio range: L(Y) = ((Y - 16) x 298 + 128) >> 8 (1.164 x 256);
-// k = 1.596, 0.391, 0.813, 2.018 x 256; rounded.
+// BT.601 in integer arithmetic, one set of factors k per range, C = U - 128
+// or V - 128:
+// full range: each channel clamp(Y + (sum of k x C) >> 8) with k = 1.402,
+// 0.344, 0.714, 1.772 x 256;
+// studio range: each channel clamp(L(Y) + sum of ((k x C + 128) >> 8)) with
+// L(Y) = ((Y - 16) x 298 + 128) >> 8 (1.164 x 256) and k = 1.596, 0.391,
+// 0.813, 2.018 x 256: every term rounded on its own, within one of the
+// exact value.
 struct RangeFactors {
     int32_t redFromV;
     int32_t greenFromU;
     int32_t greenFromV;
     int32_t blueFromU;
-    int32_t rounding;
 };
 
-constexpr RangeFactors kFullFactors{359, -88, -183, 453, 0};
-constexpr RangeFactors kStudioFactors{409, -100, -208, 516, 128};
+constexpr RangeFactors kFullFactors{359, -88, -183, 453};
+constexpr RangeFactors kStudioFactors{409, -100, -208, 516};
 
 int32_t StudioLuma(int32_t y) {
     return ((y - 16) * 298 + 128) >> 8;
 }
 
 // Tables of one range: the luma term and the chroma terms, the red and blue
-// ones already shifted; green is shifted after its two terms are added.
+// ones shifted; the two green terms are shifted after they are added in
+// full range, each on its own in studio range.
 struct YuvTables {
     int32_t mLuma[256];
     int32_t mRed[256];
     int32_t mGreenFromU[256];
     int32_t mGreenFromV[256];
     int32_t mBlue[256];
+    int32_t mGreenShift;
 
-    YuvTables(const RangeFactors& f, bool studio) {
+    YuvTables(const RangeFactors& f, bool studio) : mGreenShift(studio ? 0 : 8) {
+        const int32_t rounding = studio ? 128 : 0;
+        const int32_t greenShift = studio ? 8 : 0;
         for (int32_t i = 0; i < 256; ++i) {
             const int32_t c = i - 128;
             mLuma[i] = studio ? StudioLuma(i) : i;
-            mRed[i] = (f.redFromV * c + f.rounding) >> 8;
-            mGreenFromU[i] = f.greenFromU * c;
-            mGreenFromV[i] = f.greenFromV * c + f.rounding;
-            mBlue[i] = (f.blueFromU * c + f.rounding) >> 8;
+            mRed[i] = (f.redFromV * c + rounding) >> 8;
+            mGreenFromU[i] = (f.greenFromU * c + rounding) >> greenShift;
+            mGreenFromV[i] = (f.greenFromV * c + rounding) >> greenShift;
+            mBlue[i] = (f.blueFromU * c + rounding) >> 8;
         }
     }
 };
@@ -83,7 +89,7 @@ struct ChromaTerms {
 };
 
 inline ChromaTerms TermsOf(const YuvTables& t, uint32_t u, uint32_t v) {
-    return {t.mRed[v], (t.mGreenFromU[u] + t.mGreenFromV[v]) >> 8, t.mBlue[u]};
+    return {t.mRed[v], (t.mGreenFromU[u] + t.mGreenFromV[v]) >> t.mGreenShift, t.mBlue[u]};
 }
 
 inline uint32_t ToRgb(const YuvTables& t, int32_t luma, const ChromaTerms& c) {
@@ -113,17 +119,14 @@ inline uint32_t AlphaOf(const uint8_t* alphaRow, int32_t x) {
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// (c x k + rounding) >> 8 of 16 (u, v) pairs as 16-bit values, from the
-// pairs in 32-bit lanes (`low` the unpacked low halves, `high` the high
-// ones) and the factors (k for u, k for v). Back in pair order, as unpack
-// and pack both work within 128-bit lanes, then ordered pairs 0-3 8-11 |
-// 4-7 12-15, so that doubling the low and the high halves gives pixels 0-15
-// and 16-31.
-__attribute__((target("avx2"))) inline __m256i ChromaTerm8(__m256i low, __m256i high, __m256i factors,
-                                                           __m256i rounding) {
-    const __m256i packed =
-        _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(low, factors), rounding), 8),
-                           _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(high, factors), rounding), 8));
+// (c x k) >> 8 of 16 (u, v) pairs as 16-bit values, from the pairs in
+// 32-bit lanes (`low` the unpacked low halves, `high` the high ones) and the
+// factors (k for u, k for v). Back in pair order, as unpack and pack both
+// work within 128-bit lanes, then ordered pairs 0-3 8-11 | 4-7 12-15, so
+// that doubling the low and the high halves gives pixels 0-15 and 16-31.
+__attribute__((target("avx2"))) inline __m256i ChromaTerm8(__m256i low, __m256i high, __m256i factors) {
+    const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(low, factors), 8),
+                                              _mm256_srai_epi32(_mm256_madd_epi16(high, factors), 8));
     return _mm256_permute4x64_epi64(packed, 0xD8);
 }
 
@@ -133,26 +136,29 @@ __attribute__((target("avx2"))) inline __m256i ExpandAlpha(__m256i x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(9533))), 5);
 }
 
+// (d x k + 128) >> 8 of 16-bit lanes d with |d| < 256: the rounding multiply
+// takes (d x 128 x k + 2^14) >> 15, the same number.
+__attribute__((target("avx2"))) inline __m256i ScaleRounded(__m256i d, int16_t k) {
+    return _mm256_mulhrs_epi16(_mm256_slli_epi16(d, 7), _mm256_set1_epi16(k));
+}
+
 // The luma term of 16 samples widened to 16 bits: the sample itself in full
-// range; in studio range d + ((d x 42 + 128) >> 8) with d = Y - 16, which is
-// ((Y - 16) x 298 + 128) >> 8 since d x 256 is a multiple of 256.
+// range, ((Y - 16) x 298 + 128) >> 8 in studio range.
 template <bool kStudio>
 __attribute__((target("avx2"))) inline __m256i LumaTerm16(const uint8_t* y) {
     const __m256i luma = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
     if constexpr (kStudio) {
-        const __m256i d = _mm256_sub_epi16(luma, _mm256_set1_epi16(16));
-        const __m256i fraction = _mm256_srai_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_set1_epi16(42)), _mm256_set1_epi16(128)), 8);
-        return _mm256_add_epi16(d, fraction);
+        return ScaleRounded(_mm256_sub_epi16(luma, _mm256_set1_epi16(16)), 298);
     } else {
         return luma;
     }
 }
 
 // ConvertFrame's row, 16 pairs (32 pixels) a step, AVX2 only; returns the
-// pairs done. Each chroma term (c x k + rounding) >> 8 is taken exactly in
-// 32 bits and fits 16, and so does its sum with the luma term (-19 .. 278);
-// the pack saturates that to a byte as the table does. The expanded alpha
+// pairs done. Each chroma term is the table's exactly (full range: taken in
+// 32 bits; studio range: the rounding multiply) and fits 16 bits, and so
+// does the sum with the luma term (studio -19 .. 278); the pack saturates
+// that to a byte as the table does. The expanded alpha
 // divides by 220 through a multiply: ((n x 9533) >> 21) equals n / 220 for
 // every n = 255 x (0 .. 239).
 template <AlphaSource kAlpha, bool kStudio>
@@ -163,7 +169,6 @@ __attribute__((target("avx2"))) int32_t ConvertRowAvx2(const uint8_t* y, const u
         return static_cast<int>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFFu));
     };
     const __m256i bias = _mm256_set1_epi16(128);
-    const __m256i rounding = _mm256_set1_epi32(f.rounding);
     // Factors of the (u, v) pairs: (0, red), (green u, green v), (blue, 0).
     const __m256i redFromV = _mm256_set1_epi32(pack(0, f.redFromV));
     const __m256i greenFromUv = _mm256_set1_epi32(pack(f.greenFromU, f.greenFromV));
@@ -174,11 +179,23 @@ __attribute__((target("avx2"))) int32_t ConvertRowAvx2(const uint8_t* y, const u
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + p))), bias);
         const __m256i cv = _mm256_sub_epi16(
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p))), bias);
-        const __m256i uvLow = _mm256_unpacklo_epi16(cu, cv);
-        const __m256i uvHigh = _mm256_unpackhi_epi16(cu, cv);
-        const __m256i terms[3] = {ChromaTerm8(uvLow, uvHigh, redFromV, rounding),
-                                  ChromaTerm8(uvLow, uvHigh, greenFromUv, rounding),
-                                  ChromaTerm8(uvLow, uvHigh, blueFromU, rounding)};
+        __m256i terms[3];
+        if constexpr (kStudio) {
+            // Each term rounded on its own by the rounding multiply, the
+            // pairs put in the order the doubling below wants.
+            const __m256i su = _mm256_permute4x64_epi64(cu, 0xD8);
+            const __m256i sv = _mm256_permute4x64_epi64(cv, 0xD8);
+            terms[0] = ScaleRounded(sv, static_cast<int16_t>(f.redFromV));
+            terms[1] = _mm256_add_epi16(ScaleRounded(su, static_cast<int16_t>(f.greenFromU)),
+                                        ScaleRounded(sv, static_cast<int16_t>(f.greenFromV)));
+            terms[2] = ScaleRounded(su, static_cast<int16_t>(f.blueFromU));
+        } else {
+            const __m256i uvLow = _mm256_unpacklo_epi16(cu, cv);
+            const __m256i uvHigh = _mm256_unpackhi_epi16(cu, cv);
+            terms[0] = ChromaTerm8(uvLow, uvHigh, redFromV);
+            terms[1] = ChromaTerm8(uvLow, uvHigh, greenFromUv);
+            terms[2] = ChromaTerm8(uvLow, uvHigh, blueFromU);
+        }
         const __m256i lumaFirst = LumaTerm16<kStudio>(y + 2 * p);
         const __m256i lumaSecond = LumaTerm16<kStudio>(y + 2 * p + 16);
         // Bytes of pixels 0-7 16-23 | 8-15 24-31 per channel (red, green, blue).
@@ -420,16 +437,46 @@ struct StudioToFull {
             mChroma[i] = static_cast<uint8_t>(std::clamp(128 + (((i - 128) * 291 + 128) >> 8), 0, 255));
         }
     }
-    static void Map(const uint8_t* table, const uint8_t* from, uint8_t* to, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            to[i] = table[from[i]];
-        }
-    }
 };
 
 const StudioToFull& StudioStretch() {
     static const StudioToFull table;
     return table;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// StretchRow 16 samples a step, AVX2 only; returns the samples done. The
+// rounding multiply gives the tables' values exactly.
+__attribute__((target("avx2"))) int32_t StretchRowAvx2(const uint8_t* from, uint8_t* to, int32_t count,
+                                                       bool chroma) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i samples = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        const __m256i stretched =
+            chroma ? _mm256_add_epi16(ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(128)), 291),
+                                      _mm256_set1_epi16(128))
+                   : ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(16)), 298);
+        const __m256i bytes = _mm256_packus_epi16(stretched, stretched);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0xD8)));
+    }
+    return i;
+}
+#endif
+
+// One row of luma or chroma samples from studio to full range.
+void StretchRow(const uint8_t* from, uint8_t* to, int32_t count, bool chroma, bool vector) {
+    int32_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (vector) {
+        i = StretchRowAvx2(from, to, count, chroma);
+    }
+#endif
+    (void)vector;
+    const uint8_t* table = chroma ? StudioStretch().mChroma : StudioStretch().mLuma;
+    for (; i < count; ++i) {
+        to[i] = table[from[i]];
+    }
 }
 
 void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
@@ -449,14 +496,13 @@ void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t
         const uint8_t* u = uPlane + static_cast<ptrdiff_t>(row / 2) * uStride;
         const uint8_t* v = vPlane + static_cast<ptrdiff_t>(row / 2) * vStride;
         if (studio) {
-            const StudioToFull& stretch = StudioStretch();
             uint8_t* yFull = stretched.data();
             uint8_t* uFull = yFull + width;
             uint8_t* vFull = uFull + chromaWidth;
-            StudioToFull::Map(stretch.mLuma, y, yFull, width);
+            StretchRow(y, yFull, width, false, vector);
             if (chromaRowDone != row / 2) {
-                StudioToFull::Map(stretch.mChroma, u, uFull, chromaWidth);
-                StudioToFull::Map(stretch.mChroma, v, vFull, chromaWidth);
+                StretchRow(u, uFull, chromaWidth, true, vector);
+                StretchRow(v, vFull, chromaWidth, true, vector);
                 chromaRowDone = row / 2;
             }
             y = yFull;
