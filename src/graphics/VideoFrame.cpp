@@ -445,20 +445,22 @@ const StudioToFull& StudioStretch() {
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// StretchRow 16 samples a step, AVX2 only; returns the samples done. The
-// rounding multiply gives the tables' values exactly.
+// 16 samples stretched into 16-bit lanes; the rounding multiply gives the
+// tables' values exactly.
+__attribute__((target("avx2"))) inline __m256i Stretch16(const uint8_t* from, bool chroma) {
+    const __m256i samples = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    return chroma ? _mm256_add_epi16(ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(128)), 291),
+                                     _mm256_set1_epi16(128))
+                  : ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(16)), 298);
+}
+
+// StretchRow 32 samples a step, AVX2 only; returns the samples done.
 __attribute__((target("avx2"))) int32_t StretchRowAvx2(const uint8_t* from, uint8_t* to, int32_t count,
                                                        bool chroma) {
     int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i samples = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        const __m256i stretched =
-            chroma ? _mm256_add_epi16(ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(128)), 291),
-                                      _mm256_set1_epi16(128))
-                   : ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(16)), 298);
-        const __m256i bytes = _mm256_packus_epi16(stretched, stretched);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0xD8)));
+    for (; i + 32 <= count; i += 32) {
+        const __m256i bytes = _mm256_packus_epi16(Stretch16(from + i, chroma), Stretch16(from + i + 16, chroma));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute4x64_epi64(bytes, 0xD8));
     }
     return i;
 }
@@ -487,9 +489,13 @@ void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t
     const int32_t chromaWidth = (width + 1) / 2;
     const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
     (void)vector;
-    // Studio range: each row and chroma row stretched once into these.
+    // Studio range: each row and chroma row stretched once into these, kept
+    // from upload to upload.
     const bool studio = range == YuvRange::Studio;
-    std::vector<uint8_t> stretched(studio ? static_cast<size_t>(width) + 2 * static_cast<size_t>(chromaWidth) : 0);
+    thread_local std::vector<uint8_t> stretched;
+    if (studio) {
+        stretched.resize(static_cast<size_t>(width) + 2 * static_cast<size_t>(chromaWidth));
+    }
     int32_t chromaRowDone = -1;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* y = luma + static_cast<ptrdiff_t>(row) * lumaStride;
