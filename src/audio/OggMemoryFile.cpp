@@ -94,14 +94,20 @@ long OggMemoryFile::TellCallback(void* source)
     return file == nullptr ? 0 : static_cast<long>(file->m_position);
 }
 
-double OggMemoryFile::TimeTell()
+int64_t OggMemoryFile::PcmTell()
 {
-    return ov_time_tell(&m_state);
+    return ov_pcm_tell(&m_state);
 }
 
-bool OggMemoryFile::TimeSeek(double seconds)
+bool OggMemoryFile::PcmSeek(int64_t frame)
 {
-    return ov_time_seek(&m_state, seconds) == 0;
+    return ov_pcm_seek(&m_state, frame) == 0;
+}
+
+int OggMemoryFile::FrameBytes()
+{
+    const vorbis_info* info = ov_info(&m_state, -1);
+    return info != nullptr && info->channels > 0 ? 2 * info->channels : 0;
 }
 
 } // namespace Glim

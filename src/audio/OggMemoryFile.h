@@ -32,9 +32,12 @@ public:
     static int SeekCallback(void* source, ogg_int64_t offset, int whence);
     static long TellCallback(void* source);
 
-    // Decoder position and repositioning in seconds (ov_time_tell, ov_time_seek).
-    double TimeTell();
-    bool TimeSeek(double seconds);
+    // Decoder position and repositioning in sample frames of the stream
+    // (ov_pcm_tell, ov_pcm_seek), exact to the frame.
+    int64_t PcmTell();
+    bool PcmSeek(int64_t frame);
+    // Bytes of one decoded frame (2 per channel); 0 when unknown.
+    int FrameBytes();
 
     OggVorbis_File& State() { return m_state; }
 

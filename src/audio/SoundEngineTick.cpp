@@ -340,7 +340,16 @@ void Update()
         std::lock_guard lock(GetEngineLock());
         for (int32_t v = 0; v < tables.voiceCount; ++v)
             FreeVoice(v);
+        // Cleared before the focus is looked at again, so the last word is the
+        // window's: a deactivation from here on raises the flag anew, and one
+        // that came since the check above is seen now and keeps the device
+        // released.
         tables.reopenNeeded = false;
+        if (!tables.appActive) {
+            tables.reopenNeeded = true;
+            ReleaseDevice(true);
+            return;
+        }
         ReleaseDevice(false);
         OpenDevice(tables.window, 3);
         return;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kLoopRepeats = 32000;
 constexpr double kFirstFillShare = 0.4;
-constexpr double kDecoderTolerance = 0.1;
 constexpr double kEndTolerance = 0.1;
 constexpr double kRestartInStepTolerance = 0.2;
 
@@ -44,7 +43,7 @@ void StopWithVoice(SoundInstance& sound)
         DSoundDevice::StopVoice(VoiceAt(sound.m_iVoice));
 }
 
-void WriteBlock(SoundInstance& sound, SoundCommand& block, int64_t start, int64_t count, double skip)
+void WriteBlock(SoundInstance& sound, SoundCommand& block, int64_t start, int64_t count)
 {
     if (count <= 0)
         return;
@@ -58,8 +57,12 @@ void WriteBlock(SoundInstance& sound, SoundCommand& block, int64_t start, int64_
     // At most one ring's worth per write; kept between writes.
     std::vector<uint8_t>& buffer = Tables().decodeScratch;
     buffer.resize(static_cast<size_t>(count));
-    if (std::fabs(block.decoder->TimeTell() - skip) > kDecoderTolerance)
-        block.decoder->TimeSeek(skip);
+    // The decoder must stand on the render position to the frame: after a
+    // pass or a play of a sound shorter than any tolerance it stands at the
+    // end of its stream, and a sound resumed later is not heard early.
+    const int frameBytes = block.decoder->FrameBytes();
+    if (frameBytes > 0 && block.decoder->PcmTell() != start / frameBytes)
+        block.decoder->PcmSeek(start / frameBytes);
     const size_t got = OggMemoryFile::Read(buffer.size(), buffer.data(), block.decoder.get());
     std::memset(buffer.data() + got, 0, buffer.size() - got);
     DSoundDevice::WriteVoiceData(voice, buffer.data(), static_cast<uint32_t>(count));
@@ -131,8 +134,10 @@ void AttachOggData(SoundId id, const uint8_t* bytes, size_t size)
         const WaveHeader header = WaveHeader::FromBytes({ bytes, size });
         command->decoder = OggMemoryFile::Open(bytes + kWaveHeaderSize, size - kWaveHeaderSize);
         command->lengthBytes = header.dataSize;
+        // A size that is no whole number of frames keeps its fraction: the
+        // block lasts exactly as long as its bytes.
         if (sound->m_iBytesPerFrame > 0)
-            command->lengthFrames = static_cast<double>(header.dataSize / static_cast<uint32_t>(sound->m_iBytesPerFrame));
+            command->lengthFrames = static_cast<double>(header.dataSize) / sound->m_iBytesPerFrame;
     }
     AppendCommand(*sound, std::move(command));
 }
@@ -179,8 +184,11 @@ bool RenderCommands(SoundInstance* sound, SoundPtrList::Node* node, double& skip
                 const int64_t start = FramesToBytes(skip, rate, bytesPerFrame);
                 const bool fits = span > left;
                 int64_t count = FramesToBytes(fits ? left : span, rate, bytesPerFrame);
-                count = std::min<int64_t>(count, int64_t { command->lengthBytes } - start);
-                WriteBlock(*sound, *command, start, count, skip);
+                // Whole frames only: a partial one would shift every later
+                // sample of the ring into the wrong channel.
+                const int64_t frames = (int64_t { command->lengthBytes } - start) / bytesPerFrame;
+                count = std::min<int64_t>(count, frames * bytesPerFrame);
+                WriteBlock(*sound, *command, start, count);
                 if (!fits)
                     return true;
                 skip = 0.0;

@@ -61,7 +61,12 @@ void TVideoPlayer::Start(const std::string& name, hxAnimationContainer* animatio
     if (FindPlayerWidget() == nullptr) {
         Platform::RecordMiss("widget", kWidgetName);
         Stop();
+        return;
     }
+    // Loaded now: the first Update comes before the widget's first draw would
+    // bring the video into the cache, and an uncached video counts as gone.
+    if (g_pImageCache != nullptr)
+        g_pImageCache->GetImage(m_sName);
 }
 
 void TVideoPlayer::Update()

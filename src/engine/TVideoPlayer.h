@@ -37,7 +37,8 @@ public:
     TVideoPlayer& operator=(const TVideoPlayer&) = delete;
 
     // Plays the video `name` (its image-cache name) in the widget
-    // "VideoPlayerWidget", which the caller has made to show it, from now.
+    // "VideoPlayerWidget", which the caller has made to show it, from now;
+    // the video is brought into the image cache if it is not there yet.
     // `animation` (may be null) is stopped with the video; `onFinish` (may
     // be null) runs once when playback stops. Starting while a video plays
     // replaces it: its functor is deleted unrun and its animation stopped.

@@ -502,6 +502,12 @@ void hxImageCache::ProcessChanges()
         if (matched)
             Reload(key, *entry);
     }
+    // Every other changed file too: a picture added while the game runs, or
+    // one missing until now, is found by the next lookup of its name.
+    for (const std::string& name : changed) {
+        if (registered.insert(name).second)
+            Glim::GroupFileStore::RegisterFile(name);
+    }
 }
 
 void hxImageCache::Reload(const std::string& key, hxImageCacheEntry& entry)

@@ -16,8 +16,10 @@
 // folder on its own thread, which queues the names under the queue lock and
 // tells the game about "LOC.XML" and "LOC_ENG.INI" at the top level through
 // the game hooks. Trim works through the queue once 2 s have passed without
-// a new change: the pixels of a changed image are read again into the same
-// image object, so pictures fetched earlier in the frame stay valid.
+// a new change: every changed file is made known to the file store (so a
+// picture added while the game runs loads at its next lookup), and the
+// pixels of a changed image are read again into the same image object, so
+// pictures fetched earlier in the frame stay valid.
 //
 // Threads: every operation belongs to the main thread. The watch thread
 // touches only the queue (under m_ChangedFilesLock, the engine's only lock),

@@ -224,5 +224,8 @@ void hxVideoDecoderOgg::Upload(Glim::MemoryImage* image, const hxVideoKeyParams*
     frame.uStride = yuv.uv_stride;
     frame.v = yuv.v + static_cast<ptrdiff_t>(y / 2) * yuv.uv_stride + x / 2;
     frame.vStride = yuv.uv_stride;
+    // Every Theora colour space (unspecified, Rec. 470M, Rec. 470BG) is BT.601
+    // with luma 16..235 and chroma 16..240.
+    frame.range = Glim::YuvRange::Studio;
     hxUploadVideoFrame(image, keyParams, frame);
 }

@@ -145,6 +145,7 @@ void hxVideoDecoderWebm::KeepLastPicture()
     const size_t chromaHeight = static_cast<size_t>(height + 1) / 2;
     m_Picture.width = width;
     m_Picture.height = height;
+    m_Picture.fullRange = last->range == VPX_CR_FULL_RANGE;
     m_Picture.planes.resize(lumaBytes + 2 * chromaWidth * chromaHeight);
     uint8_t* out = m_Picture.planes.data();
     auto copyPlane = [&out](const uint8_t* source, int stride, size_t rowBytes, size_t rows) {
@@ -175,5 +176,6 @@ void hxVideoDecoderWebm::Upload(Glim::MemoryImage* image, const hxVideoKeyParams
     frame.uStride = chromaWidth;
     frame.v = frame.u + chromaBytes;
     frame.vStride = chromaWidth;
+    frame.range = m_Picture.fullRange ? Glim::YuvRange::Full : Glim::YuvRange::Studio;
     hxUploadVideoFrame(image, keyParams, frame);
 }

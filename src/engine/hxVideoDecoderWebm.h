@@ -59,6 +59,7 @@ private:
     struct Picture {
         int width = 0;
         int height = 0;
+        bool fullRange = false;   // VP8 pictures are studio range unless told otherwise
         std::vector<uint8_t> planes;
     };
     Picture m_Picture;

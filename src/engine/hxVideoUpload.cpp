@@ -7,6 +7,7 @@ void hxUploadVideoFrame(Glim::MemoryImage* image, const hxVideoKeyParams* keyPar
     if (image == nullptr)
         return;
     image->SetAlphaFlags(keyParams != nullptr, false);
+    image->SetYuvRange(frame.range);
     if (keyParams != nullptr && keyParams->m_bAlphaAtRight) {
         image->SetColorFromYuv(frame.width / 2, frame.height, frame.y, frame.yStride, frame.u, frame.uStride,
                                frame.v, frame.vStride);

@@ -7,13 +7,11 @@
 #include <cstdint>
 
 #include "engine/hxImageCacheVideo.h"
+#include "graphics/MemoryImage.h"
 
-namespace Glim {
-class MemoryImage;
-}
-
-// A frame's picture: its size and the three planes at the picture's top-left
-// sample. The planes are borrowed; strides may be negative.
+// A frame's picture: its size, the three planes at the picture's top-left
+// sample and the range of their samples. The planes are borrowed; strides
+// may be negative.
 struct hxYuvFrame {
     int width = 0;
     int height = 0;
@@ -23,10 +21,11 @@ struct hxYuvFrame {
     int uStride = 0;
     const uint8_t* v = nullptr;
     int vStride = 0;
+    Glim::YuvRange range = Glim::YuvRange::Studio;
 };
 
-// Sets the image's alpha flags to (keyParams given, no translucency), then
-// fills it: opaque without key parameters; chroma keyed with them; half the
-// frame's width, alpha from the right half's luma, when their
-// alpha-at-right flag is set. A null image does nothing.
+// Sets the image's alpha flags to (keyParams given, no translucency) and its
+// range to the frame's, then fills it: opaque without key parameters; chroma
+// keyed with them; half the frame's width, alpha from the right half's luma,
+// when their alpha-at-right flag is set. A null image does nothing.
 void hxUploadVideoFrame(Glim::MemoryImage* image, const hxVideoKeyParams* keyParams, const hxYuvFrame& frame);

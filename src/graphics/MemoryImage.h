@@ -45,6 +45,12 @@ struct ChromaKey {
     int32_t mGain = 0;           // alpha adjust x 588.8
 };
 
+// The sample range of the video frames an image is given. Both convert with
+// the BT.601 matrix: full range takes luma and chroma as 0..255 (as JPEG
+// does); studio range takes luma 16..235 and chroma 16..240, what video
+// encoders write, and stretches them to 0..255.
+enum class YuvRange : uint8_t { Full, Studio };
+
 // Run-length classes of GetRunLengthAlpha.
 inline constexpr uint8_t kRunTransparent = 0;
 inline constexpr uint8_t kRunOpaque = 1;
@@ -133,8 +139,12 @@ public:
     // array. An invalid size leaves an empty image.
     virtual void CopyPixelsFrom(const uint32_t* pixels, int32_t width, int32_t height, bool analyse);
 
-    // Video frame uploads (planar YUV 4:2:0). The arguments: image width and
-    // height, luma plane and stride, U plane and stride, V plane and stride.
+    // Video frame uploads (planar YUV 4:2:0) in the range SetYuvRange gave
+    // (full until then). The arguments: image width and height, luma plane
+    // and stride, U plane and stride, V plane and stride. Every pixel is
+    // written, the last column of an odd width too (its chroma sample covers
+    // it alone).
+    void SetYuvRange(YuvRange range) { mYuvRange = range; }
     virtual void SetFromYuv(int32_t width, int32_t height, const uint8_t* lumaPlane, int32_t lumaStride,
                             const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride);
     virtual void SetColorFromYuv(int32_t width, int32_t height, const uint8_t* lumaPlane, int32_t lumaStride,
@@ -203,6 +213,7 @@ public:
     std::unique_ptr<uint8_t[]> mRunLengthAlpha;     // width x height bytes
     std::unique_ptr<uint8_t[]> mRunLengthAdditive;  // width x height bytes
     bool mPixelsChanged = false;     // changed since the last analysis
+    YuvRange mYuvRange = YuvRange::Full;   // of the next video uploads
     ImageHost* mHost = nullptr;      // where the image is registered; may be null
 
 protected:

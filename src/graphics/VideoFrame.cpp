@@ -1,6 +1,6 @@
 // Video frame uploads: planar YUV 4:2:0 into the memory image's 32-bit
-// pixels. Pixels are produced in pairs that share one chroma sample; an odd
-// width leaves each row's last pixel unwritten.
+// pixels. Pixels are produced in pairs that share one chroma sample; the
+// last pixel of an odd width takes the chroma sample that covers it alone.
 
 #include <algorithm>
 #include <cmath>
@@ -13,35 +13,73 @@ namespace Glim {
 
 namespace {
 
-// Full-range conversion, coefficients 1.402, 0.344, 0.714 and 1.772 scaled
-// by 256; each channel is (Y * 256 + term) >> 8 saturated to 0..255.
-struct YuvTables {
-    int32_t mRedFromV[256];
-    int32_t mGreenFromU[256];
-    int32_t mGreenFromV[256];
-    int32_t mBlueFromU[256];
-    // Saturation of (sum >> 8) for sums >> 8 in -256 .. 767.
-    uint8_t mClamp[1024];
-
-    YuvTables() {
-        for (int32_t i = 0; i < 256; ++i) {
-            const int32_t c = i - 128;
-            mRedFromV[i] = 359 * c;
-            mGreenFromU[i] = -88 * c;
-            mGreenFromV[i] = -183 * c;
-            mBlueFromU[i] = 453 * c;
-        }
-        for (int32_t i = 0; i < 1024; ++i) {
-            mClamp[i] = static_cast<uint8_t>(std::clamp(i - 256, 0, 255));
-        }
-    }
-
-    uint32_t Clamp(int32_t sum) const { return mClamp[(sum >> 8) + 256]; }
+// BT.601 in integer arithmetic, one set of factors k per range, C = U - 128
+// or V - 128:
+// full range: each channel clamp(Y + (sum of k x C) >> 8) with k = 1.402,
+// 0.344, 0.714, 1.772 x 256;
+// studio range: each channel clamp(L(Y) + sum of ((k x C + 128) >> 8)) with
+// L(Y) = ((Y - 16) x 298 + 128) >> 8 (1.164 x 256) and k = 1.596, 0.391,
+// 0.813, 2.018 x 256: every term rounded on its own, within one of the
+// exact value.
+struct RangeFactors {
+    int32_t redFromV;
+    int32_t greenFromU;
+    int32_t greenFromV;
+    int32_t blueFromU;
 };
 
-const YuvTables& Tables() {
-    static const YuvTables tables;
-    return tables;
+constexpr RangeFactors kFullFactors{359, -88, -183, 453};
+constexpr RangeFactors kStudioFactors{409, -100, -208, 516};
+
+int32_t StudioLuma(int32_t y) {
+    return ((y - 16) * 298 + 128) >> 8;
+}
+
+// Tables of one range: the luma term and the chroma terms, the red and blue
+// ones shifted; the two green terms are shifted after they are added in
+// full range, each on its own in studio range.
+struct YuvTables {
+    int32_t mLuma[256];
+    int32_t mRed[256];
+    int32_t mGreenFromU[256];
+    int32_t mGreenFromV[256];
+    int32_t mBlue[256];
+    int32_t mGreenShift;
+
+    YuvTables(const RangeFactors& f, bool studio) : mGreenShift(studio ? 0 : 8) {
+        const int32_t rounding = studio ? 128 : 0;
+        const int32_t greenShift = studio ? 8 : 0;
+        for (int32_t i = 0; i < 256; ++i) {
+            const int32_t c = i - 128;
+            mLuma[i] = studio ? StudioLuma(i) : i;
+            mRed[i] = (f.redFromV * c + rounding) >> 8;
+            mGreenFromU[i] = (f.greenFromU * c + rounding) >> greenShift;
+            mGreenFromV[i] = (f.greenFromV * c + rounding) >> greenShift;
+            mBlue[i] = (f.blueFromU * c + rounding) >> 8;
+        }
+    }
+};
+
+// Saturation of luma + chroma term, both ranges: -512 .. 767.
+struct ClampTable {
+    uint8_t mValues[1280];
+    ClampTable() {
+        for (int32_t i = 0; i < 1280; ++i) {
+            mValues[i] = static_cast<uint8_t>(std::clamp(i - 512, 0, 255));
+        }
+    }
+    uint32_t operator()(int32_t sum) const { return mValues[sum + 512]; }
+};
+
+const ClampTable& Clamp() {
+    static const ClampTable table;
+    return table;
+}
+
+const YuvTables& Tables(YuvRange range) {
+    static const YuvTables full(kFullFactors, false);
+    static const YuvTables studio(kStudioFactors, true);
+    return range == YuvRange::Studio ? studio : full;
 }
 
 struct ChromaTerms {
@@ -51,15 +89,16 @@ struct ChromaTerms {
 };
 
 inline ChromaTerms TermsOf(const YuvTables& t, uint32_t u, uint32_t v) {
-    return {t.mRedFromV[v], t.mGreenFromU[u] + t.mGreenFromV[v], t.mBlueFromU[u]};
+    return {t.mRed[v], (t.mGreenFromU[u] + t.mGreenFromV[v]) >> t.mGreenShift, t.mBlue[u]};
 }
 
 inline uint32_t ToRgb(const YuvTables& t, int32_t luma, const ChromaTerms& c) {
-    const int32_t base = luma * 256;
-    return (t.Clamp(base + c.red) << 16) | (t.Clamp(base + c.green) << 8) | t.Clamp(base + c.blue);
+    const ClampTable& clamp = Clamp();
+    const int32_t base = t.mLuma[luma];
+    return (clamp(base + c.red) << 16) | (clamp(base + c.green) << 8) | clamp(base + c.blue);
 }
 
-// The same conversion for arbitrary (already transformed) chroma values.
+// The full-range conversion for arbitrary (already transformed) chroma values.
 inline uint32_t ToRgbFromChroma(int32_t luma, int32_t cb, int32_t cr) {
     auto clamp = [](int32_t sum) { return static_cast<uint32_t>(std::clamp(sum >> 8, 0, 255)); };
     const int32_t base = luma * 256;
@@ -68,9 +107,20 @@ inline uint32_t ToRgbFromChroma(int32_t luma, int32_t cb, int32_t cr) {
 
 enum class AlphaSource { Opaque, RightHalfExpanded, RightHalfRaw };
 
+template <AlphaSource kAlpha>
+inline uint32_t AlphaOf(const uint8_t* alphaRow, int32_t x) {
+    if constexpr (kAlpha == AlphaSource::RightHalfExpanded) {
+        return std::min<uint32_t>(255, static_cast<uint32_t>(std::max(alphaRow[x] - 16, 0)) * 255 / 220);
+    } else if constexpr (kAlpha == AlphaSource::RightHalfRaw) {
+        return alphaRow[x];
+    } else {
+        return 0xFF;
+    }
+}
+
 #if defined(__SSE2__) && defined(__x86_64__)
-// (c x k) >> 8 of 16 (u, v) pairs as 16-bit values, from the pairs in 32-bit
-// lanes (`low` the unpacked low halves, `high` the high ones) and the
+// (c x k) >> 8 of 16 (u, v) pairs as 16-bit values, from the pairs in
+// 32-bit lanes (`low` the unpacked low halves, `high` the high ones) and the
 // factors (k for u, k for v). Back in pair order, as unpack and pack both
 // work within 128-bit lanes, then ordered pairs 0-3 8-11 | 4-7 12-15, so
 // that doubling the low and the high halves gives pixels 0-15 and 16-31.
@@ -86,35 +136,68 @@ __attribute__((target("avx2"))) inline __m256i ExpandAlpha(__m256i x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(9533))), 5);
 }
 
+// (d x k + 128) >> 8 of 16-bit lanes d with |d| < 256: the rounding multiply
+// takes (d x 128 x k + 2^14) >> 15, the same number.
+__attribute__((target("avx2"))) inline __m256i ScaleRounded(__m256i d, int16_t k) {
+    return _mm256_mulhrs_epi16(_mm256_slli_epi16(d, 7), _mm256_set1_epi16(k));
+}
+
+// The luma term of 16 samples widened to 16 bits: the sample itself in full
+// range, ((Y - 16) x 298 + 128) >> 8 in studio range.
+template <bool kStudio>
+__attribute__((target("avx2"))) inline __m256i LumaTerm16(const uint8_t* y) {
+    const __m256i luma = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
+    if constexpr (kStudio) {
+        return ScaleRounded(_mm256_sub_epi16(luma, _mm256_set1_epi16(16)), 298);
+    } else {
+        return luma;
+    }
+}
+
 // ConvertFrame's row, 16 pairs (32 pixels) a step, AVX2 only; returns the
-// pairs done. Each chroma term (c x k) >> 8 is taken exactly in 32 bits and
-// fits 16; since luma x 256 is a multiple of 256, (luma x 256 + term) >> 8
-// is luma + (term >> 8), saturated to a byte as the table does. The expanded
-// alpha divides by 220 through a multiply: ((n x 9533) >> 21) equals n / 220
-// for every n = 255 x (0 .. 239).
-template <AlphaSource kAlpha>
+// pairs done. Each chroma term is the table's exactly (full range: taken in
+// 32 bits; studio range: the rounding multiply) and fits 16 bits, and so
+// does the sum with the luma term (studio -19 .. 278); the pack saturates
+// that to a byte as the table does. The expanded alpha
+// divides by 220 through a multiply: ((n x 9533) >> 21) equals n / 220 for
+// every n = 255 x (0 .. 239).
+template <AlphaSource kAlpha, bool kStudio>
 __attribute__((target("avx2"))) int32_t ConvertRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                                        const uint8_t* alphaRow, uint32_t* out, int32_t pairs) {
+    constexpr RangeFactors f = kStudio ? kStudioFactors : kFullFactors;
+    auto pack = [](int32_t low, int32_t high) {
+        return static_cast<int>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFFu));
+    };
     const __m256i bias = _mm256_set1_epi16(128);
-    // Factors of the (u, v) pairs: (0, 359), (-88, -183), (453, 0).
-    const __m256i redFromV = _mm256_set1_epi32(359 << 16);
-    const __m256i greenFromUv = _mm256_set1_epi32(
-        static_cast<int>((static_cast<uint32_t>(-183) << 16) | (static_cast<uint32_t>(-88) & 0xFFFFu)));
-    const __m256i blueFromU = _mm256_set1_epi32(453);
+    // Factors of the (u, v) pairs: (0, red), (green u, green v), (blue, 0).
+    const __m256i redFromV = _mm256_set1_epi32(pack(0, f.redFromV));
+    const __m256i greenFromUv = _mm256_set1_epi32(pack(f.greenFromU, f.greenFromV));
+    const __m256i blueFromU = _mm256_set1_epi32(pack(f.blueFromU, 0));
     int32_t p = 0;
     for (; p + 16 <= pairs; p += 16) {
         const __m256i cu = _mm256_sub_epi16(
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + p))), bias);
         const __m256i cv = _mm256_sub_epi16(
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p))), bias);
-        const __m256i uvLow = _mm256_unpacklo_epi16(cu, cv);
-        const __m256i uvHigh = _mm256_unpackhi_epi16(cu, cv);
-        const __m256i terms[3] = {ChromaTerm8(uvLow, uvHigh, redFromV), ChromaTerm8(uvLow, uvHigh, greenFromUv),
-                                  ChromaTerm8(uvLow, uvHigh, blueFromU)};
-        const __m256i lumaFirst =
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p)));
-        const __m256i lumaSecond =
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p + 16)));
+        __m256i terms[3];
+        if constexpr (kStudio) {
+            // Each term rounded on its own by the rounding multiply, the
+            // pairs put in the order the doubling below wants.
+            const __m256i su = _mm256_permute4x64_epi64(cu, 0xD8);
+            const __m256i sv = _mm256_permute4x64_epi64(cv, 0xD8);
+            terms[0] = ScaleRounded(sv, static_cast<int16_t>(f.redFromV));
+            terms[1] = _mm256_add_epi16(ScaleRounded(su, static_cast<int16_t>(f.greenFromU)),
+                                        ScaleRounded(sv, static_cast<int16_t>(f.greenFromV)));
+            terms[2] = ScaleRounded(su, static_cast<int16_t>(f.blueFromU));
+        } else {
+            const __m256i uvLow = _mm256_unpacklo_epi16(cu, cv);
+            const __m256i uvHigh = _mm256_unpackhi_epi16(cu, cv);
+            terms[0] = ChromaTerm8(uvLow, uvHigh, redFromV);
+            terms[1] = ChromaTerm8(uvLow, uvHigh, greenFromUv);
+            terms[2] = ChromaTerm8(uvLow, uvHigh, blueFromU);
+        }
+        const __m256i lumaFirst = LumaTerm16<kStudio>(y + 2 * p);
+        const __m256i lumaSecond = LumaTerm16<kStudio>(y + 2 * p + 16);
         // Bytes of pixels 0-7 16-23 | 8-15 24-31 per channel (red, green, blue).
         __m256i channel[3];
         for (int c = 0; c < 3; ++c) {
@@ -152,10 +235,10 @@ __attribute__((target("avx2"))) int32_t ConvertRowAvx2(const uint8_t* y, const u
 }
 #endif
 
-template <AlphaSource kAlpha>
+template <AlphaSource kAlpha, bool kStudio>
 void ConvertFrame(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
                   const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride) {
-    const YuvTables& t = Tables();
+    const YuvTables& t = Tables(kStudio ? YuvRange::Studio : YuvRange::Full);
     const int32_t pairs = width / 2;
     const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
     (void)vector;
@@ -163,27 +246,35 @@ void ConvertFrame(uint32_t* pixels, int32_t width, int32_t height, const uint8_t
         const uint8_t* y = luma + static_cast<ptrdiff_t>(row) * lumaStride;
         const uint8_t* u = uPlane + static_cast<ptrdiff_t>(row / 2) * uStride;
         const uint8_t* v = vPlane + static_cast<ptrdiff_t>(row / 2) * vStride;
+        // The alpha picture of the alpha uploads: the right half of the row.
+        const uint8_t* alphaRow = y + width;
         uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         int32_t p = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
         if (vector) {
-            p = ConvertRowAvx2<kAlpha>(y, u, v, y + width, out, pairs);
+            p = ConvertRowAvx2<kAlpha, kStudio>(y, u, v, alphaRow, out, pairs);
         }
 #endif
         for (; p < pairs; ++p) {
             const ChromaTerms terms = TermsOf(t, u[p], v[p]);
-            uint32_t alpha0 = 0xFF;
-            uint32_t alpha1 = 0xFF;
-            if constexpr (kAlpha == AlphaSource::RightHalfExpanded) {
-                alpha0 = std::min<uint32_t>(255, static_cast<uint32_t>(std::max(y[2 * p + width] - 16, 0)) * 255 / 220);
-                alpha1 = std::min<uint32_t>(255, static_cast<uint32_t>(std::max(y[2 * p + 1 + width] - 16, 0)) * 255 / 220);
-            } else if constexpr (kAlpha == AlphaSource::RightHalfRaw) {
-                alpha0 = y[2 * p + width];
-                alpha1 = y[2 * p + 1 + width];
-            }
-            out[2 * p] = (alpha0 << 24) | ToRgb(t, y[2 * p], terms);
-            out[2 * p + 1] = (alpha1 << 24) | ToRgb(t, y[2 * p + 1], terms);
+            out[2 * p] = (AlphaOf<kAlpha>(alphaRow, 2 * p) << 24) | ToRgb(t, y[2 * p], terms);
+            out[2 * p + 1] = (AlphaOf<kAlpha>(alphaRow, 2 * p + 1) << 24) | ToRgb(t, y[2 * p + 1], terms);
         }
+        if (width % 2 != 0) {
+            const int32_t last = width - 1;
+            out[last] = (AlphaOf<kAlpha>(alphaRow, last) << 24) | ToRgb(t, y[last], TermsOf(t, u[pairs], v[pairs]));
+        }
+    }
+}
+
+template <AlphaSource kAlpha>
+void ConvertFrameIn(YuvRange range, uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma,
+                    int32_t lumaStride, const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane,
+                    int32_t vStride) {
+    if (range == YuvRange::Studio) {
+        ConvertFrame<kAlpha, true>(pixels, width, height, luma, lumaStride, uPlane, uStride, vPlane, vStride);
+    } else {
+        ConvertFrame<kAlpha, false>(pixels, width, height, luma, lumaStride, uPlane, uStride, vPlane, vStride);
     }
 }
 
@@ -299,19 +390,131 @@ __attribute__((target("avx2"))) int32_t ConvertKeyedRowAvx2(const uint8_t* y, co
 }
 #endif
 
-void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
-                  const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride,
-                  const ChromaKey& key) {
-    const YuvTables& t = Tables();
-    const int32_t pairs = width / 2;
+// Keys one pair (or the lone last pixel of an odd width, count 1) sharing
+// the chroma sample (u, v).
+inline void KeyPixels(const YuvTables& t, const ChromaKey& key, const uint8_t* y, uint32_t u, uint32_t v,
+                      uint32_t* out, int32_t count) {
     const int64_t dirU = key.mKeyDirU;
     const int64_t dirV = key.mKeyDirV;
+    const int64_t cb = int64_t{u} - 128;
+    const int64_t cr = int64_t{v} - 128;
+    const int64_t along = (dirU * cb + dirV * cr) >> 7;
+    const int64_t across = (dirU * cr - dirV * cb) >> 7;
+    const int64_t absAcross = across < 0 ? -across : across;
+    if (((key.mTanFactor * along) >> 8) < absAcross) {
+        const ChromaTerms terms = TermsOf(t, u, v);
+        for (int32_t i = 0; i < count; ++i) {
+            out[i] = 0xFF000000u | ToRgb(t, y[i], terms);
+        }
+        return;
+    }
+    const int64_t spread = std::llabs((across * key.mInvTanFactor) >> 8);
+    const int64_t inside = std::max<int64_t>(along - spread, 0);
+    const int64_t k = inside * key.mGain;
+    if (k >= 65280) {
+        std::fill(out, out + count, 0u);
+        return;
+    }
+    const uint32_t alpha = static_cast<uint32_t>(std::clamp<int64_t>(255 - (k >> 8), 0, 255));
+    const int32_t newCb = static_cast<int32_t>((spread * dirU - across * dirV) >> 7);
+    const int32_t newCr = static_cast<int32_t>((spread * dirV + across * dirU) >> 7);
+    const int64_t lumaDrop = (inside * key.mLumaSuppression) >> 7;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t lowered = static_cast<int32_t>(std::max<int64_t>(y[i] - lumaDrop, 0));
+        out[i] = (alpha << 24) | ToRgbFromChroma(lowered, newCb, newCr);
+    }
+}
+
+// Studio-range samples stretched to full range, for the keyer, whose key
+// direction and gains are defined on full-range chroma.
+struct StudioToFull {
+    uint8_t mLuma[256];
+    uint8_t mChroma[256];
+    StudioToFull() {
+        for (int32_t i = 0; i < 256; ++i) {
+            mLuma[i] = static_cast<uint8_t>(std::clamp(StudioLuma(i), 0, 255));
+            // 255 / 224 x 256 = 291
+            mChroma[i] = static_cast<uint8_t>(std::clamp(128 + (((i - 128) * 291 + 128) >> 8), 0, 255));
+        }
+    }
+};
+
+const StudioToFull& StudioStretch() {
+    static const StudioToFull table;
+    return table;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// 16 samples stretched into 16-bit lanes; the rounding multiply gives the
+// tables' values exactly.
+__attribute__((target("avx2"))) inline __m256i Stretch16(const uint8_t* from, bool chroma) {
+    const __m256i samples = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    return chroma ? _mm256_add_epi16(ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(128)), 291),
+                                     _mm256_set1_epi16(128))
+                  : ScaleRounded(_mm256_sub_epi16(samples, _mm256_set1_epi16(16)), 298);
+}
+
+// StretchRow 32 samples a step, AVX2 only; returns the samples done.
+__attribute__((target("avx2"))) int32_t StretchRowAvx2(const uint8_t* from, uint8_t* to, int32_t count,
+                                                       bool chroma) {
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i bytes = _mm256_packus_epi16(Stretch16(from + i, chroma), Stretch16(from + i + 16, chroma));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute4x64_epi64(bytes, 0xD8));
+    }
+    return i;
+}
+#endif
+
+// One row of luma or chroma samples from studio to full range.
+void StretchRow(const uint8_t* from, uint8_t* to, int32_t count, bool chroma, bool vector) {
+    int32_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (vector) {
+        i = StretchRowAvx2(from, to, count, chroma);
+    }
+#endif
+    (void)vector;
+    const uint8_t* table = chroma ? StudioStretch().mChroma : StudioStretch().mLuma;
+    for (; i < count; ++i) {
+        to[i] = table[from[i]];
+    }
+}
+
+void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* luma, int32_t lumaStride,
+                  const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride,
+                  const ChromaKey& key, YuvRange range) {
+    const YuvTables& t = Tables(YuvRange::Full);
+    const int32_t pairs = width / 2;
+    const int32_t chromaWidth = (width + 1) / 2;
     const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
     (void)vector;
+    // Studio range: each row and chroma row stretched once into these, kept
+    // from upload to upload.
+    const bool studio = range == YuvRange::Studio;
+    thread_local std::vector<uint8_t> stretched;
+    if (studio) {
+        stretched.resize(static_cast<size_t>(width) + 2 * static_cast<size_t>(chromaWidth));
+    }
+    int32_t chromaRowDone = -1;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* y = luma + static_cast<ptrdiff_t>(row) * lumaStride;
         const uint8_t* u = uPlane + static_cast<ptrdiff_t>(row / 2) * uStride;
         const uint8_t* v = vPlane + static_cast<ptrdiff_t>(row / 2) * vStride;
+        if (studio) {
+            uint8_t* yFull = stretched.data();
+            uint8_t* uFull = yFull + width;
+            uint8_t* vFull = uFull + chromaWidth;
+            StretchRow(y, yFull, width, false, vector);
+            if (chromaRowDone != row / 2) {
+                StretchRow(u, uFull, chromaWidth, true, vector);
+                StretchRow(v, vFull, chromaWidth, true, vector);
+                chromaRowDone = row / 2;
+            }
+            y = yFull;
+            u = uFull;
+            v = vFull;
+        }
         uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         int32_t p = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -320,33 +523,10 @@ void ConvertKeyed(uint32_t* pixels, int32_t width, int32_t height, const uint8_t
         }
 #endif
         for (; p < pairs; ++p) {
-            const int64_t cb = int64_t{u[p]} - 128;
-            const int64_t cr = int64_t{v[p]} - 128;
-            const int64_t along = (dirU * cb + dirV * cr) >> 7;
-            const int64_t across = (dirU * cr - dirV * cb) >> 7;
-            const int64_t absAcross = across < 0 ? -across : across;
-            if (((key.mTanFactor * along) >> 8) < absAcross) {
-                const ChromaTerms terms = TermsOf(t, u[p], v[p]);
-                out[2 * p] = 0xFF000000u | ToRgb(t, y[2 * p], terms);
-                out[2 * p + 1] = 0xFF000000u | ToRgb(t, y[2 * p + 1], terms);
-                continue;
-            }
-            const int64_t spread = std::llabs((across * key.mInvTanFactor) >> 8);
-            const int64_t inside = std::max<int64_t>(along - spread, 0);
-            const int64_t k = inside * key.mGain;
-            if (k >= 65280) {
-                out[2 * p] = 0;
-                out[2 * p + 1] = 0;
-                continue;
-            }
-            const uint32_t alpha = static_cast<uint32_t>(std::clamp<int64_t>(255 - (k >> 8), 0, 255));
-            const int32_t newCb = static_cast<int32_t>((spread * dirU - across * dirV) >> 7);
-            const int32_t newCr = static_cast<int32_t>((spread * dirV + across * dirU) >> 7);
-            const int64_t lumaDrop = (inside * key.mLumaSuppression) >> 7;
-            for (int k2 = 0; k2 < 2; ++k2) {
-                const int32_t lowered = static_cast<int32_t>(std::max<int64_t>(y[2 * p + k2] - lumaDrop, 0));
-                out[2 * p + k2] = (alpha << 24) | ToRgbFromChroma(lowered, newCb, newCr);
-            }
+            KeyPixels(t, key, y + 2 * p, u[p], v[p], out + 2 * p, 2);
+        }
+        if (width % 2 != 0) {
+            KeyPixels(t, key, y + width - 1, u[pairs], v[pairs], out + width - 1, 1);
         }
     }
 }
@@ -462,8 +642,8 @@ void ErodeKeyedEdges(uint32_t* pixels, int32_t width, int32_t height) {
 void MemoryImage::SetFromYuv(int32_t width, int32_t height, const uint8_t* lumaPlane, int32_t lumaStride,
                              const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride) {
     if (PrepareUpload(width, height) && lumaPlane != nullptr && uPlane != nullptr && vPlane != nullptr) {
-        ConvertFrame<AlphaSource::Opaque>(mPixels.get(), mWidth, mHeight, lumaPlane, lumaStride, uPlane, uStride,
-                                          vPlane, vStride);
+        ConvertFrameIn<AlphaSource::Opaque>(mYuvRange, mPixels.get(), mWidth, mHeight, lumaPlane, lumaStride,
+                                            uPlane, uStride, vPlane, vStride);
     }
     WriteGuardWord();
     PixelsChanged();
@@ -472,8 +652,8 @@ void MemoryImage::SetFromYuv(int32_t width, int32_t height, const uint8_t* lumaP
 void MemoryImage::SetColorFromYuv(int32_t width, int32_t height, const uint8_t* lumaPlane, int32_t lumaStride,
                                   const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride) {
     if (PrepareUpload(width, height) && lumaPlane != nullptr && uPlane != nullptr && vPlane != nullptr) {
-        ConvertFrame<AlphaSource::RightHalfExpanded>(mPixels.get(), mWidth, mHeight, lumaPlane, lumaStride, uPlane,
-                                                     uStride, vPlane, vStride);
+        ConvertFrameIn<AlphaSource::RightHalfExpanded>(mYuvRange, mPixels.get(), mWidth, mHeight, lumaPlane,
+                                                       lumaStride, uPlane, uStride, vPlane, vStride);
     }
     WriteGuardWord();
     PixelsChanged();
@@ -484,9 +664,10 @@ void MemoryImage::SetFromYuvChromaKey(int32_t width, int32_t height, const uint8
                                       int32_t vStride, ChromaKey* key) {
     const bool ready = PrepareUpload(width, height);
     mHasTransparency = true;
-    if (ready && key != nullptr && mWidth % 2 == 0 && lumaPlane != nullptr && uPlane != nullptr && vPlane != nullptr) {
+    if (ready && key != nullptr && lumaPlane != nullptr && uPlane != nullptr && vPlane != nullptr) {
         PrepareKey(*key);
-        ConvertKeyed(mPixels.get(), mWidth, mHeight, lumaPlane, lumaStride, uPlane, uStride, vPlane, vStride, *key);
+        ConvertKeyed(mPixels.get(), mWidth, mHeight, lumaPlane, lumaStride, uPlane, uStride, vPlane, vStride, *key,
+                     mYuvRange);
         ErodeKeyedEdges(mPixels.get(), mWidth, mHeight);
     }
     WriteGuardWord();
@@ -501,8 +682,8 @@ void MemoryImage::SetFromYuv2(int32_t width, int32_t height, const uint8_t* luma
 void MemoryImage::SetColorFromYuv2(int32_t width, int32_t height, const uint8_t* lumaPlane, int32_t lumaStride,
                                    const uint8_t* uPlane, int32_t uStride, const uint8_t* vPlane, int32_t vStride) {
     if (PrepareUpload(width, height) && lumaPlane != nullptr && uPlane != nullptr && vPlane != nullptr) {
-        ConvertFrame<AlphaSource::RightHalfRaw>(mPixels.get(), mWidth, mHeight, lumaPlane, lumaStride, uPlane,
-                                                uStride, vPlane, vStride);
+        ConvertFrameIn<AlphaSource::RightHalfRaw>(mYuvRange, mPixels.get(), mWidth, mHeight, lumaPlane,
+                                                  lumaStride, uPlane, uStride, vPlane, vStride);
     }
     WriteGuardWord();
     PixelsChanged();

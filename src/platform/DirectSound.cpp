@@ -547,8 +547,20 @@ HRESULT TestSoundSystem::PlayResult()
 
 void TestSoundSystem::RecordCall(const std::string& call)
 {
+    std::function<void(const std::string&)> onCall;
+    {
+        std::lock_guard lock(m_callsMutex);
+        m_calls.push_back(call);
+        onCall = m_onCall;
+    }
+    if (onCall)
+        onCall(call);
+}
+
+void TestSoundSystem::SetOnCall(std::function<void(const std::string&)> onCall)
+{
     std::lock_guard lock(m_callsMutex);
-    m_calls.push_back(call);
+    m_onCall = std::move(onCall);
 }
 
 std::vector<std::string> TestSoundSystem::Calls() const

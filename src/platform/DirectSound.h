@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -370,6 +371,9 @@ public:
 
     std::vector<std::string> Calls() const;
     void ClearCalls();
+    // Runs after every recorded call, on the caller's thread and outside the
+    // recorder's lock: an event injected at a known point of a sequence.
+    void SetOnCall(std::function<void(const std::string&)> onCall);
 
 private:
     class Output;
@@ -389,6 +393,7 @@ private:
     std::vector<int16_t> m_scratch;
     mutable std::mutex m_callsMutex;
     std::vector<std::string> m_calls;
+    std::function<void(const std::string&)> m_onCall;
 };
 
 // Installs a TestSoundSystem for its lifetime.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -218,6 +219,53 @@ TEST_F(SoundEffects, PlayRandomSuccessFollowsTheSeededGenerator)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(Effect(ids[i]).m_fLastPlayed == now, i == pick) << "call " << call << " effect " << i;
     }
+}
+
+// On the test device: what the mix holds after each play.
+class SoundEffectsHeard : public SoundEffects {
+protected:
+    bool WithDevice() const override { return true; }
+
+    // Ticks as the timing thread does, mixing between the ticks.
+    void Run(double seconds)
+    {
+        for (long step = 0; step < std::lround(seconds / 0.05); ++step) {
+            Glim::SoundEngine::Update();
+            m_system->Advance(0.05);
+        }
+    }
+    // Root mean square of the mix between two times after a mark.
+    double Loudness(size_t mark, double from, double to)
+    {
+        const std::vector<int16_t>& mix = m_system->Capture();
+        const size_t first = mark + 2 * static_cast<size_t>(from * 44100.0);
+        const size_t last = std::min(mix.size(), mark + 2 * static_cast<size_t>(to * 44100.0));
+        double squares = 0.0;
+        for (size_t i = first; i < last; ++i)
+            squares += double { mix[i] } * mix[i];
+        return last > first ? std::sqrt(squares / double(last - first)) : 0.0;
+    }
+};
+
+// A success sound of 0.08 s is heard on every play and every pass of its
+// loop, as a WAV of the same length is.
+TEST_F(SoundEffectsHeard, ShortOggEffectSoundsEveryTime)
+{
+    const TestSupport::Bytes ogg =
+        TestSupport::MakeSoundOgg(TestSupport::StereoSine(3528, 441.0, 44100.0, 8000.0), 2, 44100);
+    WriteFile("sounds/menu/success1.ogg", std::string(ogg.begin(), ogg.end()));
+    for (int play = 0; play < 3; ++play) {
+        const size_t mark = m_system->Capture().size();
+        m_effects->PlaySound("SE_SUCCESS1", false);
+        Run(0.3);
+        EXPECT_GT(Loudness(mark, 0.01, 0.07), 1000.0) << "play " << play;
+        EXPECT_LT(Loudness(mark, 0.1, 0.3), 1.0) << "play " << play;
+    }
+    const size_t mark = m_system->Capture().size();
+    m_effects->PlaySound("SE_SUCCESS1", true);
+    Run(0.6);
+    for (int pass = 0; pass < 6; ++pass)
+        EXPECT_GT(Loudness(mark, 0.08 * pass + 0.01, 0.08 * pass + 0.07), 1000.0) << "pass " << pass;
 }
 
 // With and without a device.

@@ -169,16 +169,96 @@ TEST_F(EngineTest, AttachedDataMustMatchTheSoundsFormat)
     EXPECT_EQ(blocks, 2);
 }
 
-TEST_F(EngineTest, LongOggFrameCountsKeepEveryFrame)
+// A block lasts as long as its header's data size says, a fraction of a
+// frame included; beyond 2^24 frames single precision would drop frames and
+// move a long track's loop seam.
+TEST_F(EngineTest, OggFrameCountsFollowTheDataSize)
 {
-    // Beyond 2^24 frames single precision drops frames; the length of a
-    // long track must be exact so its loop seam stays put.
+    struct Case {
+        const char* name;
+        bool stereo;
+        int64_t dataSize;
+        double frames;
+    };
+    const Case cases[] = {
+        { "whole frames", true, 4000, 1000.0 },
+        { "a quarter frame more", true, 2782913, 695728.25 },
+        { "half a mono frame more", false, 1001, 500.5 },
+        { "beyond 2^24 frames", true, ((int64_t { 1 } << 24) + 3) * 4, double((1 << 24) + 3) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int channels = c.stereo ? 2 : 1;
+        const Glim::SoundId id = MakeStream(44100, 16, c.stereo);
+        AttachOgg(id, TestSupport::MakeSoundOgg(std::vector<int16_t>(100 * channels, 0), channels, 44100, c.dataSize));
+        {
+            std::lock_guard lock(Engine::GetEngineLock());
+            const auto* block = static_cast<Glim::SoundCommand*>(Engine::FindSound(id)->m_Commands.First()->value);
+            EXPECT_EQ(block->lengthFrames, c.frames);
+        }
+        Engine::ReleaseSound(id);
+    }
+}
+
+// A looped block whose data size ends half-way into a frame: only whole
+// frames reach the ring, so the left channel stays left on every pass.
+TEST_F(EngineTest, PartFrameAtTheEndKeepsTheChannels)
+{
+    constexpr int kFrames = 4410;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < kFrames; ++i) {
+        samples.push_back(static_cast<int16_t>(std::lround(6000.0 * std::sin(2.0 * M_PI * 441.0 * i / 44100.0))));
+        samples.push_back(0);
+    }
     const Glim::SoundId id = MakeStream(44100, 16, true);
-    const uint32_t frames = (1u << 24) + 3;
-    AttachOgg(id, TestSupport::MakeSoundOgg(TestSupport::StereoRamp(100), 2, 44100, int64_t { frames } * 4));
-    std::lock_guard lock(Engine::GetEngineLock());
-    const auto* block = static_cast<Glim::SoundCommand*>(Engine::FindSound(id)->m_Commands.First()->value);
-    EXPECT_EQ(block->lengthFrames, static_cast<double>(frames));
+    Engine::BeginLoop(id);
+    AttachOgg(id, TestSupport::MakeSoundOgg(samples, 2, 44100, int64_t { kFrames } * 4 + 2));
+    Engine::EndLoop(id);
+    Engine::Play(id, 0x10);
+    Run(1.0);
+    ASSERT_GE(Capture().size(), 2u * 44100);
+    int left = 0;
+    int right = 0;
+    for (size_t i = 0; i + 1 < Capture().size(); i += 2) {
+        left = std::max(left, std::abs(int { Capture()[i] }));
+        right = std::max(right, std::abs(int { Capture()[i + 1] }));
+    }
+    EXPECT_GT(left, 4000);
+    EXPECT_LT(right, 600);
+}
+
+// Sounds shorter than a tenth of a second: every play and every pass of a
+// loop starts from the first sample, as the plain decode has it.
+TEST_F(EngineTest, ShortOggPlaysFromItsStartEveryTime)
+{
+    constexpr int kFrames = 3528;   // 0.08 s
+    const Bytes ogg = TestSupport::MakeSoundOgg(TestSupport::StereoSine(kFrames, 441.0, 44100.0, 6000.0), 2, 44100);
+    const std::vector<int16_t> decoded = ToSamples(TestSupport::DecodeWithVorbisfile(ogg));
+    ASSERT_EQ(decoded.size(), size_t { kFrames } * 2);
+
+    const Glim::SoundId once = MakeStream(44100, 16, true);
+    AttachOgg(once, ogg);
+    for (int play = 0; play < 3; ++play) {
+        SCOPED_TRACE(play);
+        m_system->ClearCapture();
+        Engine::Stop(once);
+        Engine::Play(once, 0x10);
+        Run(0.2);
+        ASSERT_GE(Capture().size(), decoded.size());
+        EXPECT_EQ(FirstDifference(Capture(), decoded, decoded.size()), -1);
+    }
+    Engine::ReleaseSound(once);
+
+    m_system->ClearCapture();
+    const Glim::SoundId looped = MakeStream(44100, 16, true);
+    Engine::BeginLoop(looped);
+    AttachOgg(looped, ogg);
+    Engine::EndLoop(looped);
+    Engine::Play(looped, 0x10);
+    Run(0.6);
+    const std::vector<int16_t> expected = Repeated(decoded, 6);
+    ASSERT_GE(Capture().size(), expected.size());
+    EXPECT_EQ(FirstDifference(Capture(), expected, expected.size()), -1);
 }
 
 } // namespace

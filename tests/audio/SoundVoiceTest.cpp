@@ -201,6 +201,41 @@ TEST_F(VoiceTest, DeactivationReleasesAndActivationResumesOnTheTimeLine)
     EXPECT_EQ(Capture()[100], ramp[2 * frame + 100]);
 }
 
+// The focus leaves again while the tick re-opens the device: injected at
+// the re-open's first call to a voice, before it is done. The later
+// deactivation wins and the device stays released until the next
+// activation.
+TEST_F(VoiceTest, DeactivationDuringAReopenWins)
+{
+    const Glim::SoundId id = PlayLoopedRamp(4410);
+    Run(0.2);
+    ASSERT_NE(VoiceOf(id), nullptr);
+    // Away and back before a tick: the voices still hold their buffers.
+    Engine::AppDeactivated();
+    Engine::AppActivated(hxClockTime());
+    m_system->Advance(0.15);
+    bool injected = false;
+    m_system->SetOnCall([&](const std::string&) {
+        if (!injected) {
+            injected = true;
+            Engine::AppDeactivated();
+        }
+    });
+    Engine::Update();
+    m_system->SetOnCall(nullptr);
+    ASSERT_TRUE(injected);
+    Run(0.3);
+    EXPECT_FALSE(Glim::DSoundDevice::IsOpen());
+    EXPECT_FALSE(m_system->HasOutput());
+
+    Engine::AppActivated(hxClockTime());
+    m_system->Advance(0.15);
+    Engine::Update();
+    EXPECT_TRUE(Glim::DSoundDevice::IsOpen());
+    Run(0.3);
+    EXPECT_NE(VoiceOf(id), nullptr);
+}
+
 TEST_F(VoiceTest, FreeAllVoicesReopensWithoutADeactivation)
 {
     // A window re-creation frees every voice under the window lock and

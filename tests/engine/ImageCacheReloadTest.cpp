@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "EngineTestSupport.h"
 #include "ImageCacheTestSupport.h"
+#include "graphics/ImageFileTestSupport.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
@@ -339,6 +341,75 @@ TEST_F(ImageCacheWatch, ShutdownJoinsTheWatchThread)
     m_folder.Write("loc_eng.ini", "");
     EXPECT_EQ(m_game.XmlCount(), 0);
     EXPECT_EQ(m_game.IniCount(), 0);
+}
+
+// The real watcher and the application's image loader: pictures that
+// appear while the game runs, where no cached name could match them.
+class ImageCacheWatchLoads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder.Write("sub/keep.txt", "x");
+        m_folder.Write("sub/gone.png", Png(1, 0xFF000000u));
+        Glim::GroupFileStore::Init(m_folder.ProgramPath());
+        hxSetGameHooks(&m_game);
+        m_app = std::make_unique<EngineTest::EngineApp>();
+        hxInitEngine(m_app.get(), false);
+    }
+    void TearDown() override
+    {
+        hxShutdownEngine();
+        m_app.reset();
+        hxSetGameHooks(nullptr);
+        Glim::GroupFileStore::Shutdown();
+    }
+    static std::string Png(uint32_t side, uint32_t color)
+    {
+        return ImageFileTest::MakePng(ImageFileTest::RgbaPng(side, side, ImageFileTest::Pixels(side * side, color)));
+    }
+
+    Platform::ScopedFakeClock m_clock { 5'000'000'000u };
+    Platform::ScopedTraceCapture m_quiet;
+    TestSupport::TempFolder m_folder;
+    WaitingGame m_game;
+    std::unique_ptr<EngineTest::EngineApp> m_app;
+};
+
+TEST_F(ImageCacheWatchLoads, PictureAddedWhileRunningLoadsAtItsNextLookup)
+{
+    struct Case {
+        const char* file;
+        const char* name;
+        uint32_t side;
+        uint32_t color;
+    };
+    const Case cases[] = {
+        { "sub/new.png", "sub\\new", 2, 0xFF112233u },
+        { "later/deeper/pic.png", "later\\deeper\\pic", 3, 0xFF445566u },
+        { "sub/gone.png", "sub\\gone", 4, 0xFF778899u },
+    };
+    std::filesystem::remove(m_folder.Path() / "sub" / "gone.png");
+    for (const Case& c : cases)
+        ASSERT_EQ(g_pImageCache->GetImage(c.name), nullptr) << c.name;
+
+    for (const Case& c : cases)
+        m_folder.Write(c.file, Png(c.side, c.color));
+    // Events come in order: once the INI is seen, the pictures are queued.
+    // Saved by a rename, the INI's own last event is the one that is seen,
+    // so no later notification restarts the quiet time.
+    m_folder.Write("loc_eng.ini.tmp", "");
+    std::filesystem::rename(m_folder.Path() / "loc_eng.ini.tmp", m_folder.Path() / "loc_eng.ini");
+    ASSERT_TRUE(m_game.WaitForIni());
+    m_clock->AdvanceMilliseconds(hxImageCache::kReloadDelayMs);
+    g_pImageCache->Trim();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glim::DDImage* image = g_pImageCache->GetImage(c.name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->mWidth, static_cast<int32_t>(c.side));
+        EXPECT_EQ(image->GetPixels()[0], c.color);
+    }
 }
 
 } // namespace

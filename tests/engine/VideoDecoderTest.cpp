@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -288,8 +289,7 @@ TEST(Vp8Decoder, ConvertsWithThePicturesOwnSize)
         EXPECT_EQ(image.mHeight, c.height);
         EXPECT_EQ(ShownFrame(image), 2);
         // The last full pair of columns is converted.
-        const int luma = static_cast<int>((PixelAt(image, (c.width & ~1) - 1, c.height - 1) >> 16) & 0xFF);
-        EXPECT_NEAR(luma, VideoFixture::FrameLuma(2), 4);
+        EXPECT_NEAR(LumaOf(PixelAt(image, (c.width & ~1) - 1, c.height - 1)), VideoFixture::FrameLuma(2), 4);
     }
 }
 
@@ -351,6 +351,40 @@ TEST_P(DecoderFormats, UploadsInTheModeTheKeyParametersChoose)
     }
 }
 
+// Three bands of studio-range grey: black, mid-grey and white.
+void PaintGreyBands(int, VideoFixture::Planes& planes)
+{
+    const uint8_t bands[3] = {16, 126, 235};
+    for (int y = 0; y < planes.height; ++y)
+        for (int x = 0; x < planes.width; ++x)
+            planes.y[static_cast<size_t>(y * planes.width + x)] = bands[x * 3 / planes.width];
+    std::fill(planes.u.begin(), planes.u.end(), uint8_t{128});
+    std::fill(planes.v.begin(), planes.v.end(), uint8_t{128});
+}
+
+// Both encoders write studio range by default: black, grey and white come
+// out as 0, 128 (110 x 255 / 219) and 255 in every channel.
+TEST_P(DecoderFormats, StudioRangeGreyShowsBlackGreyAndWhite)
+{
+    Options options;
+    options.width = 96;
+    options.height = 32;
+    options.frames = 1;
+    options.paint = PaintGreyBands;
+    std::istringstream stream(GetParam().encode(options));
+    auto decoder = OpenDecoder(stream);
+    Glim::MemoryImage image(nullptr);
+    ASSERT_EQ(decoder->DecodeFrames(1, &image, nullptr), 1);
+    const int expected[3] = {0, 128, 255};
+    for (int band = 0; band < 3; ++band) {
+        SCOPED_TRACE(band);
+        const uint32_t pixel = PixelAt(image, 32 * band + 16, 16);
+        EXPECT_EQ(pixel >> 24, 255u);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), expected[band], 2) << "shift " << shift;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Video, DecoderFormats, testing::Values(kTheora, kVp8), FormatName);
 
 TEST(TheoraDecoder, TakesThePlanesAtThePictureOffset)
@@ -374,8 +408,76 @@ TEST(TheoraDecoder, TakesThePlanesAtThePictureOffset)
     // Every corner of the picture shows the frame, none the white border.
     for (auto [x, y] : {std::pair{1, 1}, {46, 1}, {1, 30}, {46, 30}}) {
         SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
-        const int luma = static_cast<int>((PixelAt(image, x, y) >> 16) & 0xFF);
-        EXPECT_NEAR(luma, VideoFixture::FrameLuma(2), 4);
+        EXPECT_NEAR(LumaOf(PixelAt(image, x, y)), VideoFixture::FrameLuma(2), 4);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// One flat colour; from column `alphaFrom` on, luma 235 (the opaque alpha
+// picture of the alpha-at-right mode).
+VideoFixture::Painter FlatColour(int alphaFrom)
+{
+    return [alphaFrom](int, VideoFixture::Planes& planes) {
+        for (int y = 0; y < planes.height; ++y)
+            for (int x = 0; x < planes.width; ++x)
+                planes.y[static_cast<size_t>(y * planes.width + x)] = x < alphaFrom ? 126 : 235;
+        std::fill(planes.u.begin(), planes.u.end(), uint8_t{90});
+        std::fill(planes.v.begin(), planes.v.end(), uint8_t{170});
+    };
+}
+
+// An odd-width picture: its last column is written like the rest, in every
+// upload mode (VP8 codes odd widths; Theora's alpha-at-right frames give
+// odd image widths too).
+TEST(VideoDecoders, OddWidthsFillTheLastColumn)
+{
+    Platform::ScopedTraceCapture quiet;
+    hxVideoKeyParams green;
+    green.m_iKeyR = 0;
+    green.m_iKeyG = 255;
+    green.m_iKeyB = 0;
+    green.m_iKeyA = 255;
+    green.m_fThreshold = 0.2f;
+    hxVideoKeyParams alphaAtRight = green;
+    alphaAtRight.m_bAlphaAtRight = true;
+    struct Case {
+        const char* name;
+        const Format* format;
+        int frameWidth;
+        hxVideoKeyParams* keyParams;
+    };
+    const Case cases[] = {
+        {"VP8 plain", &kVp8, 33, nullptr},
+        {"VP8 chroma key", &kVp8, 33, &green},
+        {"VP8 alpha at right", &kVp8, 66, &alphaAtRight},
+        {"Theora alpha at right", &kTheora, 66, &alphaAtRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool alphaRight = c.keyParams != nullptr && c.keyParams->m_bAlphaAtRight;
+        const int width = alphaRight ? c.frameWidth / 2 : c.frameWidth;
+        Options options;
+        options.width = c.frameWidth;
+        options.height = 16;
+        options.frames = 1;
+        options.paint = FlatColour(width);
+        std::istringstream stream(c.format->encode(options));
+        auto decoder = OpenDecoder(stream);
+        auto image = Glim::MemoryImage::Create(width, 16);
+        std::fill(image->GetPixels(), image->GetPixels() + image->PixelCount(), 0x12345678u);
+        ASSERT_EQ(decoder->DecodeFrames(1, image.get(), c.keyParams), 1);
+        ASSERT_EQ(image->mWidth, width);
+        for (int y : {0, 8, 15}) {
+            SCOPED_TRACE(y);
+            const uint32_t last = PixelAt(*image, width - 1, y);
+            const uint32_t inside = PixelAt(*image, width - 3, y);
+            EXPECT_NEAR(static_cast<int>(last >> 24), 255, 6);
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(static_cast<int>((last >> shift) & 0xFF), static_cast<int>((inside >> shift) & 0xFF), 4);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxImageCache.h"
+#include "engine/hxRegisterCallback.h"
 #include "engine/hxVideoController.h"
 #include "graphics/DDImage.h"
 #include "platform/Clock.h"
@@ -270,6 +271,34 @@ TEST_F(VideoEngine, FinishMayStartAnotherVideoOrStopAgain)
     player.Update();
     EXPECT_EQ(second.calls, 1);
     EXPECT_FALSE(player.IsPlaying());
+}
+
+// A video started from a callback before anything drew it: the start brings
+// it into the cache, so the first Update plays it instead of ending it.
+TEST_F(VideoEngine, UncachedVideoStartedFromACallbackPlays)
+{
+    const char* name = "video\\clip.ogg";
+    ASSERT_FALSE(Cache().IsCached(name));
+    TVideoPlayer player;
+    FinishProbe finish;
+    FrameWidget* widget = nullptr;
+    FinishProbe starter;
+    starter.action = [&] {
+        widget = MakePlayerWidget();
+        player.Start(name, nullptr, finish.Functor());
+    };
+    hxRegisterCallback::Register("StartClip", starter.Functor());
+    hxRegisterCallback::Run("StartClip", nullptr);
+    hxRegisterCallback::Unregister("StartClip");
+    ASSERT_NE(widget, nullptr);
+    player.Update();
+    AdvanceMs(1000);
+    player.Update();
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(widget->frames, (std::vector<float>{0, 30}));
+    EXPECT_EQ(finish.calls, 0);
+    player.Stop();
+    Flush();
 }
 
 TEST_F(VideoEngine, StartWithoutTheWidgetFinishesAtOnce)

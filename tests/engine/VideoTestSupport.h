@@ -95,13 +95,19 @@ inline uint32_t PixelAt(Glim::MemoryImage& image, int x, int y)
     return image.GetPixels()[static_cast<size_t>(y) * static_cast<size_t>(image.mWidth) + static_cast<size_t>(x)];
 }
 
+// The luma a grey pixel of a studio-range video was decoded from: its red
+// channel (0..255) back on 16..235.
+inline int LumaOf(uint32_t pixel)
+{
+    return 16 + (static_cast<int>((pixel >> 16) & 0xFF) * 219 + 127) / 255;
+}
+
 // The frame whose brightness the image's centre shows; -1 for no pixels.
 inline int ShownFrame(Glim::MemoryImage& image, int step = 5)
 {
     if (image.mWidth <= 0 || image.mHeight <= 0 || image.GetPixels() == nullptr)
         return -1;
-    const uint32_t pixel = PixelAt(image, image.mWidth / 2, image.mHeight / 2);
-    return VideoFixture::FrameOfLuma(static_cast<int>((pixel >> 16) & 0xFF), step);
+    return VideoFixture::FrameOfLuma(LumaOf(PixelAt(image, image.mWidth / 2, image.mHeight / 2)), step);
 }
 
 } // namespace VideoTest

@@ -530,10 +530,10 @@ TEST(SimdPaths, SurfaceRotationsAgreeWithTheScalarLoop) {
     }
 }
 
-// Video uploads (plain, alpha expanded from the right half, raw alpha) from
-// random planes of every byte value: widths 1..67 (odd ones leave the last
-// column as it was) and a few wider ones, planes starting at every offset
-// of a vector, strides beyond the width.
+// Video uploads (plain, alpha expanded from the right half, raw alpha) in
+// both ranges from random planes of every byte value: widths 1..67 and a
+// few wider ones, planes starting at every offset of a vector, strides
+// beyond the width.
 TEST(SimdPaths, VideoUploadsAgreeWithTheScalarLoop) {
     using Upload = void (MemoryImage::*)(int32_t, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
                                          const uint8_t*, int32_t);
@@ -565,6 +565,7 @@ TEST(SimdPaths, VideoUploadsAgreeWithTheScalarLoop) {
         for (SimdLevel level : Levels()) {
             Glim::ImageDraw::SetSimdLimit(level);
             auto image = MakeImage(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0x5A5A5A5Au));
+            image->SetYuvRange((n / 3) % 2 == 0 ? Glim::YuvRange::Full : Glim::YuvRange::Studio);
             ((*image).*upload)(width, height, luma.data() + lumaOffset, lumaStride, u.data() + chromaOffset,
                                chromaStride, v.data() + chromaOffset, chromaStride);
             const std::vector<uint32_t> pixels = PixelsOf(*image);
@@ -578,9 +579,10 @@ TEST(SimdPaths, VideoUploadsAgreeWithTheScalarLoop) {
     }
 }
 
-// Keyed video uploads (with the edge erosion that follows) from random
-// planes and random keys: key colours, wedge widths and alpha adjustments
-// from clearing nothing to clearing nearly everything, negative ones too.
+// Keyed video uploads (with the edge erosion that follows) in both ranges
+// from random planes and random keys: key colours, wedge widths and alpha
+// adjustments from clearing nothing to clearing nearly everything, negative
+// ones too; a few odd widths.
 TEST(SimdPaths, KeyedVideoUploadsAgreeWithTheScalarLoop) {
     std::mt19937 random(9);
     auto plane = [&](size_t size, int spread) {
@@ -592,10 +594,11 @@ TEST(SimdPaths, KeyedVideoUploadsAgreeWithTheScalarLoop) {
         return bytes;
     };
     for (int n = 0; n < 200; ++n) {
-        const int32_t width = n % 8 == 7 ? 2 * (34 + static_cast<int32_t>(random() % 50)) : 2 + 2 * (n % 33);
+        const int32_t width = (n % 8 == 7 ? 2 * (34 + static_cast<int32_t>(random() % 50)) : 2 + 2 * (n % 33)) +
+                              (n % 5 == 4 ? 1 : 0);
         const int32_t height = 2 + 2 * static_cast<int32_t>(random() % 4);
         const int32_t lumaStride = width + static_cast<int32_t>(random() % 5);
-        const int32_t chromaStride = width / 2 + static_cast<int32_t>(random() % 5);
+        const int32_t chromaStride = (width + 1) / 2 + static_cast<int32_t>(random() % 5);
         const size_t lumaOffset = random() % 32;
         const size_t chromaOffset = random() % 32;
         const int spread = n % 2 == 0 ? 256 : 8 + static_cast<int>(random() % 60);
@@ -614,6 +617,7 @@ TEST(SimdPaths, KeyedVideoUploadsAgreeWithTheScalarLoop) {
             Glim::ImageDraw::SetSimdLimit(level);
             auto image = MakeImage(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0));
             Glim::ChromaKey used = key;
+            image->SetYuvRange(n % 3 == 1 ? Glim::YuvRange::Studio : Glim::YuvRange::Full);
             image->SetFromYuvChromaKey(width, height, luma.data() + lumaOffset, lumaStride, u.data() + chromaOffset,
                                        chromaStride, v.data() + chromaOffset, chromaStride, &used);
             const std::vector<uint32_t> pixels = PixelsOf(*image);

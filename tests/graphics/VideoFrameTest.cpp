@@ -85,10 +85,39 @@ TEST(VideoFrame, AlphaComesFromTheRightHalf) {
     }
 }
 
-TEST(VideoFrame, OddWidthLeavesTheLastColumnUnwritten) {
+// Studio range (what video encoders write): luma 16..235 and chroma
+// 16..240 stretched to 0..255 with the BT.601 factors.
+TEST(VideoFrame, StudioRangeStretchesToFullScale) {
+    struct Case {
+        uint8_t y, u, v;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {16, 128, 128, 0xFF000000},   // black
+        {235, 128, 128, 0xFFFFFFFF},  // white
+        {126, 128, 128, 0xFF808080},  // mid-grey: 110 x 255 / 219 = 128.1
+        {0, 128, 128, 0xFF000000},    // below black
+        {255, 128, 128, 0xFFFFFFFF},  // above white
+        {81, 90, 240, 0xFFFF0000},    // BT.601 red
+        {145, 54, 34, 0xFF00FF01},    // BT.601 green (blue 0.8 rounds up)
+        {41, 240, 110, 0xFF0000FF},   // BT.601 blue
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.y) << "/" << int(c.u) << "/" << int(c.v));
+        Frame frame(2, 2, c.y, c.u, c.v);
+        MemoryImage image(nullptr);
+        image.SetYuvRange(Glim::YuvRange::Studio);
+        image.SetFromYuv(2, 2, frame.luma.data(), 2, frame.u.data(), 1, frame.v.data(), 1);
+        EXPECT_EQ(PixelsOf(image), std::vector<uint32_t>(4, c.expected));
+    }
+}
+
+// The last column of an odd width has a chroma sample of its own.
+TEST(VideoFrame, OddWidthWritesTheLastColumn) {
     const uint32_t sentinel = 0x12345678;
-    std::vector<uint8_t> luma(12, 0);
-    const std::vector<uint8_t> chroma(4, 128);
+    std::vector<uint8_t> luma(12, 128);
+    const std::vector<uint8_t> u = {128, 255, 128, 255};
+    const std::vector<uint8_t> v(4, 128);
     const std::pair<const char*, void (MemoryImage::*)(int32_t, int32_t, const uint8_t*, int32_t, const uint8_t*,
                                                        int32_t, const uint8_t*, int32_t)>
         uploads[] = {{"SetFromYuv", &MemoryImage::SetFromYuv},
@@ -97,11 +126,12 @@ TEST(VideoFrame, OddWidthLeavesTheLastColumnUnwritten) {
     for (const auto& [name, upload] : uploads) {
         SCOPED_TRACE(name);
         auto image = MakeFilled(3, 2, sentinel);
-        (image.get()->*upload)(3, 2, luma.data(), 6, chroma.data(), 2, chroma.data(), 2);
+        (image.get()->*upload)(3, 2, luma.data(), 6, u.data(), 2, v.data(), 2);
         const uint32_t* pixels = image->GetPixels();
-        EXPECT_EQ(pixels[2], sentinel);
-        EXPECT_EQ(pixels[5], sentinel);
-        EXPECT_NE(pixels[0], sentinel);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(pixels[3 * row] & 0xFFFFFF, 0x808080u);
+            EXPECT_EQ(pixels[3 * row + 2] & 0xFFFFFF, 0x8054FFu);   // the blue sample of its own
+        }
         EXPECT_EQ(image->mPixels[6], Glim::kPixelGuardWord);
     }
 }
@@ -174,13 +204,33 @@ TEST(VideoFrameKey, ErosionOnlyLowersAlpha) {
     }
 }
 
-TEST(VideoFrameKey, OddWidthIsNotKeyed) {
+// An odd width is keyed to its last column; the edge erosion needs even
+// sides and leaves it out.
+TEST(VideoFrameKey, OddWidthIsKeyedToTheLastColumn) {
     Glim::ChromaKey key = GreenKey(1.0f);
-    Frame frame(3, 2, 200, 49, 28);
+    std::vector<uint8_t> luma(6, 100);
+    const std::vector<uint8_t> u = {200, 49};
+    const std::vector<uint8_t> v = {200, 28};
     auto image = MakeFilled(3, 2, 0x12345678);
-    image->SetFromYuvChromaKey(3, 2, frame.luma.data(), 3, frame.u.data(), 2, frame.v.data(), 2, &key);
-    EXPECT_EQ(PixelsOf(*image), std::vector<uint32_t>(6, 0x12345678));
+    image->SetFromYuvChromaKey(3, 2, luma.data(), 3, u.data(), 2, v.data(), 2, &key);
+    EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0xFFC817E3, 0xFFC817E3, 0, 0xFFC817E3, 0xFFC817E3, 0}));
     EXPECT_TRUE(image->mHasTransparency);
+}
+
+// Studio-range frames are keyed on their stretched samples: the key's
+// green at studio scale is cleared as full-scale green is.
+TEST(VideoFrameKey, StudioRangeIsKeyedOnFullScale) {
+    Glim::ChromaKey key = GreenKey(1.0f);
+    // Full-scale chroma (49, 28) at studio scale: 128 + (c - 128) x 224 / 255.
+    Frame green(2, 2, 200, 59, 41);
+    Frame grey(2, 2, 126, 128, 128);
+    MemoryImage image(nullptr);
+    image.SetYuvRange(Glim::YuvRange::Studio);
+    image.SetFromYuvChromaKey(2, 2, green.luma.data(), 2, green.u.data(), 1, green.v.data(), 1, &key);
+    EXPECT_EQ(PixelsOf(image), std::vector<uint32_t>(4, 0u));
+    Glim::ChromaKey again = GreenKey(1.0f);
+    image.SetFromYuvChromaKey(2, 2, grey.luma.data(), 2, grey.u.data(), 1, grey.v.data(), 1, &again);
+    EXPECT_EQ(PixelsOf(image), std::vector<uint32_t>(4, 0xFF808080u));
 }
 
 }  // namespace
