@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BitmapTestSupport.h"
+#include "framework/widgets/WidgetManager.h"
 
 namespace BitmapTest {
 namespace {
@@ -302,6 +303,82 @@ TEST_F(BitmapDraw, MeshVerticesAreHeldInTheClip)
     }
     // The mesh covers the visible part: white at the canvas's left edge.
     EXPECT_EQ(PixelAt(canvas, 1, 50), 0xFFFFFFFFu);
+}
+
+// A card drawn inside a panel lands on the same pixels as the same card drawn
+// on its own at the same window place: the drawing clip, the layer rectangle
+// and the mesh clip are all taken in window coordinates at any depth.
+TEST_F(BitmapDraw, NestedCardsDrawAsTopLevelCardsAtTheSameWindowPlace)
+{
+    m_loader->Add("white", 16, 16, Solid(16, 16, 0xFFFFFFFFu));
+    const hxRect defaultLayer = hxLayoutManager::kDefaultLayerRect;
+    struct Case {
+        const char* label;
+        int panelX, panelY;    // the panel's window place (500 x 400, drawing nothing)
+        int cardX, cardY;      // the card's place in the panel (100 x 80)
+        bool distorted;
+        bool noClipping;
+        hxRect layer;          // layer 0's rectangle
+        int probeX, probeY;    // a window pixel the card must cover
+    };
+    const Case cases[] = {
+        {"mesh, panel at the origin", 0, 0, 310, 210, true, false, defaultLayer, 360, 250},
+        {"mesh, panel away from the origin", 300, 200, 10, 10, true, false, defaultLayer, 312, 212},
+        {"mesh, panel right of the origin", 60, 0, 250, 210, true, false, defaultLayer, 312, 250},
+        {"narrowed layer", 300, 200, 10, 10, false, false, hxRect(250, 150, 400, 300), 312, 212},
+        {"narrowed layer, mesh", 300, 200, 10, 10, true, false, hxRect(250, 150, 400, 300), 312, 212},
+        {"NoClipping above its parent", 300, 200, 10, -50, false, true, defaultLayer, 360, 152},
+        {"NoClipping above its parent, mesh", 300, 200, 10, -50, true, true, defaultLayer, 360, 152},
+    };
+    auto canvas = Canvas(1024, 768);
+    m_app->GetWidgetManager()->SetDrawImage(canvas.get());
+    auto set = [](hxWidget* widget, const char* name, int value) {
+        widget->SetProperty(name, std::to_string(value).c_str(), 0);
+    };
+    // Draws the card (in `panel` when given) through the widget tree onto a
+    // black canvas and gives back the pixels.
+    auto drawCard = [&](const Case& c, bool nested) {
+        canvas->FillRect(Glim::Rect(0, 0, 1024, 768), Glim::Color(0, 0, 0, 255), Glim::kDrawModeNormal);
+        hxWidget* panel = nullptr;
+        if (nested) {
+            panel = Make("panel");
+            panel->SetProperty("Color", "0x00000000", 0);
+            set(panel, "Width", 500);
+            set(panel, "Height", 400);
+            set(panel, "Left", c.panelX);
+            set(panel, "Top", c.panelY);
+        }
+        hxWidget* card = g_pLayoutManager->CreateWidget("Bitmap", "card", panel, "");
+        card->SetProperty("Image", "white", 0);
+        set(card, "Width", 100);
+        set(card, "Height", 80);
+        set(card, "Left", nested ? c.cardX : c.panelX + c.cardX);
+        set(card, "Top", nested ? c.cardY : c.panelY + c.cardY);
+        set(card, "NoClipping", c.noClipping ? 1 : 0);
+        if (c.distorted)
+            card->SetProperty("Distortion3x", "0.01", 0);
+        (panel != nullptr ? panel : card)->GetGlimWidget()->MarkDirty();
+        m_app->GetWidgetManager()->DrawDirtyWidgets();
+        g_pLayoutManager->DeleteWidget("card");
+        if (panel != nullptr)
+            g_pLayoutManager->DeleteWidget("panel");
+        m_app->ProcessDeferredDeletes();
+        return std::vector<uint32_t>(canvas->GetPixels(), canvas->GetPixels() + 1024 * 768);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_pLayoutManager->SetLayerRect(0, c.layer);
+        const std::vector<uint32_t> alone = drawCard(c, false);
+        const std::vector<uint32_t> nested = drawCard(c, true);
+        const size_t probe = static_cast<size_t>(c.probeY) * 1024 + static_cast<size_t>(c.probeX);
+        EXPECT_LE(Distance(alone[probe], 0xFFFFFFFFu), kTolerance) << std::hex << alone[probe];
+        EXPECT_LE(Distance(nested[probe], 0xFFFFFFFFu), kTolerance) << std::hex << nested[probe];
+        size_t differing = 0;
+        for (size_t i = 0; i < alone.size(); ++i)
+            differing += alone[i] != nested[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+    m_app->GetWidgetManager()->SetDrawImage(nullptr);
 }
 
 TEST_F(BitmapDraw, MotionBlurGhostsFollowTheGameTime)
