@@ -148,18 +148,46 @@ TEST_F(BitmapDraw, FramesAndCrossFades)
 
 TEST_F(BitmapDraw, EasedCrossFadesKeepTheirEnds)
 {
-    // At fraction 0.5 every curve is 0.5, at 0.25 each curve has its value.
+    // Frame 1 black, frame 2 white, over a white canvas, at fraction 0.25:
+    // there each curve has a value of its own (at 0.5 all of them give 0.5).
+    m_loader->Add("pair", 30, 10, Strip(10, 10, {0xFF808080u, 0xFF000000u, 0xFFFFFFFFu}));
+    const float curves[] = {
+        0.25f,          // 1, 2: straight
+        0.18261719f,    // 3, 4: the fifth-degree polynomial
+        0.14644661f,    // 5, 6: the sine
+        0.10351563f,    // 7, 8: smootherstep
+    };
+    // Odd curves fade frame 1 out while frame 2 fades in; even ones lay
+    // frame 2 over an opaque frame 1.
+    auto expected = [](int generate, float eased) {
+        const int second = static_cast<int>(255.0f * eased);
+        const uint32_t first =
+            generate % 2 == 1 ? Over(0xFFFFFFFFu, 0xFF000000u, static_cast<int>((1.0f - eased) * 255.0f)) : 0xFF000000u;
+        return Over(first, 0xFFFFFFFFu, second);
+    };
     for (int generate = 1; generate <= 8; ++generate) {
         SCOPED_TRACE(generate);
-        hxBitmapWidget* widget = StripWidget();
-        widget->SetProperty("TileAnimFrameIndex", "1.5", 0);
+        hxBitmapWidget* widget = Make("pair");
+        widget->SetProperty("Image", "pair", 0);
+        widget->SetProperty("Width", "10", 0);
+        widget->SetProperty("Height", "10", 0);
+        widget->SetProperty("TileAnimFramesCount", "3", 0);
+        widget->SetProperty("TileAnimFrameIndex", "1.25", 0);
         widget->SetProperty("GenerateTileFrames", std::to_string(generate).c_str(), 0);
-        auto canvas = Canvas(10, 10);
+        auto canvas = Canvas(10, 10, 0xFFFFFFFFu);
         Draw(*widget, *canvas);
-        uint32_t expected = generate % 2 == 1 ? Over(0xFF000000u, FrameColour(1), 127) : FrameColour(1);
-        expected = Over(expected, FrameColour(2), 127);
-        EXPECT_LE(Distance(PixelAt(*canvas, 5, 5), expected), kTolerance);
-        g_pLayoutManager->DeleteWidget("strip");
+        const uint32_t drawn = PixelAt(*canvas, 5, 5);
+        const int own = (generate - 1) / 2;
+        EXPECT_LE(Distance(drawn, expected(generate, curves[own])), kTolerance) << std::hex << drawn;
+        // Nearer its own curve than any other.
+        for (int other = 0; other < 4; ++other) {
+            if (other == own)
+                continue;
+            EXPECT_LT(Distance(drawn, expected(generate, curves[own])),
+                      Distance(drawn, expected(generate, curves[other])))
+                << "curve " << other;
+        }
+        g_pLayoutManager->DeleteWidget("pair");
         m_app->ProcessDeferredDeletes();
     }
 }
