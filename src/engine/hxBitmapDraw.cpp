@@ -231,9 +231,11 @@ void hxBitmapWidget::DrawImage(Glim::Graphics& graphics, const hxMotionSample& s
     const bool distorted = HasDistortion();
     Glim::Rect meshClip(-kFar, -kFar, 2 * kFar, 2 * kFar);
     if (distorted && !m_bNoClipping) {
+        // The clip is in window coordinates, so the widget's rectangle is
+        // taken there too: where the translation puts it, at any depth.
         const Glim::Rect& c = graphics.mClipRect;
-        const float px = m_fX;
-        const float py = m_fY;
+        const float px = graphics.mTransX;
+        const float py = graphics.mTransY;
         const float left = std::max(static_cast<float>(c.mX), px);
         const float top = std::max(static_cast<float>(c.mY), py);
         const float right = std::min(px + static_cast<float>(m_iWidth), static_cast<float>(int64_t{c.mX} + c.mWidth));
@@ -353,6 +355,10 @@ void hxBitmapWidget::DrawSource(Glim::Graphics& graphics, Glim::DDImage* image, 
 void hxBitmapWidget::DrawMesh(Glim::Graphics& graphics, Glim::DDImage* image, const Glim::Rect& source,
                               const Glim::Rect& meshClip)
 {
+    // No part of the widget inside the clip: nothing to draw, and no range
+    // to pull the vertices into.
+    if (meshClip.mWidth <= 0 || meshClip.mHeight <= 0)
+        return;
     const std::array<hxPointF, 4> q = GetDistortionCorners();
     auto cells = [](float a, float b) {
         return std::clamp(1 + hxFloatToInt(std::max(a, b) / 64.0f), 1, kMaxMeshCells);

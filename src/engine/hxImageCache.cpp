@@ -342,6 +342,10 @@ Glim::HitMask* hxImageCache::GetHitMask(std::string_view name)
 
 Glim::ImageFont* hxImageCache::GetFont(const std::string& name)
 {
+    // No name is no font, as no name is no image: a description file of no
+    // name would only fail to load and raise its error box.
+    if (name.empty())
+        return nullptr;
     auto found = m_Fonts.find(name);
     if (found == m_Fonts.end())
         found = m_Fonts.emplace(name, std::make_unique<Glim::ImageFont>(name, m_pApp)).first;

@@ -108,7 +108,7 @@ public:
     // use; null when nothing can be loaded.
     Glim::HitMask* GetHitMask(std::string_view name);
     // The image font of that description file (name case kept), made on
-    // first use; never null.
+    // first use; null for an empty name only.
     Glim::ImageFont* GetFont(const std::string& name);
     // The controller of a cached video texture, looked up lower-cased with
     // no extension tried; null otherwise. Neither loads nor stamps.

@@ -295,10 +295,20 @@ std::string hxUnscrambleLocKey(std::string_view key)
     return Substitute(key, kUnscramble);
 }
 
+namespace {
+
+// Cells keep their blanks as written ("Punkte:  ").
+bool LoadWorkbookXml(TiXmlDocument& document, std::string_view path)
+{
+    return Glim::LoadXmlDocument(document, path, TIXML_DEFAULT_ENCODING, Glim::XmlWhiteSpace::Kept);
+}
+
+} // namespace
+
 bool hxLocalization::LoadWorkbook(std::string_view path)
 {
     TiXmlDocument document;
-    return Glim::LoadXmlDocument(document, path) && LoadWorkbookDocument(document);
+    return LoadWorkbookXml(document, path) && LoadWorkbookDocument(document);
 }
 
 bool hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
@@ -327,7 +337,7 @@ bool hxLocalization::LoadWorkbookDocument(const TiXmlDocument& document)
 bool hxLocalization::ImportWorkbook(std::string_view path)
 {
     TiXmlDocument document;
-    return Glim::LoadXmlDocument(document, path) && ImportWorkbookDocument(document);
+    return LoadWorkbookXml(document, path) && ImportWorkbookDocument(document);
 }
 
 bool hxLocalization::ImportWorkbookDocument(const TiXmlDocument& document)

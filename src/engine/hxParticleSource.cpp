@@ -126,8 +126,6 @@ ScreenZoom LayerZoom(int layer)
 bool IsBooleanRow(int index)
 {
     switch (index) {
-    case kAdditiveBlending:
-    case kGenerateTileFrames:
     case kLinked:
     case kContinious:
     case kFillScreen:
@@ -186,11 +184,11 @@ void hxParticleSource::GetPropertyAt(int index, std::string& text)
     case kTop: text = hxFormatFloat(GetTop()); break;
     case kLeft: text = hxFormatFloat(GetLeft()); break;
     case kImage: text = m_sImage; break;
-    case kAdditiveBlending: text = hxFormatInt(m_bAdditiveBlending); break;
+    case kAdditiveBlending: text = hxFormatInt(m_iAdditiveBlending); break;
     case kTileAnimFramesCount: text = hxFormatInt(m_iTileAnimFramesCount); break;
     case kTileAnimFrameIndex: text = hxFormatFloat5(m_fTileAnimFrameIndex); break;
     case kTileAnimFramesList: text = m_sTileAnimFramesList; break;
-    case kGenerateTileFrames: text = hxFormatInt(m_bGenerateTileFrames); break;
+    case kGenerateTileFrames: text = hxFormatInt(m_iGenerateTileFrames); break;
     case kColor000:
     case kColor033:
     case kColor066:
@@ -263,8 +261,6 @@ void hxParticleSource::SetPropertyAt(int index, const char* text, int flags)
     auto setColor = [&](Rgba& field) { field = hxUnpackRgba(hxParseColorProperty(*this, index, text, hxPackRgba(field), flags)); };
     if (IsBooleanRow(index)) {
         bool* fields[kRowCount] = {};
-        fields[kAdditiveBlending] = &m_bAdditiveBlending;
-        fields[kGenerateTileFrames] = &m_bGenerateTileFrames;
         fields[kLinked] = &m_bLinked;
         fields[kContinious] = &m_bContinious;
         fields[kFillScreen] = &m_bFillScreen;
@@ -297,7 +293,9 @@ void hxParticleSource::SetPropertyAt(int index, const char* text, int flags)
         setInt(m_iTileAnimFramesCount);
         DeriveSizesFromImage(flags);
         break;
+    case kAdditiveBlending: setInt(m_iAdditiveBlending); break;
     case kTileAnimFrameIndex: setFloat(m_fTileAnimFrameIndex); break;
+    case kGenerateTileFrames: setInt(m_iGenerateTileFrames); break;
     case kTileAnimFramesList:
         m_sTileAnimFramesList = hxAssignStringProperty(*this, index, text, m_sTileAnimFramesList, flags);
         break;
@@ -474,7 +472,7 @@ void hxParticleSource::DrawContent(Glim::Graphics& graphics)
     Glim::DDImage* image = hxCachedImage(m_sImage);
     if (image == nullptr)
         return;
-    graphics.mDrawMode = m_bAdditiveBlending ? Glim::kDrawModeAdditive : Glim::kDrawModeNormal;
+    graphics.mDrawMode = m_iAdditiveBlending != 0 ? Glim::kDrawModeAdditive : Glim::kDrawModeNormal;
     DrawParticles(graphics, image);
 
     if (hxIsEditorMode()) {

@@ -69,11 +69,11 @@ public:
 
     // Properties.
     std::string m_sImage;
-    bool m_bAdditiveBlending = false;
+    int m_iAdditiveBlending = 0;  // non-zero: additive
     int m_iTileAnimFramesCount = 1;
     float m_fTileAnimFrameIndex = 0;
     std::string m_sTileAnimFramesList;
-    bool m_bGenerateTileFrames = false;
+    int m_iGenerateTileFrames = 0;  // stored only
     Rgba m_aStops[4];
     float m_fVelocityMin = 0;
     float m_fVelocityMax = 0;

@@ -1,7 +1,6 @@
 #include "engine/hxPropertyText.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -83,7 +82,11 @@ float hxParseFloat(const char* text)
     if (text == nullptr)
         return 0.0f;
     double value = std::strtod(text, nullptr);
-    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
+    // Texts are rounded to float first: "3.4028235e38", the largest float
+    // written to eight digits, lies above FLT_MAX yet rounds to it. Halfway
+    // between FLT_MAX and 2^128 and beyond rounds to infinity.
+    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+    if (!std::isfinite(value) || std::fabs(value) >= kRoundsToInfinity)
         return 0.0f;
     return static_cast<float>(value);
 }

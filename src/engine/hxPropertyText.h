@@ -17,8 +17,9 @@ int hxParseDecimal(const char* text);
 // strtoul(text, 0, 0) on 32 bits: "-1" gives 0xFFFFFFFF, anything beyond 32
 // bits gives 0xFFFFFFFF. The packed AARRGGBB value.
 uint32_t hxParseColor(const char* text);
-// atof, stored as float. NaN, infinities and values beyond the float range
-// give 0: they would reach float-to-int conversions in placement and clipping.
+// atof, rounded to float. NaN, infinities and values that round beyond the
+// float range give 0: they would reach float-to-int conversions in placement
+// and clipping.
 float hxParseFloat(const char* text);
 
 // Truncation toward zero that saturates at the int range; NaN gives 0.

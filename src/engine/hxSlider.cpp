@@ -128,7 +128,15 @@ void hxSlider::MouseMove(int x, int y)
 void hxSlider::MouseDownCode(int x, int y, int clickCode)
 {
     FetchChosenImages();
-    hxWidgetEx<Glim::Slider>::MouseDownCode(x, y, clickCode);
+    // Inside the adapter's press: the stock slider's button form calls back
+    // in here for its own press handling.
+    if (m_bInAdapterPress) {
+        hxWidgetEx<Glim::Slider>::MouseDownCode(x, y, clickCode);
+        return;
+    }
+    // From the manager: through the adapter's button form (trace, editor
+    // message or click hook), which hands the press on to the stock slider.
+    MouseDown(x, y, Glim::ClickCodeButton(clickCode), Glim::ClickCodeCount(clickCode));
 }
 
 void hxSlider::MouseUpCode(int x, int y, int clickCode)
@@ -140,7 +148,11 @@ void hxSlider::MouseUpCode(int x, int y, int clickCode)
 void hxSlider::MouseDown(int x, int y, int button, int clickCount)
 {
     FetchChosenImages();
+    const bool outer = !m_bInAdapterPress;
+    m_bInAdapterPress = true;
     hxWidgetEx<Glim::Slider>::MouseDown(x, y, button, clickCount);
+    if (outer)
+        m_bInAdapterPress = false;
 }
 
 void hxSlider::MouseUp(int x, int y, int button, int clickCount)

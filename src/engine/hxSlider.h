@@ -37,8 +37,9 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void MouseMove(int x, int y) override;
-    // The manager hands presses and releases in as click codes, which the
-    // stock slider takes straight to its thumb.
+    // The manager hands presses and releases in as click codes. The stock
+    // slider would take a press straight to its thumb; here it goes through
+    // the adapter's MouseDown first, as every control's press does.
     void MouseDownCode(int x, int y, int clickCode) override;
     void MouseUpCode(int x, int y, int clickCode) override;
     void MouseDown(int x, int y, int button, int clickCount) override;
@@ -56,4 +57,6 @@ private:
 
     std::string m_sChosenTrack;
     std::string m_sChosenThumb;
+    // A press is on its way through the adapter's MouseDown.
+    bool m_bInAdapterPress = false;
 };

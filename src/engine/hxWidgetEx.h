@@ -153,8 +153,9 @@ public:
     virtual int ReportIfInRect(const hxEditorMessage* message);
     virtual void SetWidth(int width) { T::Resize(T::m_fX, T::m_fY, width, T::m_iHeight); }
     virtual void SetHeight(int height) { T::Resize(T::m_fX, T::m_fY, T::m_iWidth, height); }
-    // Narrows the clip to the widget's layer rectangle; a "Layer" outside
-    // 0..13 has the default rectangle.
+    // Narrows the clip to the widget's layer rectangle, which lies in window
+    // coordinates at every depth of the tree; a "Layer" outside 0..13 has
+    // the default rectangle.
     virtual void ClipToLayer(Glim::Graphics& graphics);
     virtual void DrawContent(Glim::Graphics& /*graphics*/) {}
     virtual void DrawOverlayContent(Glim::Graphics& /*graphics*/) {}
@@ -374,6 +375,25 @@ void hxWidgetEx<T>::ClipToLayer(Glim::Graphics& graphics)
     float y = 0;
     float scale = 1.0f;
     GetDrawPosition(&x, &y, &scale);
+    // The translation holds every ancestor's place as well: the draw
+    // position of each one below the top level, and the top-level widget's
+    // own place (the manager's child, or a detached root: the one whose
+    // parent is no widget), where the manager draws it. Taking them out too
+    // puts the layer rectangle in window coordinates at any depth.
+    for (Glim::Widget* ancestor = dynamic_cast<Glim::Widget*>(T::m_pParent); ancestor != nullptr;) {
+        Glim::Widget* above = dynamic_cast<Glim::Widget*>(ancestor->m_pParent);
+        if (above == nullptr) {
+            x += ancestor->m_fX;
+            y += ancestor->m_fY;
+            break;
+        }
+        float ancestorX = 0;
+        float ancestorY = 0;
+        ancestor->GetDrawPosition(&ancestorX, &ancestorY, nullptr);
+        x += ancestorX;
+        y += ancestorY;
+        ancestor = above;
+    }
     x -= static_cast<float>(hxScreenMarginX());
     hxRect layer = hxLayoutManager::kDefaultLayerRect;
     if (g_pLayoutManager != nullptr)

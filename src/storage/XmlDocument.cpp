@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,12 @@ struct BomFlagAccess {
     friend BomFlag DocumentBomFlag() { return Member; }
 };
 template struct BomFlagAccess<&TiXmlDocument::useMicrosoftBOM>;
+
+// TinyXML's white-space switch is one global that every parse reads. A
+// parse that keeps white space holds this lock alone while the switch is
+// off; every other parse holds it shared, so those still run side by side
+// (the main menu's preload thread parses while the main thread does).
+std::shared_mutex g_WhiteSpaceLock;
 
 // Store sizes are 32-bit; a larger file on disk is not a document we load.
 constexpr uint64_t kLargestDocument = std::numeric_limits<uint32_t>::max();
@@ -83,7 +91,8 @@ constexpr size_t kTerminatorBytes = 4;
 // could never be read again; so a text that is not well-formed UTF-8 is read
 // in TinyXML's legacy mode, byte by byte, when the caller leaves the
 // encoding open. Well-formed UTF-8 reads the same bytes in either mode.
-bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding)
+bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding,
+    XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed)
 {
     const size_t length = text.size() - 1;
     size_t out = 0;
@@ -115,7 +124,15 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
         document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    document.Parse(start, nullptr, encoding);
+    if (whiteSpace == XmlWhiteSpace::Kept) {
+        const std::unique_lock lock(g_WhiteSpaceLock);
+        TiXmlBase::SetCondenseWhiteSpace(false);
+        document.Parse(start, nullptr, encoding);
+        TiXmlBase::SetCondenseWhiteSpace(true);
+    } else {
+        const std::shared_lock lock(g_WhiteSpaceLock);
+        document.Parse(start, nullptr, encoding);
+    }
     if (byteOrderMark)
         document.*DocumentBomFlag() = true;
     return !document.Error();
@@ -221,7 +238,8 @@ std::optional<std::string> XmlStoreName(std::string_view path)
     return relative;
 }
 
-bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding)
+bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding,
+    XmlWhiteSpace whiteSpace)
 {
     document.Clear();
     document.ClearError();
@@ -231,10 +249,13 @@ bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes, TiXmlEnco
     }
     std::vector<char> text(bytes.size() + 1);
     std::copy(bytes.begin(), bytes.end(), text.begin());
-    return ParseXmlText(document, text, encoding);
+    return ParseXmlText(document, text, encoding, whiteSpace);
 }
 
-bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle, TiXmlEncoding encoding)
+namespace {
+
+bool ReadStoreDocument(TiXmlDocument& document, GroupFileStore::Handle* handle, TiXmlEncoding encoding,
+    XmlWhiteSpace whiteSpace)
 {
     if (!handle) {
         SetOpenError(document);
@@ -253,10 +274,18 @@ bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle, T
         SetOpenError(document);
         return false;
     }
-    return ParseXmlText(document, text, encoding);
+    return ParseXmlText(document, text, encoding, whiteSpace);
 }
 
-bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName, TiXmlEncoding encoding)
+} // namespace
+
+bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle, TiXmlEncoding encoding)
+{
+    return ReadStoreDocument(document, handle, encoding, XmlWhiteSpace::Condensed);
+}
+
+bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName, TiXmlEncoding encoding,
+    XmlWhiteSpace whiteSpace)
 {
     document.SetValue(std::string(fileName));
     // TinyXML keeps the first error it is given, so an old one must not
@@ -266,7 +295,7 @@ bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName, TiXmlEn
     // copy first (OpenPreloaded) would only copy it twice.
     std::optional<std::string> storeName = XmlStoreName(fileName);
     if (GroupFileStore::HandlePtr handle = storeName ? GroupFileStore::Open(*storeName) : nullptr)
-        return LoadXmlFromStore(document, handle.get(), encoding);
+        return ReadStoreDocument(document, handle.get(), encoding, whiteSpace);
 
     std::optional<std::string> path = DiskPath(fileName);
     std::unique_ptr<Platform::File> file = path ? Platform::File::Open(*path, Platform::OpenMode::Read) : nullptr;
@@ -289,7 +318,7 @@ bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName, TiXmlEn
         SetOpenError(document);
         return false;
     }
-    return ParseXmlText(document, text, encoding);
+    return ParseXmlText(document, text, encoding, whiteSpace);
 }
 
 bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding)

@@ -39,6 +39,13 @@ bool XmlNestsDeeperThan(std::string_view text, int limit, TiXmlEncoding encoding
 // The store name of a path, or nullopt for a full path outside the base folder.
 std::optional<std::string> XmlStoreName(std::string_view path);
 
+// What a parse does with white space in element texts. Condensed (TinyXML's
+// way, and every document's but the localisation workbook's): blanks at
+// either end dropped, runs made one space. Kept: as written, so a cell such
+// as "Punkte:  " keeps its blanks. Either way attribute values are whole and
+// texts of white space alone between elements are dropped.
+enum class XmlWhiteSpace { Condensed, Kept };
+
 // Names the document after `fileName` and loads it: from the store when the
 // store knows the name (packed or loose), else from disk. False with a
 // TinyXML error on the document: the open error for a file that cannot be
@@ -48,14 +55,14 @@ std::optional<std::string> XmlStoreName(std::string_view path);
 // declaration says, so every document SaveXmlDocument writes loads back with
 // the same bytes in its texts.
 bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
-    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed);
 // The same under the document's own name (its value).
 bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 // Parses bytes in memory as a loaded file is parsed (line ends, the first
 // zero byte, the depth bound). False with a TinyXML error as for a file.
 bool ParseXmlDocument(TiXmlDocument& document, std::string_view bytes,
-    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed);
 
 // Parses the whole file behind an open store handle, whatever its position.
 // CR LF and lone CR become LF; the text ends at the first zero byte.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BitmapTestSupport.h"
+#include "framework/widgets/WidgetManager.h"
 
 namespace BitmapTest {
 namespace {
@@ -147,18 +148,46 @@ TEST_F(BitmapDraw, FramesAndCrossFades)
 
 TEST_F(BitmapDraw, EasedCrossFadesKeepTheirEnds)
 {
-    // At fraction 0.5 every curve is 0.5, at 0.25 each curve has its value.
+    // Frame 1 black, frame 2 white, over a white canvas, at fraction 0.25:
+    // there each curve has a value of its own (at 0.5 all of them give 0.5).
+    m_loader->Add("pair", 30, 10, Strip(10, 10, {0xFF808080u, 0xFF000000u, 0xFFFFFFFFu}));
+    const float curves[] = {
+        0.25f,          // 1, 2: straight
+        0.18261719f,    // 3, 4: the fifth-degree polynomial
+        0.14644661f,    // 5, 6: the sine
+        0.10351563f,    // 7, 8: smootherstep
+    };
+    // Odd curves fade frame 1 out while frame 2 fades in; even ones lay
+    // frame 2 over an opaque frame 1.
+    auto expected = [](int generate, float eased) {
+        const int second = static_cast<int>(255.0f * eased);
+        const uint32_t first =
+            generate % 2 == 1 ? Over(0xFFFFFFFFu, 0xFF000000u, static_cast<int>((1.0f - eased) * 255.0f)) : 0xFF000000u;
+        return Over(first, 0xFFFFFFFFu, second);
+    };
     for (int generate = 1; generate <= 8; ++generate) {
         SCOPED_TRACE(generate);
-        hxBitmapWidget* widget = StripWidget();
-        widget->SetProperty("TileAnimFrameIndex", "1.5", 0);
+        hxBitmapWidget* widget = Make("pair");
+        widget->SetProperty("Image", "pair", 0);
+        widget->SetProperty("Width", "10", 0);
+        widget->SetProperty("Height", "10", 0);
+        widget->SetProperty("TileAnimFramesCount", "3", 0);
+        widget->SetProperty("TileAnimFrameIndex", "1.25", 0);
         widget->SetProperty("GenerateTileFrames", std::to_string(generate).c_str(), 0);
-        auto canvas = Canvas(10, 10);
+        auto canvas = Canvas(10, 10, 0xFFFFFFFFu);
         Draw(*widget, *canvas);
-        uint32_t expected = generate % 2 == 1 ? Over(0xFF000000u, FrameColour(1), 127) : FrameColour(1);
-        expected = Over(expected, FrameColour(2), 127);
-        EXPECT_LE(Distance(PixelAt(*canvas, 5, 5), expected), kTolerance);
-        g_pLayoutManager->DeleteWidget("strip");
+        const uint32_t drawn = PixelAt(*canvas, 5, 5);
+        const int own = (generate - 1) / 2;
+        EXPECT_LE(Distance(drawn, expected(generate, curves[own])), kTolerance) << std::hex << drawn;
+        // Nearer its own curve than any other.
+        for (int other = 0; other < 4; ++other) {
+            if (other == own)
+                continue;
+            EXPECT_LT(Distance(drawn, expected(generate, curves[own])),
+                      Distance(drawn, expected(generate, curves[other])))
+                << "curve " << other;
+        }
+        g_pLayoutManager->DeleteWidget("pair");
         m_app->ProcessDeferredDeletes();
     }
 }
@@ -302,6 +331,82 @@ TEST_F(BitmapDraw, MeshVerticesAreHeldInTheClip)
     }
     // The mesh covers the visible part: white at the canvas's left edge.
     EXPECT_EQ(PixelAt(canvas, 1, 50), 0xFFFFFFFFu);
+}
+
+// A card drawn inside a panel lands on the same pixels as the same card drawn
+// on its own at the same window place: the drawing clip, the layer rectangle
+// and the mesh clip are all taken in window coordinates at any depth.
+TEST_F(BitmapDraw, NestedCardsDrawAsTopLevelCardsAtTheSameWindowPlace)
+{
+    m_loader->Add("white", 16, 16, Solid(16, 16, 0xFFFFFFFFu));
+    const hxRect defaultLayer = hxLayoutManager::kDefaultLayerRect;
+    struct Case {
+        const char* label;
+        int panelX, panelY;    // the panel's window place (500 x 400, drawing nothing)
+        int cardX, cardY;      // the card's place in the panel (100 x 80)
+        bool distorted;
+        bool noClipping;
+        hxRect layer;          // layer 0's rectangle
+        int probeX, probeY;    // a window pixel the card must cover
+    };
+    const Case cases[] = {
+        {"mesh, panel at the origin", 0, 0, 310, 210, true, false, defaultLayer, 360, 250},
+        {"mesh, panel away from the origin", 300, 200, 10, 10, true, false, defaultLayer, 312, 212},
+        {"mesh, panel right of the origin", 60, 0, 250, 210, true, false, defaultLayer, 312, 250},
+        {"narrowed layer", 300, 200, 10, 10, false, false, hxRect(250, 150, 400, 300), 312, 212},
+        {"narrowed layer, mesh", 300, 200, 10, 10, true, false, hxRect(250, 150, 400, 300), 312, 212},
+        {"NoClipping above its parent", 300, 200, 10, -50, false, true, defaultLayer, 360, 152},
+        {"NoClipping above its parent, mesh", 300, 200, 10, -50, true, true, defaultLayer, 360, 152},
+    };
+    auto canvas = Canvas(1024, 768);
+    m_app->GetWidgetManager()->SetDrawImage(canvas.get());
+    auto set = [](hxWidget* widget, const char* name, int value) {
+        widget->SetProperty(name, std::to_string(value).c_str(), 0);
+    };
+    // Draws the card (in `panel` when given) through the widget tree onto a
+    // black canvas and gives back the pixels.
+    auto drawCard = [&](const Case& c, bool nested) {
+        canvas->FillRect(Glim::Rect(0, 0, 1024, 768), Glim::Color(0, 0, 0, 255), Glim::kDrawModeNormal);
+        hxWidget* panel = nullptr;
+        if (nested) {
+            panel = Make("panel");
+            panel->SetProperty("Color", "0x00000000", 0);
+            set(panel, "Width", 500);
+            set(panel, "Height", 400);
+            set(panel, "Left", c.panelX);
+            set(panel, "Top", c.panelY);
+        }
+        hxWidget* card = g_pLayoutManager->CreateWidget("Bitmap", "card", panel, "");
+        card->SetProperty("Image", "white", 0);
+        set(card, "Width", 100);
+        set(card, "Height", 80);
+        set(card, "Left", nested ? c.cardX : c.panelX + c.cardX);
+        set(card, "Top", nested ? c.cardY : c.panelY + c.cardY);
+        set(card, "NoClipping", c.noClipping ? 1 : 0);
+        if (c.distorted)
+            card->SetProperty("Distortion3x", "0.01", 0);
+        (panel != nullptr ? panel : card)->GetGlimWidget()->MarkDirty();
+        m_app->GetWidgetManager()->DrawDirtyWidgets();
+        g_pLayoutManager->DeleteWidget("card");
+        if (panel != nullptr)
+            g_pLayoutManager->DeleteWidget("panel");
+        m_app->ProcessDeferredDeletes();
+        return std::vector<uint32_t>(canvas->GetPixels(), canvas->GetPixels() + 1024 * 768);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_pLayoutManager->SetLayerRect(0, c.layer);
+        const std::vector<uint32_t> alone = drawCard(c, false);
+        const std::vector<uint32_t> nested = drawCard(c, true);
+        const size_t probe = static_cast<size_t>(c.probeY) * 1024 + static_cast<size_t>(c.probeX);
+        EXPECT_LE(Distance(alone[probe], 0xFFFFFFFFu), kTolerance) << std::hex << alone[probe];
+        EXPECT_LE(Distance(nested[probe], 0xFFFFFFFFu), kTolerance) << std::hex << nested[probe];
+        size_t differing = 0;
+        for (size_t i = 0; i < alone.size(); ++i)
+            differing += alone[i] != nested[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+    m_app->GetWidgetManager()->SetDrawImage(nullptr);
 }
 
 TEST_F(BitmapDraw, MotionBlurGhostsFollowTheGameTime)

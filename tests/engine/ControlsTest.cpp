@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/hxCheckBox.h"
+#include "engine/hxEditorMessage.h"
 #include "engine/hxEditWidget.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxListWidget.h"
@@ -13,6 +14,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 #include "LabelTestSupport.h"
 
@@ -442,6 +444,63 @@ TEST_F(SliderTest, MouseIsTestedAgainstTheUnshiftedLayoutPosition)
     Manager().MouseMove(105, 55);
     ThumbDrawn(slider);
     EXPECT_EQ(ThumbDrawn(slider), Image("thumb.png"));
+}
+
+// What the fake editor heard from a slider: mouse messages with their
+// parent coordinates.
+std::vector<std::string>* g_pHeard = nullptr;
+
+int HearMouse(hxEditorMessage* message, int, const char*)
+{
+    if (g_pHeard == nullptr)
+        return 0;
+    if (message->code == hxMsg_MouseDown || message->code == hxMsg_MouseUp) {
+        const auto* m = static_cast<const hxMsgMouseDown*>(message);
+        g_pHeard->push_back(std::to_string(m->code) + " at " + std::to_string(m->x) + "," + std::to_string(m->y));
+    } else if (message->code == hxMsg_MouseDrag) {
+        const auto* m = static_cast<const hxMsgMouseDrag*>(message);
+        g_pHeard->push_back("8 by " + std::to_string(m->dx) + "," + std::to_string(m->dy));
+    }
+    return 0;
+}
+
+// A press from the widget manager reaches the adapter as every control's
+// does (its trace, and in editor mode message 6 and the drag that follows),
+// and the stock slider still takes its thumb once.
+TEST_F(SliderTest, PressesGoThroughTheAdapterInEveryMode)
+{
+    hxSlider* slider = NewSlider("0", "0");
+    Manager().MouseMove(500, 500);
+    ThumbDrawn(slider);
+    ASSERT_EQ(ThumbDrawn(slider), Image("thumb.png"));
+    std::vector<std::string> heard;
+    g_pHeard = &heard;
+    Layouts().m_pfnEditorCallback = HearMouse;
+
+    for (bool editor : {false, true}) {
+        SCOPED_TRACE(editor ? "editor" : "game");
+        Layouts().m_bEditorMode = editor;
+        heard.clear();
+        slider->SetValue(0);
+        Platform::ScopedTraceCapture trace;
+        Manager().MouseMove(2, 2);
+        Manager().MouseDown(2, 2, Glim::kClickLeft);
+        EXPECT_TRUE(slider->Glim::Slider::m_bDragging);
+        Manager().MouseMove(27, 2);
+        Manager().MouseUp(27, 2, Glim::kClickLeft);
+        EXPECT_EQ(slider->m_dValue, 0.5);
+
+        const std::string text = trace.Text();
+        const size_t press = text.find("MouseDown: Slider, Slider (2:2)\n");
+        EXPECT_NE(press, std::string::npos) << text;
+        EXPECT_EQ(text.find("MouseDown:", press + 1), std::string::npos) << text;
+        if (editor)
+            EXPECT_EQ(heard, (std::vector<std::string>{"6 at 2,2", "8 by 25,0", "7 at 27,2"}));
+        else
+            EXPECT_TRUE(heard.empty());
+    }
+    Layouts().m_pfnEditorCallback = nullptr;
+    g_pHeard = nullptr;
 }
 
 TEST_F(SliderTest, PicturesUnloadedBetweenFramesAreFetchedAgain)

@@ -45,7 +45,8 @@ hxLocalization RoundTripTable(int format)
         Entry("Menu <b> & \"quotes\" 'too'", "menu_layout", { { 2, "Zeile eins\nZeile zwei" } }),
         linked,
         Entry("Long", "menu_layout", { { 3, std::string(20000, 'w') } }),
-        Entry("Caf\xE9 (Paris)", "", { { 9, "Caff\xE8" } }),
+        // Blanks at either end and in runs stay as written.
+        Entry("Caf\xE9  (Paris) ", "", { { 9, "Caff\xE8" }, { 2, "Punkte:  " }, { 3, "  deux   espaces " } }),
     }, format);
     table.AddSectionNote("intro1_layout", "Intro before main menu");
     return table;

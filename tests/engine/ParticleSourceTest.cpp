@@ -122,6 +122,10 @@ TEST_F(ParticleTest, PropertyTextForms)
         {"Color033", "0x80112233", "0x80112233"},
         {"RandomStart", "2", "2.000000"},
         {"ParticleCount", "0x10", "16"},
+        // Integers, not flags: written in any base, read back as written.
+        {"AdditiveBlending", "0x0A", "10"},
+        {"GenerateTileFrames", "0x0A", "10"},
+        {"GenerateTileFrames", "-3", "-3"},
     };
     for (const Case& c : cases) {
         Set(c.property, c.written);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -58,6 +59,8 @@ TEST(PropertyText, FloatsThatAreNotFiniteFloatsReadAsZero)
         {"0.5", 0.5f}, {"-12.25", -12.25f}, {"3e2", 300.0f}, {"7px", 7.0f}, {"px", 0.0f},
         {"nan", 0.0f}, {"-nan", 0.0f},      {"inf", 0.0f},   {"-infinity", 0.0f},
         {"1e39", 0.0f}, {"-1e300", 0.0f},   {"3.4e38", 3.4e38f},
+        // Rounded before the range test: the largest float to eight digits.
+        {"3.4028235e38", FLT_MAX}, {"-3.4028235e38", -FLT_MAX}, {"3.40282357e38", 0.0f},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hxParseFloat(c.text), c.value) << c.text;

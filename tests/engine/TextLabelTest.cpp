@@ -433,6 +433,60 @@ TEST_F(TextLabelTest, JustificationPlacesTheWholeLineAndItsFadingCharacters)
     }
 }
 
+// A label inside a panel draws the glyphs the same label draws on its own at
+// the same window place: the layer rectangle lies in window coordinates at
+// any depth, narrowed or not, with or without "NoClipping".
+TEST_F(TextLabelTest, NestedLabelsClipToTheLayerAsTopLevelLabelsDo)
+{
+    const struct {
+        const char* label;
+        int labelX, labelY;   // in the panel at (300, 200)
+        const char* noClipping;
+        hxRect layer;
+    } cases[] = {
+        {"inside, narrowed layer", 10, 10, "0", hxRect(250, 150, 400, 300)},
+        {"NoClipping above the panel", 10, -50, "1", hxLayoutManager::kDefaultLayerRect},
+    };
+    RecordingImage screen;
+    Manager().SetDrawImage(&screen);
+    auto draw = [&](const auto& c, bool nested) {
+        screen.calls.clear();
+        hxWidget* panel = nullptr;
+        if (nested) {
+            panel = Make("Test", "Panel");
+            for (const auto& [name, text] : {std::pair{"Width", "500"}, {"Height", "400"}, {"Left", "300"}, {"Top", "200"}})
+                panel->SetProperty(name, text, 0);
+        }
+        hxWidget* label = Layouts().CreateWidget("TextLabel", "Label", panel, "");
+        label->SetProperty("FontName", "fonts\\mono.txt", 0);
+        label->SetProperty("Text", "Clip", 1);
+        label->SetProperty("Height", "20", 0);
+        label->SetProperty("NoClipping", c.noClipping, 0);
+        label->SetProperty("Left", std::to_string(nested ? c.labelX : 300 + c.labelX).c_str(), 0);
+        label->SetProperty("Top", std::to_string(nested ? c.labelY : 200 + c.labelY).c_str(), 0);
+        (panel != nullptr ? panel : label)->GetGlimWidget()->MarkDirty();
+        Manager().DrawDirtyWidgets();
+        Layouts().DeleteWidget("Label");
+        if (panel != nullptr)
+            Layouts().DeleteWidget("Panel");
+        Flush();
+        std::vector<Glim::Rect> rects;
+        for (const Drawn& glyph : screen.Of(Drawn::Glyph))
+            rects.push_back(glyph.rect);
+        return std::pair(screen.Lines(), rects);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Layouts().SetLayerRect(0, c.layer);
+        const auto alone = draw(c, false);
+        const auto nested = draw(c, true);
+        EXPECT_EQ(alone.first, Lines{"Clip"});
+        EXPECT_EQ(nested.first, alone.first);
+        EXPECT_EQ(nested.second, alone.second);
+    }
+    Manager().SetDrawImage(nullptr);
+}
+
 TEST_F(TextLabelTest, ShadowColourAndStrikeBar)
 {
     hxTextLabel* label = NewLabel({{"Text", "ab"}, {"Color", "0x80FF0000"}, {"AnimColor", "0xFF80FFFF"},

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int format = 1 + data[0] % 3;
     TiXmlDocument document;
-    if (!Glim::ParseXmlDocument(document, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)))
+    if (!Glim::ParseXmlDocument(document, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1),
+                                TIXML_DEFAULT_ENCODING, Glim::XmlWhiteSpace::Kept))
         return 0;
 
     hxLocalization table;

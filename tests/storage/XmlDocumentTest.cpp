@@ -409,6 +409,36 @@ TEST_F(XmlDocumentTest, TooDeepDocumentsAreRefusedBeforeParsing)
     EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
 }
 
+// Element texts keep their blanks only when asked; the next parse condenses
+// again. Blanks between elements and in attributes are the same either way.
+TEST_F(XmlDocumentTest, WhiteSpaceOfTextsIsKeptOnlyWhenAsked)
+{
+    const std::string bytes = "<row note=\"  a  b \">\n  <cell>  Punkte:  3 </cell>\n  <cell> </cell>\n</row>";
+    m_base.Write("cells.xml", bytes);
+    InitStore();
+    auto texts = [](const TiXmlDocument& document) {
+        std::vector<std::string> found;
+        const TiXmlElement* row = document.RootElement();
+        if (row == nullptr)
+            return found;
+        found.push_back(row->Attribute("note"));
+        for (const TiXmlElement* cell = row->FirstChildElement(); cell != nullptr; cell = cell->NextSiblingElement())
+            found.push_back(cell->GetText() != nullptr ? cell->GetText() : "(none)");
+        return found;
+    };
+    const std::vector<std::string> kept = {"  a  b ", "  Punkte:  3 ", "(none)"};
+    const std::vector<std::string> condensed = {"  a  b ", "Punkte: 3", "(none)"};
+    TiXmlDocument document;
+    ASSERT_TRUE(ParseXmlDocument(document, bytes, TIXML_DEFAULT_ENCODING, XmlWhiteSpace::Kept));
+    EXPECT_EQ(texts(document), kept);
+    ASSERT_TRUE(ParseXmlDocument(document, bytes));
+    EXPECT_EQ(texts(document), condensed);
+    ASSERT_TRUE(LoadXmlDocument(document, "cells.xml", TIXML_DEFAULT_ENCODING, XmlWhiteSpace::Kept));
+    EXPECT_EQ(texts(document), kept);
+    ASSERT_TRUE(LoadXmlDocument(document, "cells.xml"));
+    EXPECT_EQ(texts(document), condensed);
+}
+
 // TinyXML steps over a UTF-8 sequence as long as its lead byte says, even at
 // the end of the text; what lies behind the end must never be parsed.
 TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
