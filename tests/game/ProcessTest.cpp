@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -199,6 +200,9 @@ TEST_F(VelmoraProcess, NoDisplayIsToldOnStandardError)
     ASSERT_TRUE(DemoData::Generate(manifest, m_folder.String(), true).ok);
     std::vector<std::string> environment = Environment(false);
     environment.push_back("SDL_AUDIODRIVER=dummy");
+    // The system's offscreen video driver leaks by itself at exit.
+    std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
+                 std::string("ASAN_OPTIONS=detect_leaks=0"));
     Process velmora(m_program, {}, environment);
     EXPECT_TRUE(velmora.WaitForOutput("No display found", 120s)) << velmora.Output();
     velmora.Signal(SIGTERM);
