@@ -130,13 +130,18 @@ std::optional<int> GlimAppBase::Init()
 
     m_iNotifyMessage = m_pWindowSystem->RegisterWindowMessage("Notify" + m_sProductName);
     if (m_bSingleInstance) {
+        // The lock and socket go to the runtime folder, else into the
+        // application's own data folder, never loose at the data home's top.
+        std::string lockFolder = Platform::GetRuntimeFolder();
+        if (lockFolder.empty())
+            lockFolder = GetAppDataFolder();
         // The callback runs on the instance's listening thread; the window
         // lock keeps the window from being replaced under it.
         m_pSingleInstance = SingleInstance::Acquire(m_sProductName, [this] {
             std::lock_guard windowLock(GetWindowLock());
             if (m_pMainWindow && m_iNotifyMessage != 0)
                 (void)m_pMainWindow->PostMessage(m_iNotifyMessage, 0, 0);
-        });
+        }, lockFolder);
         if (m_pSingleInstance && !m_pSingleInstance->IsFirst()) {
             NotifyFirstInstance();
             if (m_FatalExitCode)

@@ -6,6 +6,7 @@
 #include "audio/AudioServices.h"
 #include "engine/hxEngine.h"
 #include "engine/hxLocalization.h"
+#include "engine/hxLocalizationTools.h"
 #include "engine/hxLowSpec.h"
 #include "framework/GlimAppBase.h"
 #include "game/GameApp.h"
@@ -61,18 +62,15 @@ std::optional<int> StartUp(const TGameSwitches& switches, const std::string& pro
 
     const int language = g_Localization.StartUp(programFolder, switches.editorMode);
 
+    // The checked tools: each refuses, with its reason in the debug output,
+    // rather than replace "loc.xml" with less than it held.
     switch (switches.locTool) {
     case TTool::ExportIni:
-        return ToolResult(g_Localization.SaveIni(programFolder + "loc.ini", language), "-exportini");
-    case TTool::Export: {
-        // The table has no source and layout scan yet: the export writes
-        // the workbook as loaded.
-        WriteConsole("Exporting...\n");
-        return ToolResult(g_Localization.SaveWorkbook(programFolder + "loc.xml"), "-export");
-    }
+        return ToolResult(hxRunExportIni(g_Localization, programFolder, language), "-exportini");
+    case TTool::Export:
+        return ToolResult(hxRunExport(g_Localization, programFolder), "-export");
     case TTool::Import:
-        g_Localization.ImportWorkbook(programFolder + "loc_rus.xml");
-        return ToolResult(g_Localization.SaveWorkbook(programFolder + "loc.xml"), "-import");
+        return ToolResult(hxRunImport(g_Localization, programFolder), "-import");
     default:
         break;
     }

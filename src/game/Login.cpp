@@ -180,9 +180,7 @@ void TLogin::OnOK()
     const std::string folder = Game::GetSaveFolder();
     if (m_iMode == kModeWelcome) {
         m_sName = m_sEditText;
-        // Asked of the disk: the INI store keeps an empty copy of a file it
-        // was asked about before the file existed.
-        if (!Platform::GetFileInfo(GetGameIniPath()).has_value()) {
+        if (IsFirstPlayer()) {
             CreateEmptyFile(Game::PlayerFilePath(folder, m_sName, "_se.xml"));
             CreateEmptyFile(Game::PlayerFilePath(folder, m_sName, "_ce.xml"));
             if (m_pMenu != nullptr)
@@ -240,6 +238,16 @@ void TLogin::LoadLastPlayer()
         Platform::WriteDebugOutput("Login: \"PlayerName\" is no usable player name; no player is current\n");
         m_sName.clear();
     }
+}
+
+bool TLogin::IsFirstPlayer()
+{
+    // The intro's flag may have made "game.ini" already, so the file alone
+    // says nothing: no usable player recorded in it is what counts. Asked
+    // of the disk, as another run may have written it.
+    const std::string path = GetGameIniPath();
+    Glim::IniStore::Forget(path);
+    return !Game::IsUsablePlayerName(Glim::IniStore::GetString("Game", "PlayerName", "", path));
 }
 
 void TLogin::SaveLastPlayer()

@@ -67,6 +67,9 @@ public:
     void LoadLastPlayer();
     // Writes the current name back as "PlayerName".
     void SaveLastPlayer();
+    // No usable player recorded yet in the save folder's "game.ini" (read
+    // from disk): the welcome entry then makes the first player's files.
+    static bool IsFirstPlayer();
     // "Intro1OncePlayed" of the save folder's "game.ini", read from disk.
     bool WasIntroPlayedOnce();
     // Writes "Intro1OncePlayed=1" (the end of the first intro).

@@ -273,6 +273,10 @@ void TMenu::OnIntroDone(hxWidgetEvent*)
 
 void TMenu::SkipIntro(hxWidgetEvent*)
 {
+    // An ended intro has nothing left to skip; its zone may still be hit
+    // before the layout hides it.
+    if (m_bIntroPlayed)
+        return;
     OnIntroDone(nullptr);
     if (g_pAnimationManager != nullptr) {
         // Only a loaded intro is stopped; asking would load it.
@@ -294,7 +298,11 @@ void TMenu::OnVideoZone(hxWidgetEvent* event)
 void TMenu::ShowMenuLogo()
 {
     if (m_bIntroPlayed) {
-        for (const char* name : {"INTRO1_video", "INTRO1_skip", "INTRO1BTM_coulisse", "INTRO1TOP_coulisse"})
+        // The zone and the captions lie over the menu's buttons: once the
+        // intro has ended they must neither show nor take clicks, on every
+        // visit.
+        for (const char* name : {"INTRO1_video", "INTRO1_skip", "INTRO1BTM_coulisse", "INTRO1TOP_coulisse",
+                                 "INTRO1_video_zone", "INTRO1_text1", "INTRO1_text2"})
             Game::SetWidgetProperty(name, "Visible", "0");
     }
     Game::SetWidgetProperty("LOGO", "Visible", "1");

@@ -132,7 +132,7 @@ private:
     void StartSelectedCampaign();
     // A save this build cannot use: renamed to its name + ".bad" (replacing
     // an older one), so nothing the player had is destroyed.
-    void SetAsideBadSave(const std::string& path);
+    bool SetAsideBadSave(const std::string& path);
     void OnMenuFadeInDone(hxWidgetEvent* event);
     void OnIntroDone(hxWidgetEvent* event);
     void SkipIntro(hxWidgetEvent* event);

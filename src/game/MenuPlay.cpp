@@ -15,7 +15,9 @@
 namespace {
 
 constexpr const char* kPlayFadeOut = "screen\\MainMenu\\fadeout.xml";
-constexpr const char* kCorrupted = "Profile data was corrupted and has been deleted.";
+// The save is renamed to "<save>.bad", never deleted.
+constexpr const char* kCorruptedKept = "Profile data was corrupted. It has been kept aside; Play starts a new game.";
+constexpr const char* kCorruptedStays = "Profile data was corrupted and could not be kept aside.";
 constexpr int kFinishedProgress = 14;
 // A save shorter than this is no game yet.
 constexpr uint64_t kMinSaveBytes = 10;
@@ -85,8 +87,7 @@ void TMenu::StartSelectedCampaign()
         m_Difficulty.Show(false);
         return;
     }
-    ShowMenuHint(kCorrupted);
-    SetAsideBadSave(path);
+    ShowMenuHint(SetAsideBadSave(path) ? kCorruptedKept : kCorruptedStays);
 }
 
 void TMenu::FadeOutToGame()
@@ -120,15 +121,16 @@ void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
         return;
     }
     app->SetState(STATE_MAIN_MENU, false);
-    ShowMenuHint(kCorrupted);
-    SetAsideBadSave(path);
+    ShowMenuHint(SetAsideBadSave(path) ? kCorruptedKept : kCorruptedStays);
 }
 
-void TMenu::SetAsideBadSave(const std::string& path)
+bool TMenu::SetAsideBadSave(const std::string& path)
 {
     // A failed rename leaves the file as it is.
-    if (!Platform::RenameFile(path, path + ".bad"))
-        Platform::WriteDebugOutput("TMenu: the save \"" + path + "\" could not be set aside\n");
+    if (Platform::RenameFile(path, path + ".bad"))
+        return true;
+    Platform::WriteDebugOutput("TMenu: the save \"" + path + "\" could not be set aside\n");
+    return false;
 }
 
 void TMenu::SaveProfile()

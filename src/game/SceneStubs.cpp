@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include <tinyxml.h>
+
 #include "audio/SoundEffectManager.h"
 #include "engine/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
+#include "engine/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
@@ -17,7 +20,10 @@ constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
 
 } // namespace
 
-TSceneStub::TSceneStub(const char* className, TGameState state) : m_iState(state), m_Life(className) {}
+TSceneStub::TSceneStub(const char* className, TGameState state)
+    : m_iState(state), m_sStateElement(std::string(className + 1) + "State"), m_Life(className)
+{
+}
 
 void TSceneStub::Enter()
 {
@@ -39,6 +45,9 @@ void TSceneStub::Enter()
     (void)g_pLayoutManager->LoadLayout(kLayout, true);
     if (hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle"))
         title->SetProperty("Text", std::string(GetStateName(m_iState)).c_str(), 0);
+    // The hint manager's effects play over the scene; their layouts must be
+    // there before the first one.
+    TEffectsManager::LoadEffects();
 
     SetHiddenObjectsList(GameApp::GetHiddenObjectsList());
     SetInventory(GameApp::GetInventory());
@@ -50,7 +59,29 @@ void TSceneStub::Enter()
     AddUsableObject("PlaceholderZone", "PlaceholderItem", true, 2, false, false);
     AddStencilObject("PlaceholderItem", "PlaceholderStencil");
     AddTargetObject("PlaceholderTarget", 2);
+    LoadSceneState(false);
     RefreshWidgets();
+}
+
+void TSceneStub::SaveScreenState()
+{
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    if (root == nullptr)
+        return;
+    hxXmlRemoveChild(root, m_sStateElement.c_str());
+    auto* element = new TiXmlElement(m_sStateElement.c_str());
+    root->LinkEndChild(element);
+    TEffectsManager::Save(element);
+}
+
+void TSceneStub::LoadSceneState(bool stateOnly)
+{
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    TiXmlElement* element = root != nullptr ? root->FirstChildElement(m_sStateElement.c_str()) : nullptr;
+    GameApp* app = GameApp::Get();
+    if (element == nullptr || stateOnly || app == nullptr)
+        return;
+    TEffectsManager::Load(&app->m_EffectsManager, element);
 }
 
 void TSceneStub::LeaveToMainMenu()

@@ -6,6 +6,7 @@
 // the members the shell reads of it. Main thread.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/GameScreen.h"
@@ -34,8 +35,12 @@ public:
     THiddenObjectGame* GetHiddenObjectGame() override { return this; }
     bool MakeHintSteps() override { return false; }
     void HintRecharged() override;
-    void PrepareSave() override {}
-    void SaveScreenState() override {}
+    // The scene's element of the save document ("TScreen_01" writes
+    // "Screen_01State"): for now the effects' play state alone.
+    void PrepareSave() override { SaveScreenState(); }
+    void SaveScreenState() override;
+    // Unless `stateOnly`, the effects' play state from the scene's element.
+    void LoadSceneState(bool stateOnly) override;
     int GetScreenId() override { return m_iState; }
     // Every placeholder reaches the twelve locations the map travels to.
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
@@ -50,6 +55,7 @@ private:
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
 
     TGameState m_iState;
+    std::string m_sStateElement;
     TStubLife m_Life;
 };
 

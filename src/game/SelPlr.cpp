@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/hxAnimationManager.h"
 #include "engine/hxListWidget.h"
@@ -28,23 +31,46 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool EndsWithXml(const std::string& lowerName)
+bool EndsWith(const std::string& lowerName, std::string_view ending)
 {
-    return lowerName.size() >= 4 && lowerName.compare(lowerName.size() - 4, 4, ".xml") == 0;
+    return lowerName.size() >= ending.size() &&
+           lowerName.compare(lowerName.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// The files of the save folder matching "*.xml" (any letter case).
-std::vector<std::string> SaveFolderXmlFiles()
+// The save folder's plain files.
+std::vector<std::string> SaveFolderFiles()
 {
     std::vector<std::string> names;
     std::optional<std::vector<Platform::FolderEntry>> entries = Platform::ListFolder(Game::GetSaveFolder());
     if (!entries)
         return names;
     for (const Platform::FolderEntry& entry : *entries) {
-        if (!entry.isFolder && EndsWithXml(Lower(entry.name)))
+        if (!entry.isFolder)
             names.push_back(entry.name);
     }
     return names;
+}
+
+struct TPlayerFile {
+    std::string name;   // in the file's letter case; empty: no player's file
+    bool settings = false;
+};
+
+// The player a file of the save folder belongs to: a save document ("*.xml"
+// holding "_se.xml" or "_ce.xml", the name cut at the first of them) or a
+// settings file ("<name>.ini", the folder's own "game.ini" aside). A player
+// whose save was set aside keeps the settings file, so it stays a player.
+TPlayerFile PlayerOfFile(const std::string& file)
+{
+    const std::string lower = Lower(file);
+    if (EndsWith(lower, ".xml")) {
+        const size_t cut = std::min(lower.find("_se.xml"), lower.find("_ce.xml"));
+        if (cut != std::string::npos)
+            return {file.substr(0, cut), false};
+    } else if (EndsWith(lower, ".ini") && lower != "game.ini") {
+        return {file.substr(0, file.size() - 4), true};
+    }
+    return {};
 }
 
 } // namespace
@@ -79,16 +105,25 @@ std::string TSelPlr::GetSelectedName() const
 std::vector<std::string> TSelPlr::ListProfiles()
 {
     std::set<std::string> names;
-    for (const std::string& file : SaveFolderXmlFiles()) {
-        const std::string lower = Lower(file);
-        if (lower.find("_se.xml") == std::string::npos && lower.find("_ce.xml") == std::string::npos)
-            continue;
-        if (file.size() < 7)
-            continue;
-        std::string name = file.substr(0, file.size() - 7);
+    std::vector<std::string> settingsOnly;
+    for (const std::string& file : SaveFolderFiles()) {
+        TPlayerFile player = PlayerOfFile(file);
         // A file the player did not make through the game ("x y!_se.xml",
         // "..._se.xml") names no profile.
-        if (Game::IsUsablePlayerName(name))
+        if (!Game::IsUsablePlayerName(player.name))
+            continue;
+        if (player.settings)
+            settingsOnly.push_back(std::move(player.name));
+        else
+            names.insert(std::move(player.name));
+    }
+    // A settings file adds its player only when no save document names it
+    // in any letter case (the files of one player are found that way).
+    std::set<std::string> saved;
+    for (const std::string& name : names)
+        saved.insert(Lower(name));
+    for (std::string& name : settingsOnly) {
+        if (!saved.contains(Lower(name)))
             names.insert(std::move(name));
     }
     return {names.begin(), names.end()};
@@ -97,15 +132,9 @@ std::vector<std::string> TSelPlr::ListProfiles()
 bool TSelPlr::ProfileExists(const std::string& name)
 {
     const std::string wanted = Lower(name);
-    for (const std::string& file : SaveFolderXmlFiles()) {
-        std::string lower = Lower(file);
-        size_t cut = lower.find("_se.xml");
-        if (cut != std::string::npos)
-            lower.resize(cut);
-        cut = lower.find("_ce.xml");
-        if (cut != std::string::npos)
-            lower.resize(cut);
-        if (lower == wanted)
+    for (const std::string& file : SaveFolderFiles()) {
+        const TPlayerFile player = PlayerOfFile(file);
+        if (!player.name.empty() && Lower(player.name) == wanted)
             return true;
     }
     return false;
@@ -148,7 +177,10 @@ void TSelPlr::OnOK()
     }
     if (m_pMenu != nullptr) {
         m_pMenu->UpdatePlayerNameText();
+        // Read, then written back: a chosen player's settings file holds
+        // every option from here on.
         m_pMenu->LoadOptions();
+        m_pMenu->SaveOptions();
     }
     if (g_pAnimationManager != nullptr)
         g_pAnimationManager->UnloadAllButMainMenu();

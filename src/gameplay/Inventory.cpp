@@ -662,11 +662,11 @@ void TInventory::Update()
         TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
         THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
         if (!morphing && scene != nullptr) {
+            // One still to find (visible and not hidden), or one in flight.
+            morphing = scene->HasMorphingObjectLeft();
             for (const t_morphing_object& record : scene->m_MorphingObjects) {
-                if (record.bVisible || (!record.flyAnimation.empty() && IsPlaying(record.flyAnimation.c_str()))) {
+                if (!record.flyAnimation.empty() && IsPlaying(record.flyAnimation.c_str()))
                     morphing = true;
-                    break;
-                }
             }
         }
         for (const char* name :

@@ -53,7 +53,7 @@ std::string GetRuntimeFolder()
 {
     if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && value[0] == '/')
         return WithoutTrailingSlash(value);
-    return GetDataHomeFolder();
+    return {};
 }
 
 std::string GetProgramFile()

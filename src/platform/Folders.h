@@ -12,7 +12,8 @@ std::string GetDataHomeFolder();
 std::string GetConfigHomeFolder();
 // $XDG_DOCUMENTS_DIR, else ~/Documents.
 std::string GetDocumentsFolder();
-// $XDG_RUNTIME_DIR, else the data home folder.
+// $XDG_RUNTIME_DIR; empty when it is unset (the caller picks its own
+// folder: the data home's top is shared by every program).
 std::string GetRuntimeFolder();
 // The running program's file and its folder (/proc/self/exe).
 std::string GetProgramFile();

@@ -2,7 +2,7 @@
 
 // One running copy of the program per user and product. The first instance
 // holds an flock on "<product>.lock" in the runtime folder ($XDG_RUNTIME_DIR,
-// else the data folder) and listens on a Unix socket "<product>.sock" beside
+// else a folder the caller names) and listens on a Unix socket "<product>.sock" beside
 // it (mode 0600; a hashed name when the path would not fit a socket
 // address). A second instance finds the lock taken, connects to the socket
 // and asks the first to come forward; the first instance's callback then
@@ -23,8 +23,8 @@ public:
     // it must only hand the news on (post a window message, set a flag).
     using NotifyCallback = std::function<void()>;
 
-    // Claims `productName` in `folder` (empty: the runtime folder, made when
-    // missing). The name is reduced to letters, digits, '.', '-' and '_' for
+    // Claims `productName` in `folder` (empty: the runtime folder; either is
+    // made when missing; null when both are empty). The name is reduced to letters, digits, '.', '-' and '_' for
     // the file names. Null when the folder or lock file cannot be used at
     // all; otherwise IsFirst tells which instance this is. The first
     // instance starts listening at once and calls `onNotify` for each

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Platform {
@@ -268,6 +269,12 @@ SdlWindowSystem::SdlWindowSystem()
     m_started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    // Without a display SDL picks a driver that shows nothing, silently; a
+    // player who did not ask for one must hear why no window comes.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (m_headless && (asked == nullptr || asked[0] == '\0'))
+        WriteDebugOutput(std::string("No display found: the video driver fell back to SDL's \"") + driver +
+                         "\" driver and nothing is shown (is DISPLAY or WAYLAND_DISPLAY set?)\n");
     if (driver && std::strcmp(driver, "x11") == 0)
         m_screenSaver = ScreenSaver::CreateX11();
     if (!m_screenSaver)

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "storage/Common.h"
 #include "support/TempFolder.h"
 
 using namespace AppTest;
@@ -174,6 +176,38 @@ TEST(StartupInstanceAlone, NextCopyAfterTheFirstEndedIsFirst)
     TestApp next;
     next.m_bSingleInstance = true;
     EXPECT_FALSE(next.Init().has_value());
+}
+
+// Without a runtime folder the lock and the socket lie in the application's
+// own data folder, not loose at the top of the data home.
+TEST(StartupInstanceAlone, WithoutARuntimeFolderTheLockLiesInTheDataFolder)
+{
+    TestSupport::TempFolder home;
+    ScopedRuntimeFolder runtime("");
+    unsetenv("XDG_RUNTIME_DIR");
+    std::optional<std::string> dataHome;
+    if (const char* previous = std::getenv("XDG_DATA_HOME"))
+        dataHome = previous;
+    setenv("XDG_DATA_HOME", home.String().c_str(), 1);
+    Platform::ScopedFakeClock clock(kStartNanoseconds);
+    {
+        TestApp first;
+        first.m_bSingleInstance = true;
+        ASSERT_FALSE(first.Init().has_value());
+        const std::string folder = Glim::GetAppDataFolder();
+        ASSERT_EQ(folder.rfind(home.String(), 0), 0u) << folder;
+        EXPECT_NE(folder, home.String() + "/");
+        size_t inFolder = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            inFolder += entry.path().extension() == ".lock" || entry.path().extension() == ".sock" ? 1 : 0;
+        EXPECT_EQ(inFolder, 2u);
+        for (const auto& entry : std::filesystem::directory_iterator(home.Path()))
+            EXPECT_TRUE(entry.is_directory()) << entry.path();
+    }
+    if (dataHome)
+        setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 // ---------------------------------------------------------------------------

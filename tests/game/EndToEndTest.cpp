@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,11 +67,14 @@ TEST_P(EndToEnd, LogosMenuSceneAndExit)
     const std::string entered = m_trace.Text();
     const size_t state = entered.find("GameApp: state 9 STATE_SCREEN_01");
     const size_t profile = entered.find("TMenu: profile save");
-    const size_t save = entered.find("stand-in: GameApp::Save");
     ASSERT_NE(state, std::string::npos);
+    ASSERT_NE(profile, std::string::npos);
     EXPECT_LT(state, profile);
-    EXPECT_LT(profile, save);
     EXPECT_EQ(CountInTrace("TMenu: profile save"), 1);
+    // The document on disk was written after the entry: it names the scene.
+    std::ifstream saved(SavePath(), std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(document.find("stateStr=\"STATE_SCREEN_01\""), std::string::npos) << document;
     hxWidget* title = g_pLayoutManager->FindWidget("PlaceholderTitle");
     ASSERT_NE(title, nullptr);
     std::string text;

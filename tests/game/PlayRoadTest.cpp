@@ -9,7 +9,8 @@
 namespace {
 
 constexpr const char* kSave = "Ann_se.xml";
-constexpr const char* kCorrupted = "Profile data was corrupted and has been deleted.";
+constexpr const char* kCorrupted = "Profile data was corrupted. It has been kept aside; Play starts a new game.";
+constexpr const char* kNotSetAside = "Profile data was corrupted and could not be kept aside.";
 
 class PlayRoad : public PlayRoadTest::DialogFixture {
 protected:
@@ -106,7 +107,7 @@ TEST_F(PlayRoad, ABadSaveReplacesAnOlderSetAside)
     std::filesystem::create_directories(SaveFolder() / (std::string(kSave) + ".bad") / "inside");
     WriteSaveFile(kSave, "still not xml");
     Click("MenuPlay");
-    EXPECT_TRUE(HintShown(kCorrupted));
+    EXPECT_TRUE(HintShown(kNotSetAside));
     EXPECT_EQ(SaveBytes(kSave), "still not xml");
 }
 

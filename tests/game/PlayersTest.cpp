@@ -64,17 +64,37 @@ TEST_F(Players, WelcomeTypedNameIsNormalisedAndBecomesFirstPlayer)
     EXPECT_FALSE(Loaded(TLogin::kLayout));
 }
 
-TEST_F(Players, WelcomeAfterTheFirstPlayerCreatesNoFiles)
+TEST_F(Players, WelcomeMakesTheFilesWhileNoPlayerIsRecorded)
 {
-    // "game.ini" exists on disk; the store's cached empty copy must not
-    // count as missing.
-    WriteSaveFile("game.ini", "[Game]\n");
-    Restart();
-    Login().Show(TLogin::kModeWelcome);
-    Type("Bob");
-    Click("LoginOnOK");
-    EXPECT_EQ(Name(), "Bob");
-    EXPECT_FALSE(SaveFileExists("Bob_se.xml"));
+    struct Case {
+        const char* name;
+        const char* gameIni;  // null: no file
+    };
+    const Case cases[] = {
+        {"no game.ini", nullptr},
+        // The end of the first intro wrote its flag before the entry opened.
+        {"only the intro's flag", "[Game]\nIntro1OncePlayed=1\n"},
+        {"an empty player", "[Game]\nPlayerName=\n"},
+        // A name that is no player's, refused at start.
+        {"a refused player", "[Game]\nPlayerName=../x\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(SaveFolder());
+        if (c.gameIni != nullptr)
+            WriteSaveFile("game.ini", c.gameIni);
+        for (const char* file : {"game.ini", "Bob.ini"})
+            Glim::IniStore::Forget(Game::GetSaveFolder() + file);
+        Restart();
+        Login().Show(TLogin::kModeWelcome);
+        Type("Bob");
+        Click("LoginOnOK");
+        EXPECT_EQ(Name(), "Bob");
+        EXPECT_TRUE(SaveFileExists("Bob_se.xml"));
+        EXPECT_TRUE(SaveFileExists("Bob_ce.xml"));
+        EXPECT_TRUE(SaveFileExists("Bob.ini"));
+        EXPECT_EQ(TSelPlr::ListProfiles(), std::vector<std::string>{"Bob"});
+    }
 }
 
 TEST_F(Players, TwelveCharactersAndNoMore)
@@ -184,10 +204,18 @@ TEST_F(Players, SelectionListsEachProfileOnce)
     WriteSaveFile("Anna_ce.xml");
     WriteSaveFile("bob_se.xml");
     WriteSaveFile("Bob_ce.xml");
+    WriteSaveFile("bob.ini");
+    // A player whose only save was set aside keeps the settings file.
     WriteSaveFile("Carl.ini");
+    WriteSaveFile("Carl_se.xml.bad", "not a save");
     WriteSaveFile("notes.xml");
+    WriteSaveFile("notes.txt");
+    WriteSaveFile("game.ini", "[Game]\n");
     Click("SelectPlayer");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Anna", "Bob", "bob"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Anna", "Bob", "Carl", "bob"}));
+    EXPECT_TRUE(TSelPlr::ProfileExists("carl"));
+    EXPECT_FALSE(TSelPlr::ProfileExists("game"));
+    EXPECT_FALSE(TSelPlr::ProfileExists("notes"));
     EXPECT_EQ(List()->m_iSelected, 0);
 }
 

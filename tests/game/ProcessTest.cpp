@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -173,6 +174,39 @@ TEST_F(VelmoraProcess, BadGroupConfigEndsNonZero)
     EXPECT_NE(exitCode, 0) << velmora.Output();
     EXPECT_NE(exitCode, -1) << "still running";
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "newgrp.grp"));
+}
+
+// A refused localisation tool leaves "loc.xml" as it was, says why and ends
+// non-zero.
+TEST_F(VelmoraProcess, ImportOfATruncatedWorkbookIsRefused)
+{
+    const std::string truncated = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table><Row><Cell>";
+    m_folder.Write("game.ini", "[Game]\nLanguage=0\n");
+    m_folder.Write("loc.xml", truncated);
+    Process velmora(m_program, {"-import"}, Environment(false));
+    const int exitCode = velmora.WaitForExit(120s);
+    EXPECT_NE(exitCode, 0) << velmora.Output();
+    EXPECT_NE(exitCode, -1) << "still running";
+    EXPECT_EQ(m_folder.Read("loc.xml"), truncated);
+    EXPECT_NE(velmora.Output().find("Error: -import"), std::string::npos) << velmora.Output();
+}
+
+// Without a display and with no driver asked for, the game says so.
+TEST_F(VelmoraProcess, NoDisplayIsToldOnStandardError)
+{
+    DemoData::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+    ASSERT_TRUE(DemoData::Generate(manifest, m_folder.String(), true).ok);
+    std::vector<std::string> environment = Environment(false);
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    // The system's offscreen video driver leaks by itself at exit.
+    std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
+                 std::string("ASAN_OPTIONS=detect_leaks=0"));
+    Process velmora(m_program, {}, environment);
+    EXPECT_TRUE(velmora.WaitForOutput("No display found", 120s)) << velmora.Output();
+    velmora.Signal(SIGTERM);
+    EXPECT_EQ(velmora.WaitForExit(10s), 0) << velmora.Output();
 }
 
 } // namespace

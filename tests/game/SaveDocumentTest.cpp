@@ -48,11 +48,23 @@ TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
     std::string tutorials;
     for (int n = 0; n < 18; ++n)
         tutorials += " Tutorial" + std::to_string(n) + (n == 3 ? "=\"1\"" : "=\"0\"");
+    // The scene writes its element first: the effects' play state, none
+    // playing.
+    std::string effects;
+    for (int n = 0; n < 5; ++n)
+        effects += "            <effect_anim" + std::to_string(n) +
+                   " bRealTime=\"0\" bPaused=\"1\" bLoop=\"0\" startFrame=\"0\" endFrame=\"0\" currentFrame=\"-1\" "
+                   "m_fCurrentFrame=\"0\" />\r\n";
     const std::string expected = "<?xml version=\"1.0\" ?>\r\n"
                                  "<GameApp version=\"18\" state=\"12\" stateStr=\"STATE_SCREEN_02\" "
                                  "m_iCurrentGuidePage=\"2\" m_iProgressID=\"0\" m_bSSPresent=\"0\"" +
                                  tutorials +
                                  " m_bTutorialStarted=\"1\">\r\n"
+                                 "    <Screen_02State>\r\n"
+                                 "        <EffectsManager version=\"1\">\r\n" +
+                                 effects +
+                                 "        </EffectsManager>\r\n"
+                                 "    </Screen_02State>\r\n"
                                  "    <Cursor version=\"1\" kind=\"1\" />\r\n"
                                  "    <Inventory version=\"1\" m_bInvLocked=\"1\" />\r\n"
                                  "    <HintManager m_bSkipMode=\"0\" m_fSkipStartTime=\"0\" m_CallBackName=\"\" "

@@ -58,34 +58,55 @@ TEST_F(EntryStartUp, EditorShowsTheSourceTexts)
 
 TEST_F(EntryStartUp, LocalisationToolsRunInTheirOrder)
 {
+    const std::string sources = "[Game]\nLanguage=0\n[Tools]\nLocSourceFolder=src\n";
+    const std::string truncated = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table><Row><Cell>";
     struct Case {
         const char* name;
         std::initializer_list<const char*> arguments;
+        std::string gameIni;
+        std::string locXml;   // empty: no workbook before the run
+        bool succeeds;
         bool locIni;
-        bool locXml;
+        bool locXmlWritten;
         bool pack;
     };
     const Case cases[] = {
-        {"-exportini", {"-exportini"}, true, false, false},
-        {"-export", {"-export"}, false, true, false},
-        {"both", {"-export", "-exportini"}, true, false, false},
-        {"-makegroup -export", {"-makegroup", "-export"}, false, false, true},
+        {"-exportini", {"-exportini"}, sources, "", true, true, false, false},
+        {"-export", {"-export"}, sources, "", true, false, true, false},
+        {"-export without sources", {"-export"}, "[Game]\nLanguage=0\n", "", false, false, false, false},
+        {"-import of a truncated workbook", {"-import"}, sources, truncated, false, false, false, false},
+        {"-import without loc_rus.xml", {"-import"}, sources, "", false, false, false, false},
+        {"both", {"-export", "-exportini"}, sources, "", true, true, false, false},
+        {"-makegroup -export", {"-makegroup", "-export"}, sources, "", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* file : {"loc.ini", "loc.xml", "newgrp.grp"})
             std::filesystem::remove(m_program.Path() / file);
+        m_program.Write("game.ini", c.gameIni);
+        Glim::IniStore::Forget(m_program.ProgramPath() + "game.ini");
+        if (!c.locXml.empty())
+            m_program.Write("loc.xml", c.locXml);
+        m_program.Write("src/Menu.cpp", "void Quit() { Ask(LOC_GET_STRING(\"Quit\")); }\n");
+        m_program.Write("screen/menu/layout.xml", GameTest::LayoutOf({{"MenuQuit", 10, 10, 100, 40, ""}}));
         m_program.Write("group.cfg", "Logo\\*.* r\n");
         m_program.Write("Logo/a.txt", "a");
         testing::internal::CaptureStdout();
         const std::optional<int> exitCode = StartUp(c.arguments);
         const std::string console = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(exitCode.has_value());
-        EXPECT_EQ(*exitCode, 0);
+        EXPECT_EQ(*exitCode == 0, c.succeeds) << *exitCode;
         EXPECT_EQ(std::filesystem::exists(m_program.Path() / "loc.ini"), c.locIni);
-        EXPECT_EQ(std::filesystem::exists(m_program.Path() / "loc.xml"), c.locXml);
         EXPECT_EQ(std::filesystem::exists(m_program.Path() / "newgrp.grp"), c.pack);
-        EXPECT_EQ(console, c.locXml ? "Exporting...\n" : "");
+        EXPECT_EQ(console, c.locXmlWritten ? "Exporting...\n" : "");
+        if (c.locXml.empty()) {
+            EXPECT_EQ(std::filesystem::exists(m_program.Path() / "loc.xml"), c.locXmlWritten);
+        } else {
+            // A refused run leaves the workbook byte for byte, and says why.
+            EXPECT_EQ(m_program.Read("loc.xml"), c.locXml);
+            EXPECT_NE(m_trace.Text().find("Error: -import"), std::string::npos) << m_trace.Text();
+        }
+        g_Localization = hxLocalization();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -32,6 +33,33 @@ inline void GenerateDemoData(const TestSupport::TempFolder& program, const std::
         ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
     }
     const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
+    ASSERT_TRUE(made.ok) << made.error;
+}
+
+// Only the files of `manifests` whose data names begin with one of
+// `prefixes` (layouts, animations, pictures, fonts), for fixtures that need
+// a few of the demo data's files and should stay quick.
+inline void GenerateDemoFiles(const TestSupport::TempFolder& program, std::initializer_list<const char*> manifests,
+                              std::initializer_list<const char*> prefixes)
+{
+    DemoData::Manifest all;
+    std::string error;
+    for (const char* name : manifests) {
+        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(DemoData::ParseManifestText(text, path, all, error)) << error;
+    }
+    auto wanted = [&prefixes](const auto& spec) {
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&spec](const char* prefix) { return spec.path.rfind(prefix, 0) == 0; });
+    };
+    DemoData::Manifest some;
+    std::copy_if(all.layouts.begin(), all.layouts.end(), std::back_inserter(some.layouts), wanted);
+    std::copy_if(all.animations.begin(), all.animations.end(), std::back_inserter(some.animations), wanted);
+    std::copy_if(all.images.begin(), all.images.end(), std::back_inserter(some.images), wanted);
+    std::copy_if(all.fonts.begin(), all.fonts.end(), std::back_inserter(some.fonts), wanted);
+    const DemoData::GenerateResult made = DemoData::Generate(some, program.String(), false);
     ASSERT_TRUE(made.ok) << made.error;
 }
 

@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include "SceneHarness.h"
+#include "DemoHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "gameplay/HiddenObjectsList.h"
@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        // The list fonts are not in this fixture's data.
-        m_bMissExpected = true;
+        // The list fonts.
+        GenerateDemoFiles(m_program, {"demo_search.txt"}, {"FONTS\\"});
         m_program.Write("screen/scenetest/layout.xml", ListLayout());
         StartGame();
         ASSERT_FALSE(HasFatalFailure());
@@ -236,6 +236,7 @@ TEST_F(HiddenObjectLists, PictureSaveIsBounded)
     EXPECT_EQ(Pics().GetEntries().at("Cat").leadingFrames, 900);
     EXPECT_LE(Pics().GetRemainingAppearFrames(), 30000 / 33);
     // A widget that is gone: the entry stays, unshown.
+    m_bMissExpected = true;
     item->FirstChildElement("Widget")->SetAttribute("name", "Gone");
     Pics().Load(&root);
     EXPECT_EQ(Pics().GetEntries().count("Cat"), 1u);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "SceneHarness.h"
+#include "DemoHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "gameplay/HiddenObjectsList.h"
@@ -41,8 +41,11 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        // Tail layouts and list fonts are not in this fixture's data.
-        m_bMissExpected = true;
+        // The files a search reaches beyond the scene's layout: the tails,
+        // the list fonts, the achievement banners and the HUD's morphing end.
+        GenerateDemoFiles(m_program, {"demo_search.txt", "extras.txt", "inventory.txt"},
+                          {"screen\\particles\\", "FONTS\\", "screen\\AchievementReached\\",
+                           "screen\\GameMenu\\morphing_out.xml"});
     }
     // Frames of 10 ms until no found object flies (at most 5 s).
     void Land()

@@ -579,17 +579,32 @@ TEST_F(HintTest, DebugFramesOutlineClickableRecordsOnAMemorySurface)
 
 TEST_F(HintTest, TwoTravelClicksStartOneFade)
 {
-    Start();
+    // The scene's fade-out, half a second long.
+    m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", GameTest::AnimationOf("Door", 15));
     int changes = 0;
     struct Counter {
         int* count;
         void Run(hxWidgetEvent*) { ++*count; }
     } counter{&changes};
-    m_pScene->ChangeScreen(hxMakeFunctor(&counter, &Counter::Run), "", false);
-    // Without the fade-out file the change happens at once.
+    std::vector<WidgetBox> layout = HintLayout();
+    layout.push_back({"Door", 400, 300, 100, 200, ""});
+    StartScene(layout, 1024, [](TestScene& scene) { scene.AddTargetObject("Door", 2); });
+    // A click on the door leaves the scene behind the fade-out.
+    m_pScene->m_OnTarget = [&counter](TestScene& scene, hxWidget*) {
+        scene.ChangeScreen(hxMakeFunctor(&counter, &Counter::Run), "", false);
+    };
+
+    Click("Door");
+    Step(10);
+    Click("Door");   // during the fade: dropped
+    EXPECT_EQ(changes, 0);
+    for (int i = 0; i < 200 && changes == 0; ++i)
+        Step(1);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_CLICK_CHANGESCREEN"});
-    m_bMissExpected = true;
+    Step(100);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(m_pSounds->Played(), (std::vector<std::string>{"SE_CLICK_TARGET", "SE_CLICK_CHANGESCREEN",
+                                                             "SE_CLICK_TARGET", "SE_CLICK_CHANGESCREEN"}));
 }
 
 } // namespace

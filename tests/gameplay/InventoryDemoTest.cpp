@@ -69,7 +69,7 @@ TEST_F(InventoryDemo, TheKeyOpensTheBoxAndTheMechanismFliesIn)
     EXPECT_FALSE(inventory.HasItem("inventory_key"));
     Step(60);
     EXPECT_EQ(box->m_iCurStage, 1);
-    m_app->m_Cursor.AttachItem(nullptr, 0, true);
+    EXPECT_EQ(Carried(), "");
     Click("complex_zone2_click_lid");
     EXPECT_EQ(box->m_iCurStage, 2);
     Step(40);
@@ -87,6 +87,30 @@ TEST_F(InventoryDemo, TheKeyOpensTheBoxAndTheMechanismFliesIn)
     std::string text;
     label->GetProperty("Text", text);
     EXPECT_EQ(text, "Lock Mechanism");
+}
+
+TEST_F(InventoryDemo, TheMorphingIndicatorShowsWhileAnObjectIsLeftToFind)
+{
+    StartScene({{"MorphT", 700, 400, 40, 40, ""},
+                {"Morph1", 760, 400, 40, 40, ""},
+                {"Morph2", 820, 400, 40, 40, ""},
+                {"MorphFly", 880, 400, 40, 40, ""}},
+               1024, [](TestScene& scene) {
+                   (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
+                   GameApp::GetInventory()->RestoreItemWidgets();
+                   scene.AddMorphingObject("MorphFly", "MorphT", "Morph1", "Morph2", 1, true, false);
+               });
+    Step(2);
+    EXPECT_TRUE(Visible("GAMEMENU_morphing"));
+    // Hidden by its scene (out of reach for now): nothing left to find here.
+    m_pScene->HideMorphingObject("MorphT");
+    Step(2);
+    for (const char* name :
+         {"GAMEMENU_morphing", "GAMEMENU_morphing_L", "GAMEMENU_morphing_fon", "GAMEMENU_morphing_wire"})
+        EXPECT_FALSE(Visible(name)) << name;
+    m_pScene->ShowMorphingObject("MorphT");
+    Step(2);
+    EXPECT_TRUE(Visible("GAMEMENU_morphing"));
 }
 
 } // namespace

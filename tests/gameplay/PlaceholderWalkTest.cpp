@@ -5,6 +5,7 @@
 // the scene, over some hundreds of frames with no name missing from the data.
 
 #include "DemoHarness.h"
+#include "game/EffectsManager.h"
 #include "game/SceneStubs.h"
 #include "gameplay/InGameMenu.h"
 
@@ -106,6 +107,53 @@ TEST_P(PlaceholderWalk, TakeCarryApplyAndClickUnderTheMenuThenLeaveThroughIt)
     Step(50);
     EXPECT_TRUE(Visible("GAMEMENU_menu_button"));
     EXPECT_TRUE(Visible("inventory_key"));
+}
+
+TEST_P(PlaceholderWalk, HintEffectsShowOverTheSceneAndPlayOnAfterALoad)
+{
+    StartGame(GetParam());
+    m_app->SetState(STATE_MAIN_MENU, false);
+    m_app->ResetGame();
+    m_app->SetState(STATE_SCREEN_01, false);
+    Step(10);
+    // Every effect is there from the scene's entry on, hidden.
+    for (int index = 0; index < TEffectsManager::kEffectCount; ++index) {
+        hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(TEffectsManager::GetLayoutName(index));
+        ASSERT_NE(set, nullptr) << index;
+        for (hxWidget* widget : *set)
+            EXPECT_FALSE(Visible(widget)) << widget->GetName();
+    }
+    hxLayoutSet* found = g_pLayoutManager->GetLayoutSet(TEffectsManager::GetLayoutName(0));
+    const std::string animation = TEffectsManager::GetAnimationName(0);
+    auto shown = [&] {
+        bool all = !found->empty();
+        for (hxWidget* widget : *found)
+            all = all && Visible(widget);
+        return all;
+    };
+
+    // The "found" sparkle, as a found object plays it.
+    m_app->m_HintManager.ShowFoundEffectAt(300, 200, 0);
+    Step(2);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(Playing(animation));
+
+    // Saved while it plays, the game left and loaded again: its animation
+    // plays on and hides the effect at its end.
+    const std::string path = SavePath();
+    ASSERT_TRUE(m_app->Save(path.c_str()));
+    m_app->SetState(STATE_MAIN_MENU, false);
+    EXPECT_FALSE(Playing(animation));
+    ASSERT_TRUE(m_app->Load(path.c_str()));
+    ASSERT_EQ(m_app->GetState(), STATE_SCREEN_01);
+    found = g_pLayoutManager->GetLayoutSet(TEffectsManager::GetLayoutName(0));
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(Playing(animation));
+    for (int i = 0; i < 1000 && Playing(animation); ++i)
+        Step(1);
+    EXPECT_FALSE(Playing(animation));
+    for (hxWidget* widget : *found)
+        EXPECT_FALSE(Visible(widget)) << widget->GetName();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PlaceholderWalk, ::testing::Values(1024, 1360));

@@ -1,0 +1,139 @@
+// The player's files behind the main menu, played by clicks and keys on the
+// demo data: the first player of an installation gets their files and
+// options whatever the intro left in "game.ini"; a player whose save was set
+// aside stays a player; choosing a player writes their options back.
+
+#include <filesystem>
+#include <fstream>
+
+#include "DemoHarness.h"
+#include "framework/widgets/ListWidget.h"
+#include "game/Menu.h"
+#include "game/SaveFolder.h"
+#include "storage/IniStore.h"
+
+namespace SceneTest {
+namespace {
+
+class PlayerFilesDemo : public DemoFixture {
+protected:
+    void SetUp() override
+    {
+        DemoFixture::SetUp();
+        GameTest::GenerateDemoData(m_program.String(), false);
+    }
+    void WriteSaveFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(Game::GetSaveFolder() + name, std::ios::binary) << text;
+    }
+    bool SaveFileExists(const std::string& name) const
+    {
+        return std::filesystem::exists(Game::GetSaveFolder() + name);
+    }
+    // A key of the player's settings file as the disk holds it.
+    std::string ProfileKey(const std::string& player, const char* key)
+    {
+        const std::string path = Game::GetSaveFolder() + player + ".ini";
+        Glim::IniStore::Forget(path);
+        return Glim::IniStore::GetString("Game", key, "(none)", path);
+    }
+    bool Loaded(const char* layout) { return g_pLayoutManager->GetLayoutSet(layout) != nullptr; }
+    TMenu& Menu() { return *m_app->GetMenu(); }
+
+    // The main menu with `player` current ("" for none), its intro skipped
+    // by its button and the no-sound message closed.
+    void StartAtMenu(const std::string& player)
+    {
+        StartGame();
+        ASSERT_FALSE(HasFatalFailure());
+        Menu().GetLogin().SetName(player);
+        m_app->SetState(STATE_MAIN_MENU, false);
+        for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
+            Step(1);
+        Step(20);
+        Click("INTRO1_skip");
+        ASSERT_TRUE(Menu().m_bIntroPlayed);
+        Step(20);
+        if (Loaded(TDlgOK::kLayout))
+            Click("OK_button");
+        Step(20);
+    }
+    // The lines of "Change player".
+    std::vector<std::string> ChangePlayerLines()
+    {
+        Click("MENU_changeplayer_zone");
+        Step(40);
+        std::vector<std::string> lines;
+        hxWidget* widget = Find("PlayersList");
+        auto* list = widget != nullptr ? dynamic_cast<Glim::ListWidget*>(widget->GetGlimWidget()) : nullptr;
+        if (list != nullptr) {
+            for (int i = 0; i < list->GetLineCount(); ++i)
+                lines.push_back(list->GetLineText(i));
+        }
+        return lines;
+    }
+};
+
+TEST_F(PlayerFilesDemo, TheFirstPlayerGetsTheirFilesWhateverTheIntroLeft)
+{
+    // An earlier run saw the intro and left no player.
+    WriteSaveFile("game.ini", "[Game]\nIntro1OncePlayed=1\n");
+    StartAtMenu("");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Loaded(TLogin::kLayout));
+    m_app->TestWindows().Text(m_app->MainWindow(), "Ann");
+    Turns();
+    Click("Login_button_ok");
+    EXPECT_FALSE(Loaded(TLogin::kLayout));
+    EXPECT_TRUE(SaveFileExists("Ann_se.xml"));
+    EXPECT_TRUE(SaveFileExists("Ann_ce.xml"));
+    EXPECT_EQ(ProfileKey("Ann", "CustomCursor"), "1");
+
+    EXPECT_EQ(ChangePlayerLines(), std::vector<std::string>{"Ann"});
+    Click("SelPlr_OK_button");
+    EXPECT_FALSE(Loaded(TSelPlr::kLayout));
+}
+
+TEST_F(PlayerFilesDemo, APlayerWhoseSaveWasSetAsideStaysAPlayer)
+{
+    WriteSaveFile("Ann.ini", "[Game]\nMusic Volume=40\n");
+    WriteSaveFile("Ann_se.xml", "this is no saved game at all");
+    StartAtMenu("Ann");
+    ASSERT_FALSE(HasFatalFailure());
+    m_trace.Clear();
+    Click("BUTTON_Play");
+    EXPECT_EQ(CountInTrace("hint window: Profile data was corrupted. It has been kept aside; Play starts a new game."),
+              1)
+        << m_trace.Text();
+    EXPECT_FALSE(SaveFileExists("Ann_se.xml"));
+    EXPECT_TRUE(SaveFileExists("Ann_se.xml.bad"));
+    Step(20);
+
+    EXPECT_EQ(ChangePlayerLines(), std::vector<std::string>{"Ann"});
+    Click("SelPlr_OK_button");
+    EXPECT_FALSE(Loaded(TSelPlr::kLayout));
+    EXPECT_EQ(ProfileKey("Ann", "Music Volume"), "40");
+    // Play again: a new game.
+    Step(20);
+    Click("BUTTON_Play");
+    EXPECT_TRUE(Loaded(TDifficulty::kLayout));
+}
+
+TEST_F(PlayerFilesDemo, ChoosingAPlayerWritesTheirOptionsBack)
+{
+    WriteSaveFile("Bob_se.xml", "");
+    WriteSaveFile("Bob.ini", "[Game]\nMusic Volume=40\nCustomCursor=0\n");
+    StartAtMenu("Bob");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(ProfileKey("Bob", "Muteall"), "(none)");
+
+    EXPECT_EQ(ChangePlayerLines(), std::vector<std::string>{"Bob"});
+    Click("SelPlr_OK_button");
+    EXPECT_FALSE(Loaded(TSelPlr::kLayout));
+    EXPECT_EQ(ProfileKey("Bob", "Muteall"), "0");
+    EXPECT_EQ(ProfileKey("Bob", "CustomCursor"), "0");
+    EXPECT_EQ(ProfileKey("Bob", "Music Volume"), "40");
+}
+
+} // namespace
+} // namespace SceneTest
