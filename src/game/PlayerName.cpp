@@ -1,5 +1,6 @@
 #include "game/PlayerName.h"
 
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
 namespace Game {
@@ -30,7 +31,10 @@ bool IsUsablePlayerName(std::string_view name)
             return false;
         }
     }
-    return true;
+    // "game.ini" in the save folder is the installation's own settings file;
+    // a player of that name would write their profile over it. Files are
+    // found in any letter case, so every case is refused.
+    return !Platform::EqualNoCaseAscii(name, "game");
 }
 
 std::string PlayerFilePath(std::string_view folder, std::string_view name, std::string_view suffix)

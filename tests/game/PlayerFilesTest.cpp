@@ -36,6 +36,10 @@ TEST(PlayerName, OnlyNamesThatCouldBeTypedMakePaths)
         {"A  B", false},
         {"A\tB", false},
         {"..", false},
+        {"game", false}, // the save folder's own settings file
+        {"GaMe", false},
+        {"Games", true},
+        {"A game", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
