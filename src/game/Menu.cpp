@@ -294,7 +294,10 @@ void TMenu::OnVideoZone(hxWidgetEvent* event)
 void TMenu::ShowMenuLogo()
 {
     if (m_bIntroPlayed) {
-        for (const char* name : {"INTRO1_video", "INTRO1_skip", "INTRO1BTM_coulisse", "INTRO1TOP_coulisse"})
+        // The video's click zone goes with it: left over the menu, it would
+        // take the clicks meant for the buttons under it.
+        for (const char* name :
+             {"INTRO1_video", "INTRO1_video_zone", "INTRO1_skip", "INTRO1BTM_coulisse", "INTRO1TOP_coulisse"})
             Game::SetWidgetProperty(name, "Visible", "0");
     }
     Game::SetWidgetProperty("LOGO", "Visible", "1");
