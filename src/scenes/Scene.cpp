@@ -442,7 +442,7 @@ void TScene::TargetClicked(hxWidget* widget)
         }
     }
     if (m_Info.kind == TSceneKind::Puzzle && name == "Target_Back") {
-        Exit(ReturnState(), "", false, true);
+        Exit(m_Info.parent, "", false, true);
         m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
         return;
     }
@@ -476,7 +476,7 @@ void TScene::GoBack()
         return;
     m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
     Sound("SE_CLICK_CHANGESCREEN");
-    Exit(ReturnState(), "", false, true);
+    Exit(m_Info.parent, "", false, true);
 }
 
 void TScene::LeaveToMainMenu()

@@ -11,6 +11,7 @@
 #include "engine/hxAnimationManager.h"
 #include "gameplay/DemoHarness.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
 #include "game/SceneStubs.h"
 #include "gameplay/ZoomScreenFrame.h"
 #include "platform/Trace.h"
@@ -344,7 +345,7 @@ TEST_F(SceneFrame, TheSkipTimeIsKeptWholeAcrossASaveAndExactWithout)
     EXPECT_FLOAT_EQ(Puzzle().m_fSkipPassedTime, GameApp::GetSkipRechargeTime());
 }
 
-TEST_F(SceneFrame, ASolvedPuzzleReturnsByItselfForced)
+TEST_F(SceneFrame, ASolvedPuzzleReturnsByItselfToItsNamedStateForced)
 {
     EnterScene();
     m_app->SetState(kPuzzleState, false);
@@ -360,7 +361,8 @@ TEST_F(SceneFrame, ASolvedPuzzleReturnsByItselfForced)
     AdvanceGameTime(1.5);
     EXPECT_EQ(GameApp::GetState(), kPuzzleState);
     AdvanceGameTime(1.5);
-    EXPECT_EQ(GameApp::GetState(), kMainState);
+    // To the state the puzzle names, not its parent.
+    EXPECT_EQ(GameApp::GetState(), kExitState);
 }
 
 TEST_F(SceneFrame, AClickEventWithoutAWidgetFindsNothing)
@@ -439,6 +441,25 @@ TEST_F(SceneFrame, SparklesOffHideEveryParticle)
     }
 }
 
+TEST_F(SceneFrame, TextsComeFromTheSourceFilesSections)
+{
+    EnterScene();
+    // A decoy first: a lookup in the wrong section would take it.
+    for (const auto& [section, text] : {std::pair{"screen_90p1_msg", "Wrong"}, std::pair{"screen_90_msg", "Locked tight."},
+                                         std::pair{"screen_90", "A lock."}}) {
+        hxLocEntry entry;
+        entry[kLocKeySlot] = "It is locked.";
+        entry[hxLocLanguageSlot(0)] = text;
+        entry[kLocSectionSlot] = section;
+        g_Localization.AppendEntry(entry);
+    }
+    Click("Target_zoom_1");
+    Step(60);
+    Click("z1_Target_lock");
+    EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "Locked tight.");
+    EXPECT_EQ(Scene().FileString("It is locked."), "A lock.");
+}
+
 TEST_F(SceneFrame, AClickRowNeedsItsWidgetAndItsHeldItem)
 {
     EnterScene();
@@ -448,6 +469,14 @@ TEST_F(SceneFrame, AClickRowNeedsItsWidgetAndItsHeldItem)
     Click("z1_Target_lock");
     EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "It is locked.");
     EXPECT_FALSE(Scene().m_bLockOpened);
+    // Another item on the lock: nothing.
+    m_app->m_Inventory.AddItem("Box", "inventory_box", 0, false, false);
+    Step(30);
+    Click("inventory_box");
+    ASSERT_EQ(Carried(), "inventory_box");
+    Click("z1_Target_lock");
+    EXPECT_FALSE(Scene().m_bLockOpened);
+    m_app->m_Cursor.AttachItem(nullptr, 0, false);
     Click("z1_key");
     Step(300);
     ASSERT_TRUE(m_app->m_Inventory.HasItem("inventory_key"));

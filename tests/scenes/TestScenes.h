@@ -223,7 +223,7 @@ inline constexpr std::array<TClickRow<TTestScene>, 4> kClicks{{
 namespace TestPuzzleTables {
 using M = TMemberRow<TTestPuzzle>;
 inline constexpr TPuzzleInfo kPuzzle{.skipCallback = "p_90P1_skip", .instructionFrom = 1, .instructionTo = 1,
-                                     .returnDelay = 2.0f, .returnState = 0, .returnForce = true};
+                                     .returnDelay = 2.0f, .returnState = kExitState, .returnForce = true};
 inline constexpr std::array<TTargetRow, 1> kTargets{{{"p1_wheel", 1}}};
 inline constexpr std::array<TMemberRow<TTestPuzzle>, 1> kMembers{{
     M::Int("m_iWheel", &TTestPuzzle::m_iWheel, 0, 2),
