@@ -550,7 +550,18 @@ bool* TScene::ZoomFlag(int k)
 
 bool TScene::IsZoomOpen(int k) const
 {
-    return const_cast<TScene*>(this)->ZoomFlag(k) != nullptr && *const_cast<TScene*>(this)->ZoomFlag(k);
+    switch (k) {
+    case 1:
+        return m_bZoom1;
+    case 2:
+        return m_bZoom2;
+    case 3:
+        return m_bZoom3;
+    case 4:
+        return m_bZoom4;
+    default:
+        return false;
+    }
 }
 
 void TScene::SetLayoutVisible(const char* layout, bool visible)
@@ -868,12 +879,10 @@ bool TScene::MakeHintSteps()
     return false;
 }
 
-bool TScene::HasSomethingToDo(const std::vector<int>& visited, int flags)
+bool TScene::HasSomethingToDo(std::vector<int>& walk, int flags)
 {
-    if (std::find(visited.begin(), visited.end(), SceneId()) != visited.end())
+    if (std::find(walk.begin(), walk.end(), SceneId()) != walk.end())
         return false;
-    // The walk shares one list; the interface hands it as const.
-    auto& walk = const_cast<std::vector<int>&>(visited);
     walk.push_back(SceneId());
     if (HasOwnWork())
         return true;

@@ -234,6 +234,8 @@ public:
     // --- TGameScreen ---
     void InitOnce() override {}
     void Enter() override;
+    // Every frame while current: base update, random events, trailers, the
+    // timed return, then UpdateScene.
     void UpdateScreen() override;
     void PrepareSave() override { SaveScreenState(); }
     void SaveScreenState() override;
@@ -252,7 +254,7 @@ public:
     void OnClick(hxWidgetEvent* event) override;
     void LoadSceneState(bool flagsOnly) override;
     void TargetClicked(hxWidget* widget) override;
-    bool HasSomethingToDo(const std::vector<int>& visited, int flags) override;
+    bool HasSomethingToDo(std::vector<int>& visited, int flags) override;
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
     void CloseAllZooms() override;
     void RefreshSceneWidgets() override { RefreshAll(); }
@@ -320,8 +322,6 @@ public:
     virtual void WriteState(TiXmlElement* outer);
     virtual void ReadState(TiXmlElement* outer, bool flagsOnly);
 
-    // Every frame while current: base update, random events, trailers, the
-    // timed return, then UpdateScene.
     TRandomEventList m_RandomEvents;
     bool m_bZoom1 = false;
     bool m_bZoom2 = false;
