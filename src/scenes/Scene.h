@@ -258,6 +258,9 @@ public:
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
     void CloseAllZooms() override;
     void RefreshSceneWidgets() override { RefreshAll(); }
+    // The base's refresh under the name scenes without widgets of their own
+    // give as their refresher.
+    void RefreshWidgetsDefault() { RefreshWidgets(); }
     void FinishHiddenObjectMode() override;
 
     // --- TInGameMenuListener: the fade-out, then the profile saved and the
