@@ -14,7 +14,7 @@
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"
 #include "game/Options.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "platform/GameClock.h"
 #include "storage/IniStore.h"
 
@@ -24,7 +24,6 @@ constexpr const char* kPiecePrefix = "COLLECTIBLE_u_icon";        // 18 characte
 constexpr const char* kTargetPrefix = "COLLECTIBLE_Target_icon";  // 23 characters
 constexpr int kAchievementCount = 31;
 constexpr int kPopupCount = 31;
-constexpr TGameState kStateScreen07 = 19;
 
 int ReadProfileInt(const char* key)
 {
@@ -268,12 +267,9 @@ void TDlgAchieve::Refresh()
     Game::SetWidgetProperty("ACHIEVEMENT_counter_02", "Text", std::to_string(app->m_iAchievementHONoHint).c_str());
     Game::SetWidgetProperty("ACHIEVEMENT_counter_01_text", "Text", "/ 10");
     Game::SetWidgetProperty("ACHIEVEMENT_counter_02_text", "Text", "/ 10");
-    const auto* scene01 = dynamic_cast<const TScreen_01*>(app->GetSceneOfState(STATE_SCREEN_01));
-    const auto* scene02 = dynamic_cast<const TScreen_02*>(app->GetSceneOfState(STATE_SCREEN_02));
-    const auto* scene07 = dynamic_cast<const TScreen_07*>(app->GetSceneOfState(kStateScreen07));
-    SetVisible("ACHIEVEMENT_animal_01", scene01 != nullptr && scene01->m_iCurState >= 2);
-    SetVisible("ACHIEVEMENT_animal_02", scene02 != nullptr && scene02->m_iCurState >= 2);
-    SetVisible("ACHIEVEMENT_animal_03", scene07 != nullptr && scene07->m_bCrackerUsed);
+    SetVisible("ACHIEVEMENT_animal_01", GetSceneMember<int>("Screen_01.m_iCurState") >= 2);
+    SetVisible("ACHIEVEMENT_animal_02", GetSceneMember<int>("Screen_02.m_iCurState") >= 2);
+    SetVisible("ACHIEVEMENT_animal_03", GetSceneMember<bool>("Screen_07.m_bCrackerUsed"));
 }
 
 void TDlgAchieve::OnClose(hxWidgetEvent*)

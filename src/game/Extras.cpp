@@ -16,7 +16,7 @@
 #include "game/Achievements.h"
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "platform/Trace.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -103,7 +103,6 @@ constexpr const char* kStatueTexts[14] = {
 constexpr const char* kAnimal3Text = "A parrot I found in Edric's house; a cracker made him talk.";
 constexpr const char* kNotMet = "Not met yet.";
 constexpr const char* kSaveFailed = "The file could not be saved in your Documents folder.";
-constexpr TGameState kStateScreen07 = 19;
 
 // Calls a member of TExtras with a number fixed at registration.
 class TNumberedCall : public ThxFunctorBase {
@@ -482,16 +481,13 @@ void TExtras::OnAnimalEnter(hxWidgetEvent* event)
     const char* text = nullptr;
     if (app != nullptr) {
         if (name == "ACHIEVEMENT_Target_animal_01") {
-            const auto* scene = dynamic_cast<const TScreen_01*>(app->GetSceneOfState(STATE_SCREEN_01));
-            if (scene != nullptr && scene->m_iCurState >= 2)
+            if (GetSceneMember<int>("Screen_01.m_iCurState") >= 2)
                 text = "Black cat crossed my way to town, but I am not superstitious.";
         } else if (name == "ACHIEVEMENT_Target_animal_02") {
-            const auto* scene = dynamic_cast<const TScreen_02*>(app->GetSceneOfState(STATE_SCREEN_02));
-            if (scene != nullptr && scene->m_iCurState >= 2)
+            if (GetSceneMember<int>("Screen_02.m_iCurState") >= 2)
                 text = "Dove that stolen a key from Vantrels and so helped me.";
         } else if (name == "ACHIEVEMENT_Target_animal_03") {
-            const auto* scene = dynamic_cast<const TScreen_07*>(app->GetSceneOfState(kStateScreen07));
-            if (scene != nullptr && scene->m_bCrackerUsed)
+            if (GetSceneMember<bool>("Screen_07.m_bCrackerUsed"))
                 text = kAnimal3Text;
         }
     }

@@ -18,7 +18,9 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/Menu.h"
 #include "game/SaveFolder.h"
-#include "game/SceneStubs.h"
+#include "game/SceneFactory.h"
+#include "game/SceneMembers.h"
+#include "gameplay/HiddenObjectGame.h"
 #include "graphics/ImageLib.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/Trace.h"
@@ -419,8 +421,7 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
     TraceState();
     if (m_pCurrentScreen != nullptr) {
         if (m_pCurrentScreen->GetHiddenObjectGame() != nullptr && THiddenObjectGame::IsTesterProfile()) {
-            if (auto* scene02 = dynamic_cast<TScreen_02*>(GetSceneOfState(STATE_SCREEN_02)))
-                scene02->m_bMapTaken = true;
+            (void)SetSceneMember("Screen_02.m_bMapTaken", true);
         }
         m_pCurrentScreen->Enter();
         if (changed)

@@ -6,7 +6,7 @@
 
 #include "engine/hxLocalization.h"
 #include "game/GameApp.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "game/ShellTables.h"
 
 namespace {
@@ -109,14 +109,10 @@ bool GameApp::IsTutorialTargetAvailable(int index)
     switch (index) {
     case 6:
         return m_Inventory.HasItem("inventory_key");
-    case 7: {
-        const auto* scene = dynamic_cast<const TScreen_01*>(GetSceneOfState(9));
-        return scene == nullptr || !scene->m_bKeyUsed;
-    }
-    case 14: {
-        const auto* scene = dynamic_cast<const TScreen_02*>(GetSceneOfState(12));
-        return scene != nullptr && scene->m_bMapTaken;
-    }
+    case 7:
+        return !GetSceneMember<bool>("Screen_01.m_bKeyUsed");
+    case 14:
+        return GetSceneMember<bool>("Screen_02.m_bMapTaken");
     default:
         return true;
     }

@@ -58,3 +58,8 @@ int TGameScreen::GetChronoEffectMode()
 {
     return 0;
 }
+
+TMemberSlot TGameScreen::FindMember(std::string_view)
+{
+    return {};
+}

@@ -4,6 +4,10 @@
 // the scene classes. Operations in their fixed order; the first five have no
 // body of their own. Main thread.
 
+#include <string_view>
+
+#include "game/SceneMembers.h"
+
 class THiddenObjectGame;
 
 namespace Glim {
@@ -37,4 +41,9 @@ public:
     virtual void DrawScreenOverlay(Glim::Graphics* graphics);
     virtual void DebugKeyAction();
     virtual int GetChronoEffectMode();
+
+    // The member of that name for the checked lookup (SceneMembers.h); a
+    // slot without value when the screen has none. Screens that are no
+    // scene have none.
+    virtual TMemberSlot FindMember(std::string_view name);
 };

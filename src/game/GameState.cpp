@@ -60,3 +60,21 @@ int GetMapSceneOfState(TGameState state)
 {
     return IsSceneState(state) ? kMapScenes[static_cast<size_t>(state - kFirstSceneState)] : 1;
 }
+
+std::string GetSceneNameOfState(TGameState state)
+{
+    if (!IsSceneState(state))
+        return {};
+    // "STATE_SCREEN_01P1" -> "Screen_01P1".
+    constexpr std::string_view kPrefix = "STATE_SCREEN_";
+    return "Screen_" + std::string(GetStateName(state).substr(kPrefix.size()));
+}
+
+TGameState GetStateOfSceneName(std::string_view name)
+{
+    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state) {
+        if (GetSceneNameOfState(state) == name)
+            return state;
+    }
+    return STATE_NONE;
+}

@@ -4,6 +4,7 @@
 // scene ids (the "-screen" start and the travel dialog) and the map's scene
 // numbers.
 
+#include <string>
 #include <string_view>
 
 // 0 to 45 and 47; 46 is unused.
@@ -40,3 +41,8 @@ TGameState GetStateOfSceneId(int sceneId);
 int GetSceneIdOfState(TGameState state);
 // The map's scene number of a state (1 for every non-map state).
 int GetMapSceneOfState(TGameState state);
+// The scene name of a scene state, its class name without the "T"
+// ("Screen_01P1" for state 10); "" for any other state.
+std::string GetSceneNameOfState(TGameState state);
+// The state of a scene name, exact in letter case; 0 for any other name.
+TGameState GetStateOfSceneName(std::string_view name);

@@ -18,11 +18,72 @@ namespace {
 
 constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
 
+// The members the shell and its tests read or set of scenes not built yet,
+// by state; the base's members are everyone's.
+struct TStubMemberRow {
+    TGameState state;
+    const char* name;
+    TMemberType type;
+};
+
+constexpr TStubMemberRow kStubMembers[] = {
+    {9, "m_bLeatherGloveUsed", TMemberType::Bool},
+    {9, "m_bKeyUsed", TMemberType::Bool},
+    {10, "m_bOnceVisited", TMemberType::Bool},
+    {12, "m_iLeatherGloveUsed", TMemberType::Int},
+    {12, "m_bTrailer1Played", TMemberType::Bool},
+    {12, "m_bMapTaken", TMemberType::Bool},
+    {13, "m_bZ1GasJetUsed", TMemberType::Bool},
+    {13, "m_bZ2GasJetUsed", TMemberType::Bool},
+    {13, "m_iClawHammerUsed", TMemberType::Int},
+    {16, "m_bOnceVisited", TMemberType::Bool},
+    // The trailer that ends with Teodor saved and the shard given.
+    {16, "m_bTrailerPlayed2", TMemberType::Bool},
+    {16, "m_bTrailerPlayed3", TMemberType::Bool},
+    {16, "m_iChronometerShardUsed", TMemberType::Int},
+    {17, "m_bAdjustableWrenchUsed", TMemberType::Bool},
+    {19, "m_bTrailerPlayed0", TMemberType::Bool},
+    {19, "m_bTrailerPlayed8", TMemberType::Bool},
+    {19, "m_bTrailerPlayed10", TMemberType::Bool},
+    {19, "m_bClawHammerUsed", TMemberType::Bool},
+    {19, "m_bCrackerUsed", TMemberType::Bool},
+    {23, "m_bDaggerUsed", TMemberType::Bool},
+    {23, "m_iDaggerUsed", TMemberType::Int},
+    {28, "m_bClawHammerUsed", TMemberType::Bool},
+    {31, "m_bWrenchUsed0", TMemberType::Bool},
+    {31, "m_bWrenchUsed1", TMemberType::Bool},
+    {31, "m_bWrenchUsed2", TMemberType::Bool},
+};
+
 } // namespace
 
-TSceneStub::TSceneStub(const char* className, TGameState state)
-    : m_iState(state), m_sStateElement(std::string(className + 1) + "State"), m_Life(className)
+TSceneStub::TSceneStub(TGameState state)
+    : m_iState(state),
+      m_sClassName("T" + GetSceneNameOfState(state)),
+      m_sStateElement(GetSceneNameOfState(state) + "State"),
+      m_Life(m_sClassName.c_str())
 {
+    for (const TStubMemberRow& row : kStubMembers) {
+        if (row.state == state)
+            m_Members.push_back({row.name, row.type});
+    }
+}
+
+TMemberSlot TSceneStub::FindMember(std::string_view name)
+{
+    for (Member& member : m_Members) {
+        if (member.name != name)
+            continue;
+        switch (member.type) {
+        case TMemberType::Bool:
+            return {member.type, &member.b};
+        case TMemberType::Int:
+            return {member.type, &member.i};
+        case TMemberType::Float:
+            return {member.type, &member.f};
+        }
+    }
+    return FindBaseSceneMember(*this, name);
 }
 
 void TSceneStub::Enter()
@@ -120,86 +181,4 @@ void TSceneStub::HintRecharged()
 {
     if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
         app->m_pSoundEffects->PlaySound("SE_HINT_AVAILABLE", false);
-}
-
-std::unique_ptr<TGameScreen> CreateSceneObject(TGameState state)
-{
-    switch (state) {
-    case 9:
-        return std::make_unique<TScreen_01>();
-    case 10:
-        return std::make_unique<TScreen_01P1>();
-    case 11:
-        return std::make_unique<TScreen_01H1>();
-    case 12:
-        return std::make_unique<TScreen_02>();
-    case 13:
-        return std::make_unique<TScreen_03>();
-    case 14:
-        return std::make_unique<TScreen_03P1>();
-    case 15:
-        return std::make_unique<TScreen_04>();
-    case 16:
-        return std::make_unique<TScreen_05>();
-    case 17:
-        return std::make_unique<TScreen_06>();
-    case 18:
-        return std::make_unique<TScreen_06P1>();
-    case 19:
-        return std::make_unique<TScreen_07>();
-    case 20:
-        return std::make_unique<TScreen_07P1>();
-    case 21:
-        return std::make_unique<TScreen_08>();
-    case 22:
-        return std::make_unique<TScreen_08P1>();
-    case 23:
-        return std::make_unique<TScreen_09>();
-    case 24:
-        return std::make_unique<TScreen_09P1>();
-    case 25:
-        return std::make_unique<TScreen_10>();
-    case 26:
-        return std::make_unique<TScreen_10P1>();
-    case 27:
-        return std::make_unique<TScreen_11>();
-    case 28:
-        return std::make_unique<TScreen_12>();
-    case 29:
-        return std::make_unique<TScreen_13>();
-    case 30:
-        return std::make_unique<TScreen_130>();
-    case 31:
-        return std::make_unique<TScreen_14>();
-    case 32:
-        return std::make_unique<TScreen_15>();
-    case 33:
-        return std::make_unique<TScreen_15P1>();
-    case 34:
-        return std::make_unique<TScreen_16>();
-    case 35:
-        return std::make_unique<TScreen_16H1>();
-    case 36:
-        return std::make_unique<TScreen_16P1>();
-    case 37:
-        return std::make_unique<TScreen_16P2>();
-    case 38:
-        return std::make_unique<TScreen_17>();
-    case 39:
-        return std::make_unique<TScreen_18>();
-    case 40:
-        return std::make_unique<TScreen_19>();
-    case 41:
-        return std::make_unique<TScreen_20>();
-    case 42:
-        return std::make_unique<TScreen_21>();
-    case 43:
-        return std::make_unique<TScreen_22>();
-    case 44:
-        return std::make_unique<TScreen_23>();
-    case 45:
-        return std::make_unique<TScreen_24>();
-    default:
-        return nullptr;
-    }
 }

@@ -798,7 +798,7 @@ bool THiddenObjectGame::AcceptName2(const std::string&)
 {
     return true;
 }
-bool THiddenObjectGame::HasSomethingToDo(const std::vector<int>&, int)
+bool THiddenObjectGame::HasSomethingToDo(std::vector<int>&, int)
 {
     return false;
 }

@@ -346,7 +346,9 @@ public:
     virtual bool IsWidgetOnScreen(hxWidget* widget);
     virtual bool AcceptName(const std::string& name);
     virtual bool AcceptName2(const std::string& name);
-    virtual bool HasSomethingToDo(const std::vector<int>& visitedSceneIds, int flags);
+    // Appends this scene's id to the walk's visited list (a scene already
+    // there answers false), so one walk asks each scene once.
+    virtual bool HasSomethingToDo(std::vector<int>& visitedSceneIds, int flags);
     virtual void CollectReachableScenes(std::vector<int>& sceneIds);
     virtual std::string GetSceneText();
     virtual void JournalClosed();

@@ -207,7 +207,8 @@ void THiddenObjectGame::ShowFallbackHint()
     for (int id : visited) {
         TGameScreen* screen = app->FindScreenById(id);
         THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
-        if (scene != nullptr && scene->HasSomethingToDo({}, 0)) {
+        std::vector<int> walk;
+        if (scene != nullptr && scene->HasSomethingToDo(walk, 0)) {
             app->ShowTeleportDialog(id);
             return;
         }
@@ -219,7 +220,8 @@ bool THiddenObjectGame::HasWorkFrom(int sceneId, int otherSceneId)
     GameApp* app = GameApp::Get();
     TGameScreen* screen = app != nullptr ? app->FindScreenById(otherSceneId) : nullptr;
     THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
-    return scene != nullptr && scene->HasSomethingToDo({sceneId}, 3);
+    std::vector<int> walk{sceneId};
+    return scene != nullptr && scene->HasSomethingToDo(walk, 3);
 }
 
 void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string&, bool force)

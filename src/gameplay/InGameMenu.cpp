@@ -19,7 +19,7 @@
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "gameplay/GameplayLocal.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
@@ -269,8 +269,7 @@ void TInGameMenu::UpdatePanels()
     hxWidget* right = Find("GAMEMENU_RArrow");
     if (inventory == nullptr || list == nullptr || left == nullptr || right == nullptr || app == nullptr)
         return;
-    const auto* scene02 = dynamic_cast<const TScreen_02*>(app->GetSceneOfState(12));
-    const char* map = scene02 != nullptr && scene02->m_bMapTaken ? "1" : "0";
+    const char* map = GetSceneMember<bool>("Screen_02.m_bMapTaken") ? "1" : "0";
     for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
         if (hxWidget* widget = Find(name))
             widget->SetProperty("Visible", map, 0);
@@ -405,9 +404,7 @@ void TInGameMenu::LoadGameMenuLayout()
         highlight->SetProperty("Visible", "0", 0);
 
     GameApp* app = GameApp::Get();
-    const auto* scene02 =
-        app != nullptr ? dynamic_cast<const TScreen_02*>(app->GetSceneOfState(12)) : nullptr;
-    const char* mapVisible = scene02 != nullptr && scene02->m_bMapTaken ? "1" : "0";
+    const char* mapVisible = app != nullptr && GetSceneMember<bool>("Screen_02.m_bMapTaken") ? "1" : "0";
     for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
         if (hxWidget* widget = Find(name))
             widget->SetProperty("Visible", mapVisible, 0);

@@ -7,7 +7,7 @@
 #include "engine/hxAnimationManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "engine/hxLocalization.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "platform/Shell.h"
 #include "storage/TextConversion.h"
 
@@ -178,7 +178,7 @@ TEST_F(Extras, AchievementsDialogShowsBitsCountersAndAnimals)
     WriteProfile("[Game]\nData1=2\nm_iMorphingFlags=4\n");
     m_app->m_iAchievementMGNoSkip = 7;
     m_app->m_iAchievementHONoHint = 3;
-    dynamic_cast<TScreen_02*>(m_app->GetSceneOfState(STATE_SCREEN_02))->m_iCurState = 2;
+    ASSERT_TRUE(SetSceneMember("Screen_02.m_iCurState", 2));
     Menu().m_DlgAchieve.Show();
     EXPECT_TRUE(Menu().m_DlgAchieve.m_bShown);
     for (const auto& [widget, visible] :

@@ -11,6 +11,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxWidget.h"
 #include "game/Menu.h"
+#include "game/SceneMembers.h"
 #include "game/SceneStubs.h"
 
 namespace {
@@ -195,15 +196,11 @@ TEST_F(GameStates, ResetGameReplacesTheScenes)
 {
     StartWith({});
     ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
-    auto* scene = dynamic_cast<TScreen_02*>(m_app->GetSceneOfState(STATE_SCREEN_02));
-    ASSERT_NE(scene, nullptr);
-    scene->m_bMapTaken = true;
+    ASSERT_TRUE(SetSceneMember("Screen_02.m_bMapTaken", true));
     m_app->m_iAchievementFlags = 5;
     const int built = CountInTrace("stub: built TScreen_02\n");
     m_app->ResetGame();
-    auto* fresh = dynamic_cast<TScreen_02*>(m_app->GetSceneOfState(STATE_SCREEN_02));
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_FALSE(fresh->m_bMapTaken);
+    EXPECT_FALSE(GetSceneMember<bool>("Screen_02.m_bMapTaken"));
     EXPECT_EQ(m_app->m_iAchievementFlags, 0);
     EXPECT_EQ(CountInTrace("stub: built TScreen_02\n"), built + 1);
     EXPECT_EQ(CountInTrace("stub: freed TScreen_02\n"), 1);

@@ -264,7 +264,8 @@ inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& 
 inline void WriteShellData(const TestSupport::TempFolder& folder)
 {
     static const DemoData::Manifest manifest = ReadManifests(
-        {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt", "sceneryobjectsfound.txt", "tutorial.txt"});
+        {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt", "sceneryobjectsfound.txt", "sounds.txt",
+         "tutorial.txt"});
     GenerateDemoData(manifest, folder.String(), false);
     folder.Write("game.ini", "[Game]\nLanguage=0\n");
     folder.Write("screen/placeholder/layout.xml", LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));

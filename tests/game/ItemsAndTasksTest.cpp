@@ -16,18 +16,7 @@ class ItemsAndTasks : public ServicesFixture {
 public:
     // The cases' set-up functions reach these.
     using ServicesFixture::m_app;
-    TScreen_01& S1() { return Scene<TScreen_01>(9); }
-    TScreen_01P1& S1P1() { return Scene<TScreen_01P1>(10); }
-    TScreen_02& S2() { return Scene<TScreen_02>(12); }
-    TScreen_03& S3() { return Scene<TScreen_03>(13); }
-    TScreen_04& S4() { return Scene<TScreen_04>(15); }
-    TScreen_05& S5() { return Scene<TScreen_05>(16); }
-    TScreen_06& S6() { return Scene<TScreen_06>(17); }
-    TScreen_07& S7() { return Scene<TScreen_07>(19); }
-    TScreen_08& S8() { return Scene<TScreen_08>(21); }
-    TScreen_09& S9() { return Scene<TScreen_09>(23); }
-    TScreen_12& S12() { return Scene<TScreen_12>(28); }
-    TScreen_14& S14() { return Scene<TScreen_14>(31); }
+    using ServicesFixture::Set;
 };
 
 TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
@@ -42,54 +31,57 @@ TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
         {"inventory_key", nullptr, true},
         {"inventory_leather_glove",
          [](ItemsAndTasks& t) {
-             t.S1().m_bLeatherGloveUsed = true;
-             t.S2().m_iLeatherGloveUsed = 6;
+             t.Set("Screen_01.m_bLeatherGloveUsed", true);
+             t.Set("Screen_02.m_iLeatherGloveUsed", 6);
          },
          true},
         {"inventory_leather_glove",
          [](ItemsAndTasks& t) {
-             t.S1().m_bLeatherGloveUsed = true;
-             t.S2().m_iLeatherGloveUsed = 5;
+             t.Set("Screen_01.m_bLeatherGloveUsed", true);
+             t.Set("Screen_02.m_iLeatherGloveUsed", 5);
          },
          false},
-        {"inventory_adjustable_wrench", [](ItemsAndTasks& t) { t.S6().m_bAdjustableWrenchUsed = true; }, true},
+        {"inventory_adjustable_wrench", [](ItemsAndTasks& t) { t.Set("Screen_06.m_bAdjustableWrenchUsed", true); }, true},
         {"inventory_gas-jet",
          [](ItemsAndTasks& t) {
-             t.S3().m_bZ1GasJetUsed = true;
-             t.S3().m_bZ2GasJetUsed = true;
+             t.Set("Screen_03.m_bZ1GasJetUsed", true);
+             t.Set("Screen_03.m_bZ2GasJetUsed", true);
          },
          true},
-        {"inventory_gas-jet", [](ItemsAndTasks& t) { t.S3().m_bZ1GasJetUsed = true; }, false},
+        {"inventory_gas-jet", [](ItemsAndTasks& t) { t.Set("Screen_03.m_bZ1GasJetUsed", true); }, false},
         {"inventory_claw_hammer",
          [](ItemsAndTasks& t) {
-             t.S7().m_bClawHammerUsed = true;
-             t.S3().m_iClawHammerUsed = 3;
-             t.S12().m_bClawHammerUsed = true;
+             t.Set("Screen_07.m_bClawHammerUsed", true);
+             t.Set("Screen_03.m_iClawHammerUsed", 3);
+             t.Set("Screen_12.m_bClawHammerUsed", true);
          },
          true},
         {"inventory_claw_hammer",
          [](ItemsAndTasks& t) {
-             t.S7().m_bClawHammerUsed = true;
-             t.S3().m_iClawHammerUsed = 2;
-             t.S12().m_bClawHammerUsed = true;
+             t.Set("Screen_07.m_bClawHammerUsed", true);
+             t.Set("Screen_03.m_iClawHammerUsed", 2);
+             t.Set("Screen_12.m_bClawHammerUsed", true);
          },
          false},
         {"inventory_wrench",
          [](ItemsAndTasks& t) {
-             t.S14().m_bWrenchUsed0 = t.S14().m_bWrenchUsed1 = t.S14().m_bWrenchUsed2 = true;
+             t.Set("Screen_14.m_bWrenchUsed0", true);
+             t.Set("Screen_14.m_bWrenchUsed1", true);
+             t.Set("Screen_14.m_bWrenchUsed2", true);
          },
          true},
-        {"inventory_wrench", [](ItemsAndTasks& t) { t.S14().m_bWrenchUsed0 = t.S14().m_bWrenchUsed2 = true; }, false},
+        {"inventory_wrench", [](ItemsAndTasks& t) { t.Set("Screen_14.m_bWrenchUsed0", true);
+             t.Set("Screen_14.m_bWrenchUsed2", true); }, false},
         {"inventory_dagger",
          [](ItemsAndTasks& t) {
-             t.S9().m_bDaggerUsed = true;
-             t.S9().m_iDaggerUsed = 2;
+             t.Set("Screen_09.m_bDaggerUsed", true);
+             t.Set("Screen_09.m_iDaggerUsed", 2);
          },
          true},
         {"inventory_dagger",
          [](ItemsAndTasks& t) {
-             t.S9().m_bDaggerUsed = true;
-             t.S9().m_iDaggerUsed = 1;
+             t.Set("Screen_09.m_bDaggerUsed", true);
+             t.Set("Screen_09.m_iDaggerUsed", 1);
          },
          false},
         // Ids compare exactly.
@@ -154,67 +146,67 @@ TEST_F(ItemsAndTasks, EachTaskBySceneMembers)
         SetUp setUp;
     };
     const Case cases[] = {
-        {1, [](ItemsAndTasks& t) { t.S5().m_bOnceVisited = false; }},
+        {1, [](ItemsAndTasks& t) { t.Set("Screen_05.m_bOnceVisited", false); }},
         {2,
          [](ItemsAndTasks& t) {
-             t.S1P1().m_bOnceVisited = true;
-             t.S1P1().m_iCurState = 2;
+             t.Set("Screen_01P1.m_bOnceVisited", true);
+             t.Set("Screen_01P1.m_iCurState", 2);
          }},
         {3,
          [](ItemsAndTasks& t) {
-             t.S2().m_bTrailer1Played = true;
-             t.S4().m_iCurState = 1;
-             t.S6().m_iCurState = 2;
+             t.Set("Screen_02.m_bTrailer1Played", true);
+             t.Set("Screen_04.m_iCurState", 1);
+             t.Set("Screen_06.m_iCurState", 2);
          }},
         {4,
          [](ItemsAndTasks& t) {
-             t.S2().m_bTrailer1Played = true;
-             t.S6().m_iCurState = 3;
+             t.Set("Screen_02.m_bTrailer1Played", true);
+             t.Set("Screen_06.m_iCurState", 3);
          }},
-        {5, [](ItemsAndTasks& t) { t.S5().m_iCurState = 2; }},
+        {5, [](ItemsAndTasks& t) { t.Set("Screen_05.m_iCurState", 2); }},
         // The trailer entry 3 of scene 5 is never read.
         {6,
          [](ItemsAndTasks& t) {
-             t.S7().m_bTrailerPlayed10 = true;
-             t.S7().m_bTrailerPlayed8 = true;
-             t.S5().m_bTrailerPlayed3 = true;
+             t.Set("Screen_07.m_bTrailerPlayed10", true);
+             t.Set("Screen_07.m_bTrailerPlayed8", true);
+             t.Set("Screen_05.m_bTrailerPlayed3", true);
          }},
         {7,
          [](ItemsAndTasks& t) {
-             t.S7().m_bTrailerPlayed10 = true;
-             t.S5().m_bTrailerPlayed2 = true;
-             t.S5().m_iChronometerShardUsed = 5;
-             t.S8().m_iCurState = 1;
-             t.S9().m_iCurState = 1;
+             t.Set("Screen_07.m_bTrailerPlayed10", true);
+             t.Set("Screen_05.m_bTrailerPlayed2", true);
+             t.Set("Screen_05.m_iChronometerShardUsed", 5);
+             t.Set("Screen_08.m_iCurState", 1);
+             t.Set("Screen_09.m_iCurState", 1);
          }},
         {8,
          [](ItemsAndTasks& t) {
-             t.S5().m_bTrailerPlayed2 = true;
-             t.S5().m_iChronometerShardUsed = 4;
-             t.S8().m_iCurState = 1;
-             t.S9().m_iCurState = 1;
+             t.Set("Screen_05.m_bTrailerPlayed2", true);
+             t.Set("Screen_05.m_iChronometerShardUsed", 4);
+             t.Set("Screen_08.m_iCurState", 1);
+             t.Set("Screen_09.m_iCurState", 1);
          }},
         {9,
          [](ItemsAndTasks& t) {
-             t.S5().m_bTrailerPlayed2 = true;
-             t.S5().m_iChronometerShardUsed = 5;
+             t.Set("Screen_05.m_bTrailerPlayed2", true);
+             t.Set("Screen_05.m_iChronometerShardUsed", 5);
          }},
-        {10, [](ItemsAndTasks& t) { t.S8().m_iCurState = 1; }},
-        {0, [](ItemsAndTasks& t) { t.S1P1().m_bOnceVisited = true; t.S1P1().m_iCurState = 3; }},
-        {0, [](ItemsAndTasks& t) { t.S5().m_bTrailerPlayed3 = true; }},
+        {10, [](ItemsAndTasks& t) { t.Set("Screen_08.m_iCurState", 1); }},
+        {0, [](ItemsAndTasks& t) { t.Set("Screen_01P1.m_bOnceVisited", true); t.Set("Screen_01P1.m_iCurState", 3); }},
+        {0, [](ItemsAndTasks& t) { t.Set("Screen_05.m_bTrailerPlayed3", true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task);
         m_app->ResetGame();
-        S5().m_bOnceVisited = true;
+        Set("Screen_05.m_bOnceVisited", true);
         c.setUp(*this);
         const std::vector<std::string> expected{c.task == 0 ? "none" : kOpenTaskTexts[static_cast<size_t>(c.task - 1)]};
         EXPECT_EQ(m_app->GetOpenTasks(), expected);
     }
     // Several at once, in table order.
     m_app->ResetGame();
-    S5().m_iCurState = 2;
-    S8().m_iCurState = 1;
+    Set("Screen_05.m_iCurState", 2);
+    Set("Screen_08.m_iCurState", 1);
     EXPECT_EQ(m_app->GetOpenTasks(),
               (std::vector<std::string>{"Find Teodor.", "Find a way to reverse time.", "Follow Vantrels."}));
 }
@@ -232,9 +224,9 @@ TEST_F(ItemsAndTasks, FoundTaskNamesAndPages)
 
 TEST_F(ItemsAndTasks, ChronometerModeAndAvailability)
 {
-    S7().m_iCurState = 8;
+    Set("Screen_07.m_iCurState", 8);
     EXPECT_EQ(m_app->GetChronometerMode(), 1);
-    S7().m_iCurState = 9;
+    Set("Screen_07.m_iCurState", 9);
     EXPECT_EQ(m_app->GetChronometerMode(), 2);
 
     struct Case {
@@ -260,8 +252,8 @@ TEST_F(ItemsAndTasks, ChronometerModeAndAvailability)
         m_app->m_bSSPresent = c.present;
         screen.m_Scene.m_iChronoChannel = c.channel;
         MakeCurrent(c.channel == -2 ? nullptr : &screen, 19);
-        S7().m_bTrailerPlayed10 = c.trailer10;
-        S7().m_iCurState = c.scene7State;
+        Set("Screen_07.m_bTrailerPlayed10", c.trailer10);
+        Set("Screen_07.m_iCurState", c.scene7State);
         EXPECT_EQ(m_app->IsChronometerAvailable(), c.available);
     }
     MakeCurrent(nullptr, STATE_MAIN_MENU);

@@ -2,15 +2,16 @@
 
 // Tests of GameApp's services (tutorial, travel dialog, tester keys, items
 // and tasks): the game fixture's program folder with the demo data's
-// cursor, travel dialog and service texts, and helpers to reach the scene
-// stand-ins and to stand in for the current screen.
+// cursor, travel dialog and service texts, and helpers to set the scenes'
+// members and to stand in for the current screen.
 
 #include <string>
 
 #include "GameTestSupport.h"
 #include "engine/hxEditorMessage.h"
 #include "game/GameScreen.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
+#include "gameplay/HiddenObjectGame.h"
 
 namespace ServicesTest {
 
@@ -52,12 +53,11 @@ protected:
     virtual std::string GameIniLines() const { return ""; }
     virtual std::string Player() const { return "Bob"; }
 
-    template <class TScene>
-    TScene& Scene(TGameState state)
+    // A scene member through the checked lookup ("Screen_02.m_bMapTaken").
+    template <class V>
+    void Set(const char* member, V value)
     {
-        auto* scene = dynamic_cast<TScene*>(m_app->GetSceneOfState(state));
-        EXPECT_NE(scene, nullptr) << state;
-        return *scene;
+        EXPECT_TRUE(SetSceneMember(member, value)) << member;
     }
     // Makes `screen` current in `state` without entering it.
     void MakeCurrent(TGameScreen* screen, TGameState state)

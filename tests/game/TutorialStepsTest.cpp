@@ -13,7 +13,7 @@ using ServicesTest::ServicesFixture;
 class TutorialSteps : public ServicesFixture {
 public:
     // The cases' set-up functions reach these.
-    using ServicesFixture::Scene;
+    using ServicesFixture::Set;
     void DoneUpTo(int last)
     {
         for (int i = 0; i <= last; ++i)
@@ -46,14 +46,14 @@ TEST_F(TutorialSteps, StepShownForACall)
         {"0-5 done, no key, key used: 11 is the next step of state 9", 9,
          [](TutorialSteps& t, GameApp&) {
              t.DoneUpTo(5);
-             t.Scene<TScreen_01>(9).m_bKeyUsed = true;
+             t.Set("Screen_01.m_bKeyUsed", true);
          },
          -1, 11},
         {"a dismissed step is passed over", 9,
          [](TutorialSteps&, GameApp& app) { app.m_TutorialSteps[0].m_bDismissed = true; }, -1, 1},
         {"state 12 without the map: the any-state step 16", 12, nullptr, -1, 16},
         {"state 12 with the map taken: 14", 12,
-         [](TutorialSteps& t, GameApp&) { t.Scene<TScreen_02>(12).m_bMapTaken = true; }, -1, 14},
+         [](TutorialSteps& t, GameApp&) { t.Set("Screen_02.m_bMapTaken", true); }, -1, 14},
         {"12 belongs to state 10", 9, nullptr, 12, -1},
         {"12 in state 10", 10, nullptr, 12, 12},
         {"16 in the main menu", 4, nullptr, 16, 16},
@@ -69,8 +69,8 @@ TEST_F(TutorialSteps, StepShownForACall)
         m_app->BuildTutorialSteps();
         m_app->m_bTutorialStarted = true;
         m_app->m_Inventory.ClearItems();
-        Scene<TScreen_01>(9).m_bKeyUsed = false;
-        Scene<TScreen_02>(12).m_bMapTaken = false;
+        Set("Screen_01.m_bKeyUsed", false);
+        Set("Screen_02.m_bMapTaken", false);
         Window().m_bTutorialVisible = false;
         Window().m_iCloseCount = 0;
         Window().m_TargetName1.clear();
@@ -164,10 +164,10 @@ TEST_F(TutorialSteps, AvailabilityOfTargets)
     m_app->m_Inventory.AddItem("inventory_key", "inventory_key", 0, false, false);
     EXPECT_TRUE(m_app->IsTutorialTargetAvailable(6));
     EXPECT_TRUE(m_app->IsTutorialTargetAvailable(7));
-    Scene<TScreen_01>(9).m_bKeyUsed = true;
+    Set("Screen_01.m_bKeyUsed", true);
     EXPECT_FALSE(m_app->IsTutorialTargetAvailable(7));
     EXPECT_FALSE(m_app->IsTutorialTargetAvailable(14));
-    Scene<TScreen_02>(12).m_bMapTaken = true;
+    Set("Screen_02.m_bMapTaken", true);
     EXPECT_TRUE(m_app->IsTutorialTargetAvailable(14));
     for (int other : {0, 5, 8, 13, 15, 17})
         EXPECT_TRUE(m_app->IsTutorialTargetAvailable(other)) << other;

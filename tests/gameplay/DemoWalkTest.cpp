@@ -12,7 +12,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxRegisterCallback.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Trailer.h"
 #include "gameplay/ZoomScreenFrame.h"
@@ -246,10 +246,8 @@ protected:
     void MapTravel()
     {
         EXPECT_FALSE(Visible("GAMEMENU_L_MAP_button"));
-        auto* scene02 = dynamic_cast<TScreen_02*>(m_app->GetSceneOfState(STATE_SCREEN_02));
-        ASSERT_NE(scene02, nullptr);
         // As a save that has it taken sets it.
-        scene02->m_bMapTaken = true;
+        ASSERT_TRUE(SetSceneMember("Screen_02.m_bMapTaken", true));
         Step(1);
         ASSERT_TRUE(Visible("GAMEMENU_L_MAP_button"));
         Click("GAMEMENU_L_MAP_button");

@@ -18,7 +18,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
 #include "engine/hxRegisterCallback.h"
-#include "game/SceneStubs.h"
+#include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"
 #include "gameplay/TaskWindow.h"
@@ -476,8 +476,6 @@ TEST_F(HudUpdateTest, ChronometerVideosFollowTheMode)
     LoadHud();
     LoadLayoutFile("screen/chronotest/layout.xml",
                    {{"GAMEMENU_L_SS_ani", 10, 500, 80, 80, ""}, {"GAMEMENU_SS_ani_lens", 200, 500, 120, 120, ""}});
-    auto* scene07 = dynamic_cast<TScreen_07*>(m_app->GetSceneOfState(19));
-    ASSERT_NE(scene07, nullptr);
     m_app->m_bSSPresent = true;
     const struct {
         const char* name;
@@ -496,7 +494,7 @@ TEST_F(HudUpdateTest, ChronometerVideosFollowTheMode)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        scene07->m_iCurState = entry.scene07State;
+        ASSERT_TRUE(SetSceneMember("Screen_07.m_iCurState", entry.scene07State));
         m_pScene->m_iChronoEffectMode = entry.effectMode;
         Step(1);
         std::string image;
@@ -511,7 +509,7 @@ TEST_F(HudUpdateTest, ChronometerVideosFollowTheMode)
         Step(50);
         EXPECT_EQ(Playing(active), entry.effectMode > 0);
     }
-    scene07->m_iCurState = 0;
+    ASSERT_TRUE(SetSceneMember("Screen_07.m_iCurState", 0));
     m_pScene->m_iChronoEffectMode = 0;
     m_app->m_bSSPresent = false;
 }

@@ -25,7 +25,7 @@ class MapScene : public TestScene {
 public:
     explicit MapScene(TGameState state) : m_iState(state) {}
     int GetScreenId() override { return m_iState; }
-    bool HasSomethingToDo(const std::vector<int>& visited, int flags) override
+    bool HasSomethingToDo(std::vector<int>& visited, int flags) override
     {
         m_Asked.push_back(visited);
         m_AskedFlags.push_back(flags);

@@ -96,7 +96,7 @@ public:
     {
         sceneIds.insert(sceneIds.end(), m_Reachable.begin(), m_Reachable.end());
     }
-    bool HasSomethingToDo(const std::vector<int>& visited, int flags) override
+    bool HasSomethingToDo(std::vector<int>& visited, int flags) override
     {
         return m_OnHasWork ? m_OnHasWork(visited, flags) : THiddenObjectGame::HasSomethingToDo(visited, flags);
     }

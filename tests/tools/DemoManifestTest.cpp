@@ -104,6 +104,57 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                                            BadLine{"line a.txt", "line <path> <text>"},
                                            BadLine{"frobnicate", "unknown command"}));
 
+// A data file belongs to one manifest: a second one writing it (in any
+// letter case) is refused, naming both, where the later file silently won.
+TEST(DemoManifest, AFileTwoManifestsWriteIsRefused)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool refused;
+    } cases[] = {
+        {"sound sounds\\menu\\a.ogg 0.5\n", "sound SOUNDS\\Menu\\A.ogg 0.4\n", true},
+        {"layout screen\\x\\layout.xml\n", "layout screen\\x\\layout.xml\n", true},
+        {"animation screen\\x\\a.xml 10\n", "animation screen\\x\\a.xml 10\n", true},
+        {"layout screen\\x\\layout.xml\nwidget Bitmap pic 0 0 10 10\n",
+         "layout screen\\x\\other.xml\nwidget Bitmap pic 0 0 10 10\n", true},
+        {"line screen\\Trailer1\\text a\n", "line screen\\Trailer1\\text b\n", true},
+        {"ini game.ini Game Language 0\n", "ini game.ini Game Language 1\n", true},
+        {"video video\\a.ogg 2 32 32\n", "file video\\a_lo.ivf 10\n", true},
+        // A settings file takes keys from several manifests; texts are shared.
+        {"ini game.ini Game Language 0\n", "ini game.ini Game TesterProfile1 x\n", false},
+        {"text inventory Key\n", "text inventory Key\n", false},
+        {"sound sounds\\a.ogg 0.5\n", "sound sounds\\b.ogg 0.5\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + c.second);
+        Manifest manifest;
+        std::string error;
+        ASSERT_TRUE(ParseManifestText(c.first, "one.txt", manifest, error)) << error;
+        EXPECT_EQ(ParseManifestText(c.second, "two.txt", manifest, error), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(error.rfind("two.txt:", 0), 0u) << error;
+            EXPECT_NE(error.find("one.txt"), std::string::npos) << error;
+        }
+    }
+    // Repeats inside one manifest are its own: lines append, pictures are
+    // drawn once.
+    Manifest manifest;
+    std::string error;
+    EXPECT_TRUE(ParseManifestText("line a.txt x\nline a.txt y\nlayout screen\\x\\l.xml\n"
+                                  "widget Bitmap p 0 0 4 4\nlayout screen\\x\\m.xml\nwidget Bitmap p 0 0 4 4\n",
+                                  "one.txt", manifest, error))
+        << error;
+}
+
+// The manifest folder as it stands: no file is written by two manifests.
+TEST(DemoManifest, TheManifestFolderWritesEachFileOnce)
+{
+    Manifest manifest;
+    std::string error;
+    EXPECT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+}
+
 TEST(DemoManifest, NamesTheGameLooksFor)
 {
     EXPECT_EQ(DemoData::LayoutLocSection("screen\\GameMenu\\layout.xml"), "gamemenu_layout");

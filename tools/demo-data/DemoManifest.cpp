@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <set>
 
 #include "platform/AsciiText.h"
@@ -125,6 +126,18 @@ void AddWidgetPictures(const LayoutSpec& layout, WidgetSpec& widget, Manifest& m
     }
 }
 
+// Records `source` as the writer of `key`; false, with `why`, when another
+// manifest writes it already. Repeats within one manifest are its own
+// business (lines append, pictures are drawn once).
+bool Claim(Manifest& manifest, const std::string& key, const std::string& source, std::string& why)
+{
+    const auto [at, fresh] = manifest.writers.emplace(Lower(key), source);
+    if (fresh || at->second == source)
+        return true;
+    why = key + " is written by " + at->second + " too";
+    return false;
+}
+
 } // namespace
 
 std::string DataFolder(std::string_view path)
@@ -174,6 +187,7 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
 {
     enum class Open { None, Layout, Animation } open = Open::None;
     std::vector<std::string> words;
+    std::string claim;
     int lineNumber = 0;
     auto fail = [&](const std::string& why) {
         error = source + ":" + std::to_string(lineNumber) + ": " + why;
@@ -196,6 +210,8 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
         if (command == "layout") {
             if (count != 2)
                 return fail("layout <path>");
+            if (!Claim(manifest, words[1], source, claim))
+                return fail(claim);
             manifest.layouts.push_back({words[1], {}});
             open = Open::Layout;
         } else if (command == "widget") {
@@ -233,12 +249,19 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                     widget.properties.emplace_back(std::move(name), std::move(value));
             }
             LayoutSpec& layout = manifest.layouts.back();
+            const size_t pictures = manifest.images.size();
             AddWidgetPictures(layout, widget, manifest);
+            for (size_t i = pictures; i < manifest.images.size(); ++i) {
+                if (!Claim(manifest, manifest.images[i].path, source, claim))
+                    return fail(claim);
+            }
             layout.widgets.push_back(std::move(widget));
         } else if (command == "animation") {
             int frames = 0;
             if (count != 3 || !ToInt(words[2], frames) || frames < 2)
                 return fail("animation <path> <frames of at least 2>");
+            if (!Claim(manifest, words[1], source, claim))
+                return fail(claim);
             manifest.animations.push_back({words[1], frames, {}});
             open = Open::Animation;
         } else if (command == "track") {
@@ -256,6 +279,8 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                     image.width <= 0 || image.height <= 0 || image.width > 4096 || image.height > 4096)
                     return fail("image <path> <width> <height>, 1 to 4096");
                 image.path = words[1];
+                if (!Claim(manifest, image.path, source, claim))
+                    return fail(claim);
                 const size_t slash = image.path.rfind('\\');
                 image.label = slash == std::string::npos ? image.path : image.path.substr(slash + 1);
                 manifest.images.push_back(std::move(image));
@@ -266,6 +291,9 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                     return fail("font <path> <pixels, 6 to 96> [bold]");
                 font.path = words[1];
                 font.bold = count == 4;
+                if (!Claim(manifest, FontFilePath(font.path), source, claim) ||
+                    !Claim(manifest, FontSheetPath(font.path), source, claim))
+                    return fail(claim);
                 manifest.fonts.push_back(std::move(font));
             } else if (command == "sound") {
                 SoundSpec sound;
@@ -275,6 +303,8 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                 if (!EndsWith(words[1], ".wav") && !EndsWith(words[1], ".ogg"))
                     return fail("sound files end in .wav or .ogg");
                 sound.path = words[1];
+                if (!Claim(manifest, sound.path, source, claim))
+                    return fail(claim);
                 sound.channels = count == 4 ? 2 : 1;
                 manifest.sounds.push_back(std::move(sound));
             } else if (command == "video") {
@@ -287,16 +317,23 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                 if (!EndsWith(words[1], ".ogg"))
                     return fail("videos end in .ogg");
                 video.path = words[1];
+                if (!Claim(manifest, video.path, source, claim) ||
+                    !Claim(manifest, VideoTwinPath(video.path), source, claim))
+                    return fail(claim);
                 manifest.videos.push_back(std::move(video));
             } else if (command == "file") {
                 FileSpec file;
                 if (count != 3 || !ToInt(words[2], file.bytes) || file.bytes < 1 || file.bytes > (16 << 20))
                     return fail("file <path> <bytes, 1 to 16777216>");
                 file.path = words[1];
+                if (!Claim(manifest, file.path, source, claim))
+                    return fail(claim);
                 manifest.files.push_back(std::move(file));
             } else if (command == "ini") {
                 if (count != 5)
                     return fail("ini <file> <section> <key> <value>");
+                if (!Claim(manifest, words[1] + "|" + words[2] + "|" + words[3], source, claim))
+                    return fail(claim);
                 manifest.iniLines.push_back({words[1], words[2], words[3], words[4]});
             } else if (command == "text") {
                 if (count != 3)
@@ -305,6 +342,8 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
             } else if (command == "line") {
                 if (count != 3)
                     return fail("line <path> <text>");
+                if (!Claim(manifest, words[1], source, claim))
+                    return fail(claim);
                 manifest.textLines.push_back({words[1], words[2]});
             } else {
                 return fail("unknown command " + command);

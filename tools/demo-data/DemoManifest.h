@@ -126,12 +126,17 @@ struct Manifest {
     std::vector<IniLine> iniLines;
     std::vector<TextEntry> texts;
     std::vector<TextFileLine> textLines;
+    // Which manifest writes each file (lower-case data name; a settings
+    // key as "<file>|<section>|<key>"): one file, one manifest.
+    std::map<std::string, std::string> writers;
 };
 
 inline constexpr std::string_view kDefaultFont = "fonts\\vinerhanditc16bold.txt";
 
 // Adds one manifest file's text to `manifest`. `source` names it in errors.
-// False, with `error` set ("file:line: why"), on a line it cannot read; the
+// False, with `error` set ("file:line: why"), on a line it cannot read or on
+// a file another manifest already writes (a settings file may take keys
+// from several, each key from one; text entries are shared by all); the
 // manifest then holds what came before that line.
 bool ParseManifestText(std::string_view text, const std::string& source, Manifest& manifest, std::string& error);
 

@@ -1,0 +1,933 @@
+#include "scenes/Scene.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "audio/SoundEffectManager.h"
+#include "framework/SoundServices.h"
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
+#include "engine/hxHelpers.h"
+#include "engine/hxLayoutManager.h"
+#include "engine/hxLocalization.h"
+#include "engine/hxRegisterCallback.h"
+#include "engine/hxWidget.h"
+#include "game/EffectsManager.h"
+#include "game/GameApp.h"
+#include "game/Menu.h"
+#include "platform/GameClock.h"
+#include "platform/Trace.h"
+#include "scenes/ScenesLocal.h"
+
+void TGoToState::Call(hxWidgetEvent*)
+{
+    if (GameApp* app = GameApp::Get())
+        app->SetState(m_iState, false);
+}
+
+namespace {
+
+constexpr const char* kWhite = "0xFFFFFFFF";
+
+GameApp& App()
+{
+    return *GameApp::Get();
+}
+
+} // namespace
+
+TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info), m_Tables(tables)
+{
+    for (const TTrailerRow& row : m_Tables.trailers)
+        m_Trailers.push_back(std::make_unique<TTrailer>(row.id, false, "", -1, "", row.folder, STATE_NONE));
+    void (TScene::*closers[kMaxCloseUps])(hxWidgetEvent*) = {&TScene::OnZoom1Close, &TScene::OnZoom2Close,
+                                                             &TScene::OnZoom3Close, &TScene::OnZoom4Close};
+    const size_t closeUps = std::min<size_t>(m_Tables.closeUps.size(), kMaxCloseUps);
+    for (size_t k = 1; k <= closeUps; ++k)
+        RegisterCallback(CloseCallbackName(static_cast<int>(k)), hxMakeFunctor(this, closers[k - 1]));
+    if (m_Tables.puzzle != nullptr)
+        RegisterCallback(m_Tables.puzzle->skipCallback, hxMakeFunctor(this, &TScene::OnSkip));
+}
+
+TScene::~TScene()
+{
+    for (const std::string& name : m_Registered)
+        hxRegisterCallback::Unregister(name);
+}
+
+void TScene::RegisterCallback(const std::string& name, std::unique_ptr<ThxFunctorBase> functor)
+{
+    hxRegisterCallback::Register(name, std::move(functor));
+    m_Registered.push_back(name);
+}
+
+std::string TScene::SceneName() const
+{
+    std::string name = m_Info.sourceFile;
+    const size_t dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string TScene::CloseCallbackName(int k) const
+{
+    // "Screen_09" -> "S09_ZOOM1_CLOSE"; "Screen_130" -> "S130_ZOOM1_CLOSE".
+    const std::string name = SceneName();
+    const size_t underscore = name.find('_');
+    const std::string number = underscore == std::string::npos ? name : name.substr(underscore + 1);
+    return "S" + number + "_ZOOM" + std::to_string(k) + "_CLOSE";
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+hxWidget* TScene::SceneWidget(const std::string& name)
+{
+    hxWidget* widget = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name.c_str()) : nullptr;
+    if (widget == nullptr)
+        Platform::RecordMiss("widget", name);
+    return widget;
+}
+
+void TScene::SetWidget(const std::string& name, const char* property, const std::string& value)
+{
+    if (hxWidget* widget = SceneWidget(name))
+        widget->SetProperty(property, value.c_str(), 0);
+}
+
+std::optional<int> TScene::NumberAfter(std::string_view name, std::string_view prefix, int low, int high)
+{
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '-' ||
+        digits.front() == '+')
+        return std::nullopt;
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::string TScene::Msg(std::string_view english) const
+{
+    return hxGetMsg(m_Info.sourceFile, english);
+}
+
+std::string TScene::FileString(std::string_view english) const
+{
+    return hxGetFileString(m_Info.sourceFile, english);
+}
+
+void TScene::ShowMessage(std::string_view english) const
+{
+    App().m_HintWindow.ShowText(Msg(english), kWhite);
+}
+
+void TScene::SetTask(std::string_view english) const
+{
+    App().m_InGameMenu.SetFinalAction(english.empty() ? std::string() : Msg(english));
+}
+
+hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorBase> end, bool loop)
+{
+    return hxPlayAnimation(file, std::move(end), loop);
+}
+
+void TScene::Sound(const char* name, bool loop)
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->PlaySound(name, loop);
+}
+
+void TScene::StopSoundEffect(const char* name)
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->StopSound(name);
+}
+
+std::string TScene::Held()
+{
+    hxWidget* held = CarriedWidget();
+    return held != nullptr ? held->GetName() : std::string();
+}
+
+TZoomScreenFrame* TScene::Frame(int k) const
+{
+    const bool second = k >= 1 && static_cast<size_t>(k) <= m_Tables.closeUps.size() &&
+                        m_Tables.closeUps[static_cast<size_t>(k - 1)].frame == 2;
+    return second ? App().m_pMiniZoomFrame.get() : App().m_pZoomFrame.get();
+}
+
+TTrailer* TScene::Trailer(size_t index) const
+{
+    return index < m_Trailers.size() ? m_Trailers[index].get() : nullptr;
+}
+
+const char* TScene::ExitWidgetTo(TGameState state) const
+{
+    for (const TExitRow& exit : m_Tables.exits)
+        if (exit.state == state)
+            return exit.widget;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Enter
+
+void TScene::Enter()
+{
+    if (g_pLayoutManager == nullptr)
+        return;
+    GameApp& app = App();
+    g_pLayoutManager->UnloadAll();
+    app.m_HiddenObjectsListPic.Clear();
+    app.m_Cursor.LoadCursorLayout();
+    app.m_InGameMenu.LoadGameMenuLayout();
+    app.m_InGameMenu.SetListener(this);
+    app.m_HintWindow.LoadLayout();
+    app.m_HiddenObjectsList.RefreshItems();
+    app.m_HintManager.InitHintWidgets();
+    app.m_Inventory.RestoreItemWidgets();
+    app.m_pMiniZoomFrame->Reset();
+    app.m_pZoomFrame->Reset();
+    if (m_Info.kind == TSceneKind::Puzzle)
+        EnterPuzzle();
+    else
+        EnterMain();
+}
+
+void TScene::EnterMain()
+{
+    GameApp& app = App();
+    if (!g_pLayoutManager->LoadLayout(m_Info.layout, true))
+        Platform::RecordMiss("layout", m_Info.layout);
+    for (const TCloseUp& closeUp : m_Tables.closeUps) {
+        if (!g_pLayoutManager->LoadLayout(closeUp.layout, true))
+            Platform::RecordMiss("layout", closeUp.layout);
+    }
+    for (const TCloseUp& closeUp : m_Tables.closeUps)
+        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(closeUp.layout), "Layer",
+                               closeUp.frame == 2 ? "11" : "10", 0);
+    app.m_pZoomFrame->SetLayer(10);
+    app.m_pMiniZoomFrame->SetLayer(11);
+    TEffectsManager::LoadEffects();
+    SetHiddenObjectsList(&app.m_HiddenObjectsList);
+    SetInventory(&app.m_Inventory);
+    SetCursor(&app.m_Cursor);
+    SetHintManager(&app.m_HintManager);
+    ResetHiddenObjects(true, true, true, false);
+    app.m_HiddenObjectsList.SetSmallNumber(false);
+    AddTableRecords();
+    StartHiddenObjectSearch();
+    for (const TItemRow& item : m_Tables.testerItems)
+        TesterAddItem(hxGetItemName(item.displayName), item.inventoryId);
+    for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k)
+        ShowZoom(k, false, false);
+    if (m_Info.steps == TEnterSteps::LoopsBeforeLoad)
+        StartLoops();
+    LoadSceneState(false);
+    for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
+        if (IsZoomOpen(k)) {
+            ShowZoom(k, true, false);
+            break;
+        }
+    }
+    if (m_Info.steps == TEnterSteps::LoopsAfterLoad && IsTesterProfile()) {
+        app.m_bSSPresent = true;
+        app.m_bTutorialStarted = true;
+    }
+    OnEntered();
+    if (m_Info.steps == TEnterSteps::LoopsAfterLoad)
+        StartLoops();
+    if (m_Info.ambience > 0 && app.m_pAmbientPlayer)
+        app.m_pAmbientPlayer->SetTrack(static_cast<uint16_t>(m_Info.ambience));
+    if (m_Info.music > 0 && app.m_pMusicPlayer)
+        (void)app.m_pMusicPlayer->SetTrack(static_cast<uint16_t>(m_Info.music));
+    StartFadeIn();
+    SetTask(m_iCurState == 1 && m_Info.task != nullptr ? m_Info.task : "");
+    StartSoundsAndEvents();
+    OnEnterEnd();
+    RefreshAll();
+}
+
+void TScene::EnterPuzzle()
+{
+    GameApp& app = App();
+    TEffectsManager::LoadEffects();
+    if (!g_pLayoutManager->LoadLayout(m_Info.layout, true))
+        Platform::RecordMiss("layout", m_Info.layout);
+    SetHiddenObjectsList(&app.m_HiddenObjectsListPic);
+    SetInventory(&app.m_Inventory);
+    SetCursor(&app.m_Cursor);
+    SetHintManager(&app.m_HintManager);
+    ResetHiddenObjects(true, true, true, false);
+    AddTableRecords();
+    LoadSceneState(false);
+    if (IsInstructionStage()) {
+        SetTask(m_Info.task != nullptr ? m_Info.task : "");
+        app.m_HintManager.StartSkipMode(m_Tables.puzzle != nullptr ? m_Tables.puzzle->skipCallback : "",
+                                        m_fSkipPassedTime);
+    } else {
+        SetTask("");
+    }
+    UpdateScreen();
+    for (const TItemRow& item : m_Tables.testerItems)
+        TesterAddItem(hxGetItemName(item.displayName), item.inventoryId);
+    OnEntered();
+    StartSoundsAndEvents();
+    if (app.m_pAmbientPlayer)
+        app.m_pAmbientPlayer->SetTrack(static_cast<uint16_t>(m_Info.ambience > 0 ? m_Info.ambience : 1));
+    if (app.m_pMusicPlayer)
+        (void)app.m_pMusicPlayer->SetTrack(static_cast<uint16_t>(m_Info.music > 0 ? m_Info.music : 5));
+    StartLoops();
+    StartFadeIn();
+    OnEnterEnd();
+    RefreshAll();
+}
+
+void TScene::AddTableRecords()
+{
+    // A puzzle's way back comes first; its table lists its zones.
+    if (m_Info.kind == TSceneKind::Puzzle)
+        AddTargetObject("Target_Back", kCursorBack);
+    for (const TTargetRow& target : m_Tables.targets)
+        AddTargetObject(target.widget, target.cursorKind);
+    for (const TPickableRow& pickable : m_Tables.pickables)
+        AddPickableObject(pickable.inventoryId, hxGetItemName(pickable.displayName), pickable.widget,
+                          pickable.particle, true, false);
+    for (const TUsableRow& usable : m_Tables.usables)
+        AddUsableObject(usable.target, usable.item, true, usable.cursorKind, false, false);
+    AddEnterRecords();
+}
+
+void TScene::StartLoops()
+{
+    for (const char* loop : m_Tables.loops)
+        (void)Play(loop, nullptr, true);
+}
+
+void TScene::StartFadeIn()
+{
+    (void)Play(kFadeIn, hxMakeFunctor(this, &TScene::OnFadeInEnd));
+}
+
+void TScene::StartSoundsAndEvents()
+{
+    for (const char* sound : m_Tables.loopSounds)
+        Sound(sound, true);
+    m_RandomEvents.Clear();
+    if (!m_Tables.randomEvents.empty()) {
+        std::string names[3];
+        for (size_t i = 0; i < 3; ++i)
+            names[i] = m_Tables.randomEvents[std::min(i, m_Tables.randomEvents.size() - 1)];
+        m_RandomEvents.AddEvent(names);
+    }
+    m_RandomEvents.ScheduleAll();
+}
+
+void TScene::OnFadeInEnd(hxWidgetEvent*)
+{
+    OnFadeInFinished(0);
+}
+
+void TScene::OnFadeInFinished(int event)
+{
+    OnFadeIn();
+    TGameScreen::OnFadeInFinished(event);
+}
+
+// ---------------------------------------------------------------------------
+// Update, input, leave
+
+void TScene::UpdateScreen()
+{
+    Update();
+    m_RandomEvents.Update();
+    for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
+        trailer->Update();
+    if (m_fLeaveTime != 0.0f && hxGameTime() > m_fLeaveTime) {
+        m_fLeaveTime = 0.0f;
+        Exit(ReturnState(), "", m_Tables.puzzle == nullptr || m_Tables.puzzle->returnForce, true);
+    }
+    UpdateScene();
+}
+
+bool TScene::OnMouseDown(int x, int y, int button, int clicks)
+{
+    if (OnSceneMouseDown(x, y, false))
+        return true;
+    return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
+}
+
+void TScene::Leave()
+{
+    TGameScreen::Leave();
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->UnloadParticlePresets();
+}
+
+void TScene::OnClick(hxWidgetEvent* event)
+{
+    // An event that names no widget is no click on a hidden object.
+    if (event != nullptr && event->sender != nullptr)
+        THiddenObjectGame::OnClick(event);
+}
+
+void TScene::HintRecharged()
+{
+    Sound("SE_HINT_AVAILABLE");
+}
+
+TMemberSlot TScene::FindMember(std::string_view name)
+{
+    for (const BoundMember& member : m_Members) {
+        if (member.name == name)
+            return {member.type, member.address};
+    }
+    return FindBaseSceneMember(*this, name);
+}
+
+void TScene::FinishHiddenObjectMode()
+{
+    HideHiddenObjects();
+    if (m_Info.kind == TSceneKind::Puzzle) {
+        ResetHiddenObjects(false, false, false, true);
+        RefreshWidgets();
+    } else {
+        ResetHiddenObjects(false, false, false, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clicks and exits
+
+bool TScene::WidgetMatches(const char* pattern, const std::string& name)
+{
+    const std::string_view text(pattern);
+    if (!text.empty() && text.back() == '*')
+        return name.compare(0, text.size() - 1, text.substr(0, text.size() - 1)) == 0;
+    return name == text;
+}
+
+bool TScene::HeldMatches(const char* held)
+{
+    if (held == kAny)
+        return true;
+    const std::string name = Held();
+    if (std::string_view(held) == kSomething)
+        return !name.empty();
+    return name == held;
+}
+
+void TScene::TargetClicked(hxWidget* widget)
+{
+    if (widget == nullptr)
+        return;
+    const std::string name = widget->GetName();
+    for (const BoundClick& click : m_Clicks) {
+        if (WidgetMatches(click.widget, name) && HeldMatches(click.held)) {
+            click.handler(widget);
+            return;
+        }
+    }
+    for (const TExitRow& exit : m_Tables.exits) {
+        if (name == exit.widget) {
+            Exit(exit.state, exit.passName ? name : std::string());
+            return;
+        }
+    }
+    if (m_Info.kind == TSceneKind::Puzzle && name == "Target_Back") {
+        Exit(m_Info.parent, "", false, true);
+        m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
+        return;
+    }
+    if (const std::optional<int> k = NumberAfter(name, "Target_zoom_", 1, static_cast<int>(m_Tables.closeUps.size()))) {
+        ShowZoom(*k, true, true);
+        return;
+    }
+    OnOtherTarget(widget);
+}
+
+void TScene::Exit(TGameState state, const std::string& widget, bool force, bool anyHeld)
+{
+    if (!anyHeld && CarriedWidget() != nullptr)
+        return;
+    ChangeScreen(std::make_unique<TGoToState>(state), widget, force);
+}
+
+TGameState TScene::ReturnState() const
+{
+    if (m_Tables.puzzle != nullptr && m_Tables.puzzle->returnState != 0)
+        return m_Tables.puzzle->returnState;
+    return m_Info.parent;
+}
+
+void TScene::GoBack()
+{
+    if (m_Info.kind != TSceneKind::Puzzle)
+        return;
+    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
+    if (fade != nullptr && fade->IsPlaying())
+        return;
+    m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
+    Sound("SE_CLICK_CHANGESCREEN");
+    Exit(m_Info.parent, "", false, true);
+}
+
+void TScene::LeaveToMainMenu()
+{
+    (void)Play(kFadeOut, hxMakeFunctor(this, &TScene::OnLeaveFadeOutDone));
+}
+
+void TScene::OnLeaveFadeOutDone(hxWidgetEvent*)
+{
+    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
+    if (fade != nullptr && fade->IsPlaying())
+        return;
+    GameApp& app = App();
+    if (TMenu* menu = app.GetMenu())
+        menu->SaveProfile();
+    app.SetState(STATE_MAIN_MENU, false);
+}
+
+// ---------------------------------------------------------------------------
+// The puzzle frame
+
+bool TScene::IsInstructionStage() const
+{
+    return m_Tables.puzzle != nullptr && m_iCurState >= m_Tables.puzzle->instructionFrom &&
+           m_iCurState <= m_Tables.puzzle->instructionTo;
+}
+
+void TScene::OnSkip(hxWidgetEvent*)
+{
+    m_bAchievementSkipIsNotUsed = false;
+    RefreshWidgets();
+    SolvePuzzle();
+}
+
+void TScene::PuzzleSolved(int solvedStage)
+{
+    GameApp& app = App();
+    SetTask("");
+    if (app.m_pSoundEffects)
+        app.m_pSoundEffects->PlayRandomSuccess();
+    app.m_HintManager.LeaveSkipMode();
+    m_iCurState = solvedStage;
+    CountSolvedPuzzle();
+}
+
+void TScene::StartReturn()
+{
+    const float delay = m_Tables.puzzle != nullptr ? m_Tables.puzzle->returnDelay : 0.0f;
+    // 0 means "none pending": a return due at once still needs a time.
+    m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + delay, 1e-3f);
+}
+
+// ---------------------------------------------------------------------------
+// Close-ups
+
+bool* TScene::ZoomFlag(int k)
+{
+    switch (k) {
+    case 1:
+        return &m_bZoom1;
+    case 2:
+        return &m_bZoom2;
+    case 3:
+        return &m_bZoom3;
+    case 4:
+        return &m_bZoom4;
+    default:
+        return nullptr;
+    }
+}
+
+bool TScene::IsZoomOpen(int k) const
+{
+    switch (k) {
+    case 1:
+        return m_bZoom1;
+    case 2:
+        return m_bZoom2;
+    case 3:
+        return m_bZoom3;
+    case 4:
+        return m_bZoom4;
+    default:
+        return false;
+    }
+}
+
+void TScene::SetLayoutVisible(const char* layout, bool visible)
+{
+    if (g_pLayoutManager != nullptr)
+        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(layout), "Visible", visible ? "1" : "0", 0);
+}
+
+void TScene::ShowZoom(int k, bool open, bool animated)
+{
+    bool* flag = ZoomFlag(k);
+    if (flag == nullptr || static_cast<size_t>(k) > m_Tables.closeUps.size())
+        return;
+    const TCloseUp& closeUp = m_Tables.closeUps[static_cast<size_t>(k - 1)];
+    TZoomScreenFrame* frame = Frame(k);
+    if (animated && frame->IsAnimating())
+        return;
+    if (closeUp.busyAnimation != nullptr && g_pAnimationManager != nullptr) {
+        const hxAnimationContainer* busy = g_pAnimationManager->Find(closeUp.busyAnimation);
+        if (busy != nullptr && busy->IsPlaying())
+            return;
+    }
+    *flag = open;
+    const std::string prefix = "z" + std::to_string(k) + "_";
+    const auto inCloseUp = [&prefix](const std::string& widget) { return widget.compare(0, prefix.size(), prefix) == 0; };
+    if (open) {
+        if (animated) {
+            frame->SetAppearOrigin(closeUp.originX, closeUp.originY);
+            frame->SetContentLayout(closeUp.layout);
+            frame->ZoomIn(closeUp.frame != 2);
+        } else {
+            SetLayoutVisible(closeUp.layout, true);
+            frame->Show();
+        }
+        frame->SetCloseCallback(CloseCallbackName(k));
+        for (const t_pickable_object& pickable : std::vector<t_pickable_object>(m_PickableObjects))
+            if (inCloseUp(pickable.widgetName))
+                ShowPickableObject(pickable.widgetName);
+        for (const t_usable_object& usable : std::vector<t_usable_object>(m_UsableObjects))
+            if (inCloseUp(usable.widgetName))
+                ShowUsableObject(usable.widgetName);
+    } else {
+        if (animated) {
+            frame->SetAppearOrigin(closeUp.originX, closeUp.originY);
+            frame->SetContentLayout(closeUp.layout);
+            frame->ZoomOut(closeUp.frame != 2);
+        } else {
+            SetLayoutVisible(closeUp.layout, false);
+            frame->Hide();
+        }
+        frame->SetCloseCallback("");
+        for (const t_pickable_object& pickable : std::vector<t_pickable_object>(m_PickableObjects))
+            if (inCloseUp(pickable.widgetName))
+                HidePickableObject(pickable.widgetName);
+        for (const t_usable_object& usable : std::vector<t_usable_object>(m_UsableObjects))
+            if (inCloseUp(usable.widgetName))
+                HideUsableObject(usable.widgetName);
+    }
+    OnZoomChanged(k, open);
+    RefreshAll();
+    if (m_pCursor != nullptr)
+        m_pCursor->SetKind(1);
+}
+
+void TScene::CloseAllZooms()
+{
+    for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k)
+        ShowZoom(k, false, false);
+}
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+void TScene::RefreshAll()
+{
+    RefreshWidgets();
+    RefreshScene();
+    if ((GetDifficultyOptions() & kOptionSparkles) != 0 || g_pLayoutManager == nullptr)
+        return;
+    // Sparkles off: no sparkle of the scene shows, whatever the progress.
+    const auto hide = [](const char* layout) {
+        const hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(layout);
+        if (set == nullptr)
+            return;
+        for (hxWidget* widget : *set)
+            if (widget->GetName().rfind("Particle_", 0) == 0)
+                widget->SetProperty("Visible", "0", 0);
+    };
+    hide(m_Info.layout);
+    for (const TCloseUp& closeUp : m_Tables.closeUps)
+        hide(closeUp.layout);
+}
+
+// ---------------------------------------------------------------------------
+// Save and load
+
+namespace {
+
+void SetNumber(TiXmlElement* element, const char* name, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    element->SetAttribute(name, text);
+}
+
+// Whole seconds toward zero; a value beyond int is not believed.
+int Truncated(float value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483520.0f)
+        return 0;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void TScene::SaveScreenState()
+{
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    if (root == nullptr)
+        return;
+    hxXmlRemoveChild(root, m_Info.element);
+    auto* outer = new TiXmlElement(m_Info.element);
+    root->LinkEndChild(outer);
+    WriteState(outer);
+    GameApp& app = App();
+    app.m_HiddenObjectsList.Save(outer);
+    app.m_HiddenObjectsListPic.Save(outer);
+    TEffectsManager::Save(outer);
+    app.m_InGameMenu.Save(outer);
+    app.m_HintWindow.Save(outer);
+}
+
+void TScene::WriteState(TiXmlElement* outer)
+{
+    auto* inner = new TiXmlElement(m_Info.innerElement);
+    outer->LinkEndChild(inner);
+    SetNumber(inner, "version", 1);
+    if (m_Info.kind == TSceneKind::Puzzle)
+        SetNumber(inner, "m_fSkipPassedTime", Truncated(m_fSkipPassedTime));
+    for (const BoundMember& member : m_Members) {
+        if (!member.saved)
+            continue;
+        switch (member.type) {
+        case TMemberType::Bool:
+            inner->SetAttribute(member.name, *static_cast<bool*>(member.address) ? "1" : "0");
+            break;
+        case TMemberType::Int:
+            SetNumber(inner, member.name, *static_cast<int*>(member.address));
+            break;
+        case TMemberType::Float:
+            SetNumber(inner, member.name, Truncated(*static_cast<float*>(member.address)));
+            break;
+        }
+    }
+    if (g_pAnimationManager != nullptr) {
+        for (const BoundAnimation& animation : m_Animations)
+            if (hxAnimationContainer* container = g_pAnimationManager->GetAnimation(animation.file))
+                container->SaveState(inner, animation.element);
+    }
+    SaveState(inner);
+}
+
+void TScene::LoadSceneState(bool flagsOnly)
+{
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    TiXmlElement* outer = root != nullptr ? root->FirstChildElement(m_Info.element) : nullptr;
+    if (outer == nullptr)
+        return;
+    ReadState(outer, flagsOnly);
+    if (flagsOnly)
+        return;
+    GameApp& app = App();
+    app.m_InGameMenu.Load(outer);
+    app.m_HiddenObjectsList.Load(outer);
+    app.m_HiddenObjectsListPic.Load(outer);
+    TEffectsManager::Load(&app.m_EffectsManager, outer);
+    app.m_HintWindow.Load(outer);
+}
+
+void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
+{
+    TiXmlElement* inner = outer->FirstChildElement(m_Info.innerElement);
+    if (inner == nullptr)
+        return;
+    LoadState(inner, flagsOnly);
+    const auto clamp = [](float value, float low, float high) {
+        if (high == kSkipRange && low == 0.0f)
+            return std::clamp(value, 0.0f, GameApp::GetSkipRechargeTime());
+        return low < high ? std::clamp(value, low, high) : value;
+    };
+    if (m_Info.kind == TSceneKind::Puzzle) {
+        float skip = 0.0f;
+        (void)hxXmlGetFloat(inner, "m_fSkipPassedTime", &skip);
+        skip = std::clamp(skip, 0.0f, std::max(GameApp::GetSkipRechargeTime(), 0.0f));
+        // The element keeps whole seconds; the time held since the screen
+        // was left knows the fraction and stays when the two agree.
+        if (Truncated(m_fSkipPassedTime) != Truncated(skip))
+            m_fSkipPassedTime = skip;
+    }
+    // A missing attribute reads false or 0, as the save accessors give it.
+    for (const BoundMember& member : m_Members) {
+        if (!member.saved)
+            continue;
+        switch (member.type) {
+        case TMemberType::Bool:
+            (void)hxXmlGetBool(inner, member.name, static_cast<bool*>(member.address));
+            break;
+        case TMemberType::Int: {
+            int value = 0;
+            (void)hxXmlGetInt(inner, member.name, &value);
+            if (member.low < member.high)
+                value = std::clamp(value, static_cast<int>(member.low), static_cast<int>(member.high));
+            *static_cast<int*>(member.address) = value;
+            break;
+        }
+        case TMemberType::Float: {
+            float value = 0.0f;
+            (void)hxXmlGetFloat(inner, member.name, &value);
+            *static_cast<float*>(member.address) = clamp(value, member.low, member.high);
+            break;
+        }
+        }
+    }
+    if (flagsOnly)
+        return;
+    if (g_pAnimationManager != nullptr) {
+        for (const BoundAnimation& animation : m_Animations)
+            if (hxAnimationContainer* container = g_pAnimationManager->GetAnimation(animation.file))
+                container->LoadState(animation.element, inner, animation.end ? animation.end() : nullptr);
+    }
+    AfterLoad();
+    if (m_Info.kind == TSceneKind::Puzzle)
+        RefreshWidgets();
+    else
+        RefreshAll();
+}
+
+// ---------------------------------------------------------------------------
+// Hints and the work query
+
+bool TScene::HintComplexItem()
+{
+    return App().m_Inventory.HintOpenComplexItem();
+}
+
+std::optional<bool> TScene::HintOpenCloseUp()
+{
+    for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
+        if (!IsZoomOpen(k))
+            continue;
+        if (const std::optional<bool> result = HintInZoom(k))
+            return result;
+        // Nothing left there: closed, and the main view is looked at.
+        ShowZoom(k, false, true);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool TScene::HintReadyComplexItem()
+{
+    TInventory& inventory = App().m_Inventory;
+    const std::string ready = inventory.FindReadyComplexItem();
+    if (ready.empty())
+        return false;
+    (void)inventory.OpenComplexItem(ready);
+    return true;
+}
+
+bool TScene::HintWayToWork()
+{
+    std::vector<TGameState> ways;
+    OpenSubScreens(ways);
+    OpenNeighbours(ways);
+    for (TGameState state : ways) {
+        if (!HasWorkFrom(SceneId(), GetSceneIdOfState(state)))
+            continue;
+        for (const TExitRow& exit : m_Tables.exits) {
+            if (exit.state == state) {
+                if (hxWidget* widget = SceneWidget(exit.widget); widget != nullptr && m_pHintManager != nullptr)
+                    m_pHintManager->HintAtWidget(widget);
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void TScene::HintFallback()
+{
+    if (m_Info.fallback == 0)
+        return;
+    TGameScreen* screen = App().GetSceneOfState(m_Info.fallback);
+    if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
+        scene->ShowFallbackHint();
+}
+
+bool TScene::MakeHintSteps()
+{
+    if (HintComplexItem())
+        return true;
+    BeforeHint();
+    if (HintPickableObject())
+        return true;
+    if (const std::optional<bool> result = HintOpenCloseUp())
+        return *result;
+    if (const std::optional<bool> result = HintInScene())
+        return *result;
+    if (HintReadyComplexItem())
+        return false;
+    if (HintWayToWork())
+        return false;
+    HintFallback();
+    return false;
+}
+
+bool TScene::HasSomethingToDo(std::vector<int>& walk, int flags)
+{
+    if (std::find(walk.begin(), walk.end(), SceneId()) != walk.end())
+        return false;
+    walk.push_back(SceneId());
+    if (HasOwnWork())
+        return true;
+    std::vector<TGameState> ways;
+    if ((flags & 1) != 0 && m_Info.kind == TSceneKind::Main)
+        OpenSubScreens(ways);
+    if ((flags & 2) != 0 && m_Info.kind == TSceneKind::Main)
+        OpenNeighbours(ways);
+    for (TGameState state : ways) {
+        TGameScreen* screen = App().GetSceneOfState(state);
+        THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+        if (scene != nullptr && scene->HasSomethingToDo(walk, flags))
+            return true;
+    }
+    return false;
+}
+
+void TScene::CollectReachableScenes(std::vector<int>& sceneIds)
+{
+    if (m_Info.kind != TSceneKind::Main) {
+        TGameScreen* parent = App().GetSceneOfState(m_Info.parent);
+        if (THiddenObjectGame* scene = parent != nullptr ? parent->GetHiddenObjectGame() : nullptr)
+            scene->CollectReachableScenes(sceneIds);
+        return;
+    }
+    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
+        return;
+    sceneIds.push_back(SceneId());
+    std::vector<TGameState> ways;
+    OpenSubScreens(ways);
+    OpenNeighbours(ways);
+    for (TGameState state : ways) {
+        if (state == m_Info.state)
+            continue;
+        TGameScreen* screen = App().GetSceneOfState(state);
+        THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+        if (scene == nullptr)
+            continue;
+        const int id = GetSceneIdOfState(state);
+        // A sub-screen forwards the walk to its parent: it is listed here.
+        if (screen->IsSubScreen()) {
+            if (std::find(sceneIds.begin(), sceneIds.end(), id) == sceneIds.end())
+                sceneIds.push_back(id);
+            continue;
+        }
+        scene->CollectReachableScenes(sceneIds);
+    }
+}

@@ -1,0 +1,457 @@
+#pragma once
+
+// TScene: the shared base of every scene class (main scene, close-up
+// screen, puzzle screen, hidden-object screen). A scene fills tables — its
+// identity (TSceneInfo), close-ups, click targets, exits, pickables,
+// usables, tester items, loops, trailers, the members it saves and the
+// animations it saves — and overrides the hooks where its own rules are;
+// the base runs the enter, update, leave, save and load sequences, the
+// close-up protocol, the exits, the hint pattern, the work query, the
+// puzzle frame and the leave to the main menu over them.
+//
+// Bases in this order, as the state machine, the hint manager, the
+// inventory and the in-game menu expect: THiddenObjectGame, TGameScreen,
+// TInGameMenuListener. The object is not copied or moved: the bound member
+// and callback tables hold addresses into it.
+//
+// Data may be missing: widgets a scene acts on are looked up through
+// SceneWidget, which records the miss and lets the caller skip; an
+// animation that is missing runs its end action at once.
+//
+// Main thread only. See src/scenes/README.md for writing a scene.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ThxFunctor.h"
+#include "game/GameScreen.h"
+#include "game/GameState.h"
+#include "game/SceneMembers.h"
+#include "gameplay/HiddenObjectGame.h"
+#include "gameplay/InGameMenuListener.h"
+#include "gameplay/RandomEventList.h"
+#include "gameplay/Trailer.h"
+
+class TiXmlElement;
+class TZoomScreenFrame;
+class hxAnimationContainer;
+
+enum class TSceneKind { Main, Puzzle, HiddenObject };
+
+// Where the enter sequence starts the scene's looping animations: before
+// the saved state is loaded (the first eight scenes) or after it.
+enum class TEnterSteps { LoopsBeforeLoad, LoopsAfterLoad };
+
+// What a scene is: one constexpr record per class.
+struct TSceneInfo {
+    TGameState state = 0;
+    // The source file with its extension ("Screen_09.cpp"): the messages'
+    // section is its base name + "_msg", the file strings' its base name.
+    const char* sourceFile = "";
+    TSceneKind kind = TSceneKind::Main;
+    TEnterSteps steps = TEnterSteps::LoopsAfterLoad;
+    // The save elements: outer and inner ("Screen_09State" twice; puzzles
+    // "Screen_09P1_State" around "Screen_09P1"). Written as each scene
+    // names them, never derived.
+    const char* element = "";
+    const char* innerElement = "";
+    const char* layout = "";
+    // Sub-screens: the parent scene's state (the way back, the work walk).
+    TGameState parent = 0;
+    // The scene whose object runs the hint's last resort; 0 for none.
+    TGameState fallback = 0;
+    // Tracks started on entry (0: none). Puzzles use 1 and 5 unless set.
+    int ambience = 0;
+    int music = 0;
+    // Main scenes: the task text while m_iCurState is 1. Puzzles: the
+    // instruction shown in the instruction stages.
+    const char* task = nullptr;
+};
+
+// A close-up: its layout, the zoom frame it opens in (1: GameApp's
+// m_pZoomFrame on layer 10, 2: m_pMiniZoomFrame on layer 11), its appear
+// origin and the animation that keeps it from opening or closing while it
+// plays (none: null). Its items are the pickables and usables whose widget
+// names begin with "z<k>_".
+struct TCloseUp {
+    const char* layout = "";
+    int frame = 1;
+    int originX = 0;
+    int originY = 0;
+    const char* busyAnimation = nullptr;
+};
+
+struct TTargetRow {
+    const char* widget;
+    int cursorKind;
+};
+
+// An exit: a click on the widget with nothing held fades out and enters
+// the state. `passName`: the widget's own name goes to ChangeScreen.
+struct TExitRow {
+    const char* widget;
+    TGameState state;
+    bool passName = false;
+};
+
+struct TPickableRow {
+    const char* inventoryId;
+    const char* displayName;  // English key for hxGetItemName
+    const char* widget;
+    const char* particle;     // "" for none
+};
+
+struct TUsableRow {
+    const char* target;
+    const char* item;
+    int cursorKind;
+};
+
+// A tester item: inventory id and display name key.
+struct TItemRow {
+    const char* inventoryId;
+    const char* displayName;
+};
+
+struct TTrailerRow {
+    const char* folder;  // "screen\Trailer_09_1"
+    int id;
+};
+
+// The puzzle frame's settings: the skip callback, the stages in which the
+// instruction shows and the skip button works (m_iCurState in
+// instructionFrom..instructionTo), and the timed return.
+struct TPuzzleInfo {
+    const char* skipCallback = "";
+    int instructionFrom = 1;
+    int instructionTo = 1;
+    float returnDelay = 0.0f;
+    TGameState returnState = 0;  // 0: the parent
+    bool returnForce = true;
+};
+
+// A scene's tables, all optional.
+struct TSceneTables {
+    std::span<const TCloseUp> closeUps = {};
+    std::span<const TTargetRow> targets = {};
+    std::span<const TExitRow> exits = {};
+    std::span<const TPickableRow> pickables = {};
+    std::span<const TUsableRow> usables = {};
+    std::span<const TItemRow> testerItems = {};
+    std::span<const char* const> loops = {};       // animations started looping
+    std::span<const char* const> loopSounds = {};  // effects started looping
+    std::span<const char* const> randomEvents = {};  // up to three effect names
+    std::span<const TTrailerRow> trailers = {};
+    const TPuzzleInfo* puzzle = nullptr;
+};
+
+// A member of a scene class for its table: saved rows are the save
+// element's attributes in table order, named as the member; every row
+// answers the checked lookup. Ints and floats read from a save are clamped
+// to low..high when low < high; a float row with high kSkipRange is clamped
+// to 0..the player's skip recharge time. Rows are made with the static
+// makers, which take members of the scene's bases too:
+//   using M = TMemberRow<TScreen_09>;
+//   M::Bool("m_bZoom1", &TScreen_09::m_bZoom1), M::Int("m_iDaggerUsed", &TScreen_09::m_iDaggerUsed, 0, 2)
+inline constexpr float kSkipRange = -1.0f;
+
+template <class T>
+struct TMemberRow {
+    const char* name;
+    TMemberType type;
+    bool T::*b = nullptr;
+    int T::*i = nullptr;
+    float T::*f = nullptr;
+    bool saved = true;
+    float low = 0.0f;
+    float high = 0.0f;
+
+    static constexpr TMemberRow Bool(const char* name, bool T::*member, bool saved = true)
+    {
+        return {name, TMemberType::Bool, member, nullptr, nullptr, saved};
+    }
+    static constexpr TMemberRow Int(const char* name, int T::*member, int low = 0, int high = 0, bool saved = true)
+    {
+        return {name, TMemberType::Int, nullptr, member, nullptr, saved, static_cast<float>(low),
+                static_cast<float>(high)};
+    }
+    static constexpr TMemberRow Float(const char* name, float T::*member, float low = 0.0f, float high = 0.0f,
+                                      bool saved = true)
+    {
+        return {name, TMemberType::Float, nullptr, nullptr, member, saved, low, high};
+    }
+};
+
+// A saved animation: its file, its element name, and the end action it is
+// restored with (the one the scene plays it with; none: null).
+template <class T>
+struct TAnimationRow {
+    const char* file;
+    const char* element;
+    void (T::*end)(hxWidgetEvent*) = nullptr;
+};
+
+// A click table row: the first row whose widget matches (a trailing '*'
+// matches a prefix) and whose held condition holds runs its handler.
+// `held`: kAny whatever the cursor holds, kNothing with an empty cursor,
+// kSomething with anything on it, else that widget's name held.
+template <class T>
+struct TClickRow {
+    const char* widget;
+    const char* held;
+    void (T::*handler)(hxWidget* clicked);
+};
+
+inline constexpr const char* kAny = nullptr;
+inline constexpr const char* kNothing = "";
+inline constexpr const char* kSomething = "*";
+
+class TScene : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
+public:
+    static constexpr int kMaxCloseUps = 4;
+    static constexpr const char* kFadeIn = "screen\\fadeinfadeout\\fadein_animation.xml";
+    static constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+
+    // Registers the close callbacks, the puzzle's skip callback and builds
+    // the trailers. The tables must outlive the object (constexpr data).
+    TScene(const TSceneInfo& info, const TSceneTables& tables);
+    // Unregisters every callback name it registered.
+    ~TScene() override;
+    TScene(const TScene&) = delete;
+    TScene& operator=(const TScene&) = delete;
+
+    const TSceneInfo& Info() const { return m_Info; }
+    // "Screen_09" for "Screen_09.cpp".
+    std::string SceneName() const;
+    int SceneId() const { return GetSceneIdOfState(m_Info.state); }
+
+    // --- TGameScreen ---
+    void InitOnce() override {}
+    void Enter() override;
+    // Every frame while current: base update, random events, trailers, the
+    // timed return, then UpdateScene.
+    void UpdateScreen() override;
+    void PrepareSave() override { SaveScreenState(); }
+    void SaveScreenState() override;
+    bool OnMouseDown(int x, int y, int button, int clicks) override;
+    THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    void Leave() override;
+    void GoBack() override;
+    bool IsSubScreen() override { return m_Info.kind != TSceneKind::Main; }
+    void OnFadeInFinished(int event) override;
+    int GetScreenId() override { return m_Info.state; }
+    TMemberSlot FindMember(std::string_view name) override;
+
+    // --- THiddenObjectGame ---
+    bool MakeHintSteps() override;
+    void HintRecharged() override;
+    void OnClick(hxWidgetEvent* event) override;
+    void LoadSceneState(bool flagsOnly) override;
+    void TargetClicked(hxWidget* widget) override;
+    bool HasSomethingToDo(std::vector<int>& visited, int flags) override;
+    void CollectReachableScenes(std::vector<int>& sceneIds) override;
+    void CloseAllZooms() override;
+    void RefreshSceneWidgets() override { RefreshAll(); }
+    // The base's refresh under the name scenes without widgets of their own
+    // give as their refresher.
+    void RefreshWidgetsDefault() { RefreshWidgets(); }
+    void FinishHiddenObjectMode() override;
+
+    // --- TInGameMenuListener: the fade-out, then the profile saved and the
+    // main menu. ---
+    void LeaveToMainMenu() override;
+
+    // --- The close-up protocol. ---
+    // Close-up k (1-based); ignored while its frame animates (animated
+    // calls) or its busy animation plays.
+    void ShowZoom(int k, bool open, bool animated);
+    bool IsZoomOpen(int k) const;
+    // "S<NN>_ZOOM<k>_CLOSE".
+    std::string CloseCallbackName(int k) const;
+    void OnZoom1Close(hxWidgetEvent*) { ShowZoom(1, false, true); }
+    void OnZoom2Close(hxWidgetEvent*) { ShowZoom(2, false, true); }
+    void OnZoom3Close(hxWidgetEvent*) { ShowZoom(3, false, true); }
+    void OnZoom4Close(hxWidgetEvent*) { ShowZoom(4, false, true); }
+
+    // --- Exits. ---
+    // The frame's exit: nothing while an item is held (unless `anyHeld`);
+    // else the fade-out, then SetState(state). A second exit during the
+    // fade-out is dropped unless forced.
+    void Exit(TGameState state, const std::string& widget = "", bool force = false, bool anyHeld = false);
+
+    // --- The puzzle frame. ---
+    void OnSkip(hxWidgetEvent* event);
+    // The solved routine's shared part: empty task text, a success sound,
+    // skip mode left, m_iCurState = `solvedStage`, the solved count.
+    void PuzzleSolved(int solvedStage);
+    // Arms the timed return (the puzzle's delay from now).
+    void StartReturn();
+    bool IsInstructionStage() const;
+
+    // --- Helpers for scenes. ---
+    // The widget a scene acts on; null with the miss recorded when absent.
+    static hxWidget* SceneWidget(const std::string& name);
+    // SetProperty on the widget, skipped (miss recorded) when absent.
+    static void SetWidget(const std::string& name, const char* property, const std::string& value);
+    static void ShowWidget(const std::string& name, bool visible) { SetWidget(name, "Visible", visible ? "1" : "0"); }
+    // The digits after `prefix` in `name` as a number in low..high; none
+    // for another prefix, no digits, anything after them, or out of range.
+    static std::optional<int> NumberAfter(std::string_view name, std::string_view prefix, int low, int high);
+    std::string Msg(std::string_view english) const;
+    std::string FileString(std::string_view english) const;
+    // The message in the hint window, white.
+    void ShowMessage(std::string_view english) const;
+    void SetTask(std::string_view english) const;
+    // Plays (missing: the end action runs at once).
+    static hxAnimationContainer* Play(const char* file, std::unique_ptr<ThxFunctorBase> end = nullptr,
+                                      bool loop = false);
+    static void Sound(const char* name, bool loop = false);
+    static void StopSoundEffect(const char* name);
+    // The held widget's name; "" with nothing held.
+    std::string Held();
+    TZoomScreenFrame* Frame(int k) const;
+    TTrailer* Trailer(size_t index) const;
+    // The widget of the exit to `state`; null when the scene has none.
+    const char* ExitWidgetTo(TGameState state) const;
+
+    // The element writer and reader of the save sequence: the inner element
+    // under `outer` (the runner writes into a scratch element too).
+    virtual void WriteState(TiXmlElement* outer);
+    virtual void ReadState(TiXmlElement* outer, bool flagsOnly);
+
+    TRandomEventList m_RandomEvents;
+    bool m_bZoom1 = false;
+    bool m_bZoom2 = false;
+    bool m_bZoom3 = false;
+    bool m_bZoom4 = false;
+    float m_fSkipPassedTime = 0.0f;  // puzzles: saved, 0..skip recharge
+    float m_fLeaveTime = 0.0f;       // puzzles: game time of the return, 0 none
+
+protected:
+    // --- Hooks with empty defaults. ---
+    // Records beyond the tables (collect and morphing objects, hidden
+    // objects), in the enter sequence after the tables' records.
+    virtual void AddEnterRecords() {}
+    // After the load and the close-up reopened: flag-dependent HUD and
+    // music decisions.
+    virtual void OnEntered() {}
+    // Last before the final refresh (tutorial steps).
+    virtual void OnEnterEnd() {}
+    // The scene's refresh table, after the base's; sparkles are hidden
+    // after it when the option is off.
+    virtual void RefreshScene() {}
+    // First-frame actions after the fade-in.
+    virtual void OnFadeIn() {}
+    virtual void UpdateScene() {}
+    // Restoring steps after a full load's animations.
+    virtual void AfterLoad() {}
+    virtual void OnZoomChanged(int /*k*/, bool /*open*/) {}
+    // Click rows did not match and the widget is no exit or close-up entry.
+    virtual void OnOtherTarget(hxWidget* /*clicked*/) {}
+    // Puzzles: solve as the skip does (after the achievement flag and a
+    // refresh).
+    virtual void SolvePuzzle() {}
+
+    // Hint pattern hooks: a value is the result (true: the charge used), no
+    // value goes on. HintInZoom without a value closes the close-up
+    // (animated) first.
+    virtual void BeforeHint() {}
+    virtual std::optional<bool> HintInZoom(int /*k*/) { return std::nullopt; }
+    virtual std::optional<bool> HintInScene() { return std::nullopt; }
+    // Work query: the scene's own open work, and the sub-screens and
+    // neighbours its progress has opened (in the order they are asked).
+    virtual bool HasOwnWork() { return false; }
+    virtual void OpenSubScreens(std::vector<TGameState>& /*states*/) {}
+    virtual void OpenNeighbours(std::vector<TGameState>& /*states*/) {}
+
+    // The hint pattern's steps, for scenes that order them their own way.
+    bool HintComplexItem();
+    // The open close-up's chain: a value ends the hint.
+    std::optional<bool> HintOpenCloseUp();
+    bool HintReadyComplexItem();
+    // The first open sub-screen or neighbour with work gets the hint on its
+    // exit widget (false, the charge kept); false when none has work.
+    bool HintWayToWork();
+    void HintFallback();
+
+    // --- Table binding, called by the derived constructor. ---
+    template <class T, size_t N>
+    void BindMembers(T* self, const std::array<TMemberRow<T>, N>& rows)
+    {
+        for (const TMemberRow<T>& row : rows) {
+            void* address = row.type == TMemberType::Bool  ? static_cast<void*>(&(self->*row.b))
+                            : row.type == TMemberType::Int ? static_cast<void*>(&(self->*row.i))
+                                                           : static_cast<void*>(&(self->*row.f));
+            m_Members.push_back({row.name, row.type, row.saved, row.low, row.high, address});
+        }
+    }
+    template <class T, size_t N>
+    void BindAnimations(T* self, const std::array<TAnimationRow<T>, N>& rows)
+    {
+        for (const TAnimationRow<T>& row : rows) {
+            std::function<std::unique_ptr<ThxFunctorBase>()> end;
+            if (row.end != nullptr)
+                end = [self, member = row.end] { return hxMakeFunctor(self, member); };
+            m_Animations.push_back({row.file, row.element, std::move(end)});
+        }
+    }
+    template <class T, size_t N>
+    void BindClicks(T* self, const std::array<TClickRow<T>, N>& rows)
+    {
+        for (const TClickRow<T>& row : rows)
+            m_Clicks.push_back({row.widget, row.held, [self, member = row.handler](hxWidget* w) { (self->*member)(w); }});
+    }
+
+    const TSceneTables& Tables() const { return m_Tables; }
+
+private:
+    struct BoundMember {
+        const char* name;
+        TMemberType type;
+        bool saved;
+        float low;
+        float high;
+        void* address;
+    };
+    struct BoundAnimation {
+        const char* file;
+        const char* element;
+        std::function<std::unique_ptr<ThxFunctorBase>()> end;
+    };
+    struct BoundClick {
+        const char* widget;
+        const char* held;
+        std::function<void(hxWidget*)> handler;
+    };
+
+    void EnterMain();
+    void EnterPuzzle();
+    void AddTableRecords();
+    void StartLoops();
+    void StartFadeIn();
+    void StartSoundsAndEvents();
+    void SetLayoutVisible(const char* layout, bool visible);
+    // Base refresh, the scene's table, sparkles off.
+    void RefreshAll();
+    bool* ZoomFlag(int k);
+    bool HeldMatches(const char* held);
+    static bool WidgetMatches(const char* pattern, const std::string& name);
+    void OnFadeInEnd(hxWidgetEvent* event);
+    void OnLeaveFadeOutDone(hxWidgetEvent* event);
+    void RegisterCallback(const std::string& name, std::unique_ptr<ThxFunctorBase> functor);
+    TGameState ReturnState() const;
+
+    TSceneInfo m_Info;
+    TSceneTables m_Tables;
+    std::vector<std::unique_ptr<TTrailer>> m_Trailers;
+    std::vector<std::string> m_Registered;
+    std::vector<BoundMember> m_Members;
+    std::vector<BoundAnimation> m_Animations;
+    std::vector<BoundClick> m_Clicks;
+};

@@ -1,0 +1,37 @@
+#include "scenes/SceneRegistry.h"
+
+#include <memory>
+#include <vector>
+
+#include "game/GameScreen.h"
+#include "game/SceneFactory.h"
+
+namespace {
+
+struct TSceneClassRow {
+    TGameState state;
+    TSceneMaker maker;
+};
+
+template <class TScreen>
+std::unique_ptr<TGameScreen> Make()
+{
+    return std::make_unique<TScreen>();
+}
+
+// One row per built scene class, in state order:
+//   {23, &Make<TScreen_09>},
+const std::vector<TSceneClassRow>& SceneClasses()
+{
+    static const std::vector<TSceneClassRow> rows = {};
+    return rows;
+}
+
+} // namespace
+
+void RegisterScenes()
+{
+    ClearSceneClasses();
+    for (const TSceneClassRow& row : SceneClasses())
+        RegisterSceneClass(row.state, row.maker);
+}

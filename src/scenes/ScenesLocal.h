@@ -1,0 +1,26 @@
+#pragma once
+
+// Helpers only the scenes use.
+
+#include "engine/ThxFunctor.h"
+#include "game/GameState.h"
+
+// An exit's end action: enters the state it was made for.
+class TGoToState final : public ThxFunctorBase {
+public:
+    explicit TGoToState(TGameState state) : m_iState(state) {}
+    void Call(hxWidgetEvent* event) override;
+
+private:
+    TGameState m_iState;
+};
+
+// The cursor kinds scenes give their click targets.
+inline constexpr int kCursorArrow = 1;
+inline constexpr int kCursorAction = 2;
+inline constexpr int kCursorBack = 5;
+inline constexpr int kCursorHand = 15;
+inline constexpr int kCursorZoom = 14;
+
+// The difficulty option bit that shows sparkles on active zones.
+inline constexpr int kOptionSparkles = 2;

@@ -1,0 +1,597 @@
+#include "WalkthroughHarness.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include "audio/SoundEffectTable.h"
+#include "engine/hxLocalization.h"
+#include "game/SceneFactory.h"
+#include "game/SceneMembers.h"
+#include "gameplay/Inventory.h"
+#include "gameplay/ZoomScreenFrame.h"
+#include "platform/Random.h"
+#include "scenes/Scene.h"
+#include "scenes/SceneRegistry.h"
+#include "storage/GroupFileStore.h"
+
+namespace SceneTest {
+
+namespace {
+
+constexpr const char* kChronoButton = "GAMEMENU_L_SS_button";
+constexpr const char* kMapButton = "GAMEMENU_L_MAP_button";
+
+bool ParseInt(const std::string& text, int& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseBool(const std::string& text, bool& value)
+{
+    if (text == "1" || text == "true") {
+        value = true;
+        return true;
+    }
+    if (text == "0" || text == "false") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+TScene* SceneOfState(int state)
+{
+    GameApp* app = GameApp::Get();
+    return app != nullptr ? dynamic_cast<TScene*>(app->GetSceneOfState(state)) : nullptr;
+}
+
+} // namespace
+
+void WalkFixture::SetUp()
+{
+    // The shell data the scene harness writes is part of the whole data.
+    GameTest::GameFixture::SetUp();
+    ASSERT_TRUE(LayDemoData(m_program.String()));
+}
+
+void WalkFixture::TearDown()
+{
+    SceneFixture::TearDown();
+    ClearSceneClasses();
+}
+
+void WalkFixture::RegisterClasses()
+{
+    RegisterScenes();
+}
+
+void WalkFixture::StartWalk(const WalkOptions& options)
+{
+    m_Options = options;
+    Platform::SeedRandom(options.seed);
+    RegisterClasses();
+    std::string demoFile = "-demofile=" + options.recordFile;
+    if (options.recordFile.empty()) {
+        StartGame(options.width);
+    } else {
+        ASSERT_FALSE(StartUp({"-record", demoFile.c_str()}).has_value());
+        AdvanceSeconds(1.0);
+        MakeApp();
+        m_app->m_bLoaded = true;
+        m_app->m_bForce16x9 = options.width == 1360;
+        InitApp();
+        ASSERT_FALSE(HasFatalFailure());
+        PrepareScenes("Bob");
+        auto sounds = std::make_unique<RecordingSoundManager>();
+        m_pSounds = sounds.get();
+        m_app->m_pSoundEffects = std::move(sounds);
+    }
+    ASSERT_NE(m_app, nullptr);
+    m_app->m_bDraw = false;
+    // The menu's preload runs on a thread in real time; the runner's menu
+    // comes up as on its second entry.
+    m_app->GetMenu()->StopPreload();
+    m_app->GetMenu()->m_bPreloadPending = false;
+    // Whether a sound device opened is the machine's, not the game's: the
+    // test backends never have one.
+    m_app->GetMenu()->m_bSoundTestDone = true;
+    m_bStarted = true;
+}
+
+::testing::AssertionResult WalkFixture::Load(const std::string& name, WalkSegment& segment)
+{
+    std::string text;
+    if (const auto given = m_Scripts.find(name); given != m_Scripts.end()) {
+        text = given->second;
+    } else {
+        std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + name + ".txt", std::ios::binary);
+        if (!in)
+            return ::testing::AssertionFailure() << "no segment " << name;
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string error;
+    if (!ParseSegment(text, name, segment, error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::Fail(const Context& at, const std::string& why)
+{
+    return ::testing::AssertionFailure() << "segment " << at.segment->name << " line " << at.line << " (state "
+                                         << GameApp::GetState() << "): " << why;
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+bool WalkFixture::MemberEquals(const std::string& path, const std::string& value, std::string& why)
+{
+    const TMemberSlot slot = FindSceneMember(path);
+    if (slot.value == nullptr) {
+        why = "no member " + path;
+        return false;
+    }
+    switch (slot.type) {
+    case TMemberType::Bool: {
+        bool expected = false;
+        if (!ParseBool(value, expected)) {
+            why = value + " is no bool";
+            return false;
+        }
+        const bool actual = *static_cast<bool*>(slot.value);
+        why = path + " is " + (actual ? "1" : "0");
+        return actual == expected;
+    }
+    case TMemberType::Int: {
+        int expected = 0;
+        if (!ParseInt(value, expected)) {
+            why = value + " is no int";
+            return false;
+        }
+        const int actual = *static_cast<int*>(slot.value);
+        why = path + " is " + std::to_string(actual);
+        return actual == expected;
+    }
+    case TMemberType::Float: {
+        const float actual = *static_cast<float*>(slot.value);
+        why = path + " is " + std::to_string(actual);
+        return std::to_string(actual) == std::to_string(std::stof(value));
+    }
+    }
+    return false;
+}
+
+bool WalkFixture::SetMember(const std::string& path, const std::string& value, std::string& why)
+{
+    const TMemberSlot slot = FindSceneMember(path);
+    if (slot.value == nullptr) {
+        why = "no member " + path;
+        return false;
+    }
+    bool b = false;
+    int i = 0;
+    switch (slot.type) {
+    case TMemberType::Bool:
+        if (!ParseBool(value, b))
+            break;
+        *static_cast<bool*>(slot.value) = b;
+        return true;
+    case TMemberType::Int:
+        if (!ParseInt(value, i))
+            break;
+        *static_cast<int*>(slot.value) = i;
+        return true;
+    case TMemberType::Float:
+        *static_cast<float*>(slot.value) = std::stof(value);
+        return true;
+    }
+    why = value + " is no value of " + path;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Given lines
+
+::testing::AssertionResult WalkFixture::ApplyGivenBeforeEnter(const WalkSegment& segment)
+{
+    for (const WalkLine& given : segment.given) {
+        const Context at{&segment, given.line};
+        const std::vector<std::string>& w = given.words;
+        if (w[0] == "chrono") {
+            m_app->m_bSSPresent = true;
+        } else if (w.size() == 3 && w[1] == "=") {
+            std::string why;
+            if (!SetMember(w[0], w[2], why))
+                return Fail(at, why);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::ApplyGivenState(const WalkSegment& segment)
+{
+    for (const WalkLine& given : segment.given) {
+        const std::vector<std::string>& w = given.words;
+        if (w[0] != "state")
+            continue;
+        const Context at{&segment, given.line};
+        TScene* scene = SceneOfState(GetStateOfSceneName(w[1]));
+        if (scene == nullptr)
+            return Fail(at, "no built scene " + w[1]);
+        // Saved as a real save would be, the attributes set in the scene's
+        // element, the text loaded.
+        const std::string path = m_home.String() + "/given_state.xml";
+        (void)m_app->Save(path.c_str());
+        TiXmlElement* root = GameApp::GetSaveRoot();
+        TiXmlElement* outer = root != nullptr ? root->FirstChildElement(scene->Info().element) : nullptr;
+        if (outer == nullptr) {
+            outer = new TiXmlElement(scene->Info().element);
+            root->LinkEndChild(outer);
+        }
+        TiXmlElement* inner = outer->FirstChildElement(scene->Info().innerElement);
+        if (inner == nullptr) {
+            inner = new TiXmlElement(scene->Info().innerElement);
+            outer->LinkEndChild(inner);
+            inner->SetAttribute("version", "1");
+        }
+        for (size_t i = 2; i < w.size(); ++i) {
+            const size_t equals = w[i].find('=');
+            const std::string name = w[i].substr(0, equals);
+            const std::string value = w[i].substr(equals + 1);
+            TiXmlElement* target = inner;
+            if (name == "m_iCurState") {
+                target = inner->FirstChildElement("HiddenObjectGame");
+                if (target == nullptr) {
+                    target = new TiXmlElement("HiddenObjectGame");
+                    inner->LinkEndChild(target);
+                }
+            }
+            target->SetAttribute(name, value);
+        }
+        TiXmlPrinter printer;
+        m_app->m_SaveDocument.Accept(&printer);
+        if (!m_app->LoadFromText(std::string(printer.CStr())))
+            return Fail(at, "the save with the given state does not load");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::ApplyGivenItems(const WalkSegment& segment)
+{
+    for (const WalkLine& given : segment.given) {
+        if (given.words[0] == "item")
+            m_app->m_Inventory.AddItem(hxGetItemName(given.words[1]), given.words[1], 0, false, false);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::CheckGiven(const WalkSegment& segment)
+{
+    for (const WalkLine& given : segment.given) {
+        const Context at{&segment, given.line};
+        const std::vector<std::string>& w = given.words;
+        std::string why;
+        if (w[0] == "chrono") {
+            if (!m_app->m_bSSPresent)
+                return Fail(at, "the chronometer is not owned");
+        } else if (w[0] == "item") {
+            if (!m_app->m_Inventory.HasItem(w[1]))
+                return Fail(at, "no item " + w[1]);
+        } else if (w[0] == "segment") {
+            if (m_Played.count(w[1]) == 0)
+                return Fail(at, "segment " + w[1] + " was not played before");
+        } else if (w[0] == "state") {
+            TScene* scene = SceneOfState(GetStateOfSceneName(w[1]));
+            if (scene == nullptr)
+                return Fail(at, "no built scene " + w[1]);
+            TiXmlElement scratch("Scratch");
+            scene->WriteState(&scratch);
+            TiXmlElement* inner = scratch.FirstChildElement(scene->Info().innerElement);
+            for (size_t i = 2; i < w.size() && inner != nullptr; ++i) {
+                const size_t equals = w[i].find('=');
+                const std::string name = w[i].substr(0, equals);
+                const std::string value = w[i].substr(equals + 1);
+                const TiXmlElement* holder =
+                    name == "m_iCurState" ? inner->FirstChildElement("HiddenObjectGame") : inner;
+                const char* actual = holder != nullptr ? holder->Attribute(name.c_str()) : nullptr;
+                if (actual == nullptr || value != actual)
+                    return Fail(at, w[1] + " " + name + " is " + (actual != nullptr ? actual : "missing"));
+            }
+        } else if (w.size() == 3 && !MemberEquals(w[0], w[2], why)) {
+            return Fail(at, why);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// Modes
+
+::testing::AssertionResult WalkFixture::PlayIsolated(const std::string& name)
+{
+    WalkSegment segment;
+    if (::testing::AssertionResult loaded = Load(name, segment); !loaded)
+        return loaded;
+    if (!m_bStarted) {
+        StartWalk(m_Options);
+        if (HasFatalFailure())
+            return ::testing::AssertionFailure() << "start-up failed";
+    }
+    for (const WalkLine& given : segment.given) {
+        if (given.words[0] == "segment") {
+            if (::testing::AssertionResult earlier = PlayIsolated(given.words[1]); !earlier)
+                return earlier;
+        }
+    }
+    if (::testing::AssertionResult applied = ApplyGivenBeforeEnter(segment); !applied)
+        return applied;
+    if (GameApp::GetState() != segment.enterState) {
+        m_app->SetState(segment.enterState, false);
+        if (GameApp::GetState() != segment.enterState)
+            return Fail({&segment, 0}, "state " + std::to_string(segment.enterState) + " was not entered");
+    }
+    if (::testing::AssertionResult applied = ApplyGivenState(segment); !applied)
+        return applied;
+    if (::testing::AssertionResult applied = ApplyGivenItems(segment); !applied)
+        return applied;
+    Step(1);
+    if (::testing::AssertionResult ran = RunSteps(segment); !ran)
+        return ran;
+    m_Played.insert(name);
+    return CheckSounds();
+}
+
+::testing::AssertionResult WalkFixture::PlayChain(const std::vector<std::string>& names)
+{
+    if (!m_bStarted) {
+        StartWalk(m_Options);
+        if (HasFatalFailure())
+            return ::testing::AssertionFailure() << "start-up failed";
+    }
+    std::string previous = "the start";
+    for (const std::string& name : names) {
+        WalkSegment segment;
+        if (::testing::AssertionResult loaded = Load(name, segment); !loaded)
+            return loaded;
+        const Context at{&segment, 0};
+        if (GameApp::GetState() != segment.enterState && !m_Played.empty()) {
+            if (::testing::AssertionResult travelled = TravelTo(at, segment.enterState); !travelled)
+                return ::testing::AssertionFailure()
+                       << "from " << previous << " to " << name << ": " << travelled.message();
+        } else if (GameApp::GetState() != segment.enterState) {
+            m_app->SetState(segment.enterState, false);
+        }
+        if (GameApp::GetState() != segment.enterState)
+            return Fail(at, "not in state " + std::to_string(segment.enterState) + " after " + previous);
+        if (::testing::AssertionResult checked = CheckGiven(segment); !checked)
+            return checked;
+        if (::testing::AssertionResult ran = RunSteps(segment); !ran)
+            return ran;
+        m_Played.insert(name);
+        previous = name;
+    }
+    return CheckSounds();
+}
+
+::testing::AssertionResult WalkFixture::CheckSounds()
+{
+    for (const std::string& name : m_pSounds->Played()) {
+        const auto rows = SoundEffectRows();
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const TSoundEffectRow& r) { return r.id == name; });
+        if (row == rows.end())
+            return ::testing::AssertionFailure() << "sound " << name << " is not in the sound-effect table";
+        if (Glim::GroupFileStore::FindEntry("sounds\\" + std::string(row->path)) < 0)
+            return ::testing::AssertionFailure() << "sound " << name << ": no file sounds\\" << row->path;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+::testing::AssertionResult WalkFixture::RunSteps(const WalkSegment& segment)
+{
+    for (const WalkLine& step : segment.steps) {
+        if (::testing::AssertionResult done = RunStep({&segment, step.line}, step.words); !done)
+            return done;
+        Step(1);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::ClickWidget(const Context& at, const std::string& name)
+{
+    int x = 0;
+    int y = 0;
+    if (::testing::AssertionResult found = CentreOf(name, x, y); !found)
+        return Fail(at, found.message());
+    ClickAt(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::WaitUntil(const Context& at, const std::function<bool()>& done,
+                                                  const std::string& what)
+{
+    const int frames = static_cast<int>(m_fWaitLimit * 100.0);
+    for (int i = 0; i < frames; ++i) {
+        if (done())
+            return ::testing::AssertionSuccess();
+        Step(1);
+    }
+    if (done())
+        return ::testing::AssertionSuccess();
+    return Fail(at, "timed out waiting for " + what);
+}
+
+std::string WalkFixture::TrailerSkipWidget()
+{
+    for (const char* candidate : {"TrailerSkip", "TrailerSkipBtn"}) {
+        if (hxWidget* widget = Find(candidate); widget != nullptr && Visible(widget)) {
+            std::string callback;
+            widget->GetProperty("OnClickCallback", callback);
+            if (callback.rfind("TrailerSkipBtn", 0) == 0)
+                return candidate;
+        }
+    }
+    return {};
+}
+
+::testing::AssertionResult WalkFixture::TravelTo(const Context& at, int state)
+{
+    TScene* target = SceneOfState(state);
+    int mainState = state;
+    if (target != nullptr && target->IsSubScreen())
+        mainState = target->Info().parent;
+    if (GameApp::GetState() != mainState) {
+        if (::testing::AssertionResult clicked = ClickWidget(at, kMapButton); !clicked)
+            return clicked;
+        Step(40);
+        char name[32];
+        std::snprintf(name, sizeof name, "MAP_Target_Screen_%02d", GetMapSceneOfState(mainState));
+        for (const char* floor : {"MAP_floor1_button", "MAP_floor2_button", "MAP_floorB_button"}) {
+            int x = 0;
+            int y = 0;
+            if (CentreOf(name, x, y))
+                break;
+            if (CentreOf(floor, x, y)) {
+                ClickAt(x, y);
+                Step(40);
+            }
+        }
+        if (::testing::AssertionResult clicked = ClickWidget(at, name); !clicked)
+            return clicked;
+        if (::testing::AssertionResult waited =
+                WaitUntil(at, [&] { return GameApp::GetState() == mainState; }, "state " + std::to_string(mainState));
+            !waited)
+            return waited;
+        Step(10);
+    }
+    if (mainState != state) {
+        TScene* parent = SceneOfState(mainState);
+        const char* exit = parent != nullptr ? parent->ExitWidgetTo(state) : nullptr;
+        if (exit == nullptr)
+            return Fail(at, "no way from state " + std::to_string(mainState) + " into " + std::to_string(state));
+        if (::testing::AssertionResult clicked = ClickWidget(at, exit); !clicked)
+            return clicked;
+        return WaitUntil(at, [&] { return GameApp::GetState() == state; }, "state " + std::to_string(state));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::RunStep(const Context& at, const std::vector<std::string>& w)
+{
+    const std::string& k = w[0];
+    std::string why;
+    if (k == "click")
+        return ClickWidget(at, w[1]);
+    if (k == "click-target") {
+        THiddenObjectGame* scene = m_app->GetCurrentScreen() != nullptr ? m_app->GetCurrentScreen()->GetHiddenObjectGame() : nullptr;
+        const bool listed = scene != nullptr && std::any_of(scene->m_TargetObjects.begin(), scene->m_TargetObjects.end(),
+                                                            [&](const t_target_object& t) { return t.widgetName == w[1]; });
+        return listed ? ClickWidget(at, w[1]) : ::testing::AssertionSuccess();
+    }
+    if (k == "carry") {
+        if (::testing::AssertionResult first = ClickWidget(at, w[1]); !first)
+            return first;
+        Step(1);
+        return ClickWidget(at, w[3]);
+    }
+    if (k == "use") {
+        // The bar scrolled until the item shows.
+        int x = 0;
+        int y = 0;
+        for (int turn = 0; turn < 20 && !CentreOf(w[1], x, y); ++turn) {
+            const char* arrow = turn < 10 ? "GAMEMENU_LArrow" : "GAMEMENU_RArrow";
+            if (CentreOf(arrow, x, y))
+                ClickAt(x, y);
+            Step(30);
+        }
+        if (::testing::AssertionResult item = ClickWidget(at, w[1]); !item)
+            return item;
+        Step(1);
+        return ClickWidget(at, w[3]);
+    }
+    if (k == "chrono") {
+        if (::testing::AssertionResult button = ClickWidget(at, kChronoButton); !button)
+            return button;
+        Step(1);
+        return ClickWidget(at, w[2]);
+    }
+    if (k == "close-zoom") {
+        for (TZoomScreenFrame* frame : {m_app->m_pMiniZoomFrame.get(), m_app->m_pZoomFrame.get()}) {
+            if (frame->IsCloseEnabled() && Visible(frame->m_sCloseButton.c_str()))
+                return ClickWidget(at, frame->m_sCloseButton);
+        }
+        return Fail(at, "no close-up is open");
+    }
+    if (k == "travel") {
+        return TravelTo(at, std::stoi(w[1]));
+    }
+    if (k == "find-all") {
+        THiddenObjectGame* scene = m_app->GetCurrentScreen() != nullptr ? m_app->GetCurrentScreen()->GetHiddenObjectGame() : nullptr;
+        if (scene == nullptr)
+            return Fail(at, "no scene");
+        for (size_t e = 0; e < scene->m_HiddenObjects.size(); ++e) {
+            for (int i = 0; i < scene->m_HiddenObjects[e].count && i < t_hidden_object::kMaxInstances; ++i) {
+                const t_hidden_object::Instance instance = scene->m_HiddenObjects[e].instances[i];
+                if (!instance.bAccesible || !instance.bVisible || instance.bFound)
+                    continue;
+                if (::testing::AssertionResult clicked = ClickWidget(at, instance.widget); !clicked)
+                    return clicked;
+                if (::testing::AssertionResult waited =
+                        WaitUntil(at, [&] { return !scene->IsFoundAnimationPending(); }, "the fly-out");
+                    !waited)
+                    return waited;
+                if (e >= scene->m_HiddenObjects.size())
+                    break;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (k == "skip-trailer") {
+        const std::string skip = TrailerSkipWidget();
+        if (skip.empty())
+            return Fail(at, "no trailer skip button shows");
+        return ClickWidget(at, skip);
+    }
+    if (k == "wait") {
+        if (w[1] == "hint")
+            return WaitUntil(at, [&] { return m_app->m_HintManager.IsHintCharged(); }, "the hint");
+        if (w[1] == "anim")
+            return WaitUntil(at, [&] { return !Playing(w[2]); }, "the end of " + w[2]);
+        if (w[1] == "state") {
+            const int state = std::stoi(w[2]);
+            return WaitUntil(at, [&] { return GameApp::GetState() == state; }, "state " + w[2]);
+        }
+        if (w.size() == 3 && w[2] == "s") {
+            AdvanceGameTime(std::stoi(w[1]));
+            return ::testing::AssertionSuccess();
+        }
+        if (FindSceneMember(w[1]).value == nullptr)
+            return Fail(at, "no member " + w[1]);
+        return WaitUntil(at, [&] { return MemberEquals(w[1], w[3], why); }, w[1] + " == " + w[3]);
+    }
+    if (k == "expect") {
+        if (w[1] == "chrono")
+            return m_app->m_bSSPresent ? ::testing::AssertionSuccess() : Fail(at, "the chronometer is not owned");
+        if (w[1] == "state")
+            return GameApp::GetState() == std::stoi(w[2]) ? ::testing::AssertionSuccess()
+                                                         : Fail(at, "expected state " + w[2]);
+        if (w[1] == "item") {
+            const bool absent = w.size() == 4;
+            return m_app->m_Inventory.HasItem(w[2]) != absent
+                       ? ::testing::AssertionSuccess()
+                       : Fail(at, "item " + w[2] + (absent ? " is held" : " is not held"));
+        }
+        return MemberEquals(w[1], w[3], why) ? ::testing::AssertionSuccess() : Fail(at, why);
+    }
+    return Fail(at, "unknown step " + k);
+}
+
+} // namespace SceneTest

@@ -1,0 +1,87 @@
+#pragma once
+
+// The walkthrough runner: a fixture over the scene harness that plays
+// segment scripts (tests/scenes/walkthrough/README.md) on the real scene
+// classes and the whole demo data, generated once per test binary
+// (DemoDataCache.h). A segment plays alone (isolation: its `given` lines
+// applied, its state entered) or in story order (chain: from a new ordinary
+// profile, travelling between segments, `given` lines only checked).
+// Frames are not drawn. A failure names the segment, the line and the
+// state; after a segment every sound played must be in the sound-effect
+// table with its file in the data.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DemoDataCache.h"
+#include "WalkthroughScript.h"
+#include "gameplay/SceneHarness.h"
+
+namespace SceneTest {
+
+struct WalkOptions {
+    uint32_t seed = 1;
+    int width = 1024;
+    // Not empty: the run is recorded into this file ("-record -demofile=").
+    std::string recordFile = {};
+};
+
+class WalkFixture : public SceneFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Start-up over the laid demo data with the built scene classes (and
+    // whatever the test registered in RegisterClasses), player "Bob"; no
+    // state entered.
+    void StartWalk(const WalkOptions& options = {});
+    // The classes registered before the application builds its scenes.
+    virtual void RegisterClasses();
+
+    // Segment loading: from the walkthrough folder, unless the test put a
+    // text under the name into m_Scripts.
+    ::testing::AssertionResult Load(const std::string& name, WalkSegment& segment);
+    // One segment alone: `given segment` first, members and chrono before
+    // the enter, the enter with its `given state`, items, then the steps.
+    ::testing::AssertionResult PlayIsolated(const std::string& name);
+    // The segments in order from where the game is; between segments a
+    // travel to the next one's state when it is not current.
+    ::testing::AssertionResult PlayChain(const std::vector<std::string>& names);
+    // Every sound played so far is in the table with its file in the data.
+    ::testing::AssertionResult CheckSounds();
+
+    std::map<std::string, std::string> m_Scripts;
+    std::set<std::string> m_Played;
+    WalkOptions m_Options;
+    // The wait limit in game seconds.
+    double m_fWaitLimit = 120.0;
+
+private:
+    struct Context {
+        const WalkSegment* segment;
+        int line;
+    };
+    ::testing::AssertionResult Fail(const Context& at, const std::string& why);
+    ::testing::AssertionResult ApplyGivenBeforeEnter(const WalkSegment& segment);
+    ::testing::AssertionResult ApplyGivenState(const WalkSegment& segment);
+    ::testing::AssertionResult ApplyGivenItems(const WalkSegment& segment);
+    ::testing::AssertionResult CheckGiven(const WalkSegment& segment);
+    ::testing::AssertionResult RunSteps(const WalkSegment& segment);
+    ::testing::AssertionResult RunStep(const Context& at, const std::vector<std::string>& w);
+    ::testing::AssertionResult TravelTo(const Context& at, int state);
+    ::testing::AssertionResult WaitUntil(const Context& at, const std::function<bool()>& done, const std::string& what);
+    ::testing::AssertionResult ClickWidget(const Context& at, const std::string& name);
+    // "Scene.member" compared with a value text of its type; `why` set when
+    // the member is missing or the text is no value of its type.
+    bool MemberEquals(const std::string& path, const std::string& value, std::string& why);
+    bool SetMember(const std::string& path, const std::string& value, std::string& why);
+    // The widget name of the running trailer's skip button; "" when none.
+    std::string TrailerSkipWidget();
+    bool m_bStarted = false;
+};
+
+} // namespace SceneTest
