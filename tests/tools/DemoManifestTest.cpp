@@ -47,6 +47,34 @@ TEST(DemoManifest, WidgetLinesFillTheLayoutAndNameTheirPictures)
     EXPECT_EQ(manifest.images[2].path, "screen\\MainMenu\\box_off.png");
 }
 
+// The layout line's properties reach every widget of that layout which does
+// not set them itself, and no widget of another layout.
+TEST(DemoManifest, LayoutPropertiesGoToEachWidgetThatDoesNotSetThem)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifestText("layout screen\\hud\\layout.xml zOrder=100 Layer=12\n"
+                                  "widget Bitmap bar 0 640 1024 128\n"
+                                  "widget Bitmap button 10 650 80 30 zOrder=110\n"
+                                  "layout screen\\scene\\layout.xml\n"
+                                  "widget Bitmap back 0 0 1024 768\n",
+                                  "hud.txt", manifest, error))
+        << error;
+    ASSERT_EQ(manifest.layouts.size(), 2u);
+    auto value = [](const DemoData::WidgetSpec& widget, const std::string& name) {
+        for (const auto& [property, text] : widget.properties)
+            if (property == name)
+                return text;
+        return std::string("(none)");
+    };
+    const auto& hud = manifest.layouts[0].widgets;
+    EXPECT_EQ(value(hud[0], "zOrder"), "100");
+    EXPECT_EQ(value(hud[0], "Layer"), "12");
+    EXPECT_EQ(value(hud[1], "zOrder"), "110");
+    EXPECT_EQ(value(hud[1], "Layer"), "12");
+    EXPECT_EQ(value(manifest.layouts[1].widgets[0], "zOrder"), "(none)");
+}
+
 TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
 {
     Manifest manifest;
@@ -94,6 +122,8 @@ TEST_P(DemoManifestBadLine, IsRefusedWithItsPlace)
 
 INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                          ::testing::Values(BadLine{"widget Bitmap a", "outside a layout"},
+                                           BadLine{"layout a.xml zOrder", "without '='"},
+                                           BadLine{"layout a.xml parent=b", "naming the parent"},
                                            BadLine{"track a b float 0 1", "outside an animation"},
                                            BadLine{"animation a.xml 1", "frames"},
                                            BadLine{"image a.png 0 10", "1 to 4096"},
