@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "SceneHarness.h"
-#include "demo-data/DemoGenerator.h"
+#include "support/DemoDataCache.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxHelpers.h"
@@ -20,24 +20,6 @@ namespace {
 
 using GameTest::WidgetBox;
 
-const DemoData::Manifest& InventoryManifest()
-{
-    static const DemoData::Manifest manifest = [] {
-        DemoData::Manifest parsed;
-        std::string error;
-        // The labels' font comes with the program's files.
-        for (const char* name : {"program.txt", "inventory.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-            std::ifstream file(path, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            EXPECT_TRUE(DemoData::ParseManifestText(text.str(), path, parsed, error)) << error;
-        }
-        return parsed;
-    }();
-    return manifest;
-}
-
 // Twelve plain items the template holds besides the demo ones.
 std::string Plain(int i)
 {
@@ -49,8 +31,8 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        const DemoData::GenerateResult made = DemoData::Generate(InventoryManifest(), m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        // The labels' font comes with the program's files.
+        ASSERT_TRUE(TestSupport::LayDemoData(m_program.String(), {"program.txt", "inventory.txt"}, false));
         // The template, widened by twelve plain items.
         std::ifstream file(m_program.String() + "/screen/inventory/layout.xml", std::ios::binary);
         std::stringstream text;
