@@ -51,10 +51,11 @@ public:
 
     // The file held something a rewrite would lose: it was refused for its
     // size, a line that is neither blank, a section nor a key of a section
-    // was ignored, a key was given twice in one section, or the last line
-    // was cut short (no line end). The first Save keeps such a file read
-    // from disk aside, byte for byte, as its name + ".bad" before it writes
-    // over it.
+    // was ignored, a key was given twice in one section, a key of a UTF-16
+    // file has blanks the 8-bit rewrite would clean, or the last line was
+    // cut short (no line end). The first Save keeps such a file read from
+    // disk aside, byte for byte, as its name + ".bad" before it writes over
+    // it.
     bool IsDamaged() const { return m_bDamaged; }
 
     // The value, or the default when the section or the key is missing.
