@@ -9,6 +9,9 @@
 
 #include "audio/SoundEffectTable.h"
 #include "engine/hxLocalization.h"
+#include "game/Difficulty.h"
+#include "game/Menu.h"
+#include "game/Options.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
 #include "gameplay/Inventory.h"
@@ -100,6 +103,10 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     // Whether a sound device opened is the machine's, not the game's: the
     // test backends never have one.
     m_app->GetMenu()->m_bSoundTestDone = true;
+    // The player has chosen the difficulty as a new game's dialog offers it
+    // (its OK writes the options into the profile, where a load reads them).
+    m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
+    (void)Game::WriteProfileKey("Difficulty", std::to_string(TDifficulty::kDefaultOptions));
     m_bStarted = true;
 }
 
