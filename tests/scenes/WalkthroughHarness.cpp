@@ -96,6 +96,8 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     }
     ASSERT_NE(m_app, nullptr);
     m_app->m_bDraw = false;
+    // The composite items, as the program's start builds them.
+    m_app->BuildComplexItems();
     // The menu's preload runs on a thread in real time; the runner's menu
     // comes up as on its second entry.
     m_app->GetMenu()->StopPreload();
