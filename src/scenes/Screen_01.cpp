@@ -341,8 +341,9 @@ void TScreen_01::AskTutorial()
         OnTutorialNo(nullptr);
         return;
     }
-    App().m_DlgTutorialYesNo.Show(Msg("Main game elements will be shown to you."), hxMakeFunctor(this, &T::OnTutorialYes),
-                                  hxMakeFunctor(this, &T::OnTutorialNo), hxMakeFunctor(this, &T::OnTutorialSkipBasics));
+    App().m_DlgTutorialYesNo.Show(Msg("Main game elements will be shown to you."),
+                                  hxMakeFunctor(this, &T::OnTutorialYes), hxMakeFunctor(this, &T::OnTutorialNo),
+                                  hxMakeFunctor(this, &T::OnTutorialSkipBasics));
 }
 
 void TScreen_01::OnTutorialYes(hxWidgetEvent*)

@@ -197,6 +197,15 @@ TEST_P(PlatformIntro, EndsAlikeSkippedOrPlayedOutAndTheAnswerDecidesTheTutorial)
     EXPECT_EQ(m_app->m_TutorialWindow.m_bDisabled, !c.tutorialStarted);
 }
 
+constexpr int kOffered = TDifficulty::kDefaultOptions;
+INSTANTIATE_TEST_SUITE_P(Answers, PlatformIntro,
+                         ::testing::Values(IntroCase{"skipped_yes", true, kOffered, "TYN_Yes", true},
+                                           IntroCase{"played_no", false, kOffered, "TYN_No", false},
+                                           IntroCase{"skipped_basics", true, kOffered, "TYN_Spec", true},
+                                           IntroCase{"played_not_offered", false, kNoTutorial, nullptr, false},
+                                           IntroCase{"skipped_not_offered", true, kNoTutorial, nullptr, false}),
+                         [](const ::testing::TestParamInfo<IntroCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Platform, SkippingTheBasicsMarksThemDoneAndShowsNoStep)
 {
     Enter();
@@ -211,15 +220,6 @@ TEST_F(Platform, SkippingTheBasicsMarksThemDoneAndShowsNoStep)
     Play("wait 1 s\nclick INTRO2_skip\nclick TYN_Yes\n");
     EXPECT_EQ(m_app->m_iCurrentTutorialStep, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Answers, PlatformIntro,
-                         ::testing::Values(IntroCase{"skipped_yes", true, TDifficulty::kDefaultOptions, "TYN_Yes", true},
-                                           IntroCase{"played_no", false, TDifficulty::kDefaultOptions, "TYN_No", false},
-                                           IntroCase{"skipped_basics", true, TDifficulty::kDefaultOptions, "TYN_Spec",
-                                                     true},
-                                           IntroCase{"played_not_offered", false, kNoTutorial, nullptr, false},
-                                           IntroCase{"skipped_not_offered", true, kNoTutorial, nullptr, false}),
-                         [](const ::testing::TestParamInfo<IntroCase>& info) { return std::string(info.param.name); });
 
 // A question left open when the player leaves to the menu: the save holds
 // the intro as played and no answer; the next fade-in asks again.
