@@ -1,6 +1,7 @@
 // The inventory on the scene harness: the bar, its update, the flights, the
 // composite items and the save element, over the demo data's inventory
-// files (item template, HUD panel, the composite "inventory_box").
+// files (item template, HUD panel) and a composite "inventory_box" of three
+// stages of the test's own (use, click, take).
 
 #include <cmath>
 #include <fstream>
@@ -20,6 +21,30 @@ namespace {
 
 using GameTest::WidgetBox;
 
+// Every kind of stage in one composite: use the key on the lock (zone 1),
+// lift the lid (zone 2), take the lock mechanism out (zone 3).
+constexpr const char* kThreeStageBox = R"(
+layout screen\Inventory_Complex\inventory_box\layout.xml
+widget Bitmap complex_box_back 262 134 500 400 IgnoreMouseClicks=1
+widget Bitmap complex_box_close 712 144 40 40 OnClickCallback=INVCOMPLEX_CLOSE
+widget Bitmap complex_zone1_use_inventory_key 400 300 80 80 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
+widget TextLabel complex_zone1_text_click 300 480 420 30 "Text=It is locked." Visible=0 IgnoreMouseClicks=1
+widget Bitmap complex_zone1_sound_click_SE_CLICK_FAIL 0 0 1 1 Visible=0 IgnoreMouseClicks=1
+widget Bitmap complex_zone2_click_lid 500 200 160 80 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
+widget Bitmap complex_zone3_take_inventory_lock_mechanism 520 320 100 50 Visible=0 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
+animation screen\Inventory_Complex\inventory_box\complex_open.xml 8
+track complex_box_back AnimColor color 0x00FFFFFF 0xFFFFFFFF
+animation screen\Inventory_Complex\inventory_box\complex_loop.xml 30
+track complex_box_back AnimScale float 1.0 1.0
+animation screen\Inventory_Complex\inventory_box\complex_close.xml 8
+track complex_box_back AnimColor color 0xFFFFFFFF 0x00FFFFFF
+animation screen\Inventory_Complex\inventory_box\complex_zone1_use.xml 10
+track complex_zone1_use_inventory_key Visible int 1 0
+animation screen\Inventory_Complex\inventory_box\complex_zone2_click.xml 10
+track complex_zone2_click_lid Visible int 1 0
+track complex_zone3_take_inventory_lock_mechanism Visible int 0 1
+)";
+
 const DemoData::Manifest& InventoryManifest()
 {
     static const DemoData::Manifest manifest = [] {
@@ -33,6 +58,7 @@ const DemoData::Manifest& InventoryManifest()
             text << file.rdbuf();
             EXPECT_TRUE(DemoData::ParseManifestText(text.str(), path, parsed, error)) << error;
         }
+        EXPECT_TRUE(DemoData::ParseManifestText(kThreeStageBox, "InventoryTest", parsed, error)) << error;
         return parsed;
     }();
     return manifest;
