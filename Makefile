@@ -23,8 +23,10 @@ bench: deps
 # Every target runs on its seeds for FUZZ_SECONDS within 1 GiB and 10 s an
 # input; a crash, leak, time-out or running out of memory fails the run (the
 # input is kept under build/fuzz/artifacts/), after every target has had its
-# turn.
+# turn. Leaks inside libraries we only call are suppressed by name
+# (tests/fuzz/lsan.supp).
 FUZZ_FLAGS := -rss_limit_mb=1024 -timeout=10
+FUZZ_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp:print_suppressions=0
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
@@ -34,7 +36,7 @@ fuzz: deps
 	  name=$$(basename $$f | sed 's/^fuzz_//'); \
 	  mkdir -p build/fuzz/corpus/$$name; \
 	  echo "== fuzz $$name for $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) -print_final_stats=1 \
+	  $(FUZZ_ENV) $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) -print_final_stats=1 \
 	    -artifact_prefix=build/fuzz/artifacts/$$name- \
 	    build/fuzz/corpus/$$name tests/fuzz/corpus/$$name || failed="$$failed $$name"; \
 	done; \

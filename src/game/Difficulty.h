@@ -18,6 +18,8 @@ class TDifficulty : public Glim::SliderListener, public Glim::CheckboxListener {
 public:
     static constexpr const char* kLayout = "screen\\Difficulty\\layout.xml";
     static constexpr int kDefaultOptions = 47;
+    // The six option boxes, one bit each.
+    static constexpr int kOptionBits = 0x3F;
     static constexpr float kDefaultHintTime = 40.0f;
     static constexpr float kDefaultSkipTime = 90.0f;
     // Stands for "never recharges"; anything above kNeverAbove shows so.

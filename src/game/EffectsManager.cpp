@@ -8,6 +8,7 @@
 #include "engine/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
+#include "engine/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 
@@ -107,8 +108,15 @@ void TEffectsManager::Load(TEffectsManager* target, TiXmlElement* parent)
         if (animation == nullptr)
             continue;
         const std::string child = ChildName(index);
-        // An effect saved without its animation keeps its present state.
-        if (element->FirstChildElement(child.c_str()) == nullptr)
+        // An effect saved without its animation keeps its present state; so
+        // does one never played (no frame set yet), which loading would
+        // otherwise set to frame -1 and so write back differently.
+        TiXmlElement* saved = element->FirstChildElement(child.c_str());
+        if (saved == nullptr)
+            continue;
+        int frame = -1;
+        hxXmlGetInt(saved, "currentFrame", &frame);
+        if (frame < 0)
             continue;
         animation->LoadState(child.c_str(), element, hxMakeFunctor(target, &TEffectsManager::OnEffectAnimationEnd));
     }

@@ -1,11 +1,17 @@
 // GameApp's save document and the profile keys it owns. A save file is
 // outside input: it is refused before parsing when it is larger than
 // kMaxSaveBytes, and TinyXML never sees a document nested deeper than the
-// storage layer's bound. Main thread.
+// storage layer's bound. A loaded document keeps only what the game can
+// hold, so that whatever it writes back stays within kMaxSaveBytes and reads
+// again. Main thread.
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +21,7 @@
 #include "engine/hxLayoutManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
+#include "game/Options.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 #include "gameplay/HiddenObjectGame.h"
@@ -27,6 +34,27 @@ namespace {
 
 constexpr int kSaveVersion = 18;
 constexpr uint64_t kMaxSaveBytes = 16u * 1024u * 1024u;
+
+// What a save holds: one element of each name under the root, at most
+// kMaxSaveElements of them (the last ones: the game appends what it writes,
+// and its own elements, one a scene and the rebuilt ones, are far fewer),
+// each printed in at most kMaxSaveElementBytes unless every save rebuilds it
+// from lists the load bounds (kRebuiltElements): found tasks up to
+// kMaxFoundTasks, each name up to kMaxTaskNameBytes. A load keeps no more,
+// a save writes no more, and every scene keeps its element within
+// kMaxSaveElementBytes; so what the game writes fits the read bound and
+// loads back whole.
+constexpr size_t kMaxSaveElements = 96;
+constexpr size_t kMaxSaveElementBytes = 128 * 1024;
+constexpr size_t kMaxFoundTasks = 256;
+constexpr size_t kMaxTaskNameBytes = 128;
+constexpr const char* kRebuiltElements[] = {"Cursor", "Inventory", "HintManager", "TutorialWindow",
+                                            "taskObjectsFoundList"};
+static_assert(kSceneCount + std::size(kRebuiltElements) <= kMaxSaveElements);
+// The root's own attributes, the rebuilt elements (a name printed escaped
+// takes up to six bytes a byte) and the line breaks between children.
+constexpr uint64_t kSaveOverheadBytes = 1024u * 1024u;
+static_assert(kMaxSaveElements * (kMaxSaveElementBytes + 2) + kSaveOverheadBytes <= kMaxSaveBytes);
 
 // A float as the standard stream prints it: six significant digits, no
 // trailing zeros (40.0 is "40").
@@ -62,6 +90,84 @@ bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
         return false;
     }
     return Glim::ParseXmlDocument(document, *bytes);
+}
+
+bool IsRebuilt(const std::string& name)
+{
+    return std::find(std::begin(kRebuiltElements), std::end(kRebuiltElements), name) != std::end(kRebuiltElements);
+}
+
+bool IsRootAttribute(std::string_view name, size_t tutorialSteps)
+{
+    for (std::string_view known : {"version", "state", "stateStr", "m_iCurrentGuidePage", "m_iProgressID",
+                                   "m_bSSPresent", "m_bTutorialStarted"})
+        if (name == known)
+            return true;
+    if (!name.starts_with("Tutorial"))
+        return false;
+    const std::string_view digits = name.substr(8);
+    size_t step = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), step);
+    return error == std::errc() && end == digits.data() + digits.size() && step < tutorialSteps &&
+           std::to_string(step) == digits;
+}
+
+// Keeps the last kMaxSaveElements elements of the root; returns how many
+// went.
+size_t TrimSaveElements(TiXmlElement& root)
+{
+    size_t count = 0;
+    for (const TiXmlElement* element = root.FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement())
+        ++count;
+    size_t dropped = 0;
+    for (; count > kMaxSaveElements; --count, ++dropped)
+        root.RemoveChild(root.FirstChildElement());
+    return dropped;
+}
+
+// Drops from a loaded save what no reader takes and a rewrite would carry:
+// every node of the document but its first declaration and its root, the
+// root's attributes the game does not write, its nodes other than elements,
+// a second element of a name (the readers take the first, the writers
+// replace the first), and elements beyond the bounds above. Returns how many
+// nodes and attributes went.
+size_t BoundLoadedSave(TiXmlDocument& document, TiXmlElement& root, size_t tutorialSteps)
+{
+    size_t dropped = 0;
+    bool declaration = false;
+    for (TiXmlNode* node = document.FirstChild(); node != nullptr;) {
+        TiXmlNode* next = node->NextSibling();
+        const bool keep = node == &root || (!declaration && node->ToDeclaration() != nullptr &&
+                                            Glim::PrintedXmlBytes(*node, 0) <= 256);
+        declaration = declaration || (keep && node != &root);
+        if (!keep) {
+            document.RemoveChild(node);
+            ++dropped;
+        }
+        node = next;
+    }
+    for (const TiXmlAttribute* attribute = root.FirstAttribute(); attribute != nullptr;) {
+        const TiXmlAttribute* next = attribute->Next();
+        if (!IsRootAttribute(attribute->NameTStr(), tutorialSteps)) {
+            root.RemoveAttribute(attribute->Name());
+            ++dropped;
+        }
+        attribute = next;
+    }
+    std::set<std::string> names;
+    for (TiXmlNode* node = root.FirstChild(); node != nullptr;) {
+        TiXmlNode* next = node->NextSibling();
+        const TiXmlElement* element = node->ToElement();
+        const bool keep = element != nullptr && names.insert(element->ValueStr()).second &&
+                          (IsRebuilt(element->ValueStr()) || Glim::PrintedXmlBytes(*element, 1) <= kMaxSaveElementBytes);
+        if (!keep) {
+            root.RemoveChild(node);
+            ++dropped;
+        }
+        node = next;
+    }
+    return dropped + TrimSaveElements(root);
 }
 
 } // namespace
@@ -136,7 +242,14 @@ bool GameApp::Save(const char* path)
         tasks->LinkEndChild(task);
     }
 
-    if (path == nullptr || *path == '\0' || !Glim::SaveXmlDocument(m_SaveDocument, path)) {
+    // The oldest elements a load carried give way to those the game wrote.
+    if (const size_t dropped = TrimSaveElements(*root); dropped > 0)
+        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
+                                   " of the oldest elements of the save were dropped to make room\n");
+    // The bounds keep every save within reach of the next load; a document
+    // that still came out larger would replace a save that reads with one
+    // that does not.
+    if (path == nullptr || *path == '\0' || !Glim::SaveXmlDocument(m_SaveDocument, path, kMaxSaveBytes)) {
         Platform::WriteDebugOutput(std::string("GameApp: the save \"") + (path != nullptr ? path : "") +
                                    "\" was not written\n");
         written = false;
@@ -156,9 +269,7 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
 
     // The counters live in the profile and are read whatever the save holds.
     const std::string profile = GetProfilePath();
-    auto readInt = [&profile](const char* key) {
-        return profile.empty() ? 0 : Glim::IniStore::GetInt("Game", key, 0, profile);
-    };
+    auto readInt = [&profile](const char* key) { return Game::ReadProfileInt(profile, key, 0); };
     if (m_pMenu)
         m_pMenu->m_Difficulty.m_iOptions = readInt("Difficulty");
     m_iAchievementFlags = readInt("Data1");
@@ -185,6 +296,9 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
         ResetSaveDocument();
         return false;
     }
+    if (const size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size()); dropped > 0)
+        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
+                                   " nodes and attributes of the save beyond what the game holds were dropped\n");
 
     if (root->Attribute("m_iCurrentGuidePage") != nullptr)
         (void)hxXmlGetInt(root, "m_iCurrentGuidePage", &m_iCurrentGuidePage);
@@ -201,10 +315,11 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
 
     m_TaskObjectsFound.clear();
     if (const TiXmlElement* tasks = root->FirstChildElement("taskObjectsFoundList")) {
-        for (const TiXmlElement* task = tasks->FirstChildElement("task"); task != nullptr;
-             task = task->NextSiblingElement("task")) {
-            if (const char* name = task->Attribute("name"))
-                m_TaskObjectsFound.emplace_back(name);
+        for (const TiXmlElement* task = tasks->FirstChildElement("task");
+             task != nullptr && m_TaskObjectsFound.size() < kMaxFoundTasks; task = task->NextSiblingElement("task")) {
+            const std::string* name = task->Attribute(std::string("name"));
+            if (name != nullptr && name->size() <= kMaxTaskNameBytes)
+                m_TaskObjectsFound.push_back(*name);
         }
     }
 

@@ -29,7 +29,8 @@ void ShowMenuHint(const char* text)
         app->m_HintWindow.ShowText(hxGetMsg("Menu.cpp", text), "0xFFFFFFFF");
 }
 
-// The save's size; nothing when there is no such file.
+// The save's size; nothing when there is no such file. A pipe, socket or
+// device in its place cannot be read and counts as a damaged save.
 std::optional<uint64_t> SaveSize(const std::string& path)
 {
     if (path.empty())
@@ -37,7 +38,7 @@ std::optional<uint64_t> SaveSize(const std::string& path)
     const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(path);
     if (!info || info->isFolder)
         return std::nullopt;
-    return info->size;
+    return info->isSpecial ? kMinSaveBytes : info->size;
 }
 
 } // namespace

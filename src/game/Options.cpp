@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "audio/SoundEngine.h"
 #include "engine/hxAnimationContainer.h"
@@ -120,7 +121,26 @@ float ReadProfileTime(const std::string& profile, const char* key, float fallbac
     if (profile.empty())
         return fallback;
     const float value = Glim::IniStore::GetFloat("Game", key, fallback, profile);
-    return std::isfinite(value) && value >= 0.0f ? value : fallback;
+    if (!std::isfinite(value) || value < 0.0f)
+        return fallback;
+    return std::min(value, TDifficulty::kNever);
+}
+
+int ReadProfileInt(const std::string& profile, const char* key, int fallback)
+{
+    if (profile.empty())
+        return fallback;
+    const int value = Glim::IniStore::GetInt("Game", key, fallback, profile);
+    const std::string_view name = key;
+    for (const TVolumeSlider& slider : kSliders) {
+        if (name == slider.key)
+            return std::clamp(value, 0, 100);
+    }
+    if (name == "Difficulty")
+        return value & TDifficulty::kOptionBits;
+    if (name.starts_with("m_iAchievement"))
+        return std::clamp(value, 0, kMaxProfileCounter);
+    return value;
 }
 
 } // namespace Game
@@ -308,9 +328,7 @@ void TOptions::SyncFullScreenCheckbox()
 void TOptions::ReadProfile()
 {
     const std::string profile = Game::CurrentProfilePath();
-    auto readInt = [&profile](const char* key, int fallback) {
-        return profile.empty() ? fallback : Glim::IniStore::GetInt("Game", key, fallback, profile);
-    };
+    auto readInt = [&profile](const char* key, int fallback) { return Game::ReadProfileInt(profile, key, fallback); };
     for (const TVolumeSlider& entry : kSliders) {
         const float volume = static_cast<float>(readInt(entry.key, entry.defaultPercent)) * 0.01f;
         Glim::SoundEngine::SetUserVolume(entry.category, std::clamp(volume, 0.0f, 1.0f));

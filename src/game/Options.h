@@ -25,8 +25,15 @@ std::string CurrentProfilePath();
 // A time as the profile holds it ("%g": 1e10 reads "1e+10").
 std::string FormatProfileTime(float seconds);
 // A time key of the profile: a value that is missing, not finite or
-// negative reads as `fallback`.
+// negative reads as `fallback`; one beyond "never" (TDifficulty::kNever)
+// reads as never.
 float ReadProfileTime(const std::string& profile, const char* key, float fallback);
+// An integer key of the profile ("" reads `fallback`), brought into its
+// range: a volume 0 to 100, the difficulty's six option bits, an
+// achievement counter 0 to kMaxProfileCounter. Flags and bit words read as
+// they stand.
+inline constexpr int kMaxProfileCounter = 100000;
+int ReadProfileInt(const std::string& profile, const char* key, int fallback);
 
 } // namespace Game
 

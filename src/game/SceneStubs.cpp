@@ -30,6 +30,7 @@ constexpr TStubMemberRow kStubMembers[] = {
     {9, "m_bLeatherGloveUsed", TMemberType::Bool},
     {9, "m_bKeyUsed", TMemberType::Bool},
     {10, "m_bOnceVisited", TMemberType::Bool},
+    {11, "m_bOnceVisited", TMemberType::Bool},
     {12, "m_iLeatherGloveUsed", TMemberType::Int},
     {12, "m_bTrailer1Played", TMemberType::Bool},
     {12, "m_bMapTaken", TMemberType::Bool},

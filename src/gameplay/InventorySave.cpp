@@ -1,6 +1,7 @@
 // The element "Inventory" of the save document. A save is outside input:
 // every attribute is checked before it is used.
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -16,6 +17,11 @@
 using namespace InventoryLocal;
 
 namespace {
+
+// More than the game has items; longer than any of their names. A save
+// holds no more, so that what is written back stays small.
+constexpr size_t kMaxSavedItems = 128;
+constexpr size_t kMaxItemNameBytes = 128;
 
 std::string StageAttribute(size_t index)
 {
@@ -62,10 +68,12 @@ void TInventory::Load()
     hxLayoutSet* itemSet = LayoutSet(kItemLayout);
     // Names restored so far: a save of thousands of items loads in one pass.
     std::unordered_set<std::string> held;
-    for (const TiXmlElement* object = element->FirstChildElement("Object"); object != nullptr;
-         object = object->NextSiblingElement("Object")) {
+    for (const TiXmlElement* object = element->FirstChildElement("Object");
+         object != nullptr && m_Items.size() < kMaxSavedItems; object = object->NextSiblingElement("Object")) {
         const char* widgetName = object->Attribute("inventoryWidgetName");
-        if (widgetName == nullptr || *widgetName == '\0')
+        const char* utf8 = object->Attribute("displayName");
+        if (widgetName == nullptr || *widgetName == '\0' || std::strlen(widgetName) > kMaxItemNameBytes ||
+            (utf8 != nullptr && std::strlen(utf8) > kMaxItemNameBytes))
             continue;
         // A name of a live widget of another layout ("Screen", a HUD widget)
         // would be taken over by the bar: only the template's widgets serve.
@@ -75,7 +83,6 @@ void TInventory::Load()
         }
         if (!held.insert(widgetName).second)
             continue;
-        const char* utf8 = object->Attribute("displayName");
         const std::string displayName = g_Localization.GetString(hxUtf8ToAnsi(utf8 != nullptr ? utf8 : ""));
         int closeInventory = 0;
         (void)hxXmlGetInt(object, "bCloseInventory", &closeInventory);

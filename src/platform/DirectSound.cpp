@@ -24,9 +24,13 @@ void Record(const char* format, auto... values)
     SoundSystem& system = SoundSystem::Get();
     if (!system.RecordsCalls())
         return;
-    char text[160];
-    std::snprintf(text, sizeof text, format, values...);
-    system.RecordCall(text);
+    if constexpr (sizeof...(values) == 0) {
+        system.RecordCall(format);
+    } else {
+        char text[160];
+        std::snprintf(text, sizeof text, format, values...);
+        system.RecordCall(text);
+    }
 }
 
 bool ValidFormat(const WaveFormat& f)

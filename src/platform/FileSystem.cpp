@@ -142,6 +142,8 @@ std::optional<FileInfo> GetFileInfo(std::string_view path)
             info = target;
     }
     result.isFolder = S_ISDIR(info.st_mode);
+    // A link whose target is missing is no special file.
+    result.isSpecial = !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode);
     result.size = static_cast<uint64_t>(info.st_size);
     result.lastWrite = FileTimeFromStat(info);
     result.identity = IdentityFromStat(info);
@@ -192,7 +194,8 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
     if (HasNulByte(path))
         return nullptr;
     std::string native = NativePath(path);
-    int flags = O_CLOEXEC;
+    // Without O_NONBLOCK, opening a pipe waits for its other end.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case OpenMode::Read:
         flags |= O_RDONLY;
@@ -211,10 +214,13 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
     if (descriptor < 0)
         return nullptr;
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(descriptor);
         return nullptr;
     }
+    const int status = fcntl(descriptor, F_GETFL);
+    if (status != -1)
+        (void)fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
     return std::unique_ptr<File>(new File(descriptor));
 }
 
@@ -478,6 +484,46 @@ bool RenameFile(std::string_view from, std::string_view to)
     if (HasNulByte(from) || HasNulByte(to))
         return false;
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool KeepCopy(std::string_view from, std::string_view to)
+{
+    if (HasNulByte(from) || HasNulByte(to))
+        return false;
+    const std::string source = NativePath(from);
+    const std::string target = NativePath(to);
+    struct stat info;
+    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // A second name, made under a temporary name and renamed over the
+    // target, so that a target already there is replaced whole or not at all.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::string temporary = TemporaryNameFor(target);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        if (rename(temporary.c_str(), target.c_str()) == 0)
+            return true;
+        unlink(temporary.c_str());
+        return false;
+    }
+    // File systems without hard links: a copy.
+    std::unique_ptr<File> input = File::Open(from, OpenMode::Read);
+    std::unique_ptr<AtomicFile> output = input ? AtomicFile::Create(to) : nullptr;
+    if (!output)
+        return false;
+    std::vector<uint8_t> buffer(1 << 16);
+    for (uint64_t offset = 0;;) {
+        const size_t got = input->ReadAt(offset, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (!output->Write(buffer.data(), got))
+            return false;
+        offset += got;
+    }
+    return output->Commit();
 }
 
 bool SetLastWriteTime(std::string_view path, FileTime time)

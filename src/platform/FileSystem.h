@@ -60,6 +60,7 @@ struct FileIdentity {
 struct FileInfo {
     bool isFolder = false;
     bool isLink = false;   // the name itself is a symbolic link
+    bool isSpecial = false;   // neither a regular file nor a folder: a pipe, socket or device
     uint64_t size = 0;
     FileTime lastWrite = 0;
     FileIdentity identity;   // of the target, for a link that has one
@@ -94,6 +95,9 @@ enum class OpenMode {
 // and Tell use the file's own position and belong to one thread.
 class File {
 public:
+    // Only a regular file opens (a link to one too); a folder, pipe, socket
+    // or device gives null, and opening one never waits (a pipe without a
+    // writer would block a plain open for ever).
     static std::unique_ptr<File> Open(std::string_view path, OpenMode mode);
     ~File();
 
@@ -166,6 +170,11 @@ bool RemoveFile(std::string_view path);
 bool RemoveFolder(std::string_view path);          // an empty folder
 bool MakeFolder(std::string_view path);            // true when it exists afterwards
 bool RenameFile(std::string_view from, std::string_view to);   // replaces `to`
+// Puts the bytes of the regular file `from` at `to` (replacing it) and leaves
+// `from` as it is: a second name for the same file where the file system
+// allows, else a copy written atomically. False, and `to` untouched, when
+// neither works.
+bool KeepCopy(std::string_view from, std::string_view to);
 bool SetLastWriteTime(std::string_view path, FileTime time);
 
 } // namespace Platform

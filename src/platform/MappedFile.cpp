@@ -15,7 +15,8 @@ std::unique_ptr<MappedFile> MappedFile::Open(std::string_view path)
     std::string native = NativePath(path);
     int descriptor;
     do {
-        descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking: a pipe in the file's place must not stall the open.
+        descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return nullptr;

@@ -33,12 +33,12 @@ namespace {
 
 constexpr const char* kWhite = "0xFFFFFFFF";
 
-GameApp& App()
+} // namespace
+
+GameApp& TScene::App()
 {
     return *GameApp::Get();
 }
-
-} // namespace
 
 TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info), m_Tables(tables)
 {
@@ -176,6 +176,84 @@ const char* TScene::ExitWidgetTo(TGameState state) const
     return nullptr;
 }
 
+bool TScene::IsTarget(std::string_view widget) const
+{
+    return std::any_of(m_TargetObjects.begin(), m_TargetObjects.end(),
+                       [widget](const t_target_object& target) { return target.widgetName == widget; });
+}
+
+void TScene::StopAnimation(const char* file)
+{
+    if (hxAnimationContainer* animation = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(file) : nullptr)
+        animation->Stop();
+}
+
+void TScene::SetLayoutProperty(const char* layout, const char* property, const char* value)
+{
+    const hxLayoutSet* set = g_pLayoutManager != nullptr ? g_pLayoutManager->GetLayoutSet(layout) : nullptr;
+    if (set == nullptr) {
+        Platform::RecordMiss("layout", layout);
+        return;
+    }
+    for (hxWidget* widget : *set)
+        widget->SetProperty(property, value, 0);
+}
+
+void TScene::SetMusic(int track)
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pMusicPlayer && track > 0)
+        (void)app->m_pMusicPlayer->SetTrack(static_cast<uint16_t>(track));
+}
+
+void TScene::SetAmbience(int track)
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pAmbientPlayer && track > 0)
+        app->m_pAmbientPlayer->SetTrack(static_cast<uint16_t>(track));
+}
+
+int TScene::StageOf(TGameState state)
+{
+    TGameScreen* screen = GameApp::Get() != nullptr ? App().GetSceneOfState(state) : nullptr;
+    const THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+    return scene != nullptr ? scene->m_iCurState : 0;
+}
+
+void TScene::AnnounceAchievements(TGameState state)
+{
+    TGameScreen* screen = GameApp::Get() != nullptr ? App().GetSceneOfState(state) : nullptr;
+    THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+    if (scene == nullptr || scene->m_iAchievementBits <= 0)
+        return;
+    App().UnlockAchievements(scene->m_iAchievementBits);
+    scene->m_iAchievementBits = 0;
+}
+
+void TScene::CloseUpEmptied(int k)
+{
+    Frame(k)->PlayTail();
+    RemoveTargetObject("Target_zoom_" + std::to_string(k));
+}
+
+void TScene::PointHintAt(const std::string& widget) const
+{
+    if (hxWidget* found = SceneWidget(widget); found != nullptr && m_pHintManager != nullptr)
+        m_pHintManager->HintAtWidget(found);
+}
+
+void TScene::DragHintTo(const std::string& widget) const
+{
+    if (hxWidget* found = SceneWidget(widget); found != nullptr && m_pHintManager != nullptr)
+        m_pHintManager->HintDragToWidget(found);
+}
+
+void TScene::AddChronoChannel(const char* folder, std::vector<std::string> sounds,
+                              std::unique_ptr<ThxFunctorBase> allFound)
+{
+    const int echoes = static_cast<int>(sounds.size());
+    m_ChronoChannels.emplace_back(folder, echoes, std::move(allFound),
+                                  hxMakeFunctor(this, &TScene::ApplyChronometer), std::move(sounds));
+}
+
 // ---------------------------------------------------------------------------
 // Enter
 
@@ -244,10 +322,10 @@ void TScene::EnterMain()
     OnEntered();
     if (m_Info.steps == TEnterSteps::LoopsAfterLoad)
         StartLoops();
-    if (m_Info.ambience > 0 && app.m_pAmbientPlayer)
-        app.m_pAmbientPlayer->SetTrack(static_cast<uint16_t>(m_Info.ambience));
-    if (m_Info.music > 0 && app.m_pMusicPlayer)
-        (void)app.m_pMusicPlayer->SetTrack(static_cast<uint16_t>(m_Info.music));
+    if (AmbienceAllowed()) {
+        SetAmbience(m_Info.ambience);
+        SetMusic(m_Info.music);
+    }
     StartFadeIn();
     SetTask(m_iCurState == 1 && m_Info.task != nullptr ? m_Info.task : "");
     StartSoundsAndEvents();
@@ -302,6 +380,8 @@ void TScene::AddTableRecords()
                           pickable.particle, true, false);
     for (const TUsableRow& usable : m_Tables.usables)
         AddUsableObject(usable.target, usable.item, true, usable.cursorKind, false, false);
+    for (const TCollectRow& collect : m_Tables.collects)
+        AddCollectObject(collect.widget, collect.flyOut, collect.id, true, false);
     AddEnterRecords();
 }
 
@@ -321,6 +401,13 @@ void TScene::StartSoundsAndEvents()
     for (const char* sound : m_Tables.loopSounds)
         Sound(sound, true);
     m_RandomEvents.Clear();
+    if (AmbienceAllowed())
+        StartRandomEvents();
+}
+
+void TScene::StartRandomEvents()
+{
+    m_RandomEvents.Clear();
     if (!m_Tables.randomEvents.empty()) {
         std::string names[3];
         for (size_t i = 0; i < 3; ++i)
@@ -328,6 +415,12 @@ void TScene::StartSoundsAndEvents()
         m_RandomEvents.AddEvent(names);
     }
     m_RandomEvents.ScheduleAll();
+}
+
+void TScene::StartAmbience()
+{
+    SetAmbience(m_Info.ambience);
+    StartRandomEvents();
 }
 
 void TScene::OnFadeInEnd(hxWidgetEvent*)
@@ -432,6 +525,12 @@ void TScene::TargetClicked(hxWidget* widget)
     for (const BoundClick& click : m_Clicks) {
         if (WidgetMatches(click.widget, name) && HeldMatches(click.held)) {
             click.handler(widget);
+            return;
+        }
+    }
+    for (const TMessageRow& message : m_Tables.messages) {
+        if (WidgetMatches(message.widget, name) && HeldMatches(message.held)) {
+            ShowMessage(message.text);
             return;
         }
     }
@@ -788,9 +887,18 @@ void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
     if (flagsOnly)
         return;
     if (g_pAnimationManager != nullptr) {
-        for (const BoundAnimation& animation : m_Animations)
+        const auto restore = [inner](const BoundAnimation& animation) {
             if (hxAnimationContainer* container = g_pAnimationManager->GetAnimation(animation.file))
                 container->LoadState(animation.element, inner, animation.end ? animation.end() : nullptr);
+        };
+        for (const BoundAnimation& animation : m_Animations) {
+            if (animation.restoreAfter != nullptr)
+                continue;
+            restore(animation);
+            for (const BoundAnimation& later : m_Animations)
+                if (later.restoreAfter != nullptr && std::string_view(later.restoreAfter) == animation.element)
+                    restore(later);
+        }
     }
     AfterLoad();
     if (m_Info.kind == TSceneKind::Puzzle)
@@ -865,7 +973,7 @@ bool TScene::MakeHintSteps()
     if (HintComplexItem())
         return true;
     BeforeHint();
-    if (HintPickableObject())
+    if (m_iChronoChannel < 0 && HintPickableObject())
         return true;
     if (const std::optional<bool> result = HintOpenCloseUp())
         return *result;

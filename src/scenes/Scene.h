@@ -38,6 +38,7 @@
 #include "gameplay/RandomEventList.h"
 #include "gameplay/Trailer.h"
 
+class GameApp;
 class TiXmlElement;
 class TZoomScreenFrame;
 class hxAnimationContainer;
@@ -113,6 +114,23 @@ struct TUsableRow {
     int cursorKind;
 };
 
+// A collectible: the widget the player finds, the widget that flies out,
+// its number in the collection.
+struct TCollectRow {
+    const char* widget;
+    const char* flyOut;
+    int id;
+};
+
+// A target that only speaks: a click on the widget with the held condition
+// of a click row (kAny, kNothing, kSomething or an item's widget name)
+// shows the message, looked up under the scene's source file.
+struct TMessageRow {
+    const char* widget;
+    const char* held;
+    const char* text;  // English key
+};
+
 // A tester item: inventory id and display name key.
 struct TItemRow {
     const char* inventoryId;
@@ -143,6 +161,8 @@ struct TSceneTables {
     std::span<const TExitRow> exits = {};
     std::span<const TPickableRow> pickables = {};
     std::span<const TUsableRow> usables = {};
+    std::span<const TCollectRow> collects = {};
+    std::span<const TMessageRow> messages = {};
     std::span<const TItemRow> testerItems = {};
     std::span<const char* const> loops = {};       // animations started looping
     std::span<const char* const> loopSounds = {};  // effects started looping
@@ -189,12 +209,15 @@ struct TMemberRow {
 };
 
 // A saved animation: its file, its element name, and the end action it is
-// restored with (the one the scene plays it with; none: null).
+// restored with (the one the scene plays it with; none: null). Rows save
+// and restore in table order; a row with `restoreAfter` is restored right
+// after the row of that element name instead.
 template <class T>
 struct TAnimationRow {
     const char* file;
     const char* element;
     void (T::*end)(hxWidgetEvent*) = nullptr;
+    const char* restoreAfter = nullptr;
 };
 
 // A click table row: the first row whose widget matches (a trailing '*'
@@ -313,12 +336,38 @@ public:
                                       bool loop = false);
     static void Sound(const char* name, bool loop = false);
     static void StopSoundEffect(const char* name);
+    // Stops the animation when it is loaded (its end action is dropped);
+    // never loads it.
+    static void StopAnimation(const char* file);
+    // "Visible", "AnimColor", ... on every widget of a loaded layout.
+    static void SetLayoutProperty(const char* layout, const char* property, const char* value);
+    // The music and ambience tracks (counted from 1; 0 does nothing).
+    static void SetMusic(int track);
+    static void SetAmbience(int track);
     // The held widget's name; "" with nothing held.
     std::string Held();
     TZoomScreenFrame* Frame(int k) const;
     TTrailer* Trailer(size_t index) const;
     // The widget of the exit to `state`; null when the scene has none.
     const char* ExitWidgetTo(TGameState state) const;
+    // The widget is one of the scene's click targets now.
+    bool IsTarget(std::string_view widget) const;
+    // The m_iCurState of the scene object of another state (a sub-screen's
+    // progress); 0 when the state has none.
+    static int StageOf(TGameState state);
+    // The achievements the scene of `state` earned and left pending are
+    // announced, then cleared.
+    static void AnnounceAchievements(TGameState state);
+    // The scene's ambience track and its random ambient sounds (cleared,
+    // added, scheduled): what the enter sequence starts when the phase
+    // allows it, and what a scene starts again when its phase comes.
+    void StartAmbience();
+    // The last item of close-up k is gone: the frame's tail, and the main
+    // view's entry "Target_zoom_<k>" is no target any more.
+    void CloseUpEmptied(int k);
+    // The hint particles to the widget's centre; a drag hint on from there.
+    void PointHintAt(const std::string& widget) const;
+    void DragHintTo(const std::string& widget) const;
 
     // The element writer and reader of the save sequence: the inner element
     // under `outer` (the runner writes into a scratch element too).
@@ -334,6 +383,16 @@ public:
     float m_fLeaveTime = 0.0f;       // puzzles: game time of the return, 0 none
 
 protected:
+    static GameApp& App();
+    // A named callback of the scene; the destructor unregisters it.
+    void RegisterCallback(const std::string& name, std::unique_ptr<ThxFunctorBase> functor);
+    // A chronometer channel of `sounds.size()` echoes (sound n - 1 for echo
+    // n) in `folder`; `allFound` runs after the last echo's animations, and
+    // when the channel's end has played the chronometer is applied
+    // (UseChronometer, then the channel closes).
+    void AddChronoChannel(const char* folder, std::vector<std::string> sounds,
+                          std::unique_ptr<ThxFunctorBase> allFound);
+
     // --- Hooks with empty defaults. ---
     // Records beyond the tables (collect and morphing objects, hidden
     // objects), in the enter sequence after the tables' records.
@@ -351,6 +410,9 @@ protected:
     virtual void UpdateScene() {}
     // Restoring steps after a full load's animations.
     virtual void AfterLoad() {}
+    // Whether the enter sequence starts the scene's ambience, music and
+    // random ambient sounds (a phase such as an intro may not allow them).
+    virtual bool AmbienceAllowed() const { return true; }
     virtual void OnZoomChanged(int /*k*/, bool /*open*/) {}
     // Click rows did not match and the widget is no exit or close-up entry.
     virtual void OnOtherTarget(hxWidget* /*clicked*/) {}
@@ -360,7 +422,10 @@ protected:
 
     // Hint pattern hooks: a value is the result (true: the charge used), no
     // value goes on. HintInZoom without a value closes the close-up
-    // (animated) first.
+    // (animated) first. The pattern: an open composite item, BeforeHint,
+    // a pickable (not while an echo search is open), the open close-up,
+    // HintInScene, a composite ready to finish, the ways to work, the
+    // fallback scene.
     virtual void BeforeHint() {}
     virtual std::optional<bool> HintInZoom(int /*k*/) { return std::nullopt; }
     virtual std::optional<bool> HintInScene() { return std::nullopt; }
@@ -398,7 +463,7 @@ protected:
             std::function<std::unique_ptr<ThxFunctorBase>()> end;
             if (row.end != nullptr)
                 end = [self, member = row.end] { return hxMakeFunctor(self, member); };
-            m_Animations.push_back({row.file, row.element, std::move(end)});
+            m_Animations.push_back({row.file, row.element, row.restoreAfter, std::move(end)});
         }
     }
     template <class T, size_t N>
@@ -422,6 +487,7 @@ private:
     struct BoundAnimation {
         const char* file;
         const char* element;
+        const char* restoreAfter;
         std::function<std::unique_ptr<ThxFunctorBase>()> end;
     };
     struct BoundClick {
@@ -436,6 +502,7 @@ private:
     void StartLoops();
     void StartFadeIn();
     void StartSoundsAndEvents();
+    void StartRandomEvents();
     void SetLayoutVisible(const char* layout, bool visible);
     // Base refresh, the scene's table, sparkles off.
     void RefreshAll();
@@ -444,7 +511,6 @@ private:
     static bool WidgetMatches(const char* pattern, const std::string& name);
     void OnFadeInEnd(hxWidgetEvent* event);
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
-    void RegisterCallback(const std::string& name, std::unique_ptr<ThxFunctorBase> functor);
     TGameState ReturnState() const;
 
     TSceneInfo m_Info;

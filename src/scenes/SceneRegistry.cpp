@@ -5,6 +5,7 @@
 
 #include "game/GameScreen.h"
 #include "game/SceneFactory.h"
+#include "scenes/Screen_01.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ std::unique_ptr<TGameScreen> Make()
 //   {23, &Make<TScreen_09>},
 const std::vector<TSceneClassRow>& SceneClasses()
 {
-    static const std::vector<TSceneClassRow> rows = {};
+    static const std::vector<TSceneClassRow> rows = {
+        {9, &Make<TScreen_01>},
+    };
     return rows;
 }
 

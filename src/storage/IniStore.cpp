@@ -199,28 +199,76 @@ const char* Unwritable(const std::string& section, const std::string& key, const
     return nullptr;
 }
 
-std::optional<std::vector<uint8_t>> ReadIniBytes(const std::string& fileName)
+enum class IniRead { Missing, Refused, Read };
+
+struct IniBytes {
+    IniRead result = IniRead::Missing;
+    std::vector<uint8_t> bytes;
+};
+
+// The file's bytes, its size checked against `maxBytes` before anything is
+// read. Through the store when it has the name below its base folder, else
+// from disk; only a regular file counts (Platform::File::Open).
+IniBytes ReadIniBytes(const std::string& fileName, uint64_t maxBytes)
 {
+    IniBytes read;
     if (GroupFileStore::IsInitialised()) {
         const std::string relative = GroupFileStore::RelativeName(fileName);
         if (relative != fileName) {
-            if (auto bytes = GroupFileStore::ReadAll(relative))
-                return bytes;
+            if (GroupFileStore::HandlePtr handle = GroupFileStore::Open(relative)) {
+                const uint32_t size = GroupFileStore::Size(handle.get());
+                if (size > maxBytes) {
+                    read.result = IniRead::Refused;
+                    return read;
+                }
+                read.bytes.resize(size);
+                read.bytes.resize(GroupFileStore::Read(read.bytes.data(), handle.get(), size));
+                read.result = IniRead::Read;
+                return read;
+            }
         }
     }
-    return Platform::ReadWholeFile(fileName);
+    const std::unique_ptr<Platform::File> file = Platform::File::Open(fileName, Platform::OpenMode::Read);
+    if (!file)
+        return read;
+    const uint64_t size = file->Size();
+    if (size > maxBytes) {
+        read.result = IniRead::Refused;
+        return read;
+    }
+    read.bytes.resize(static_cast<size_t>(size));
+    read.bytes.resize(file->ReadAt(0, read.bytes.data(), read.bytes.size()));
+    read.result = IniRead::Read;
+    return read;
+}
+
+bool IsBlankLine(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 } // namespace
 
-IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), hxGetLanguage())
+IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), hxGetLanguage(), kMaxSettingsBytes)
 {
 }
 
-IniFile::IniFile(std::string fileName, int language) : m_sFileName(std::move(fileName))
+IniFile::IniFile(std::string fileName, int language)
+    : IniFile(std::move(fileName), language, std::numeric_limits<uint64_t>::max())
 {
-    if (const auto bytes = ReadIniBytes(m_sFileName))
-        Parse(*bytes, language);
+}
+
+IniFile::IniFile(std::string fileName, int language, uint64_t maxBytes) : m_sFileName(std::move(fileName))
+{
+    const IniBytes read = ReadIniBytes(m_sFileName, maxBytes);
+    if (read.result == IniRead::Refused) {
+        DebugPrintf("IniFile: \"%s\" is larger than %llu bytes; not read\n", m_sFileName.c_str(),
+            static_cast<unsigned long long>(maxBytes));
+        m_bDamaged = true;
+    } else if (read.result == IniRead::Read) {
+        Parse(read.bytes, language);
+    }
+    m_bOriginalToKeep = m_bDamaged;
 }
 
 IniFile::IniFile(std::string fileName, std::span<const uint8_t> bytes)
@@ -240,6 +288,8 @@ void IniFile::Parse(std::span<const uint8_t> bytes, int language)
     Section* current = nullptr;
 
     if (!m_bWide) {
+        if (!bytes.empty() && bytes.back() != '\n')
+            m_bDamaged = true;   // cut short
         std::string line;
         size_t start = 0;
         while (start < bytes.size()) {
@@ -259,6 +309,9 @@ void IniFile::Parse(std::span<const uint8_t> bytes, int language)
     // UTF-16LE after the mark; an odd last byte is not a code unit.
     const bool wideLanguage = hxIsWideLanguage(language);
     const size_t units = (bytes.size() - 2) / 2;
+    if (bytes.size() % 2 != 0 ||
+        (units > 0 && (bytes[2 + (units - 1) * 2] != '\n' || bytes[3 + (units - 1) * 2] != 0)))
+        m_bDamaged = true;   // cut short
     std::u16string wideLine;
     std::string line;
     size_t unit = 0;
@@ -289,12 +342,25 @@ void IniFile::ParseLine(const std::string& line, Section*& current)
         return;
     }
     const size_t equals = line.find('=');
-    if (equals == std::string::npos || current == nullptr)
+    if (equals == std::string::npos || current == nullptr) {
+        // Ignored, and gone with the next rewrite.
+        if (!IsBlankLine(line))
+            m_bDamaged = true;
         return;
+    }
     std::string key = line.substr(0, equals);
-    if (!m_bWide)
+    if (!m_bWide) {
         NormalizeBlanks(key);
-    (*current)[std::move(key)] = line.substr(equals + 1);
+    } else {
+        // Written back as 8-bit text, the key reads with its blanks cleaned.
+        std::string cleaned = key;
+        NormalizeBlanks(cleaned);
+        if (cleaned != key)
+            m_bDamaged = true;
+    }
+    // The later of two values of one key wins; the earlier is lost.
+    if (!current->insert_or_assign(std::move(key), line.substr(equals + 1)).second)
+        m_bDamaged = true;
 }
 
 std::string IniFile::GetString(std::string section, std::string key, std::string defaultValue) const
@@ -384,6 +450,10 @@ bool IniFile::Save() const
         }
     }
     m_Written.reset();
+    if (m_bOriginalToKeep && !KeepDamagedOriginal()) {
+        DebugPrintf("IniFile: \"%s\" is damaged and could not be kept aside; not written\n", m_sFileName.c_str());
+        return false;
+    }
     const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!Platform::WriteFileAtomically(m_sFileName, view)) {
         DebugPrintf("IniFile: cannot write \"%s\"; the change is kept in memory only\n", m_sFileName.c_str());
@@ -401,6 +471,22 @@ bool IniFile::Save() const
         if (relative != m_sFileName && GroupFileStore::FindEntry(relative) >= 0)
             (void)GroupFileStore::RegisterFile(relative);
     }
+    return true;
+}
+
+bool IniFile::KeepDamagedOriginal() const
+{
+    // A file gone meanwhile, or a pipe or device now in its place, holds
+    // nothing to keep.
+    const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(m_sFileName);
+    if (info && !info->isFolder && !info->isSpecial) {
+        const std::string aside = m_sFileName + ".bad";
+        if (!Platform::KeepCopy(m_sFileName, aside))
+            return false;
+        DebugPrintf("IniFile: \"%s\" was damaged; the original is kept as \"%s\"\n", m_sFileName.c_str(),
+            aside.c_str());
+    }
+    m_bOriginalToKeep = false;
     return true;
 }
 

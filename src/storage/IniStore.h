@@ -31,17 +31,32 @@ public:
     using Section = std::map<std::string, std::string>;
     using SectionMap = std::map<std::string, Section>;
 
-    // Loads the file: through the file store when the name is a full path
-    // below the store's base folder and the store has the file, otherwise
-    // straight from disk. A file that cannot be read leaves the object empty.
-    // A UTF-16 file is narrowed into the interface language's encoding.
+    // No settings file comes near this; a larger one is refused unread.
+    static constexpr uint64_t kMaxSettingsBytes = 256 * 1024;
+
+    // Loads a settings file: through the file store when the name is a full
+    // path below the store's base folder and the store has the file,
+    // otherwise straight from disk. A file that cannot be read (missing, a
+    // pipe or device, unreadable) leaves the object empty; so does one larger
+    // than kMaxSettingsBytes, which counts as damaged. A UTF-16 file is
+    // narrowed into the interface language's encoding.
     explicit IniFile(std::string fileName);
-    // The same, narrowing a UTF-16 file into the encoding of `language`
-    // (0 to 12; hxIsWideLanguage and hxLanguageCodePage decide) instead.
+    // A text file of the localisation, of any size, narrowing a UTF-16 file
+    // into the encoding of `language` (0 to 12; hxIsWideLanguage and
+    // hxLanguageCodePage decide) instead.
     IniFile(std::string fileName, int language);
     // Parses bytes already in memory; nothing is read from disk.
     IniFile(std::string fileName, std::span<const uint8_t> bytes);
     IniFile(std::string fileName, std::span<const uint8_t> bytes, int language);
+
+    // The file held something a rewrite would lose: it was refused for its
+    // size, a line that is neither blank, a section nor a key of a section
+    // was ignored, a key was given twice in one section, a key of a UTF-16
+    // file has blanks the 8-bit rewrite would clean, or the last line was
+    // cut short (no line end). The first Save keeps such a file read from
+    // disk aside, byte for byte, as its name + ".bad" before it writes over
+    // it.
+    bool IsDamaged() const { return m_bDamaged; }
 
     // The value, or the default when the section or the key is missing.
     std::string GetString(std::string section, std::string key, std::string defaultValue) const;
@@ -67,7 +82,9 @@ public:
 
     // Rewrites the whole file atomically (a temporary file in the same folder,
     // flushed and renamed over it): the old contents or the new, never half a
-    // file. A failure is logged and leaves the file on disk as it was. When the
+    // file. A damaged file is kept aside first (see IsDamaged); when that
+    // fails nothing is written. A failure is logged and leaves the file on
+    // disk as it was. When the
     // file store has an entry for the file, the entry is refreshed afterwards,
     // so saving such a file belongs to the main thread (the store's rule).
     // When the file on disk is still the one this object's last Save put
@@ -85,8 +102,10 @@ public:
     const SectionMap& GetSections() const { return m_Sections; }
 
 private:
+    IniFile(std::string fileName, int language, uint64_t maxBytes);
     void Parse(std::span<const uint8_t> bytes, int language);
     void ParseLine(const std::string& line, Section*& current);
+    [[nodiscard]] bool KeepDamagedOriginal() const;
 
     // The bytes of the last successful Save and the file they went into.
     struct Written {
@@ -98,6 +117,9 @@ private:
     bool m_bWide = false;
     SectionMap m_Sections;
     mutable std::optional<Written> m_Written;
+    bool m_bDamaged = false;
+    // The damaged file was read from disk and is not kept aside yet.
+    mutable bool m_bOriginalToKeep = false;
 };
 
 // The program-wide access point: one IniFile per file name (exact,

@@ -336,18 +336,35 @@ std::string PrintXmlDocument(const TiXmlDocument& document)
     }
     // Saved documents keep the line ends the program has always written.
     std::string bytes;
-    bytes.reserve(printed.size() + printed.size() / 16 + 3);
+    bytes.reserve(printed.size() + static_cast<size_t>(std::count(printed.begin(), printed.end(), '\n')) + 3);
     if (document.*DocumentBomFlag())
         bytes += "\xEF\xBB\xBF";
-    for (char c : printed) {
-        if (c == '\n')
-            bytes += '\r';
-        bytes += c;
+    for (std::string_view rest = printed; !rest.empty();) {
+        const size_t lineFeed = rest.find('\n');
+        if (lineFeed == std::string_view::npos) {
+            bytes += rest;
+            break;
+        }
+        bytes += rest.substr(0, lineFeed);
+        bytes += "\r\n";
+        rest.remove_prefix(lineFeed + 1);
     }
     return bytes;
 }
 
+size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
+{
+    std::string printed;
+    PrintNode(node, depth, printed);
+    return printed.size() + static_cast<size_t>(std::count(printed.begin(), printed.end(), '\n'));
+}
+
 bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)
+{
+    return SaveXmlDocument(document, fileName, std::numeric_limits<size_t>::max());
+}
+
+bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName, size_t maxBytes)
 {
     std::optional<std::string> path = DiskPath(fileName);
     if (!path) {
@@ -356,6 +373,11 @@ bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)
         return false;
     }
     const std::string bytes = PrintXmlDocument(document);
+    if (bytes.size() > maxBytes) {
+        DebugPrintf("Error: XML document %s would take %zu bytes, more than %zu; not saved\n", path->c_str(),
+            bytes.size(), maxBytes);
+        return false;
+    }
     if (!Platform::WriteFileAtomically(
             *path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
         DebugPrintf("Error: XML document %s can not be saved\n", path->c_str());

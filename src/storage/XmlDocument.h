@@ -72,12 +72,19 @@ bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle,
 // The bytes a save writes: TinyXML's formatted print, a UTF-8 byte-order mark
 // first when the document was read with one, every line ending in CR LF.
 std::string PrintXmlDocument(const TiXmlDocument& document);
+// The bytes one node takes in what PrintXmlDocument writes when it lies at
+// `depth` (0 for a child of the document), its line ends counted as CR LF;
+// the line break before it is not counted.
+size_t PrintedXmlBytes(const TiXmlNode& node, int depth);
 
 // Writes the document whole or not at all (a temporary file beside the
 // target, renamed over it), then announces a file below the base folder to
 // the store so that later loads see it. False, with a line in the debug
 // trace, when the file cannot be written; the target is then untouched.
 [[nodiscard]] bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName);
+// The same, refusing (false, a trace line, the target untouched) a document
+// that prints larger than `maxBytes`.
+[[nodiscard]] bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName, size_t maxBytes);
 // The same under the document's own name (its value).
 [[nodiscard]] bool SaveXmlDocument(const TiXmlDocument& document);
 

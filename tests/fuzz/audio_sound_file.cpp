@@ -1,6 +1,9 @@
 // A sound file from raw bytes: its header parsed, then attached to a stream
 // sound (as Ogg when an Ogg page follows the 44-byte header, else as WAV) and
-// two seconds rendered into the test sound system.
+// rendered into the test sound system for as long as the header says the
+// sound lasts, and a little more, two seconds at most. (A sound with no data
+// is a loop of nothing, which the engine walks through its every repeat on
+// each update: rendering it for long tells nothing new.)
 
 #include "audio/SoundEngine.h"
 #include "audio/WaveHeader.h"
@@ -56,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Engine::AttachWaveData(id, bytes.data(), bytes.size());
     Engine::EndLoop(id);
     Engine::Play(id, 0x10);
-    for (int tick = 0; tick < 20; ++tick) {
+    // The length the engine takes: the data chunk found for a WAV file, the
+    // header's field for an Ogg one.
+    const uint32_t length = ogg ? Glim::WaveHeader::FromBytes({ bytes.data(), bytes.size() }).dataSize : header.dataSize;
+    const double seconds = header.byteRate > 0 ? static_cast<double>(length) / header.byteRate : 0.0;
+    const int ticks = seconds < 1.9 ? 2 + static_cast<int>(seconds * 10.0) : 20;
+    for (int tick = 0; tick < ticks; ++tick) {
         Engine::Update();
         rig.system->Advance(0.1);
     }

@@ -31,7 +31,7 @@ protected:
         DemoFixture::SetUp();
         GenerateDemoData(m_program, {"program.txt", "logos.txt", "placeholder.txt", "sounds.txt", "inventory.txt",
                                      "gamemenu.txt", "fastmenu.txt", "tasks.txt", "trailers.txt", "zoomframes.txt",
-                                     "journal.txt", "map.txt", "chronometer.txt"});
+                                     "journal.txt", "map.txt", "screen_01.txt"});
         ASSERT_FALSE(HasFatalFailure());
         // Each close button or field closes its frame animated.
         hxRegisterCallback::Register("DemoCloseLarge",

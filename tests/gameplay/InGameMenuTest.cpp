@@ -34,11 +34,7 @@ protected:
     {
         SceneFixture::SetUp();
         std::vector<TestSupport::ManifestText> texts;
-        for (const char* file : {"fastmenu.txt", "options.txt", "tasks.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-            std::ifstream in(path, std::ios::binary);
-            texts.push_back({path, std::string((std::istreambuf_iterator<char>(in)), {})});
-        }
+        ASSERT_TRUE(TestSupport::ReadDemoManifests({"fastmenu.txt", "options.txt", "tasks.txt"}, texts));
         // The chronometer's videos, which the heads-up update shows.
         std::ifstream menu(std::string(VELMORA_DEMO_MANIFEST) + "/gamemenu.txt", std::ios::binary);
         std::string videos;

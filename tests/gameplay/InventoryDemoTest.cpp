@@ -1,6 +1,6 @@
 // The inventory played through the window system on the demo data: two
-// objects taken into the bar, the key tried on empty space, the box opened
-// and worked to its end.
+// objects taken into the bar, the chisel tried on empty space, the plate
+// opened and worked to its end.
 
 #include "DemoHarness.h"
 #include "gameplay/Inventory.h"
@@ -13,34 +13,34 @@ protected:
     void SetUp() override
     {
         DemoFixture::SetUp();
-        GenerateDemoData(m_program, {"program.txt", "hintwindow.txt", "sounds.txt", "inventory.txt"});
+        GenerateDemoData(m_program, {"program.txt", "hintwindow.txt", "sounds.txt", "inventory.txt", "screen_01.txt"});
     }
 };
 
-TEST_F(InventoryDemo, TheKeyOpensTheBoxAndTheMechanismFliesIn)
+TEST_F(InventoryDemo, TheChiselOpensThePlateAndTheShardFliesIn)
 {
     StartScene({{"PlaceholderPickable", 100, 100, 60, 60, ""}, {"PlaceholderBox", 300, 100, 80, 60, ""}}, 1024,
                [](TestScene& scene) {
                    (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
                    TInventory* inventory = GameApp::GetInventory();
-                   if (inventory->FindComplexItem("inventory_box") == nullptr)
-                       inventory->AddComplexItem("inventory_box", "Lock Mechanism");
+                   if (inventory->FindComplexItem("inventory_plate") == nullptr)
+                       inventory->AddComplexItem("inventory_plate", "Chronometer Shard");
                    inventory->RestoreItemWidgets();
-                   scene.AddPickableObject("inventory_key", "Key", "PlaceholderPickable", "", true, false);
-                   scene.AddPickableObject("inventory_box", "Box", "PlaceholderBox", "", true, false);
+                   scene.AddPickableObject("inventory_chisel", "Chisel", "PlaceholderPickable", "", true, false);
+                   scene.AddPickableObject("inventory_plate", "Plate", "PlaceholderBox", "", true, false);
                });
     TInventory& inventory = m_app->m_Inventory;
     Click("PlaceholderPickable");
     Step(150);
     Click("PlaceholderBox");
     Step(150);
-    ASSERT_TRUE(inventory.HasItem("inventory_key"));
-    ASSERT_TRUE(inventory.HasItem("inventory_box"));
-    EXPECT_TRUE(Visible("inventory_key"));
+    ASSERT_TRUE(inventory.HasItem("inventory_chisel"));
+    ASSERT_TRUE(inventory.HasItem("inventory_plate"));
+    EXPECT_TRUE(Visible("inventory_chisel"));
 
-    // The key on empty space: the remark, and the key flies back.
-    Click("inventory_key");
-    EXPECT_EQ(Carried(), "inventory_key");
+    // The chisel on empty space: the remark, and the chisel flies back.
+    Click("inventory_chisel");
+    EXPECT_EQ(Carried(), "inventory_chisel");
     ClickAt(600, 300);
     Step(10);
     EXPECT_EQ(Carried(), "");
@@ -49,44 +49,41 @@ TEST_F(InventoryDemo, TheKeyOpensTheBoxAndTheMechanismFliesIn)
     Step(150);
     EXPECT_EQ(inventory.CountReturnFlights(), 0u);
 
-    // The box: opened from the bar, the key used on its lock, the lid
-    // lifted, the mechanism taken out.
-    Click("inventory_box");
+    // The plate: opened from the bar, the chisel used on it, the shard
+    // taken out.
+    Click("inventory_plate");
     ASSERT_NE(inventory.GetOpenComplexItem(), nullptr);
     Step(30);
     // Its close button unloads the close-up under the click.
-    Click("complex_box_close");
+    Click("complex_plate_close");
     EXPECT_EQ(inventory.GetOpenComplexItem(), nullptr);
-    EXPECT_EQ(Find("complex_box_close"), nullptr);
+    EXPECT_EQ(Find("complex_plate_close"), nullptr);
     Step(2);
-    Click("inventory_box");
-    t_invcomplex_data* box = inventory.GetOpenComplexItem();
-    ASSERT_NE(box, nullptr);
+    Click("inventory_plate");
+    t_invcomplex_data* plate = inventory.GetOpenComplexItem();
+    ASSERT_NE(plate, nullptr);
     Step(30);
-    Click("inventory_key");
-    EXPECT_EQ(Carried(), "inventory_key");
-    Click("complex_zone1_use_inventory_key");
-    EXPECT_FALSE(inventory.HasItem("inventory_key"));
+    Click("inventory_chisel");
+    EXPECT_EQ(Carried(), "inventory_chisel");
+    Click("complex_zone1_use_inventory_chisel");
+    EXPECT_FALSE(inventory.HasItem("inventory_chisel"));
     Step(60);
-    EXPECT_EQ(box->m_iCurStage, 1);
+    EXPECT_EQ(plate->m_iCurStage, 1);
     EXPECT_EQ(Carried(), "");
-    Click("complex_zone2_click_lid");
-    EXPECT_EQ(box->m_iCurStage, 2);
-    Step(40);
-    Click("complex_zone3_take_inventory_lock_mechanism");
-    EXPECT_EQ(box->m_iCurStage, 3);
-    EXPECT_FALSE(inventory.HasItem("inventory_box"));
-    EXPECT_TRUE(inventory.HasItem("inventory_lock_mechanism"));
-    EXPECT_TRUE(inventory.IsItemFlying(Find("inventory_lock_mechanism")));
+    Click("complex_zone2_take_inventory_chronometer_shard_1");
+    EXPECT_EQ(plate->m_iCurStage, 2);
+    EXPECT_FALSE(inventory.HasItem("inventory_plate"));
+    EXPECT_TRUE(inventory.HasItem("inventory_chronometer_shard_1"));
+    EXPECT_TRUE(inventory.IsItemFlying(Find("inventory_chronometer_shard_1")));
     Step(150);
-    EXPECT_EQ(Find("complex_box_back"), nullptr);
-    Hover("inventory_lock_mechanism");
+    EXPECT_EQ(Find("complex_plate_back"), nullptr);
+    Hover("inventory_chronometer_shard_1");
     EXPECT_EQ(Kind(), 15);
     hxWidget* label = Find("GAMEMENU_itemname");
     ASSERT_NE(label, nullptr);
     std::string text;
     label->GetProperty("Text", text);
-    EXPECT_EQ(text, "Lock Mechanism");
+    EXPECT_EQ(text, "Chronometer Shard");
 }
 
 TEST_F(InventoryDemo, TheMorphingIndicatorShowsWhileAnObjectIsLeftToFind)

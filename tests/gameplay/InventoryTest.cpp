@@ -1,24 +1,49 @@
 // The inventory on the scene harness: the bar, its update, the flights, the
 // composite items and the save element, over the demo data's inventory
-// files (item template, HUD panel, the composite "inventory_box").
+// files (item template, HUD panel) and a composite "inventory_box" of three
+// stages of the test's own (use, click, take).
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "SceneHarness.h"
-#include "support/DemoDataCache.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxRegisterCallback.h"
 #include "gameplay/Inventory.h"
 #include "storage/GroupFileStore.h"
+#include "support/DemoDataCache.h"
 
 namespace SceneTest {
 namespace {
 
 using GameTest::WidgetBox;
+
+// Every kind of stage in one composite: use the key on the lock (zone 1),
+// lift the lid (zone 2), take the lock mechanism out (zone 3).
+constexpr const char* kThreeStageBox = R"(
+layout screen\Inventory_Complex\inventory_box\layout.xml zOrder=50
+widget Bitmap complex_box_back 262 134 500 400 IgnoreMouseClicks=1
+widget Bitmap complex_box_close 712 144 40 40 OnClickCallback=INVCOMPLEX_CLOSE
+widget Bitmap complex_zone1_use_inventory_key 400 300 80 80 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
+widget TextLabel complex_zone1_text_click 300 480 420 30 "Text=It is locked." Visible=0 IgnoreMouseClicks=1
+widget Bitmap complex_zone1_sound_click_SE_CLICK_FAIL 0 0 1 1 Visible=0 IgnoreMouseClicks=1
+widget Bitmap complex_zone2_click_lid 500 200 160 80 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
+widget Bitmap complex_zone3_take_inventory_lock_mechanism 520 320 100 50 Visible=0 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
+animation screen\Inventory_Complex\inventory_box\complex_open.xml 8
+track complex_box_back AnimColor color 0x00FFFFFF 0xFFFFFFFF
+animation screen\Inventory_Complex\inventory_box\complex_loop.xml 30
+track complex_box_back AnimScale float 1.0 1.0
+animation screen\Inventory_Complex\inventory_box\complex_close.xml 8
+track complex_box_back AnimColor color 0xFFFFFFFF 0x00FFFFFF
+animation screen\Inventory_Complex\inventory_box\complex_zone1_use.xml 10
+track complex_zone1_use_inventory_key Visible int 1 0
+animation screen\Inventory_Complex\inventory_box\complex_zone2_click.xml 10
+track complex_zone2_click_lid Visible int 1 0
+track complex_zone3_take_inventory_lock_mechanism Visible int 0 1
+)";
 
 // Twelve plain items the template holds besides the demo ones.
 std::string Plain(int i)
@@ -32,7 +57,10 @@ protected:
     {
         SceneFixture::SetUp();
         // The labels' font comes with the program's files.
-        ASSERT_TRUE(TestSupport::LayDemoData(m_program.String(), {"program.txt", "inventory.txt"}, false));
+        std::vector<TestSupport::ManifestText> texts;
+        ASSERT_TRUE(TestSupport::ReadDemoManifests({"program.txt", "inventory.txt"}, texts));
+        texts.push_back({"InventoryTest", kThreeStageBox});
+        ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
         // The template, widened by twelve plain items.
         std::ifstream file(m_program.String() + "/screen/inventory/layout.xml", std::ios::binary);
         std::stringstream text;

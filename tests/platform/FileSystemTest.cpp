@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/MappedFile.h"
+#include "support/GuardedFifo.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -120,11 +122,38 @@ TEST(FileTest, ReadsAtOffsetsFromSeveralThreads)
     EXPECT_EQ(file->ReadAt(bytes.size() + 100, tail, sizeof tail), 0u);
 }
 
-TEST(FileTest, RefusesFoldersAndMissingFiles)
+TEST(FileTest, RefusesFoldersMissingFilesAndSpecialFilesWithoutWaiting)
 {
     TempFolder folder;
     EXPECT_FALSE(File::Open(folder.String(), OpenMode::Read));
     EXPECT_FALSE(File::Open(folder.String() + "/none", OpenMode::Read));
+
+    // A pipe nobody writes to would hold a plain open for ever; a device is
+    // no file either. A link to a regular file still opens.
+    TestSupport::GuardedFifo pipe(folder.Path() / "profile.ini", std::chrono::seconds(10));
+    ASSERT_TRUE(pipe.Made());
+    folder.Write("real.ini", "abc");
+    std::filesystem::create_symlink(folder.Path() / "real.ini", folder.Path() / "link.ini");
+    struct Case {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        { folder.String() + "/profile.ini", false },
+        { "/dev/null", false },
+        { folder.String() + "/link.ini", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (OpenMode mode : { OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create })
+            EXPECT_EQ(File::Open(c.path, mode) != nullptr, c.opens) << static_cast<int>(mode);
+        EXPECT_EQ(ReadWholeFile(c.path).has_value(), c.opens);
+        EXPECT_EQ(MappedFile::Open(c.path) != nullptr, c.opens);
+        const std::optional<FileInfo> info = GetFileInfo(c.path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->isSpecial, !c.opens);
+        EXPECT_FALSE(info->isFolder);
+    }
+    EXPECT_FALSE(pipe.Blocked());
 }
 
 TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOriginal)
@@ -344,4 +373,34 @@ TEST(FoldersTest, FollowTheXdgVariablesAndFallBackBelowHome)
     else
         unsetenv("XDG_DATA_HOME");
     setenv("HOME", home.c_str(), 1);
+}
+
+TEST(KeepCopyTest, KeepsTheBytesWhileTheOriginalIsReplaced)
+{
+    using namespace std::string_literals;
+    const std::string damaged = "damaged\0bytes\xff"s;
+    TempFolder folder;
+    const std::string original = folder.Write("Ann.ini", damaged).string();
+    const std::string aside = original + ".bad";
+    folder.Write("Ann.ini.bad", "an older copy");
+    ASSERT_TRUE(KeepCopy(original, aside));
+    EXPECT_EQ(folder.Read("Ann.ini.bad"), damaged);
+    EXPECT_EQ(folder.Read("Ann.ini"), damaged);
+    // The next save replaces the original; the copy stays as it was.
+    ASSERT_TRUE(WriteFileAtomically(original, AsBytes("[Game]\r\n")));
+    EXPECT_EQ(folder.Read("Ann.ini.bad"), damaged);
+    // Through a link, the bytes of its target are kept.
+    std::filesystem::create_symlink(aside, folder.Path() / "link.ini");
+    ASSERT_TRUE(KeepCopy(folder.String() + "/link.ini", folder.String() + "/copy.ini"));
+    EXPECT_EQ(folder.Read("copy.ini"), damaged);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.Path() / "copy.ini"));
+
+    // Nothing to keep, or no place for it: false, the target untouched.
+    EXPECT_FALSE(KeepCopy(folder.String() + "/none", aside));
+    EXPECT_FALSE(KeepCopy(folder.String(), aside));
+    std::filesystem::create_directories(folder.Path() / "busy.bad" / "inside");
+    EXPECT_FALSE(KeepCopy(original, folder.String() + "/busy.bad"));
+    EXPECT_EQ(folder.Read("Ann.ini.bad"), damaged);
+    // No temporary is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 5);
 }

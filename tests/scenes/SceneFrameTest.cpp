@@ -80,8 +80,12 @@ TEST_P(SceneFrameWidths, FirstEnterBuildsTheSceneFromItsTables)
     for (const t_target_object& target : scene.m_TargetObjects)
         targets.push_back(target.widgetName);
     EXPECT_EQ(targets, (std::vector<std::string>{"Target_zoom_1", "Target_zoom_2", "Target_p1", "Target_door",
-                                                 "Target_SA", "z1_Target_lock", "Target_sign", "z1_hole"}));
+                                                 "Target_SA", "z1_Target_lock", "Target_sign", "Target_bell",
+                                                 "z1_hole"}));
     ASSERT_EQ(scene.m_PickableObjects.size(), 2u);
+    ASSERT_EQ(scene.m_CollectObjects.size(), 1u);
+    EXPECT_EQ(scene.m_CollectObjects[0].widgetNameFlyOut, "a_bfly_90");
+    EXPECT_EQ(scene.m_CollectObjects[0].collect_id, 9);
     // The close-ups are closed, on their frames' layers.
     EXPECT_FALSE(Visible("z1_back"));
     EXPECT_FALSE(Visible("z2_back"));
@@ -396,6 +400,20 @@ TEST_F(SceneFrame, HintsAtAWayKeepTheChargeHintsAtAnObjectUseIt)
     Step(100);
     // With the key held in the bar, the lock inside the close-up.
     EXPECT_TRUE(Hint());
+    // While an echo search is open no pickable is pointed at: the scene's
+    // own chain answers (here the lock).
+    Click(Large().m_sCloseButton);
+    Step(60);
+    Scene().m_ChronoChannels[0].iItemFoundCount = 0;
+    Scene().AddPickableObject("inventory_box", "Box", "Target_sign", "", true, false);
+    Scene().OpenChronoChannel(0);
+    Step(60);
+    m_app->m_HintManager.m_HintTarget[0] = -1.0f;
+    EXPECT_FALSE(Hint());
+    hxWidget* entry = Find("Target_zoom_1");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GE(m_app->m_HintManager.m_HintTarget[0], entry->GetFloat("Left"));
+    EXPECT_LE(m_app->m_HintManager.m_HintTarget[0], entry->GetFloat("Left") + entry->GetFloat("Width"));
 }
 
 TEST_F(SceneFrame, TheSkipTimeIsKeptWholeAcrossASaveAndExactWithout)
@@ -540,6 +558,67 @@ TEST_F(SceneFrame, TextsComeFromTheSourceFilesSections)
     EXPECT_EQ(Scene().FileString("It is locked."), "A lock.");
 }
 
+TEST_F(SceneFrame, ASpeakingTargetAnswersByWhatIsHeld)
+{
+    EnterScene();
+    Click("Target_bell");
+    EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "The bell is cracked.");
+    m_app->m_Inventory.AddItem("Key", "inventory_key", 0, false, false);
+    Step(30);
+    Click("inventory_key");
+    Click("Target_bell");
+    EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "Not with a key.");
+}
+
+TEST_F(SceneFrame, AnAnimationRestoredAfterAnotherHasTheLastWord)
+{
+    EnterScene();
+    // Both at their ends; the lock's own animation is listed last.
+    (void)TScene::Play(kShineAnimation);
+    (void)TScene::Play(kLockAnimation);
+    Step(60);
+    const std::string text = SaveText();
+    m_app->ResetGame();
+    ASSERT_TRUE(m_app->LoadFromText(text));
+    EXPECT_FLOAT_EQ(Find("z1_Target_lock")->GetFloat("Left"), 50.0f);
+}
+
+TEST_F(SceneFrame, AmbienceWaitsForAPhaseThatAllowsIt)
+{
+    StartWalk();
+    ASSERT_FALSE(HasFatalFailure());
+    Scene().m_bQuiet = true;
+    m_app->SetState(kMainState, false);
+    EXPECT_TRUE(Scene().m_RandomEvents.GetEvents().empty());
+    // The phase has come: the scene starts its ambience itself.
+    Scene().m_bQuiet = false;
+    Scene().StartAmbience();
+    ASSERT_EQ(Scene().m_RandomEvents.GetEvents().size(), 1u);
+    EXPECT_EQ(Scene().m_RandomEvents.GetEvents()[0].names[0], "SE_s1_steam1");
+    m_app->SetState(kExitState, false);
+    m_app->SetState(kMainState, false);
+    EXPECT_EQ(Scene().m_RandomEvents.GetEvents().size(), 1u);
+}
+
+TEST_F(SceneFrame, AParentAnnouncesItsSubScreensPendingAchievementsOnce)
+{
+    EnterScene();
+    Puzzle().m_iCurState = 2;
+    Puzzle().m_iAchievementBits = 2048;
+    EXPECT_EQ(TScene::StageOf(kPuzzleState), 2);
+    EXPECT_EQ(TScene::StageOf(kExitState), 0);
+    const auto announced = [this] {
+        const std::vector<std::string> played = m_pSounds->Played();
+        return std::count(played.begin(), played.end(), "SE_new_achievement");
+    };
+    TScene::AnnounceAchievements(kPuzzleState);
+    EXPECT_EQ(Puzzle().m_iAchievementBits, 0);
+    EXPECT_EQ(m_app->ReadAchievementFlags() & 2048, 2048);
+    EXPECT_EQ(announced(), 1);
+    TScene::AnnounceAchievements(kPuzzleState);
+    EXPECT_EQ(announced(), 1);
+}
+
 TEST_F(SceneFrame, AClickRowNeedsItsWidgetAndItsHeldItem)
 {
     EnterScene();
@@ -549,11 +628,12 @@ TEST_F(SceneFrame, AClickRowNeedsItsWidgetAndItsHeldItem)
     Click("z1_Target_lock");
     EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "It is locked.");
     EXPECT_FALSE(Scene().m_bLockOpened);
-    // Another item on the lock: nothing.
-    m_app->m_Inventory.AddItem("Box", "inventory_box", 0, false, false);
+    // Another item on the lock: nothing. (The box would open as a
+    // composite: the oil is a plain item.)
+    m_app->m_Inventory.AddItem("Oilcan", "inventory_oil", 0, false, false);
     Step(30);
-    Click("inventory_box");
-    ASSERT_EQ(Carried(), "inventory_box");
+    Click("inventory_oil");
+    ASSERT_EQ(Carried(), "inventory_oil");
     Click("z1_Target_lock");
     EXPECT_FALSE(Scene().m_bLockOpened);
     m_app->m_Cursor.AttachItem(nullptr, 0, false);

@@ -30,6 +30,7 @@ inline constexpr TGameState kPuzzleState = 10;
 inline constexpr TGameState kExitState = 12;
 inline constexpr const char* kLockAnimation = "screen\\scenetest\\zoom_1\\open_lock.xml";
 inline constexpr const char* kBusyAnimation = "screen\\scenetest\\zoom_2\\busy.xml";
+inline constexpr const char* kShineAnimation = "screen\\scenetest\\zoom_1\\shine.xml";
 inline constexpr const char* kChronoFolder = "screen\\screen_01\\chrono\\";
 // The colour of the scene's full-screen picture, opaque.
 inline constexpr uint32_t kSceneBackPixel = 0xFFFF00FFu;
@@ -103,8 +104,10 @@ public:
     int m_iLockEnds = 0;
     bool m_bPuzzleOpen = true;
     bool m_bExitOpen = false;
+    bool m_bQuiet = false;
 
 protected:
+    bool AmbienceAllowed() const override { return !m_bQuiet; }
     void RefreshScene() override
     {
         ShowWidget("Particle_zoom_1", !m_bLockOpened);
@@ -180,7 +183,7 @@ inline constexpr std::array<TCloseUp, 2> kCloseUps{{
     {"screen\\scenetest\\zoom_1\\layout.xml", 1, 300, 300, nullptr},
     {"screen\\scenetest\\zoom_2\\layout.xml", 2, 700, 300, kBusyAnimation},
 }};
-inline constexpr std::array<TTargetRow, 7> kTargets{{
+inline constexpr std::array<TTargetRow, 8> kTargets{{
     {"Target_zoom_1", 14},
     {"Target_zoom_2", 14},
     {"Target_p1", 14},
@@ -188,6 +191,7 @@ inline constexpr std::array<TTargetRow, 7> kTargets{{
     {"Target_SA", 16},
     {"z1_Target_lock", 2},
     {"Target_sign", 1},
+    {"Target_bell", 1},
 }};
 inline constexpr std::array<TExitRow, 2> kExits{{
     {"Target_door", kExitState, false},
@@ -201,6 +205,12 @@ inline constexpr std::array<TPickableRow, 2> kPickables{{
 inline constexpr std::array<const char*, 1> kLoops{{"screen\\scenetest\\loop.xml"}};
 inline constexpr std::array<const char*, 1> kLoopSounds{{"SE_CLICK_MENU"}};
 inline constexpr std::array<TItemRow, 1> kTesterItems{{{"inventory_box", "Box"}}};
+inline constexpr std::array<TCollectRow, 1> kCollects{{{"a_bfly_90_b", "a_bfly_90", 9}}};
+inline constexpr std::array<TMessageRow, 2> kMessages{{
+    {"Target_bell", "inventory_key", "Not with a key."},
+    {"Target_bell", kAny, "The bell is cracked."},
+}};
+inline constexpr std::array<const char*, 1> kRandomEvents{{"SE_s1_steam1"}};
 inline constexpr std::array<TMemberRow<TTestScene>, 9> kMembers{{
     M::Bool("m_bZoom1", &TTestScene::m_bZoom1),
     M::Bool("m_bZoom2", &TTestScene::m_bZoom2),
@@ -212,7 +222,10 @@ inline constexpr std::array<TMemberRow<TTestScene>, 9> kMembers{{
     M::Bool("m_bNotSaved", &TTestScene::m_bNotSaved, false),
     M::Bool("m_bStickUsed", &TTestScene::m_bStickUsed),
 }};
-inline constexpr std::array<TAnimationRow<TTestScene>, 1> kAnimations{{
+// The shine moves the lock too; restored after the lock's own animation,
+// it has the last word.
+inline constexpr std::array<TAnimationRow<TTestScene>, 2> kAnimations{{
+    {kShineAnimation, "shine", nullptr, "open_lock"},
     {kLockAnimation, "open_lock", &TTestScene::OnLockOpened},
 }};
 inline constexpr std::array<TClickRow<TTestScene>, 4> kClicks{{
@@ -244,9 +257,12 @@ inline TTestScene::TTestScene()
                      .exits = TestSceneTables::kExits,
                      .pickables = TestSceneTables::kPickables,
                      .usables = TestSceneTables::kUsables,
+                     .collects = TestSceneTables::kCollects,
+                     .messages = TestSceneTables::kMessages,
                      .testerItems = TestSceneTables::kTesterItems,
                      .loops = TestSceneTables::kLoops,
-                     .loopSounds = TestSceneTables::kLoopSounds})
+                     .loopSounds = TestSceneTables::kLoopSounds,
+                     .randomEvents = TestSceneTables::kRandomEvents})
 {
     BindMembers(this, TestSceneTables::kMembers);
     BindAnimations(this, TestSceneTables::kAnimations);
@@ -283,7 +299,10 @@ inline void WriteTestSceneData(const TestSupport::TempFolder& program)
                             {"Target_p1", 420, 420, 100, 80, ""},
                             {"Target_door", 800, 420, 100, 100, ""},
                             {"Target_SA", 420, 200, 120, 120, ""},
-                            {"Target_sign", 150, 420, 100, 60, ""}}));
+                            {"Target_sign", 150, 420, 100, 60, ""},
+                            {"Target_bell", 20, 200, 80, 80, ""},
+                            {"a_bfly_90", 600, 60, 40, 30, "    <Visible value=\"0\" />\n"},
+                            {"a_bfly_90_b", 600, 60, 40, 30, ""}}));
     const std::string closeUp = "    <zOrder value=\"30\" />\n";
     program.Write("screen/scenetest/zoom_1/layout.xml",
                   LayoutOf({{"z1_back", 262, 134, 500, 400, closeUp},
@@ -304,6 +323,9 @@ inline void WriteTestSceneData(const TestSupport::TempFolder& program)
     program.Write("screen/scenetest/loop.xml", AnimationOf("SceneBack", 30));
     program.Write("screen/scenetest/zoom_1/open_lock.xml", AnimationOf("z1_Target_lock", 30));
     program.Write("screen/scenetest/zoom_2/busy.xml", AnimationOf("z2_back", 30));
+    std::string shine = AnimationOf("z1_Target_lock", 10);
+    shine.replace(shine.find("value=\"10\""), 10, "value=\"50\"");
+    program.Write("screen/scenetest/zoom_1/shine.xml", shine);
 }
 
 inline void RegisterTestScenes()

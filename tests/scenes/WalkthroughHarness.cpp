@@ -9,6 +9,9 @@
 
 #include "audio/SoundEffectTable.h"
 #include "engine/hxLocalization.h"
+#include "game/Difficulty.h"
+#include "game/Menu.h"
+#include "game/Options.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
 #include "gameplay/Inventory.h"
@@ -93,6 +96,8 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     }
     ASSERT_NE(m_app, nullptr);
     m_app->m_bDraw = false;
+    // The composite items, as the program's start builds them.
+    m_app->BuildComplexItems();
     // The menu's preload runs on a thread in real time; the runner's menu
     // comes up as on its second entry.
     m_app->GetMenu()->StopPreload();
@@ -100,6 +105,10 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     // Whether a sound device opened is the machine's, not the game's: the
     // test backends never have one.
     m_app->GetMenu()->m_bSoundTestDone = true;
+    // The player has chosen the difficulty as a new game's dialog offers it
+    // (its OK writes the options into the profile, where a load reads them).
+    m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
+    (void)Game::WriteProfileKey("Difficulty", std::to_string(TDifficulty::kDefaultOptions));
     m_bStarted = true;
 }
 

@@ -7,6 +7,9 @@
 #include "TestScenes.h"
 #include "WalkthroughHarness.h"
 #include "audio/SoundEffectTable.h"
+#include "game/Difficulty.h"
+#include "game/Menu.h"
+#include "gameplay/Inventory.h"
 #include "storage/GroupFileStore.h"
 
 namespace SceneTest {
@@ -114,7 +117,7 @@ TEST_F(Runner, GivenFormsInIsolation)
         "expect chrono\n";
     ASSERT_TRUE(PlayIsolated("given"));
     EXPECT_TRUE(Visible("Target_door"));
-    EXPECT_EQ(Scene().m_TargetObjects.size(), 8u);
+    EXPECT_EQ(Scene().m_TargetObjects.size(), 9u);
 }
 
 TEST_F(Runner, GivenSegmentPlaysTheEarlierOneFirst)
@@ -184,6 +187,23 @@ TEST_F(Runner, ASoundMissingFromTheDataFails)
     ASSERT_FALSE(noFile);
     EXPECT_NE(std::string(noFile.message()).find("no file"), std::string::npos);
     m_pSounds->m_Calls.clear();
+}
+
+TEST_F(Runner, ThePlayerStartsAsANewGameLeavesHim)
+{
+    StartWalk();
+    ASSERT_FALSE(HasFatalFailure());
+    // The composites as the program's start builds them.
+    EXPECT_EQ(m_app->m_Inventory.GetComplexItems().size(), 9u);
+    EXPECT_NE(m_app->m_Inventory.FindComplexItem("inventory_box"), nullptr);
+    // The difficulty chosen, in the profile too: a load reads it from there.
+    EXPECT_EQ(GameApp::GetDifficultyOptions(), TDifficulty::kDefaultOptions);
+    m_app->SetState(kMainState, false);
+    const std::string path = m_home.String() + "/difficulty.xml";
+    ASSERT_TRUE(m_app->Save(path.c_str()));
+    m_app->GetMenu()->m_Difficulty.m_iOptions = 0;
+    ASSERT_TRUE(m_app->Load(path.c_str()));
+    EXPECT_EQ(GameApp::GetDifficultyOptions(), TDifficulty::kDefaultOptions);
 }
 
 TEST_F(Runner, SeedWidthAndRecording)

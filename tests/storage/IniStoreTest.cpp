@@ -1,4 +1,5 @@
 #include "storage/IniStore.h"
+#include "support/GuardedFifo.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,36 @@ TEST(IniParse, TruncatedUtf16IsReadUpToTheLastWholeUnit)
         const IniFile file("memory.ini", data);
         EXPECT_TRUE(file.IsWide());
         EXPECT_EQ(file.GetString("G", "k", "-"), bytes.size() > 4 ? "v" : "-");
+    }
+}
+
+TEST(IniParse, WhatARewriteWouldLoseMarksTheFileDamaged)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"as the store writes it", "[Game]\r\nA=1\r\n\r\n[Menu]\r\nB=\r\n\r\n", false},
+        {"LF line ends, any order, blank lines", "[b]\nz=1\n \t\n[a]\nk=v\n\n", false},
+        {"empty", "", false},
+        {"a section twice", "[A]\nx=1\n[A]\ny=2\n", false},
+        {"a key before the first section", "A=1\n[Game]\nB=2\n", true},
+        {"a line without '='", "[Game]\nA=1\ngarbage\n", true},
+        {"[] is no section", "[Game]\n[]\nA=1\n", true},
+        {"a key twice", "[Game]\nA=1\nA=2\n", true},
+        {"cut short", "[Game]\nData1=12", true},
+        {"nested XML", "<GameApp version=\"18\">\n<Cursor kind=\"1\" />\n</GameApp>\n", true},
+        {"binary junk", std::string("[Game]\n\0\x01\xff\n", 11), true},
+        {"UTF-16", Utf16File(u"[Game]\r\nA=1\r\n"), false},
+        {"UTF-16 with an odd last byte", Utf16File(u"[Game]\r\nA=1\r\n") + "x", true},
+        {"UTF-16 cut short", Utf16File(u"[Game]\r\nA=1"), true},
+        {"UTF-16 key a rewrite cleans", Utf16File(u"[Game]\r\n A=1\r\n"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IniFile("memory.ini", ToBytes(c.bytes)).IsDamaged(), c.damaged);
     }
 }
 
@@ -442,6 +473,91 @@ TEST_F(IniStoreFiles, UnchangedBytesAreNotRewrittenUnlessTheFileChangedSince)
     std::filesystem::create_directories(m_folder / "late");
     EXPECT_TRUE(IniStore::SetString("Game", "Volume", "40", late));
     EXPECT_EQ(ReadFile(late), "[Game]\r\nVolume=40\r\n\r\n");
+}
+
+// A damaged settings file (a profile a crash cut, junk written over it, one
+// grown past any real size) is read for what it holds, and kept whole
+// beside itself before the first write replaces it.
+TEST_F(IniStoreFiles, ADamagedFileIsKeptAsideByteForByteBeforeTheFirstWrite)
+{
+    // Valid lines throughout, one byte more than any settings file holds.
+    auto padded = [](size_t size) {
+        const std::string head = "[Game]\r\nData1=7\r\nPad=";
+        return head + std::string(size - head.size() - 2, 'x') + "\r\n";
+    };
+    const std::string huge = padded(IniFile::kMaxSettingsBytes + 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string data1;   // as read before the write
+    };
+    const Case cases[] = {
+        {"garbage", "[Game]\nData1=5\n\x01\x02garbage\xff\n", "5"},
+        {"cut short", "[Game]\r\nData1=5\r\nm_iMorph", "5"},
+        {"nested XML", "<GameApp version=\"18\">\n[Game]\nData1=5\n</GameApp>\n", "5"},
+        {"larger than any settings file", huge, "0"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = PathOf("Ann" + std::to_string(number++) + ".ini");
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(IniStore::GetString("Game", "Data1", "0", path), c.data1);
+        EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+
+        ASSERT_TRUE(IniStore::SetString("Game", "Difficulty", "3", path));
+        EXPECT_EQ(ReadFile(path + ".bad"), c.bytes);
+        const std::string rewritten = ReadFile(path);
+        EXPECT_EQ(rewritten, c.data1 == "0" ? "[Game]\r\nDifficulty=3\r\n\r\n"
+                                            : "[Game]\r\nData1=5\r\nDifficulty=3\r\n\r\n");
+        EXPECT_FALSE(IniFile(path).IsDamaged());
+
+        // Only the first write keeps the original.
+        WriteFile(path + ".bad", "kept");
+        ASSERT_TRUE(IniStore::SetString("Game", "Difficulty", "4", path));
+        EXPECT_EQ(ReadFile(path + ".bad"), "kept");
+    }
+
+    // A file just at the bound is read as usual and kept nowhere.
+    const std::string path = PathOf("full.ini");
+    WriteFile(path, padded(IniFile::kMaxSettingsBytes));
+    EXPECT_EQ(IniStore::GetInt("Game", "Data1", 0, path), 7);
+    ASSERT_TRUE(IniStore::SetString("Game", "Difficulty", "3", path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+}
+
+TEST_F(IniStoreFiles, ADamagedFileThatCannotBeKeptAsideIsNotWritten)
+{
+    const std::string path = PathOf("Ann.ini");
+    const std::string damaged = "[Game]\nData1=5\ngarbage\n";
+    WriteFile(path, damaged);
+    std::filesystem::create_directories(path + ".bad/inside");
+    Platform::ScopedTraceCapture trace;
+    EXPECT_FALSE(IniStore::SetString("Game", "Difficulty", "3", path));
+    EXPECT_NE(trace.Text().find("could not be kept aside"), std::string::npos) << trace.Text();
+    EXPECT_EQ(ReadFile(path), damaged);
+    EXPECT_EQ(IniStore::GetString("Game", "Difficulty", "", path), "3");
+
+    // Once there is room, the next write keeps it and goes through.
+    std::filesystem::remove_all(path + ".bad");
+    ASSERT_TRUE(IniStore::SetString("Game", "Difficulty", "4", path));
+    EXPECT_EQ(ReadFile(path + ".bad"), damaged);
+    EXPECT_EQ(ReadFile(path), "[Game]\r\nData1=5\r\nDifficulty=4\r\n\r\n");
+}
+
+// A pipe where the file should be reads as a missing file, at once; the
+// first write puts a file in its place.
+TEST_F(IniStoreFiles, APipeInTheFilesPlaceReadsAsMissing)
+{
+    const std::string path = PathOf("game.ini");
+    TestSupport::GuardedFifo pipe(path, std::chrono::seconds(10));
+    ASSERT_TRUE(pipe.Made());
+    EXPECT_EQ(IniStore::GetString("Game", "PlayerName", "(none)", path), "(none)");
+    EXPECT_FALSE(IniFile(path).IsDamaged());
+    ASSERT_TRUE(IniStore::SetString("Game", "PlayerName", "Ann", path));
+    EXPECT_EQ(ReadFile(path), "[Game]\r\nPlayerName=Ann\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+    EXPECT_FALSE(pipe.Blocked());
 }
 
 // The file store is process-wide: these tests build it on the test folder and

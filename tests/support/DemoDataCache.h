@@ -313,15 +313,25 @@ inline ::testing::AssertionResult LayDemoDataOf(const std::string& program, cons
         packed);
 }
 
+// Appends the texts of the manifest files `names` of the folder to `texts`.
+inline ::testing::AssertionResult ReadDemoManifests(const std::vector<std::string>& names,
+                                                    std::vector<ManifestText>& texts)
+{
+    std::string why;
+    if (!DemoCacheDetail::ReadManifestTexts(VELMORA_DEMO_MANIFEST, names, texts, why))
+        return ::testing::AssertionFailure() << why;
+    return ::testing::AssertionSuccess();
+}
+
 // Lays the data of the manifest files `names` of the folder (all of them
 // when empty) into `program` as the generator would leave it there.
 inline ::testing::AssertionResult LayDemoData(const std::string& program, const std::vector<std::string>& names = {},
                                               bool packed = true)
 {
     std::vector<ManifestText> texts;
-    std::string why;
-    if (!DemoCacheDetail::ReadManifestTexts(VELMORA_DEMO_MANIFEST, names, texts, why))
-        return ::testing::AssertionFailure() << why;
+    const ::testing::AssertionResult read = ReadDemoManifests(names, texts);
+    if (!read)
+        return read;
     return LayDemoDataOf(program, texts, packed);
 }
 
