@@ -6,17 +6,15 @@
 
 #include <tinyxml.h>
 
+#include "DrawnFrame.h"
 #include "TestScenes.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationManager.h"
 #include "gameplay/DemoHarness.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxImageCache.h"
 #include "engine/hxLocalization.h"
 #include "game/SceneStubs.h"
 #include "gameplay/ZoomScreenFrame.h"
-#include "graphics/DDImage.h"
-#include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 
 namespace SceneTest {
@@ -128,35 +126,6 @@ TEST_P(SceneFrameWidths, LeavingWithTheSecondCloseUpOpenReopensItWithoutAnimatio
     EXPECT_FALSE(Visible("z2_coin"));
 }
 
-// The whole tree drawn once into memory, window coordinates.
-class DrawnFrame {
-public:
-    explicit DrawnFrame(Glim::WidgetManager& manager) : m_Canvas(nullptr)
-    {
-        m_Canvas.Resize(manager.m_iWidth, manager.m_iHeight);
-        Glim::Image* screen = manager.GetDrawImage();
-        manager.SetDrawImage(&m_Canvas);
-        manager.MarkEverythingDirty();
-        (void)manager.DrawDirtyWidgets();
-        manager.SetDrawImage(screen);
-    }
-    uint32_t At(int x, int y) { return m_Canvas.GetPixels()[static_cast<size_t>(y) * m_Canvas.mWidth + x] | 0xFF000000u; }
-
-private:
-    Glim::MemoryImage m_Canvas;
-};
-
-// Colours a few steps apart at most: drawing may round a channel.
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-        if (d < -8 || d > 8)
-            return false;
-    }
-    return true;
-}
-
 // Over a scene whose opaque picture fills the screen, an open close-up shows
 // the frame's border round it and its close button, the heads-up menu
 // stays over the frame's veil and over the scene, and each of them takes
@@ -168,16 +137,6 @@ TEST_P(SceneFrameWidths, TheHeadsUpMenuAndAnOpenFrameLieOverTheScene)
     Step(60);
     ASSERT_TRUE(Scene().m_bZoom1);
     const int margin = hxScreenMarginX();
-    // The pixel the widget's own picture has at a layout point.
-    auto own = [&](const char* name, int x, int y) {
-        hxWidget* widget = Find(name);
-        Glim::DDImage* picture = widget != nullptr ? g_pImageCache->GetImage(Property(name, "Image")) : nullptr;
-        if (picture == nullptr)
-            return 0u;
-        const int u = x - static_cast<int>(widget->GetLeft());
-        const int v = y - static_cast<int>(widget->GetTop());
-        return picture->GetPixels()[static_cast<size_t>(v) * picture->mWidth + u] | 0xFF000000u;
-    };
     DrawnFrame drawn(*m_app->GetWidgetManager());
     // Each at a point of its plain background, inside its outline; the
     // border's lies beside the close-up's clip.
@@ -188,7 +147,7 @@ TEST_P(SceneFrameWidths, TheHeadsUpMenuAndAnOpenFrameLieOverTheScene)
         ASSERT_NE(widget, nullptr);
         const int x = static_cast<int>(widget->GetLeft()) + 4;
         const int y = static_cast<int>(widget->GetTop()) + 4;
-        EXPECT_PRED2(Near, drawn.At(x + margin, y), own(name, x, y));
+        EXPECT_PRED2(Near, drawn.At(x + margin, y), OwnPixel(widget, x, y));
     }
     // The scene shows under the frame's veil, darkened by its alpha 0x60.
     EXPECT_PRED2(Near, drawn.At(margin + 900, 20), 0xFF9F009Fu);
