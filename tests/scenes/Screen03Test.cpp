@@ -528,6 +528,8 @@ TEST_F(Park, TheLanternOpensOnlyFromASavedFlagInTheSmallFrameAndGivesItsHandle)
     THintManager& hints = m_app->m_HintManager;
     hints.m_HintTarget[0] = hints.m_HintTarget[1] = -1.0f;
     EXPECT_FALSE(Hint());
+    EXPECT_EQ(hints.m_HintTarget[0], 112.0f);
+    EXPECT_EQ(hints.m_HintTarget[1], 273.0f);
     EXPECT_TRUE(Scene().m_bZoom4);
     // The map's closing leaves it.
     Scene().CloseAllZooms();
