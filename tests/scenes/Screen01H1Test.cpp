@@ -347,16 +347,18 @@ TEST_F(Office, APieceTargetNamedBySaveMovesOnlyPiecesOneToEleven)
         game->LinkEndChild(target);
     }
     ASSERT_TRUE(LoadSpoilt());
-    // Widgets of those names, as a layout could hold them.
+    // Widgets of those names, as a layout could hold them, bound as the
+    // scene binds its targets.
+    const std::string bound = "    <OnClickCallback value=\"" +
+                              Scene().GetCallbackName(THiddenObjectGame::kTargetClick) + "\" />\n";
     std::vector<GameTest::WidgetBox> boxes;
     int left = 100;
     for (const char* name : names) {
-        boxes.push_back({name, left, 560, 40, 40, ""});
+        boxes.push_back({name, left, 560, 40, 40, bound});
         left += 50;
     }
     m_program.Write("screen/screen_01_h1/named.xml", GameTest::LayoutOf(boxes));
     ASSERT_TRUE(g_pLayoutManager->LoadLayout("screen\\screen_01_h1\\named.xml", true));
-    Scene().RefreshSceneWidgets();
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(Scene().IsTarget(name));
