@@ -481,6 +481,8 @@ TEST_F(Office, TheWaysOutWaitWhileTheRewardShows)
     Scene().FinishHiddenObjectMode();
     ASSERT_TRUE(m_app->m_FoundWindow.IsShown());
     Play("click Target_Back\nwait 2 s\n");
+    // The bar's back target answers only while a list or a task shows, and
+    // the ended search has neither: the call stands for a back button.
     Scene().GoBack();
     Play("wait 2 s\n");
     EXPECT_EQ(GameApp::GetState(), kOffice);
