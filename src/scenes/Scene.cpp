@@ -311,7 +311,7 @@ void TScene::EnterMain()
     LoadSceneState(false);
     for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
         if (IsZoomOpen(k)) {
-            ShowZoom(k, true, false);
+            SwitchZoom(k, true, false, false);
             break;
         }
     }
@@ -669,7 +669,7 @@ void TScene::SetLayoutVisible(const char* layout, bool visible)
         hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(layout), "Visible", visible ? "1" : "0", 0);
 }
 
-void TScene::ShowZoom(int k, bool open, bool animated)
+void TScene::SwitchZoom(int k, bool open, bool animated, bool busyBlocks)
 {
     bool* flag = ZoomFlag(k);
     if (flag == nullptr || static_cast<size_t>(k) > m_Tables.closeUps.size())
@@ -678,7 +678,7 @@ void TScene::ShowZoom(int k, bool open, bool animated)
     TZoomScreenFrame* frame = Frame(k);
     if (animated && frame->IsAnimating())
         return;
-    if (closeUp.busyAnimation != nullptr && g_pAnimationManager != nullptr) {
+    if (busyBlocks && closeUp.busyAnimation != nullptr && g_pAnimationManager != nullptr) {
         const hxAnimationContainer* busy = g_pAnimationManager->Find(closeUp.busyAnimation);
         if (busy != nullptr && busy->IsPlaying())
             return;

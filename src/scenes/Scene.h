@@ -293,7 +293,7 @@ public:
     // --- The close-up protocol. ---
     // Close-up k (1-based); ignored while its frame animates (animated
     // calls) or its busy animation plays.
-    void ShowZoom(int k, bool open, bool animated);
+    void ShowZoom(int k, bool open, bool animated) { SwitchZoom(k, open, animated, true); }
     bool IsZoomOpen(int k) const;
     // "S<NN>_ZOOM<k>_CLOSE".
     std::string CloseCallbackName(int k) const;
@@ -504,6 +504,10 @@ private:
     void StartSoundsAndEvents();
     void StartRandomEvents();
     void SetLayoutVisible(const char* layout, bool visible);
+    // ShowZoom; `busyBlocks` false: the busy animation does not hold it (the
+    // enter sequence reopens a close-up left while its animation played, so
+    // that the animation ends in it and its end may close it).
+    void SwitchZoom(int k, bool open, bool animated, bool busyBlocks);
     // Base refresh, the scene's table, sparkles off.
     void RefreshAll();
     bool* ZoomFlag(int k);

@@ -6,6 +6,7 @@
 #include "game/GameScreen.h"
 #include "game/SceneFactory.h"
 #include "scenes/Screen_01.h"
+#include "scenes/Screen_01H1.h"
 #include "scenes/Screen_03.h"
 
 namespace {
@@ -27,6 +28,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
 {
     static const std::vector<TSceneClassRow> rows = {
         {9, &Make<TScreen_01>},
+        {11, &Make<TScreen_01H1>},
         {13, &Make<TScreen_03>},
     };
     return rows;

@@ -812,7 +812,12 @@ TEST_F(Platform, AnAnimationCutOffByLeavingEndsItsStepOnTheWayBack)
          "click Target_zoom_1\nwait 1 s\nuse inventory_oil on z1_Target_catch\n"
          "wait anim screen\\screen_01\\zoom_1\\z1_use_oil.xml\nclick z1_Target_catch2\n"
          "wait anim screen\\screen_01\\zoom_1\\z1_open_lantern.xml\nclick z1_Target_lightbulb\n",
-         [this] { return m_app->m_Inventory.HasItem("inventory_light_bulb") && !Scene().IsTarget("Target_zoom_1"); }},
+         // Close-up 1 reopens around the animation's end, then its tail
+         // closes it: the flag is not left set for an empty close-up.
+         [this] {
+             return m_app->m_Inventory.HasItem("inventory_light_bulb") && !Scene().IsTarget("Target_zoom_1") &&
+                    !Scene().m_bZoom1;
+         }},
     };
     Enter();
     Play(std::string(kIntroDeclined) + kChronometerHandedOver + kEchoesFound +
@@ -828,6 +833,12 @@ TEST_F(Platform, AnAnimationCutOffByLeavingEndsItsStepOnTheWayBack)
         Step(300);
         EXPECT_TRUE(c.done());
     }
+    // The next visit opens no close-up.
+    m_app->SetState(kStreet, false);
+    m_app->SetState(kPlatform, false);
+    Step(50);
+    EXPECT_FALSE(Scene().m_bZoom1);
+    EXPECT_FALSE(Visible("z1_back"));
 }
 
 } // namespace
