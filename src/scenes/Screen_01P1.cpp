@@ -420,7 +420,7 @@ void TScreen_01P1::PlaceWidgets(int n, float left, float top)
 void TScreen_01P1::AdvanceStep()
 {
     const int n = m_iMedalionID;
-    if (n < 1 || n > kMedallions) {
+    if (n < 0 || n > kMedallions) {
         m_fStepStartTime = 0.0f;
         return;
     }

@@ -559,11 +559,14 @@ TEST_F(GateLock, ASkipEndsARunningStepAndLeavesTheDoorFlags)
 TEST_F(GateLock, ASaveDuringAStepKeepsThePlaceLeftAndNoDrag)
 {
     EnterPuzzle();
-    Arrange({1, 5, 6, 8, 3}, 1);
-    PressPlace(7);
+    // P1 on its way from 1 over 2 and 3 to 5; 3 free to the right of 2.
+    Arrange({1, 4, 6, 8, 7}, 1);
+    PressPlace(5);
     AdvanceGameTime(0.5);
     ASSERT_EQ(Place(1), 2);
-    // A drag armed when saved: its press position is not saved.
+    ASSERT_EQ(Medallion(1).next, 3);
+    // A drag armed when saved: its press position is not saved, and the
+    // pointer rests far right of 0, 0.
     Scene().m_bMouseCaptured = true;
     m_pSounds->m_Calls.clear();
     SaveEditAndLoad([](TiXmlElement& inner) {
