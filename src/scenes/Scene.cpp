@@ -43,7 +43,8 @@ GameApp& TScene::App()
 TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info), m_Tables(tables)
 {
     for (const TTrailerRow& row : m_Tables.trailers)
-        m_Trailers.push_back(std::make_unique<TTrailer>(row.id, false, "", -1, "", row.folder, STATE_NONE));
+        m_Trailers.push_back(std::make_unique<TTrailer>(row.id, false, row.endSound != nullptr ? row.endSound : "", -1, "",
+                                                       row.folder, STATE_NONE));
     void (TScene::*closers[kMaxCloseUps])(hxWidgetEvent*) = {&TScene::OnZoom1Close, &TScene::OnZoom2Close,
                                                              &TScene::OnZoom3Close, &TScene::OnZoom4Close};
     const size_t closeUps = std::min<size_t>(m_Tables.closeUps.size(), kMaxCloseUps);

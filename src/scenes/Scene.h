@@ -140,6 +140,8 @@ struct TItemRow {
 struct TTrailerRow {
     const char* folder;  // "screen\Trailer_09_1"
     int id;
+    // Played when the trailer closes after its last phrase; null for none.
+    const char* endSound = nullptr;
 };
 
 // The puzzle frame's settings: the skip callback, the stages in which the
