@@ -501,6 +501,23 @@ TEST_F(Street, TheLastUseOfTheGloveTakesItWhenTheOtherSceneIsDone)
     EXPECT_FALSE(m_app->m_Inventory.HasItem("inventory_leather_glove"));
 }
 
+// The torn bellows from close-up 2 is a composite: mended with the needle
+// and thread, the bellows is taken out.
+TEST_F(Street, TheTornBellowsIsMendedWithTheNeedleAndTaken)
+{
+    Enter();
+    Play(std::string(kTrailerSkipped) + kEchoesFound +
+         "click Target_zoom_2\nwait 1 s\nclick z2_bellows\nwait 1 s\nclose-zoom\nwait 1 s\n");
+    Give("inventory_needle_n_thread");
+    Play("click inventory_torn_bellows\nwait 1 s\n"
+         "use inventory_needle_n_thread on complex_zone1_use_inventory_needle_n_thread\n"
+         "wait anim screen\\Inventory_Complex\\inventory_torn_bellows\\complex_zone1_use.xml\n"
+         "click complex_zone2_take_inventory_bellows\nwait 2 s\n");
+    EXPECT_EQ(CountPlayed("SE_s2z2_use_needle"), 1);
+    EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_bellows"));
+    EXPECT_FALSE(m_app->m_Inventory.HasItem("inventory_torn_bellows"));
+}
+
 // --- Close-up 4: the oil place in either order ---------------------------------------------------
 
 TEST_F(Street, TheOilPlaceTakesCanAndValveInEitherOrderAndOnlyBothWakeTheValve)
