@@ -642,6 +642,22 @@ TEST_F(Street, SavedCountsAreReadWithinTheirRanges)
     EXPECT_NE(Message(), kIntertwined);
 }
 
+// A save with every lock click counted and the lock still waiting: the
+// next click opens the door, with no fifth click's animation asked for.
+TEST_F(Street, ALockSavedAtItsLastClickOpensOnTheNext)
+{
+    Enter();
+    Play(std::string(kTrailerSkipped) + "click Target_zoom_3\nwait 1 s\n");
+    Give("inventory_hour_hand");
+    Play("use inventory_hour_hand on z3_door_close\nwait anim screen\\screen_02\\zoom_3\\z3_tlock_activate.xml\n");
+    LoadEdited([](TiXmlElement& inner) { inner.SetAttribute("m_iLockClicked", "4"); });
+    ASSERT_TRUE(Scene().IsTarget("z3_Target_lock"));
+    Play("click z3_Target_lock\n");
+    EXPECT_EQ(Scene().m_iLockClicked, 4);
+    EXPECT_TRUE(Scene().m_bZ3DoorOpened);
+    EXPECT_TRUE(Playing("screen\\screen_02\\zoom_3\\z3_lock_04.xml"));
+}
+
 TEST_F(Street, OnlyTheSixFlowersNamesCount)
 {
     const struct {
