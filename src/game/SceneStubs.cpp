@@ -50,6 +50,8 @@ constexpr TStubMemberRow kStubMembers[] = {
     {19, "m_bCrackerUsed", TMemberType::Bool},
     {23, "m_bDaggerUsed", TMemberType::Bool},
     {23, "m_iDaggerUsed", TMemberType::Int},
+    // Scene 3's villain waits for the end of the second trailer here.
+    {23, "m_bTrailer2Played", TMemberType::Bool},
     {28, "m_bClawHammerUsed", TMemberType::Bool},
     {31, "m_bWrenchUsed0", TMemberType::Bool},
     {31, "m_bWrenchUsed1", TMemberType::Bool},
