@@ -43,8 +43,8 @@ GameApp& TScene::App()
 TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info), m_Tables(tables)
 {
     for (const TTrailerRow& row : m_Tables.trailers)
-        m_Trailers.push_back(std::make_unique<TTrailer>(row.id, false, row.endSound != nullptr ? row.endSound : "", -1, "",
-                                                       row.folder, STATE_NONE));
+        m_Trailers.push_back(
+            std::make_unique<TTrailer>(row.id, false, row.endSound, row.endMusic, row.endVoice, row.folder, STATE_NONE));
     void (TScene::*closers[kMaxCloseUps])(hxWidgetEvent*) = {&TScene::OnZoom1Close, &TScene::OnZoom2Close,
                                                              &TScene::OnZoom3Close, &TScene::OnZoom4Close};
     const size_t closeUps = std::min<size_t>(m_Tables.closeUps.size(), kMaxCloseUps);
@@ -310,11 +310,18 @@ void TScene::EnterMain()
     if (m_Info.steps == TEnterSteps::LoopsBeforeLoad)
         StartLoops();
     LoadSceneState(false);
+    // One close-up is open at a time: the first saved open reopens, and a
+    // later one saved open too is closed, not left marked open unseen.
+    bool reopened = false;
     for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
-        if (IsZoomOpen(k)) {
-            SwitchZoom(k, true, false, false);
-            break;
+        if (!IsZoomOpen(k))
+            continue;
+        if (reopened) {
+            *ZoomFlag(k) = false;
+            continue;
         }
+        SwitchZoom(k, true, false, false);
+        reopened = true;
     }
     if (m_Info.steps == TEnterSteps::LoopsAfterLoad && IsTesterProfile()) {
         app.m_bSSPresent = true;

@@ -137,11 +137,14 @@ struct TItemRow {
     const char* displayName;
 };
 
+// A trailer: its folder and id, and what its close brings: an effect, a
+// music track (-1: none) and a voice (names "" for none).
 struct TTrailerRow {
     const char* folder;  // "screen\Trailer_09_1"
     int id;
-    // Played when the trailer closes after its last phrase; null for none.
-    const char* endSound = nullptr;
+    const char* endSound = "";
+    int endMusic = -1;
+    const char* endVoice = "";
 };
 
 // The puzzle frame's settings: the skip callback, the stages in which the

@@ -8,6 +8,7 @@
 #include "scenes/Screen_01.h"
 #include "scenes/Screen_01H1.h"
 #include "scenes/Screen_01P1.h"
+#include "scenes/Screen_02.h"
 #include "scenes/Screen_03.h"
 
 namespace {
@@ -31,6 +32,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {9, &Make<TScreen_01>},
         {10, &Make<TScreen_01P1>},
         {11, &Make<TScreen_01H1>},
+        {12, &Make<TScreen_02>},
         {13, &Make<TScreen_03>},
     };
     return rows;

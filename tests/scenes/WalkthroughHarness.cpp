@@ -533,8 +533,14 @@ std::string WalkFixture::TrailerSkipWidget()
         return ClickWidget(at, w[2]);
     }
     if (k == "close-zoom") {
+        // A close-up opened at once (reopened on entry) has its close button
+        // armed without an opening having ended: the button's callback says.
         for (TZoomScreenFrame* frame : {m_app->m_pMiniZoomFrame.get(), m_app->m_pZoomFrame.get()}) {
-            if (frame->IsCloseEnabled() && Visible(frame->m_sCloseButton.c_str()))
+            hxWidget* button = Find(frame->m_sCloseButton.c_str());
+            std::string callback;
+            if (button != nullptr)
+                button->GetProperty("OnClickCallback", callback);
+            if (!frame->IsAnimating() && !callback.empty() && Visible(button))
                 return ClickWidget(at, frame->m_sCloseButton);
         }
         return Fail(at, "no close-up is open");
