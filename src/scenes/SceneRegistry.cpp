@@ -6,6 +6,7 @@
 #include "game/GameScreen.h"
 #include "game/SceneFactory.h"
 #include "scenes/Screen_01.h"
+#include "scenes/Screen_06.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
 {
     static const std::vector<TSceneClassRow> rows = {
         {9, &Make<TScreen_01>},
+        {17, &Make<TScreen_06>},
     };
     return rows;
 }
