@@ -8,7 +8,6 @@
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
-#include "gameplay/ZoomScreenFrame.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {
@@ -39,6 +38,9 @@ constexpr const char* kKey = "screen\\screen_06\\zoom_3\\z3_key.xml";
 
 constexpr const char* kFerrisAway = "trailer_06_ferris_away";
 
+// The pointer over the open door into the workshop.
+constexpr int kCursorWorkshopDoor = 6;
+
 // --- What the scene loads and lists on entry ---------------------------------
 
 // No action animation keeps a close-up from opening or closing.
@@ -56,7 +58,7 @@ constexpr std::array<TTargetRow, 20> kTargets{{
     {"Target_zoom_1", kCursorZoom},
     {"Target_zoom_2", kCursorZoom},
     {"Target_zoom_3", kCursorZoom},
-    {"Target_screen_07", 6},
+    {"Target_screen_07", kCursorWorkshopDoor},
     {"Target_p1", kCursorZoom},
     {"Target_interactive", kCursorAction},
     {"Target_Ferris", kCursorAction},
