@@ -42,6 +42,13 @@ constexpr TStubMemberRow kStubMembers[] = {
     {16, "m_bTrailerPlayed2", TMemberType::Bool},
     {16, "m_bTrailerPlayed3", TMemberType::Bool},
     {16, "m_iChronometerShardUsed", TMemberType::Int},
+    // What scene 4's street shows of the explosion, and the chronometer
+    // carried in through scene 4's way.
+    {16, "m_bTrailerPlaying0", TMemberType::Bool},
+    {16, "m_bTrailerPlayed1", TMemberType::Bool},
+    {16, "m_bShieldClicked", TMemberType::Bool},
+    {16, "m_bPartChronometerTaken", TMemberType::Bool},
+    {16, "m_bChronoBrought", TMemberType::Bool},
     {17, "m_bAdjustableWrenchUsed", TMemberType::Bool},
     {19, "m_bTrailerPlayed0", TMemberType::Bool},
     {19, "m_bTrailerPlayed8", TMemberType::Bool},
