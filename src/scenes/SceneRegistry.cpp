@@ -7,6 +7,7 @@
 #include "game/SceneFactory.h"
 #include "scenes/Screen_01.h"
 #include "scenes/Screen_03.h"
+#include "scenes/Screen_03P1.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
     static const std::vector<TSceneClassRow> rows = {
         {9, &Make<TScreen_01>},
         {13, &Make<TScreen_03>},
+        {14, &Make<TScreen_03P1>},
     };
     return rows;
 }
