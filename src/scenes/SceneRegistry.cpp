@@ -10,6 +10,7 @@
 #include "scenes/Screen_01P1.h"
 #include "scenes/Screen_02.h"
 #include "scenes/Screen_03.h"
+#include "scenes/Screen_03P1.h"
 #include "scenes/Screen_04.h"
 #include "scenes/Screen_06.h"
 
@@ -36,6 +37,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {11, &Make<TScreen_01H1>},
         {12, &Make<TScreen_02>},
         {13, &Make<TScreen_03>},
+        {14, &Make<TScreen_03P1>},
         {15, &Make<TScreen_04>},
         {17, &Make<TScreen_06>},
     };
