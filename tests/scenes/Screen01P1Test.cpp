@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "framework/SoundServices.h"
@@ -52,19 +53,6 @@ std::string Incorrect(int n)
 {
     return "screen\\screen_01_p1\\P" + std::to_string(n) + "_incorrect.xml";
 }
-
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
 
 class GateLock : public WalkFixture {
 protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "audio/Voice.h"
@@ -55,28 +56,6 @@ constexpr const char* kEchoesFound =
     "click C_Target_item_4\n"
     "wait Screen_01.m_iCurState == 2\n"
     "wait anim screen\\screen_01\\use_C.xml\n";
-
-// The tracks a scene asks for, last first.
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
-
-class RecordingAmbience final : public Glim::AmbientPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float) override { return 0; }
-    void SetTrack(uint16_t track) override { m_iTrack = track; }
-    void Update() override {}
-    int m_iTrack = 0;
-};
 
 class Platform : public WalkFixture {
 protected:

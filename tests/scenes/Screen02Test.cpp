@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "audio/Voice.h"
 #include "framework/SoundServices.h"
@@ -62,28 +63,6 @@ constexpr const char* kDoorOpened =
     "wait anim screen\\screen_02\\zoom_3\\z3_tlock_activate.xml\n"
     "click z3_Target_lock\nclick z3_Target_lock\nclick z3_Target_lock\nclick z3_Target_lock\n"
     "wait anim screen\\screen_02\\zoom_3\\z3_lock_04.xml\n";
-
-// Every track a scene asks for, in order.
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_Tracks.push_back(track);
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    std::vector<int> m_Tracks;
-};
-
-class RecordingAmbience final : public Glim::AmbientPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float) override { return 0; }
-    void SetTrack(uint16_t track) override { m_iTrack = track; }
-    void Update() override {}
-    int m_iTrack = 0;
-};
 
 // The scenes around the street, whose work the tests decide.
 constexpr TSceneInfo NeighbourInfo(TGameState state)

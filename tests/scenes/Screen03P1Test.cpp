@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
@@ -35,27 +36,6 @@ constexpr const char* kNote1 = "screen\\screen_03_p1\\note_item_1.xml";
 constexpr const char* kNote1Remark =
     "He is rumored to be a very talented and wise watchmaker. I heard that his clocks never stop. It would be "
     "clever to visit him for a consultation on chronometers.";
-
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
-
-class RecordingAmbience final : public Glim::AmbientPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float) override { return 0; }
-    void SetTrack(uint16_t track) override { m_iTrack = track; }
-    void Update() override {}
-    int m_iTrack = 0;
-};
 
 class Suitcase : public WalkFixture {
 protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "game/Difficulty.h"
@@ -42,27 +43,6 @@ constexpr const char* kChainBurnt = "screen\\screen_03\\zoom_1\\z1_use_gas-jet.x
 constexpr const char* kPull1 = "screen\\screen_03\\zoom_3\\z3_use_gvozdoder_1.xml";
 constexpr const char* kPull2 = "screen\\screen_03\\zoom_3\\z3_use_gvozdoder_2.xml";
 constexpr const char* kArrivalRemark = "That's the same man near the time bubble in the shop. He must know something!";
-
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
-
-class RecordingAmbience final : public Glim::AmbientPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float) override { return 0; }
-    void SetTrack(uint16_t track) override { m_iTrack = track; }
-    void Update() override {}
-    int m_iTrack = 0;
-};
 
 class Park : public WalkFixture {
 protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
@@ -41,19 +42,6 @@ constexpr std::array<const char*, 5> kBarrels{{
     "screen\\screen_04\\ani_barrel4.xml",
     "screen\\screen_04\\ani_barrel5.xml",
 }};
-
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
 
 class FruitStreet : public WalkFixture {
 protected:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "audio/Voice.h"
 #include "framework/SoundServices.h"
@@ -36,28 +37,6 @@ constexpr TGameState kWorkshop = 19;
 constexpr int kNoSparkles = TDifficulty::kDefaultOptions & ~2;
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
 constexpr const char* kWrongFinger = "I'd better push on the fingers in the right order.";
-
-// The tracks a scene asks for, the last one.
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
-
-class RecordingAmbience final : public Glim::AmbientPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float) override { return 0; }
-    void SetTrack(uint16_t track) override { m_iTrack = track; }
-    void Update() override {}
-    int m_iTrack = 0;
-};
 
 class House : public WalkFixture {
 protected:
