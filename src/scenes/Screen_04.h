@@ -108,7 +108,7 @@ protected:
 
 private:
     bool ScaleSolved() const { return m_iFruit0 + m_iFruit1 == kSolvedWeight; }
-    // Scene 4's own open work (the Part's list).
+    // Whether scene 4 itself still has something to do.
     bool OwnWorkOpen() const;
     // The step of the barrels scene 5's progress calls for on entry.
     void StepBarrels();
