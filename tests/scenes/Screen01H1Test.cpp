@@ -46,13 +46,8 @@ protected:
     // options, faded in.
     void Enter(int options = TDifficulty::kDefaultOptions)
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-        } else {
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
-        }
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
         m_app->GetMenu()->m_Difficulty.m_iOptions = options;
         m_app->SetState(kOffice, false);
         ASSERT_EQ(GameApp::GetState(), kOffice);

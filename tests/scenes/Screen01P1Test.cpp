@@ -60,17 +60,8 @@ protected:
     // resets it).
     void Enter()
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-            // The loading step's work the harness leaves out: the hint
-            // button's callback.
-            m_app->m_HintManager.Init();
-        } else {
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
-        }
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
         m_app->SetState(kGateLock, false);
         m_pSounds->m_Calls.clear();
         ASSERT_EQ(GameApp::GetState(), kGateLock);
@@ -151,7 +142,6 @@ protected:
                 lit.push_back(p);
         return lit;
     }
-    int Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     TiXmlElement* Inner()
     {

@@ -63,15 +63,8 @@ protected:
     // already running is reset as the menu's new game resets it.
     void Enter(int options = TDifficulty::kDefaultOptions)
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-            m_app->m_pAmbientPlayer = std::make_unique<RecordingAmbience>();
-        } else {
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
-        }
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
         m_app->GetMenu()->m_Difficulty.m_iOptions = options;
         m_app->SetState(kPlatform, false);
         ASSERT_EQ(GameApp::GetState(), kPlatform);
@@ -93,8 +86,6 @@ protected:
     }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     // The last music and ambience tracks asked for.
-    int Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
-    int Ambience() { return dynamic_cast<RecordingAmbience&>(*m_app->m_pAmbientPlayer).m_iTrack; }
     int CountPlayed(const std::string& sound) const
     {
         const std::vector<std::string> played = m_pSounds->Played();

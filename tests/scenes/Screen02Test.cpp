@@ -99,15 +99,8 @@ protected:
     // a game already running is reset as the menu's new game resets it.
     void Enter(bool tutorial = false)
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-            m_app->m_pAmbientPlayer = std::make_unique<RecordingAmbience>();
-        } else {
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
-        }
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
         m_app->m_bSSPresent = true;
         m_app->m_bTutorialStarted = tutorial;
         m_app->m_TutorialWindow.SetEnabled(tutorial);
@@ -142,9 +135,7 @@ protected:
                            [&](const t_pickable_object& p) { return p.widgetName == widget; });
     }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    std::vector<int>& Tracks() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_Tracks; }
     int Music() { return Tracks().empty() ? 0 : Tracks().back(); }
-    int Ambience() { return dynamic_cast<RecordingAmbience&>(*m_app->m_pAmbientPlayer).m_iTrack; }
     int CountPlayed(const std::string& sound) const
     {
         const std::vector<std::string> played = m_pSounds->Played();

@@ -43,15 +43,10 @@ protected:
     // attributes ("" for a first visit), faded in.
     void Enter(const std::string& progress = "m_bMsgShown=1")
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-            m_app->m_pAmbientPlayer = std::make_unique<RecordingAmbience>();
-        } else {
-            m_pSounds->m_Calls.clear();
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
+        const bool again = m_app != nullptr;
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        if (again) {
             m_app->SetState(kSuitcase, false);
         }
         Play((progress.empty() ? std::string() : "given state Screen_03P1 " + progress + "\n") + kFadeIn);
@@ -68,8 +63,6 @@ protected:
     bool Has(const char* item) { return m_app->m_Inventory.HasItem(item); }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     void ClearMessage() { m_app->m_HintWindow.HintBoxText.clear(); }
-    int Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
-    int Ambience() { return dynamic_cast<RecordingAmbience&>(*m_app->m_pAmbientPlayer).m_iTrack; }
     // Left for the park and back, faded in again.
     void LeaveAndReturn()
     {

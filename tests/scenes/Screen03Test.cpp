@@ -50,15 +50,10 @@ protected:
     // ("m_iCurState=1 m_bPinUsed=1"; "" for a first visit), faded in.
     void Enter(const std::string& progress = "m_iCurState=1", int options = TDifficulty::kDefaultOptions)
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-            m_app->m_pAmbientPlayer = std::make_unique<RecordingAmbience>();
-        } else {
-            m_pSounds->m_Calls.clear();
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
+        const bool again = m_app != nullptr;
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        if (again) {
             m_app->SetState(kPark, false);
         }
         m_app->GetMenu()->m_Difficulty.m_iOptions = options;
@@ -76,8 +71,6 @@ protected:
     bool Has(const char* item) { return m_app->m_Inventory.HasItem(item); }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     void ClearMessage() { m_app->m_HintWindow.HintBoxText.clear(); }
-    int Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
-    int Ambience() { return dynamic_cast<RecordingAmbience&>(*m_app->m_pAmbientPlayer).m_iTrack; }
     int CountPlayed(const std::string& sound) const
     {
         const std::vector<std::string> played = m_pSounds->Played();

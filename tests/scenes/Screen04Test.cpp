@@ -50,14 +50,10 @@ protected:
     // lines before the enter ("given Screen_05.m_iCurState = 4\n"), faded in.
     void Enter(const std::string& progress = "m_iCurState=1", const std::string& before = "")
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-        } else {
-            m_pSounds->m_Calls.clear();
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
+        const bool again = m_app != nullptr;
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        if (again) {
             m_app->SetState(kFruitStreet, false);
         }
         m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
@@ -77,7 +73,6 @@ protected:
         const std::vector<std::string> played = m_pSounds->Played();
         return static_cast<int>(std::count(played.begin(), played.end(), sound));
     }
-    int Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
     void OpenZoom(int k) { Play("click Target_zoom_" + std::to_string(k) + "\nwait 1 s\n"); }
     void LeaveAndReturn()
     {
