@@ -42,6 +42,13 @@ constexpr TStubMemberRow kStubMembers[] = {
     {16, "m_bTrailerPlayed2", TMemberType::Bool},
     {16, "m_bTrailerPlayed3", TMemberType::Bool},
     {16, "m_iChronometerShardUsed", TMemberType::Int},
+    // What scene 4's street shows of the explosion, and the chronometer
+    // carried in through scene 4's way.
+    {16, "m_bTrailerPlaying0", TMemberType::Bool},
+    {16, "m_bTrailerPlayed1", TMemberType::Bool},
+    {16, "m_bShieldClicked", TMemberType::Bool},
+    {16, "m_bPartChronometerTaken", TMemberType::Bool},
+    {16, "m_bChronoBrought", TMemberType::Bool},
     {17, "m_bAdjustableWrenchUsed", TMemberType::Bool},
     {19, "m_bTrailerPlayed0", TMemberType::Bool},
     {19, "m_bTrailerPlayed8", TMemberType::Bool},
@@ -50,6 +57,8 @@ constexpr TStubMemberRow kStubMembers[] = {
     {19, "m_bCrackerUsed", TMemberType::Bool},
     {23, "m_bDaggerUsed", TMemberType::Bool},
     {23, "m_iDaggerUsed", TMemberType::Int},
+    // Scene 3's villain waits for the end of the second trailer here.
+    {23, "m_bTrailer2Played", TMemberType::Bool},
     {28, "m_bClawHammerUsed", TMemberType::Bool},
     {31, "m_bWrenchUsed0", TMemberType::Bool},
     {31, "m_bWrenchUsed1", TMemberType::Bool},

@@ -43,7 +43,8 @@ GameApp& TScene::App()
 TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info), m_Tables(tables)
 {
     for (const TTrailerRow& row : m_Tables.trailers)
-        m_Trailers.push_back(std::make_unique<TTrailer>(row.id, false, "", -1, "", row.folder, STATE_NONE));
+        m_Trailers.push_back(
+            std::make_unique<TTrailer>(row.id, false, row.endSound, row.endMusic, row.endVoice, row.folder, STATE_NONE));
     void (TScene::*closers[kMaxCloseUps])(hxWidgetEvent*) = {&TScene::OnZoom1Close, &TScene::OnZoom2Close,
                                                              &TScene::OnZoom3Close, &TScene::OnZoom4Close};
     const size_t closeUps = std::min<size_t>(m_Tables.closeUps.size(), kMaxCloseUps);
@@ -309,11 +310,18 @@ void TScene::EnterMain()
     if (m_Info.steps == TEnterSteps::LoopsBeforeLoad)
         StartLoops();
     LoadSceneState(false);
+    // One close-up is open at a time: the first saved open reopens, and a
+    // later one saved open too is closed, not left marked open unseen.
+    bool reopened = false;
     for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
-        if (IsZoomOpen(k)) {
-            ShowZoom(k, true, false);
-            break;
+        if (!IsZoomOpen(k))
+            continue;
+        if (reopened) {
+            *ZoomFlag(k) = false;
+            continue;
         }
+        SwitchZoom(k, true, false, false);
+        reopened = true;
     }
     if (m_Info.steps == TEnterSteps::LoopsAfterLoad && IsTesterProfile()) {
         app.m_bSSPresent = true;
@@ -669,7 +677,7 @@ void TScene::SetLayoutVisible(const char* layout, bool visible)
         hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(layout), "Visible", visible ? "1" : "0", 0);
 }
 
-void TScene::ShowZoom(int k, bool open, bool animated)
+void TScene::SwitchZoom(int k, bool open, bool animated, bool busyBlocks)
 {
     bool* flag = ZoomFlag(k);
     if (flag == nullptr || static_cast<size_t>(k) > m_Tables.closeUps.size())
@@ -678,7 +686,7 @@ void TScene::ShowZoom(int k, bool open, bool animated)
     TZoomScreenFrame* frame = Frame(k);
     if (animated && frame->IsAnimating())
         return;
-    if (closeUp.busyAnimation != nullptr && g_pAnimationManager != nullptr) {
+    if (busyBlocks && closeUp.busyAnimation != nullptr && g_pAnimationManager != nullptr) {
         const hxAnimationContainer* busy = g_pAnimationManager->Find(closeUp.busyAnimation);
         if (busy != nullptr && busy->IsPlaying())
             return;

@@ -137,9 +137,14 @@ struct TItemRow {
     const char* displayName;
 };
 
+// A trailer: its folder and id, and what its close brings: an effect, a
+// music track (-1: none) and a voice (names "" for none).
 struct TTrailerRow {
     const char* folder;  // "screen\Trailer_09_1"
     int id;
+    const char* endSound = "";
+    int endMusic = -1;
+    const char* endVoice = "";
 };
 
 // The puzzle frame's settings: the skip callback, the stages in which the
@@ -293,7 +298,7 @@ public:
     // --- The close-up protocol. ---
     // Close-up k (1-based); ignored while its frame animates (animated
     // calls) or its busy animation plays.
-    void ShowZoom(int k, bool open, bool animated);
+    void ShowZoom(int k, bool open, bool animated) { SwitchZoom(k, open, animated, true); }
     bool IsZoomOpen(int k) const;
     // "S<NN>_ZOOM<k>_CLOSE".
     std::string CloseCallbackName(int k) const;
@@ -504,6 +509,10 @@ private:
     void StartSoundsAndEvents();
     void StartRandomEvents();
     void SetLayoutVisible(const char* layout, bool visible);
+    // ShowZoom; `busyBlocks` false: the busy animation does not hold it (the
+    // enter sequence reopens a close-up left while its animation played, so
+    // that the animation ends in it and its end may close it).
+    void SwitchZoom(int k, bool open, bool animated, bool busyBlocks);
     // Base refresh, the scene's table, sparkles off.
     void RefreshAll();
     bool* ZoomFlag(int k);

@@ -6,6 +6,13 @@
 #include "game/GameScreen.h"
 #include "game/SceneFactory.h"
 #include "scenes/Screen_01.h"
+#include "scenes/Screen_01H1.h"
+#include "scenes/Screen_01P1.h"
+#include "scenes/Screen_02.h"
+#include "scenes/Screen_03.h"
+#include "scenes/Screen_03P1.h"
+#include "scenes/Screen_04.h"
+#include "scenes/Screen_06.h"
 
 namespace {
 
@@ -26,6 +33,13 @@ const std::vector<TSceneClassRow>& SceneClasses()
 {
     static const std::vector<TSceneClassRow> rows = {
         {9, &Make<TScreen_01>},
+        {10, &Make<TScreen_01P1>},
+        {11, &Make<TScreen_01H1>},
+        {12, &Make<TScreen_02>},
+        {13, &Make<TScreen_03>},
+        {14, &Make<TScreen_03P1>},
+        {15, &Make<TScreen_04>},
+        {17, &Make<TScreen_06>},
     };
     return rows;
 }

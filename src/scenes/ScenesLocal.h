@@ -19,7 +19,9 @@ private:
 inline constexpr int kCursorArrow = 1;
 inline constexpr int kCursorAction = 2;
 inline constexpr int kCursorBack = 5;
+inline constexpr int kCursorGoForward = 6;
 inline constexpr int kCursorGoForwardRight = 9;
+inline constexpr int kCursorGoForwardLeft = 10;
 inline constexpr int kCursorTalk = 13;
 inline constexpr int kCursorZoom = 14;
 inline constexpr int kCursorHand = 15;

@@ -452,9 +452,10 @@ TEST(SceneNumbers, DigitsAfterAPrefixWithinARange)
 TEST_F(SceneFrame, TheMemberLookupIsCheckedAndStandInsAnswerForTheirStates)
 {
     EnterScene();
-    // The built class for its state, stand-ins for the rest.
+    // The built class for its state, stand-ins for the rest (the last
+    // state's scene is built last).
     EXPECT_NE(dynamic_cast<TTestScene*>(m_app->GetSceneOfState(kMainState)), nullptr);
-    EXPECT_NE(dynamic_cast<TSceneStub*>(m_app->GetSceneOfState(11)), nullptr);
+    EXPECT_NE(dynamic_cast<TSceneStub*>(m_app->GetSceneOfState(45)), nullptr);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_bKeyTaken", true));
     EXPECT_TRUE(Scene().m_bKeyTaken);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_iCurState", 2));

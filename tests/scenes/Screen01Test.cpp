@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DrawnFrame.h"
+#include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "audio/Voice.h"
@@ -57,43 +58,14 @@ constexpr const char* kEchoesFound =
     "wait Screen_01.m_iCurState == 2\n"
     "wait anim screen\\screen_01\\use_C.xml\n";
 
-// The tracks a scene asks for, last first.
-class RecordingMusic final : public Glim::MusicPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float, bool) override { return 0; }
-    bool SetTrack(uint16_t track) override
-    {
-        m_iTrack = track;
-        return true;
-    }
-    void Update() override {}
-    void Shutdown() override {}
-    int m_iTrack = 0;
-};
-
-class RecordingAmbience final : public Glim::AmbientPlayer {
-public:
-    uint16_t AddTrack(std::string_view, float) override { return 0; }
-    void SetTrack(uint16_t track) override { m_iTrack = track; }
-    void Update() override {}
-    int m_iTrack = 0;
-};
-
 class Platform : public WalkFixture {
 protected:
     // A new game in scene 1 with the player's difficulty options; a game
     // already running is reset as the menu's new game resets it.
     void Enter(int options = TDifficulty::kDefaultOptions)
     {
-        if (m_app == nullptr) {
-            StartWalk();
-            ASSERT_FALSE(HasFatalFailure());
-            m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
-            m_app->m_pAmbientPlayer = std::make_unique<RecordingAmbience>();
-        } else {
-            m_app->ResetGame();
-            m_app->ResetSaveDocument();
-        }
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
         m_app->GetMenu()->m_Difficulty.m_iOptions = options;
         m_app->SetState(kPlatform, false);
         ASSERT_EQ(GameApp::GetState(), kPlatform);
@@ -115,8 +87,6 @@ protected:
     }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     // The last music and ambience tracks asked for.
-    int Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
-    int Ambience() { return dynamic_cast<RecordingAmbience&>(*m_app->m_pAmbientPlayer).m_iTrack; }
     int CountPlayed(const std::string& sound) const
     {
         const std::vector<std::string> played = m_pSounds->Played();
@@ -857,7 +827,12 @@ TEST_F(Platform, AnAnimationCutOffByLeavingEndsItsStepOnTheWayBack)
          "click Target_zoom_1\nwait 1 s\nuse inventory_oil on z1_Target_catch\n"
          "wait anim screen\\screen_01\\zoom_1\\z1_use_oil.xml\nclick z1_Target_catch2\n"
          "wait anim screen\\screen_01\\zoom_1\\z1_open_lantern.xml\nclick z1_Target_lightbulb\n",
-         [this] { return m_app->m_Inventory.HasItem("inventory_light_bulb") && !Scene().IsTarget("Target_zoom_1"); }},
+         // Close-up 1 reopens around the animation's end, then its tail
+         // closes it: the flag is not left set for an empty close-up.
+         [this] {
+             return m_app->m_Inventory.HasItem("inventory_light_bulb") && !Scene().IsTarget("Target_zoom_1") &&
+                    !Scene().m_bZoom1;
+         }},
     };
     Enter();
     Play(std::string(kIntroDeclined) + kChronometerHandedOver + kEchoesFound +
@@ -873,6 +848,12 @@ TEST_F(Platform, AnAnimationCutOffByLeavingEndsItsStepOnTheWayBack)
         Step(300);
         EXPECT_TRUE(c.done());
     }
+    // The next visit opens no close-up.
+    m_app->SetState(kStreet, false);
+    m_app->SetState(kPlatform, false);
+    Step(50);
+    EXPECT_FALSE(Scene().m_bZoom1);
+    EXPECT_FALSE(Visible("z1_back"));
 }
 
 } // namespace

@@ -332,6 +332,9 @@ inline void RegisterTestScenes()
 {
     RegisterSceneClass(kMainState, [] { return std::unique_ptr<TGameScreen>(std::make_unique<TTestScene>()); });
     RegisterSceneClass(kPuzzleState, [] { return std::unique_ptr<TGameScreen>(std::make_unique<TTestPuzzle>()); });
+    // The neighbour is the stand-in (no work, every place reachable),
+    // whichever scene is built for its state.
+    RegisterSceneClass(kExitState, nullptr);
 }
 
 } // namespace SceneTest

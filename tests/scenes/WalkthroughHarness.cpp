@@ -96,6 +96,9 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     }
     ASSERT_NE(m_app, nullptr);
     m_app->m_bDraw = false;
+    // The loading step's work the start-up above leaves out: the hint
+    // button's callback.
+    m_app->m_HintManager.Init();
     // The composite items, as the program's start builds them.
     m_app->BuildComplexItems();
     // The menu's preload runs on a thread in real time; the runner's menu
@@ -111,6 +114,24 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     (void)Game::WriteProfileKey("Difficulty", std::to_string(TDifficulty::kDefaultOptions));
     m_bStarted = true;
 }
+
+void WalkFixture::NewGame()
+{
+    if (m_app == nullptr) {
+        StartWalk();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->m_pMusicPlayer = std::make_unique<RecordingMusic>();
+        m_app->m_pAmbientPlayer = std::make_unique<RecordingAmbience>();
+        return;
+    }
+    m_pSounds->m_Calls.clear();
+    m_app->ResetGame();
+    m_app->ResetSaveDocument();
+}
+
+int WalkFixture::Music() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_iTrack; }
+int WalkFixture::Ambience() { return dynamic_cast<RecordingAmbience&>(*m_app->m_pAmbientPlayer).m_iTrack; }
+std::vector<int>& WalkFixture::Tracks() { return dynamic_cast<RecordingMusic&>(*m_app->m_pMusicPlayer).m_Tracks; }
 
 ::testing::AssertionResult WalkFixture::Load(const std::string& name, WalkSegment& segment)
 {
@@ -533,8 +554,14 @@ std::string WalkFixture::TrailerSkipWidget()
         return ClickWidget(at, w[2]);
     }
     if (k == "close-zoom") {
+        // A close-up opened at once (reopened on entry) has its close button
+        // armed without an opening having ended: the button's callback says.
         for (TZoomScreenFrame* frame : {m_app->m_pMiniZoomFrame.get(), m_app->m_pZoomFrame.get()}) {
-            if (frame->IsCloseEnabled() && Visible(frame->m_sCloseButton.c_str()))
+            hxWidget* button = Find(frame->m_sCloseButton.c_str());
+            std::string callback;
+            if (button != nullptr)
+                button->GetProperty("OnClickCallback", callback);
+            if (!frame->IsAnimating() && !callback.empty() && Visible(button))
                 return ClickWidget(at, frame->m_sCloseButton);
         }
         return Fail(at, "no close-up is open");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPlayers.h"
 #include "WalkthroughScript.h"
 #include "gameplay/SceneHarness.h"
 #include "support/DemoDataCache.h"
@@ -41,6 +42,15 @@ protected:
     void StartWalk(const WalkOptions& options = {});
     // The classes registered before the application builds its scenes.
     virtual void RegisterClasses();
+    // A new game, no state entered: the first call starts up (StartWalk)
+    // with recording music and ambience players; later calls reset the game
+    // and its save document as the menu's new game does and forget the
+    // sounds played so far.
+    void NewGame();
+    // What the recording players were last asked for; every music track.
+    int Music();
+    int Ambience();
+    std::vector<int>& Tracks();
 
     // Segment loading: from the walkthrough folder, unless the test put a
     // text under the name into m_Scripts.
