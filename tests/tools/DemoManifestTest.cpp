@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 
 namespace {
@@ -183,6 +185,40 @@ TEST(DemoManifest, TheManifestFolderWritesEachFileOnce)
     Manifest manifest;
     std::string error;
     EXPECT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+}
+
+// The manifest folder as it stands: every layout of a kind lies at the
+// drawing order of its kind, so a new scene's close-up never draws under its
+// picture and a cut-scene never under the heads-up menu.
+TEST(DemoManifest, EachKindOfLayoutLiesAtItsDrawingOrder)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+    struct Kind {
+        std::regex path;
+        const char* zOrder;
+    };
+    const Kind kinds[] = {
+        {std::regex(R"(screen\\screen_[^\\]+\\(zoom_[0-9]+|chrono)\\layout\.xml)"), "30"},
+        {std::regex(R"(screen\\Inventory_Complex\\[^\\]+\\layout\.xml)"), "50"},
+        {std::regex(R"(screen\\GameMenu\\layout\.xml)"), "100"},
+        {std::regex(R"(screen\\Trailer[^\\]*\\layout\.xml)"), "180"},
+    };
+    int checked = 0;
+    for (const DemoData::LayoutSpec& layout : manifest.layouts) {
+        for (const Kind& kind : kinds) {
+            if (!std::regex_match(layout.path, kind.path))
+                continue;
+            ++checked;
+            const auto given = std::find_if(layout.shared.begin(), layout.shared.end(),
+                                            [](const auto& property) { return property.first == "zOrder"; });
+            EXPECT_TRUE(given != layout.shared.end() && given->second == kind.zOrder)
+                << layout.path << " lies at zOrder " << (given == layout.shared.end() ? "0" : given->second)
+                << ", not " << kind.zOrder;
+        }
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST(DemoManifest, NamesTheGameLooksFor)
