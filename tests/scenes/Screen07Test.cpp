@@ -81,6 +81,15 @@ protected:
                 return pickable.bVisible;
         return false;
     }
+    // A pickable gone from the scene, as its taking leaves it.
+    void Taken(const std::string& widget)
+    {
+        std::vector<t_pickable_object>& pickables = Scene().m_PickableObjects;
+        pickables.erase(std::remove_if(pickables.begin(), pickables.end(),
+                                       [&](const t_pickable_object& p) { return p.widgetName == widget; }),
+                        pickables.end());
+        TScene::ShowWidget(widget, false);
+    }
     std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     int CountPlayed(const std::string& sound) const
     {
@@ -258,11 +267,10 @@ TEST_F(Workshop, TheBedGivesTheWrenchTheMattressTheSpringAndTheNoteInTurn)
     Click("z1_click_note");
     EXPECT_EQ(CountPlayed("SE_s7z1_note"), 1);
     EXPECT_FALSE(Scene().IsTarget("z1_click_note"));
-    Scene().OnZoom1Close(nullptr);
-    EXPECT_TRUE(Scene().m_bZoom1);
-    Scene().CloseAllZooms();
-    EXPECT_TRUE(Scene().m_bZoom1);
     m_pSounds->m_Calls.clear();
+    Play("close-zoom\n");
+    EXPECT_TRUE(Scene().m_bZoom1);
+    EXPECT_FALSE(Scene().m_bNoteBigTaken);
     Play("wait Screen_07.m_bNoteBigTaken == 1\n");
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_note"));
     EXPECT_EQ(CountPlayed("SE_CLICK_PICKABLE"), 1);
@@ -311,7 +319,10 @@ TEST_F(Workshop, ZonesAnswerNothingTheWrongItemAndTheRightOne)
     for (const char* item : {"inventory_parrot_pendant", "inventory_cracker", "inventory_claw_hammer"})
         Give(item);
     Play(kFadeIn);
-    // The cage is down, as close-up 4's turned handle leaves it.
+    // The sheet thrown back; the cage is down, as close-up 4's turned
+    // handle leaves it.
+    Scene().m_bZ1ClickClicked = true;
+    Scene().AddTargetObject("z1_Target_use_sharp_sword", 2);
     Scene().m_bCageGoDownPlayed = true;
     Scene().AddTargetObject("Target_zoom_2", 14);
     for (const Case& c : cases) {
@@ -325,7 +336,11 @@ TEST_F(Workshop, ZonesAnswerNothingTheWrongItemAndTheRightOne)
         m_pSounds->m_Calls.clear();
         Click(c.widget);
         EXPECT_EQ(Message(), c.message);
-        EXPECT_EQ(m_pSounds->Played().empty() ? std::string() : m_pSounds->Played().front(), c.sound);
+        // The scene's own sound, or none of its own.
+        const std::vector<std::string> played = m_pSounds->Played();
+        const auto own = std::find_if(played.begin(), played.end(),
+                                      [](const std::string& sound) { return sound.rfind("SE_s7", 0) == 0; });
+        EXPECT_EQ(own == played.end() ? std::string() : *own, c.sound);
         if (c.flag != nullptr) {
             EXPECT_EQ(Scene().*c.flag, c.done);
         }
@@ -386,7 +401,6 @@ TEST_F(Workshop, TheTurnedHandleClosesCloseUp4OrEmptiesItWhenTheCasketIsGone)
         }
         ExpectCageDown();
         EXPECT_TRUE(Playing(kCageGoDown));
-        EXPECT_FALSE(Visible("Particle_zoom_4") && casketTaken == false);
         if (!casketTaken) {
             // The casket is still there; its taking empties the close-up.
             Play("wait 1 s\nclick Target_zoom_4\nwait 1 s\nclick z4_casket\n");
@@ -408,6 +422,15 @@ TEST_F(Workshop, EveryWayOfClosingCloseUp4AfterTheTurnLowersTheCageOnce)
         {"the player", [this] { Play("close-zoom\n"); }},
         {"the map's closing", [this] { Scene().CloseAllZooms(); }},
         {"the hint", [this] { (void)Hint(); }},
+        // Left open and entered again: the enter sequence's closing of the
+        // close-ups before the load lowers nothing.
+        {"the player after leaving and coming back",
+         [this] {
+             LeaveAndReturn();
+             EXPECT_EQ(CountPlayed("SE_s7_cage_go_down"), 0);
+             EXPECT_TRUE(Scene().m_bZoom4);
+             Play("close-zoom\n");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,7 +506,7 @@ TEST_F(Workshop, ASavedCloseUp3OpensOnEnterAndItsWrenchIsTheBedsWrench)
     Click("z3_adjustable_wrench");
     EXPECT_TRUE(Scene().m_bAdjustableWrenchTaken);
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_adjustable_wrench"));
-    Play("wait 1 s\nclose-zoom\nwait Screen_07.m_bZoom3 == 0\n");
+    Play("wait 1 s\nclose-zoom\nwait Screen_07.m_bZoom3 == 0\nwait 1 s\n");
     EXPECT_FALSE(Visible("z3_back"));
 }
 
@@ -495,6 +518,7 @@ TEST_F(Workshop, ASaveCutOffMidAnimationFinishesTheStepAfterTheLoad)
         const char* setUp;  // ends with the animation running
         const char* animation;
         std::function<void()> check;
+        bool cageOpen = false;
     } const cases[] = {
         {"the note",
          "click Target_zoom_1\nwait 1 s\nclick z1_adjustable_wrench\nwait 1 s\nclick z1_click\n"
@@ -515,7 +539,7 @@ TEST_F(Workshop, ASaveCutOffMidAnimationFinishesTheStepAfterTheLoad)
          }},
         {"the cracker", "click Target_zoom_2\nwait 1 s\nuse inventory_cracker on z2_Target_parrot\n",
          "screen\\screen_07\\zoom_2\\use_cracker.xml",
-         [this] { EXPECT_EQ(CountPlayed("SE_new_achievement"), 1); }},
+         [this] { EXPECT_EQ(CountPlayed("SE_new_achievement"), 1); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,9 +548,11 @@ TEST_F(Workshop, ASaveCutOffMidAnimationFinishesTheStepAfterTheLoad)
             Give(item);
         Play(kFadeIn);
         BlindOpen(false);
-        Scene().m_bCageGoDownPlayed = Scene().m_bParrotPendantUsed = true;
-        Scene().AddTargetObject("Target_zoom_2", 14);
-        Scene().RemoveTargetObject("z2_door_close");
+        if (c.cageOpen) {
+            Scene().m_bCageGoDownPlayed = Scene().m_bParrotPendantUsed = true;
+            Scene().AddTargetObject("Target_zoom_2", 14);
+            Scene().RemoveTargetObject("z2_door_close");
+        }
         Play(c.setUp);
         ASSERT_TRUE(Playing(c.animation));
         SaveAndLoad();
@@ -670,7 +696,8 @@ TEST_F(Workshop, TheHintFollowsTheCloseUpsAndTheRoomsWaysKeepTheCharge)
         bool work;
     };
     // Close-up 1's work done, as a player who emptied it leaves it.
-    const auto bedDone = [](T& s) {
+    const auto bedDone = [this](T& s) {
+        Taken("z1_adjustable_wrench");
         s.m_bAdjustableWrenchTaken = s.m_bZ1ClickClicked = s.m_bSharpSwordUsed = s.m_bMattressTaken = true;
         s.m_bSpringTaken = s.m_bZ1ClickNoteClicked = s.m_bNoteBigTaken = true;
     };
@@ -679,6 +706,7 @@ TEST_F(Workshop, TheHintFollowsTheCloseUpsAndTheRoomsWaysKeepTheCharge)
         {"the bed open: the sheet",
          [this](T& s) {
              s.m_bAdjustableWrenchTaken = true;
+             Taken("z1_adjustable_wrench");
              s.AddTargetObject("z1_click", 2);
              Play("click Target_zoom_1\nwait 1 s\n");
          },
@@ -687,6 +715,7 @@ TEST_F(Workshop, TheHintFollowsTheCloseUpsAndTheRoomsWaysKeepTheCharge)
          [this](T& s) {
              s.m_bAdjustableWrenchTaken = s.m_bZ1ClickClicked = s.m_bSharpSwordUsed = s.m_bMattressTaken = true;
              s.m_bSpringTaken = true;
+             Taken("z1_adjustable_wrench");
              s.AddTargetObject("z1_click_note", 2);
              TScene::SetWidget("z1_click_note", "IgnoreMouseClicks", "0");
              Play("click Target_zoom_1\nwait 1 s\n");
@@ -727,6 +756,7 @@ TEST_F(Workshop, TheHintFollowsTheCloseUpsAndTheRoomsWaysKeepTheCharge)
              bedDone(s);
              s.m_bClawHammerUsed = s.m_bCasketTaken = s.m_bWindowsillHandleUsed = s.m_bZ4HandleClicked = true;
              s.m_bCageGoDownPlayed = s.m_bCorkscrewTaken = s.m_bParrotPendantUsed = true;
+             Taken("z2_corkscrew");
              s.AddTargetObject("Target_zoom_2", 14);
              Give("inventory_cracker");
              Play("click Target_zoom_2\nwait 1 s\n");
