@@ -351,10 +351,13 @@ TEST_F(Workshop, ZonesAnswerNothingTheWrongItemAndTheRightOne)
         if (c.closeUp != 0)
             Play("close-zoom\nwait 1 s\n");
     }
-    EXPECT_FALSE(Visible("w_close_z4"));
+    // The hammer opened the blind (the casket behind it is an item now),
+    // the pendant the cage; both are used up.
     EXPECT_TRUE(Visible("light"));
-    EXPECT_TRUE(IsPickable("z4_casket") || Scene().m_bZoom4 == false);
-    EXPECT_TRUE(Visible("pa_open_z2") == false);  // close-up 2 is shut
+    EXPECT_TRUE(std::any_of(Scene().m_PickableObjects.begin(), Scene().m_PickableObjects.end(),
+                            [](const t_pickable_object& p) { return p.widgetName == "z4_casket"; }));
+    EXPECT_FALSE(Scene().IsTarget("z4_Target_use_mallet"));
+    EXPECT_FALSE(Scene().IsTarget("z2_door_close"));
     EXPECT_FALSE(m_app->m_Inventory.HasItem("inventory_parrot_pendant"));
 }
 
