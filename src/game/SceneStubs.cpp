@@ -55,6 +55,11 @@ constexpr TStubMemberRow kStubMembers[] = {
     {19, "m_bTrailerPlayed10", TMemberType::Bool},
     {19, "m_bClawHammerUsed", TMemberType::Bool},
     {19, "m_bCrackerUsed", TMemberType::Bool},
+    // What the workshop's owl shows of the clock-hands lock.
+    {20, "m_bZipperSliderUsed", TMemberType::Bool},
+    {20, "m_bDogFigurineUsed", TMemberType::Bool},
+    {20, "m_bMermaidFigurineUsed", TMemberType::Bool},
+    {20, "m_iKeyUsedCnt", TMemberType::Int},
     {23, "m_bDaggerUsed", TMemberType::Bool},
     {23, "m_iDaggerUsed", TMemberType::Int},
     // Scene 3's villain waits for the end of the second trailer here.

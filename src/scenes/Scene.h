@@ -478,6 +478,15 @@ protected:
             m_Clicks.push_back({row.widget, row.held, [self, member = row.handler](hxWidget* w) { (self->*member)(w); }});
     }
 
+    // One bool outside the member table (an element of a member array),
+    // bound under `name` after the rows bound so far: saved in that place
+    // unless `saved` is false, and answering the member lookup. The name
+    // must outlive the object (a literal).
+    void BindBool(const char* name, bool* member, bool saved = true)
+    {
+        m_Members.push_back({name, TMemberType::Bool, saved, 0.0f, 0.0f, member});
+    }
+
     const TSceneTables& Tables() const { return m_Tables; }
 
 private:

@@ -220,6 +220,7 @@ TEST_F(SceneFrame, TheSaveElementIsOneAndReadsBack)
     scene.m_iTurns = 2;
     scene.m_fWaited = 7.9f;
     scene.m_bNotSaved = true;
+    scene.m_bBells[1] = true;
     (void)SaveText();
     (void)SaveText();
     EXPECT_EQ(CountElements("Screen_90State"), 1);
@@ -234,7 +235,7 @@ TEST_F(SceneFrame, TheSaveElementIsOneAndReadsBack)
         attributes += std::string(a->Name()) + "=" + a->Value() + " ";
     EXPECT_EQ(attributes.substr(0, attributes.find(" m_fAchievementTimeGameStart")),
               "version=1 m_bZoom1=0 m_bZoom2=0 m_bKeyTaken=1 m_bLockOpened=0 m_iTurns=2 m_fWaited=7 "
-              "m_bSignRead=0 m_bStickUsed=0");
+              "m_bSignRead=0 m_bStickUsed=0 m_bBells0=0 m_bBells1=1");
     ASSERT_NE(inner->FirstChildElement("open_lock"), nullptr);
     EXPECT_NE(inner->FirstChildElement("HiddenObjectGame"), nullptr);
     const char* shared[] = {"HiddenObjectsList", "HiddenObjectsListPic", "EffectsManager", "InGameMenu", "HintWindow"};
@@ -254,6 +255,11 @@ TEST_F(SceneFrame, TheSaveElementIsOneAndReadsBack)
     EXPECT_EQ(Scene().m_iTurns, 3);
     EXPECT_FLOAT_EQ(Scene().m_fWaited, 7.0f);
     EXPECT_FALSE(Scene().m_bNotSaved);
+    EXPECT_FALSE(Scene().m_bBells[0]);
+    EXPECT_TRUE(Scene().m_bBells[1]);
+    const TMemberSlot bell = Scene().FindMember("m_bBells1");
+    ASSERT_NE(bell.value, nullptr);
+    EXPECT_TRUE(*static_cast<bool*>(bell.value));
 }
 
 TEST_F(SceneFrame, AMissingAttributeReadsFalseOrZero)

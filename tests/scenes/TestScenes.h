@@ -105,6 +105,8 @@ public:
     bool m_bPuzzleOpen = true;
     bool m_bExitOpen = false;
     bool m_bQuiet = false;
+    // Array elements, bound one by one after the table.
+    bool m_bBells[2] = {};
 
 protected:
     bool AmbienceAllowed() const override { return !m_bQuiet; }
@@ -265,6 +267,8 @@ inline TTestScene::TTestScene()
                      .randomEvents = TestSceneTables::kRandomEvents})
 {
     BindMembers(this, TestSceneTables::kMembers);
+    BindBool("m_bBells0", &m_bBells[0]);
+    BindBool("m_bBells1", &m_bBells[1]);
     BindAnimations(this, TestSceneTables::kAnimations);
     BindClicks(this, TestSceneTables::kClicks);
     m_ChronoChannels.emplace_back(kChronoFolder, 4, nullptr, hxMakeFunctor(this, &TTestScene::OnEchoesDone),

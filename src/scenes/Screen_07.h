@@ -1,0 +1,130 @@
+#pragma once
+
+// Scene 7, the watchmaker's workshop, behind the door of scene 6. Close-up 1
+// is the bed: the wrench on it, the sheet thrown back, the straps cut with
+// the sharp sword, the mattress, the spring under it and the note. Close-up
+// 4 is the window: the claw hammer pulls the nail of the blind (the casket
+// behind it), the windowsill handle fits the winch and turns it, and the
+// first closing after the turn lowers the parrot cage, close-up 2: the
+// corkscrew, the cage door the parrot pendant opens, the cracker the parrot
+// takes for its crystal heart. Close-up 3 has no zone; only a save that left
+// it open shows it. The owl on the cabinet shows how far the clock-hands
+// lock (the scene's sub-screen) has come.
+//
+// The watchmaker's story (his trailers, the stages in m_iCurState and the
+// four pictures laid over the room) runs through OnWatchmaker, OnHandBack,
+// OnFadeIn and the base's FinishHiddenObjectMode; this class reads its
+// stages: 1, 3, 5 and 7 a picture running, 8 the pictures done, 9 the
+// chronometer handed back.
+//
+// Its tables and handlers are in Screen_07.cpp, in the order a player meets
+// them. Main thread.
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "scenes/Scene.h"
+
+class TScreen_07 : public TScene {
+public:
+    static constexpr TSceneInfo kInfo{
+        .state = 19,
+        .sourceFile = "Screen_07.cpp",
+        .kind = TSceneKind::Main,
+        // The cage's and the watchmaker's loops start before the load (its
+        // saved states win); the room's other loops after it.
+        .steps = TEnterSteps::LoopsBeforeLoad,
+        .element = "Screen_07State",
+        .innerElement = "Screen_07State",
+        .layout = "screen\\screen_07\\layout.xml",
+        .fallback = 17,
+        .ambience = 3,
+        // The music changes only when a trailer starts.
+        .music = 0,
+        .task = nullptr,
+    };
+    static constexpr int kTrailers = 11;
+
+    TScreen_07();
+
+    // --- The base's slots with the scene's own rules. ---
+    void PickableTaken(hxWidget* widget, t_pickable_object record) override;
+    bool MakeHintSteps() override;
+    void CollectReachableScenes(std::vector<int>& sceneIds) override;
+
+    // --- End actions. ---
+    void OnNoteFound(hxWidgetEvent* event);
+    void OnCrackerGiven(hxWidgetEvent* event);
+    void OnHandleTurned(hxWidgetEvent* event);
+    // The newest open task in the new-task banner.
+    void OnNewestTask(hxWidgetEvent* event);
+
+    // --- The click table's handlers. ---
+    void OnLock(hxWidget* clicked);
+    void OnSheet(hxWidget* clicked);
+    void OnNoteZone(hxWidget* clicked);
+    void OnSword(hxWidget* clicked);
+    void OnCageDoor(hxWidget* clicked);
+    void OnPendant(hxWidget* clicked);
+    void OnParrot(hxWidget* clicked);
+    void OnCracker(hxWidget* clicked);
+    void OnCage(hxWidget* clicked);
+    void OnNail(hxWidget* clicked);
+    void OnHammer(hxWidget* clicked);
+    void OnHandle(hxWidget* clicked);
+    void OnFitHandle(hxWidget* clicked);
+    // The watchmaker's rows and the chronometer's hand-back: the upgrade
+    // story's.
+    void OnWatchmaker(hxWidget* clicked);
+    void OnHandBack(hxWidget* clicked);
+
+    // Members, each its save attribute; the zoom flags are the base's.
+    bool m_bTrailerPlayed[kTrailers] = {};
+    bool m_bClawHammerUsed = false;
+    bool m_bCrackerUsed = false;
+    bool m_bZ1ClickClicked = false;
+    bool m_bSharpSwordUsed = false;
+    bool m_bMattressTaken = false;
+    bool m_bNoteBigTaken = false;
+    bool m_bZ1ClickNoteClicked = false;
+    bool m_bSpringTaken = false;
+    bool m_bAdjustableWrenchTaken = false;  // either wrench
+    bool m_bNoteUsed = false;               // saved; no step sets it
+    bool m_bCasketTaken = false;
+    bool m_bZ4HandleClicked = false;
+    bool m_bWindowsillHandleUsed = false;
+    bool m_bCageGoDownPlayed = false;
+    bool m_bParrotPendantUsed = false;
+    bool m_bCorkscrewTaken = false;
+    bool m_bCrystalTaken = false;
+    bool m_bTrailerPlaying[kTrailers] = {};
+
+protected:
+    void AddEnterRecords() override;
+    void OnEntered() override;
+    void OnEnterEnd() override;
+    void RefreshScene() override;
+    void OnFadeIn() override;
+    void OnZoomChanged(int k, bool open) override;
+
+    std::optional<bool> HintInZoom(int k) override;
+    std::optional<bool> HintInScene() override;
+    bool HasOwnWork() override;
+    void OpenSubScreens(std::vector<TGameState>& states) override;
+    void OpenNeighbours(std::vector<TGameState>& states) override;
+
+private:
+    bool HasItem(const char* item) const;
+    // A hidden-object picture is running (stages 1, 3, 5, 7).
+    bool IsPictureRunning() const;
+    // Scene 6's talk is over: the watchmaker is in his workshop.
+    static bool IsWatchmakerHome();
+    // What the main view's hint sees left in close-ups 1, 2 and 4.
+    bool HasWorkInZoom1() const;
+    bool HasWorkInZoom2() const;
+    bool HasWorkInZoom4() const;
+    // Close-up 4 is shown: its closing may lower the cage (the enter
+    // sequence's closing of a close-up not shown does not).
+    bool m_bZoom4Shown = false;
+};
