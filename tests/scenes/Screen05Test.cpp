@@ -496,6 +496,28 @@ TEST_F(Explosion, TheWheelGivesTheValveOnlyToTheScrewdriverAndTheValveShowsTheSh
     EXPECT_TRUE(Visible("Target_shield"));
 }
 
+TEST_F(Explosion, TheTesterGetsTheItemsAndClosingZoom1WithTheValveTakenBringsTheWatchmaker)
+{
+    for (const bool tester : {false, true}) {
+        SCOPED_TRACE(tester ? "tester" : "ordinary");
+        Enter();
+        m_app->m_sTesterProfile2 = tester ? "Bob" : "";
+        LeaveAndReturn();
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(Has(Shard(n)), tester) << n;
+        EXPECT_EQ(Has("inventory_broken_gas-jet"), tester);
+        ValveTaken();
+        Scene().ShowZoom(1, true, false);
+        Play("close-zoom\nwait Screen_05.m_bZoom1 == 0\n");
+        EXPECT_EQ(Scene().m_bFerrisPlayed, tester);
+        EXPECT_EQ(GetSceneMember<bool>(kFerrisLeft), tester);
+        EXPECT_EQ(GetSceneMember<int>("Screen_07.m_iCurState"), tester ? 9 : 0);
+        EXPECT_EQ(Playing("screen\\screen_05\\ferris1.xml"), tester);
+        EXPECT_EQ(TargetKind("Target_SA_b"), tester ? 16 : -1);
+        m_app->m_sTesterProfile2 = "";
+    }
+}
+
 // --- The shards ----------------------------------------------------------------------------
 
 TEST_F(Explosion, ShardsGoInAnyOrderAndOnlyTheFifthsEndRepairsAndReturns)
