@@ -52,6 +52,8 @@ constexpr TStubMemberRow kStubMembers[] = {
     {17, "m_bAdjustableWrenchUsed", TMemberType::Bool},
     {19, "m_bTrailerPlayed0", TMemberType::Bool},
     {19, "m_bTrailerPlayed8", TMemberType::Bool},
+    // Its tenth trailer sends the watchmaker to scene 5.
+    {19, "m_bTrailerPlayed9", TMemberType::Bool},
     {19, "m_bTrailerPlayed10", TMemberType::Bool},
     {19, "m_bClawHammerUsed", TMemberType::Bool},
     {19, "m_bCrackerUsed", TMemberType::Bool},

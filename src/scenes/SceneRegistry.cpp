@@ -12,6 +12,7 @@
 #include "scenes/Screen_03.h"
 #include "scenes/Screen_03P1.h"
 #include "scenes/Screen_04.h"
+#include "scenes/Screen_05.h"
 #include "scenes/Screen_06.h"
 #include "scenes/Screen_07.h"
 
@@ -40,6 +41,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {13, &Make<TScreen_03>},
         {14, &Make<TScreen_03P1>},
         {15, &Make<TScreen_04>},
+        {16, &Make<TScreen_05>},
         {17, &Make<TScreen_06>},
         {19, &Make<TScreen_07>},
     };
