@@ -14,6 +14,7 @@
 #include "scenes/Screen_04.h"
 #include "scenes/Screen_05.h"
 #include "scenes/Screen_06.h"
+#include "scenes/Screen_06P1.h"
 #include "scenes/Screen_07.h"
 
 namespace {
@@ -43,6 +44,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {15, &Make<TScreen_04>},
         {16, &Make<TScreen_05>},
         {17, &Make<TScreen_06>},
+        {18, &Make<TScreen_06P1>},
         {19, &Make<TScreen_07>},
     };
     return rows;

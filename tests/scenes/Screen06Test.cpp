@@ -533,7 +533,8 @@ TEST_F(House, TheHintAndTheWorkQueryFollowCloseUp3StepByStepTheLampsButtonInclud
          "z3_Target_KEY", nullptr, true},
         {"the key", "click z3_Target_KEY\nwait anim screen\\screen_06\\zoom_3\\z3_key.xml\n", true, "z3_KEY",
          nullptr, true},
-        {"nothing left", "click z3_KEY\nwait 1 s\n", false, nullptr, nullptr, false},
+        // The memory puzzle's preparation is still to do: the way to it.
+        {"nothing left", "click z3_KEY\nwait 1 s\n", false, "Target_p1", nullptr, false},
     };
     Enter();
     Give("inventory_bellows");
