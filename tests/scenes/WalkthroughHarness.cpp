@@ -514,12 +514,29 @@ std::string WalkFixture::TrailerSkipWidget()
     return ::testing::AssertionSuccess();
 }
 
+void WalkFixture::ScrollBarTo(const std::string& item)
+{
+    // Left first, then right, a page at a time, until the item shows.
+    int x = 0;
+    int y = 0;
+    for (int turn = 0; turn < 20 && !CentreOf(item, x, y); ++turn) {
+        const char* arrow = turn < 10 ? "GAMEMENU_LArrow" : "GAMEMENU_RArrow";
+        if (CentreOf(arrow, x, y))
+            ClickAt(x, y);
+        Step(30);
+    }
+}
+
 ::testing::AssertionResult WalkFixture::RunStep(const Context& at, const std::vector<std::string>& w)
 {
     const std::string& k = w[0];
     std::string why;
-    if (k == "click")
+    if (k == "click") {
+        // An item in the bar is scrolled into sight first, as for "use".
+        if (w[1].rfind("inventory_", 0) == 0)
+            ScrollBarTo(w[1]);
         return ClickWidget(at, w[1]);
+    }
     if (k == "click-target") {
         THiddenObjectGame* scene = m_app->GetCurrentScreen() != nullptr ? m_app->GetCurrentScreen()->GetHiddenObjectGame() : nullptr;
         const bool listed = scene != nullptr && std::any_of(scene->m_TargetObjects.begin(), scene->m_TargetObjects.end(),
@@ -533,15 +550,7 @@ std::string WalkFixture::TrailerSkipWidget()
         return ClickWidget(at, w[3]);
     }
     if (k == "use") {
-        // The bar scrolled until the item shows.
-        int x = 0;
-        int y = 0;
-        for (int turn = 0; turn < 20 && !CentreOf(w[1], x, y); ++turn) {
-            const char* arrow = turn < 10 ? "GAMEMENU_LArrow" : "GAMEMENU_RArrow";
-            if (CentreOf(arrow, x, y))
-                ClickAt(x, y);
-            Step(30);
-        }
+        ScrollBarTo(w[1]);
         if (::testing::AssertionResult item = ClickWidget(at, w[1]); !item)
             return item;
         Step(1);

@@ -85,6 +85,8 @@ private:
     ::testing::AssertionResult TravelTo(const Context& at, int state);
     ::testing::AssertionResult WaitUntil(const Context& at, const std::function<bool()>& done, const std::string& what);
     ::testing::AssertionResult ClickWidget(const Context& at, const std::string& name);
+    // The inventory bar scrolled until the item's widget shows (if it can).
+    void ScrollBarTo(const std::string& item);
     // "Scene.member" compared with a value text of its type; `why` set when
     // the member is missing or the text is no value of its type.
     bool MemberEquals(const std::string& path, const std::string& value, std::string& why);
