@@ -48,12 +48,14 @@ constexpr const char* kFireplaceOpen =
 
 class Mill : public WalkFixture {
 protected:
-    // A new game entered straight into scene 8.
+    // A new game entered straight into scene 8, the chronometer owned as the
+    // story brings it here.
     void Enter(int options = TDifficulty::kDefaultOptions)
     {
         NewGame();
         ASSERT_FALSE(HasFatalFailure());
         m_app->GetMenu()->m_Difficulty.m_iOptions = options;
+        m_app->m_bSSPresent = true;
         m_app->SetState(kMill, false);
         ASSERT_EQ(GameApp::GetState(), kMill);
     }
@@ -189,6 +191,7 @@ TEST_F(Mill, TheFirstFadeInArrivesOnceWithItsBannerAndThePuzzlesAchievementsAreA
 TEST_F(Mill, TheMapOpensThePuzzlesWayWhichShowsWhileThePuzzleIsBelowItsLastStage)
 {
     Enter();
+    Give("inventory_jack");
     Play(kFadeIn);
     EXPECT_FALSE(Scene().IsTarget("Target_p1"));
     Click("Target_map");
@@ -207,8 +210,8 @@ TEST_F(Mill, TheMapOpensThePuzzlesWayWhichShowsWhileThePuzzleIsBelowItsLastStage
     Other(kMapPuzzle).m_iCurState = 1;
     Scene().RefreshSceneWidgets();
     // An item held goes nowhere; with nothing held the puzzle opens.
-    Give("inventory_jack");
     Click("inventory_jack");
+    ASSERT_EQ(Carried(), "inventory_jack");
     Click("Target_p1");
     Step(60);
     EXPECT_EQ(GameApp::GetState(), kMill);
@@ -417,7 +420,7 @@ TEST_F(Mill, TheCarpetTheJackAndTheHatchOpenTheWayToScene10)
 TEST_F(Mill, TheGrindersSearchClosedWithItsCloseUpKeepsItsFindsAndItsEndGivesTheSunAndTheShard)
 {
     Enter();
-    Play(std::string(kFadeIn) + "given chrono\nclick Target_zoom_3\nwait 1 s\n");
+    Play(std::string(kFadeIn) + "click Target_zoom_3\nwait 1 s\n");
     EXPECT_EQ(Scene().GetChronoEffectMode(), 1);
     EXPECT_EQ(Property("z3_Target_SA_b", "IgnoreMouseClicks"), "0");
     Tracks().clear();
@@ -471,7 +474,7 @@ TEST_F(Mill, TheFireplacesSearchIsSilentAndClosedWithItsCloseUpIsAbandonedToo)
 {
     Enter();
     Give("inventory_handle_lily");
-    Play(std::string(kFadeIn) + "given chrono\n" + kFireplaceOpen);
+    Play(std::string(kFadeIn) + kFireplaceOpen);
     EXPECT_TRUE(Scene().m_bZ2OpenDoorClicked);
     EXPECT_EQ(TargetKind("z2_Target_SA_b"), 16);
     EXPECT_FALSE(Scene().IsTarget("z2_Target_use_handle"));
@@ -549,7 +552,7 @@ TEST_F(Mill, TheEchoViewsCloseButtonDuringTheEndWaitsAndTheEndStillGivesItsItems
         SCOPED_TRACE(c.name);
         Enter();
         Give("inventory_handle_lily");
-        Play(std::string(kFadeIn) + "given chrono\n" + c.open + "wait anim " + c.folder + "C_Start.xml\n");
+        Play(std::string(kFadeIn) + c.open + "wait anim " + c.folder + "C_Start.xml\n");
         // At rest mid-search the button closes; the finds stay.
         Play("click C_Target_item_1\nwait anim " + c.folder + "C_item_1.xml\nclick C_close_button\n");
         EXPECT_EQ(Scene().m_iChronoChannel, -1);
@@ -579,7 +582,7 @@ TEST_F(Mill, CloseUp2EmptiedBeforeItsLogsIsNoWorkAndNoHintAnyMore)
 {
     Enter();
     Give("inventory_handle_lily");
-    Play(std::string(kFadeIn) + "given chrono\n");
+    Play(std::string(kFadeIn) + "");
     GrinderDone();
     Play("click Target_zoom_2\nwait 1 s\nclick z2_half_rose\nwait 1 s\n");
     EXPECT_TRUE(Scene().m_bZ2HalfRoseTaken);
@@ -715,7 +718,7 @@ TEST_F(Mill, TheHintUsesItsChargeInsideACloseUpAndAtTheUnseenMapAndKeepsItForThe
          [&](T& s) {
              s.m_bMapClicked = true;
              open(3);
-             Play("given chrono\nchrono on z3_Target_SA_b\nwait anim screen\\screen_08\\chrono_z3\\C_Start.xml\n"
+             Play("chrono on z3_Target_SA_b\nwait anim screen\\screen_08\\chrono_z3\\C_Start.xml\n"
                   "click C_Target_item_1\nwait 1 s\n");
          },
          true, nullptr, "C_Target_item_2", "", true},
@@ -902,7 +905,7 @@ TEST_F(Mill, TheSaveElementHoldsTheFlagsInOrderThenTheAnimationsThenTheBase)
 TEST_F(Mill, SavedMidSearchTheGrinderComesBackWithItsChannelOpenAndItsFinds)
 {
     Enter();
-    Play(std::string(kFadeIn) + "given chrono\nclick Target_zoom_3\nwait 1 s\nchrono on z3_Target_SA_b\n"
+    Play(std::string(kFadeIn) + "click Target_zoom_3\nwait 1 s\nchrono on z3_Target_SA_b\n"
                                 "wait anim screen\\screen_08\\chrono_z3\\C_Start.xml\nclick C_Target_item_2\n"
                                 "wait anim screen\\screen_08\\chrono_z3\\C_item_2.xml\n");
     const std::string path = m_home.String() + "/search.xml";
