@@ -303,10 +303,14 @@ void TScreen_08::OnZoomChanged(int k, bool open)
     // A search left unfinished with its close-up is abandoned: its layout
     // goes, the echoes found stay counted. Close-up 2's too: else its
     // layout stayed over the main view with a channel still active.
+    // The enter sequence closes every close-up before the saved search is
+    // shown again: only a search on screen is abandoned.
     if (open || (k != 3 && k != 2))
         return;
     const int channel = k == 3 ? kGrinderChannel : kFireplaceChannel;
-    if (m_iChronoChannel == channel && Unfinished(channel)) {
+    const char* layout = k == 3 ? kGrinderLayout : kFireplaceLayout;
+    const bool shown = g_pLayoutManager != nullptr && g_pLayoutManager->GetLayoutSet(layout) != nullptr;
+    if (m_iChronoChannel == channel && Unfinished(channel) && shown) {
         if (channel == kGrinderChannel)
             SetTask("");
         UnloadChronoLayouts();
@@ -438,6 +442,15 @@ void TScreen_08::LayerChannel(const char* layout)
         return;
     if (auto* set = g_pLayoutManager->GetLayoutSet(layout))
         hxSetLayoutSetProperty(set, "Layer", "10", 0);
+}
+
+// A search saved open comes back over its close-up, as it opened.
+void TScreen_08::AfterLoad()
+{
+    if (m_iChronoChannel == kGrinderChannel)
+        LayerChannel(kGrinderLayout);
+    else if (m_iChronoChannel == kFireplaceChannel)
+        LayerChannel(kFireplaceLayout);
 }
 
 void TScreen_08::RefreshChronoItems(hxWidgetEvent* event)

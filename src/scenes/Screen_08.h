@@ -102,6 +102,7 @@ protected:
     void AddEnterRecords() override;
     void RefreshScene() override;
     void OnFadeIn() override;
+    void AfterLoad() override;
     void OnZoomChanged(int k, bool open) override;
 
     std::optional<bool> HintInZoom(int k) override;
