@@ -46,7 +46,8 @@ TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info
         m_Trailers.push_back(
             std::make_unique<TTrailer>(row.id, false, row.endSound, row.endMusic, row.endVoice, row.folder, STATE_NONE));
     void (TScene::*closers[kMaxCloseUps])(hxWidgetEvent*) = {&TScene::OnZoom1Close, &TScene::OnZoom2Close,
-                                                             &TScene::OnZoom3Close, &TScene::OnZoom4Close};
+                                                             &TScene::OnZoom3Close, &TScene::OnZoom4Close,
+                                                             &TScene::OnZoom5Close};
     const size_t closeUps = std::min<size_t>(m_Tables.closeUps.size(), kMaxCloseUps);
     for (size_t k = 1; k <= closeUps; ++k)
         RegisterCallback(CloseCallbackName(static_cast<int>(k)), hxMakeFunctor(this, closers[k - 1]));
@@ -650,6 +651,8 @@ bool* TScene::ZoomFlag(int k)
         return &m_bZoom3;
     case 4:
         return &m_bZoom4;
+    case 5:
+        return &m_bZoom5;
     default:
         return nullptr;
     }
@@ -666,6 +669,8 @@ bool TScene::IsZoomOpen(int k) const
         return m_bZoom3;
     case 4:
         return m_bZoom4;
+    case 5:
+        return m_bZoom5;
     default:
         return false;
     }

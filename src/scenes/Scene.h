@@ -242,7 +242,7 @@ inline constexpr const char* kSomething = "*";
 
 class TScene : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:
-    static constexpr int kMaxCloseUps = 4;
+    static constexpr int kMaxCloseUps = 5;
     static constexpr const char* kFadeIn = "screen\\fadeinfadeout\\fadein_animation.xml";
     static constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
 
@@ -306,6 +306,7 @@ public:
     void OnZoom2Close(hxWidgetEvent*) { ShowZoom(2, false, true); }
     void OnZoom3Close(hxWidgetEvent*) { ShowZoom(3, false, true); }
     void OnZoom4Close(hxWidgetEvent*) { ShowZoom(4, false, true); }
+    void OnZoom5Close(hxWidgetEvent*) { ShowZoom(5, false, true); }
 
     // --- Exits. ---
     // The frame's exit: nothing while an item is held (unless `anyHeld`);
@@ -384,6 +385,7 @@ public:
     bool m_bZoom2 = false;
     bool m_bZoom3 = false;
     bool m_bZoom4 = false;
+    bool m_bZoom5 = false;
     float m_fSkipPassedTime = 0.0f;  // puzzles: saved, 0..skip recharge
     float m_fLeaveTime = 0.0f;       // puzzles: game time of the return, 0 none
 

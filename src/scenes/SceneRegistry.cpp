@@ -16,6 +16,7 @@
 #include "scenes/Screen_06.h"
 #include "scenes/Screen_06P1.h"
 #include "scenes/Screen_07.h"
+#include "scenes/Screen_08.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {17, &Make<TScreen_06>},
         {18, &Make<TScreen_06P1>},
         {19, &Make<TScreen_07>},
+        {21, &Make<TScreen_08>},
     };
     return rows;
 }
