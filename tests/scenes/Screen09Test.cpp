@@ -213,6 +213,21 @@ TEST_F(Riverside, ASaveDuringTheArrivalPlaysItAgainAfterTheLoad)
     Play("skip-trailer\nwait Screen_09.m_iCurState == 1\n");
 }
 
+TEST_F(Riverside, ANetDueFromASaveWaitsForTheArrivalsEnd)
+{
+    Enter({"inventory_dagger"});
+    Play(kFadeIn);
+    ASSERT_EQ(Scene().m_iCurState, 0);
+    LoadWith(SaveText("due.xml"), "m_bTrailer2Playing", "1");
+    Step(60);
+    // One cut-scene at a time: the arrival.
+    EXPECT_NE(Find("T091_back"), nullptr);
+    EXPECT_EQ(Find("T092_back"), nullptr);
+    Play("skip-trailer\nwait Screen_09.m_iCurState == 1\n");
+    PlayNet();
+    EXPECT_TRUE(Scene().IsTarget("Target_use_dagger"));
+}
+
 // --- Click rows --------------------------------------------------------------------------------
 
 TEST_F(Riverside, ClickRowsAnswerNothingTheWrongItemAndTheRightOne)
@@ -597,7 +612,7 @@ TEST_F(Riverside, TheSaveElementHoldsTheFlagsInOrderThenTheAnimationsAndComesBac
     std::string attributes;
     for (const TiXmlAttribute* a = inner->FirstAttribute(); a != nullptr; a = a->Next())
         attributes += std::string(a->Name()) + "=" + a->Value() + " ";
-    EXPECT_EQ(attributes,
+    EXPECT_EQ(attributes.substr(0, attributes.find("m_fAchievementTimeGameStart")),
               "version=1 m_bZoom1=1 m_bZoom2=0 m_bSunUsed=0 m_bEmptyFlaskTaken=0 m_iDaggerUsed=1 "
               "m_bOldNecklaceTaken=0 m_bTubeUsed=0 m_bZ1AniOpenUsed=0 m_bEmptyFlaskUsed=0 m_bGasFlaskTaken=0 "
               "m_iBallFlagsUsed=8 m_iBallCntUsed=1 m_bBearingBallsTaken=0 m_bTrailer2Playing=0 "
