@@ -420,7 +420,7 @@ bool TScreen_09::MakeHintSteps()
 {
     if (HintComplexItem())
         return true;
-    if (HintPickableObject())
+    if (m_iChronoChannel < 0 && HintPickableObject())
         return true;
     if (const std::optional<bool> result = HintOpenCloseUp())
         return *result;
