@@ -66,6 +66,9 @@ constexpr TStubMemberRow kStubMembers[] = {
     {23, "m_iDaggerUsed", TMemberType::Int},
     // Scene 3's villain waits for the end of the second trailer here.
     {23, "m_bTrailer2Played", TMemberType::Bool},
+    // Scene 9's sparkle on the cylinder puzzle waits for both rewards.
+    {24, "m_bJackTaken", TMemberType::Bool},
+    {24, "m_bNippersTaken", TMemberType::Bool},
     {28, "m_bClawHammerUsed", TMemberType::Bool},
     {31, "m_bWrenchUsed0", TMemberType::Bool},
     {31, "m_bWrenchUsed1", TMemberType::Bool},

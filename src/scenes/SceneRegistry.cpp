@@ -17,6 +17,7 @@
 #include "scenes/Screen_06P1.h"
 #include "scenes/Screen_07.h"
 #include "scenes/Screen_08.h"
+#include "scenes/Screen_09.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {18, &Make<TScreen_06P1>},
         {19, &Make<TScreen_07>},
         {21, &Make<TScreen_08>},
+        {23, &Make<TScreen_09>},
     };
     return rows;
 }
