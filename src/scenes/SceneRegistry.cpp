@@ -13,6 +13,7 @@
 #include "scenes/Screen_03P1.h"
 #include "scenes/Screen_04.h"
 #include "scenes/Screen_06.h"
+#include "scenes/Screen_11.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {14, &Make<TScreen_03P1>},
         {15, &Make<TScreen_04>},
         {17, &Make<TScreen_06>},
+        {27, &Make<TScreen_11>},
     };
     return rows;
 }
