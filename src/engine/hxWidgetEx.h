@@ -544,8 +544,10 @@ bool hxWidgetEx<T>::SetCommonProperty(int index, const char* text, int flags)
         return true;
     case hxCommonRow::ZOrder: {
         const int zOrder = hxParseIntProperty(*this, index, text, T::m_iZOrder, flags);
-        Glim::WidgetContainer* parent =
-            m_pParentWidget != nullptr && T::m_pParent == m_pParentWidget->GetGlimWidget() ? T::m_pParent : nullptr;
+        // Re-sorted wherever it hangs: under its engine parent, or at the top
+        // of the tree under the widget manager, which keeps its children
+        // sorted by the same number.
+        Glim::WidgetContainer* parent = T::m_pParent;
         if (parent != nullptr)
             parent->RemoveChild(this);
         T::m_iZOrder = zOrder;

@@ -93,6 +93,7 @@ public:
     bool IsCloseEnabled() const { return m_bCloseEnabled; }
     bool IsAppearing() const { return m_bAppearing; }
     const std::string& GetFrameLayout() const { return m_sFrameLayout; }
+    const std::string& GetContentLayout() const { return m_sContentLayout; }
     const std::string& GetCloseCallback() const { return m_sCloseCallback; }
     // The four registered names: close-button enter and leave, field enter
     // and leave.

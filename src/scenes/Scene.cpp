@@ -746,6 +746,18 @@ void TScene::RefreshAll()
 {
     RefreshWidgets();
     RefreshScene();
+    // The refreshers show what is left to find in a close-up whether it is
+    // open or not; a closed one shows nothing (one flying shut keeps its
+    // pieces until it lands).
+    for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
+        const bool* open = ZoomFlag(k);
+        const TCloseUp& closeUp = m_Tables.closeUps[static_cast<size_t>(k - 1)];
+        const TZoomScreenFrame* frame = Frame(k);
+        if (open == nullptr || *open
+            || (frame != nullptr && frame->IsAnimating() && frame->GetContentLayout() == closeUp.layout))
+            continue;
+        SetLayoutVisible(closeUp.layout, false);
+    }
     if ((GetDifficultyOptions() & kOptionSparkles) != 0 || g_pLayoutManager == nullptr)
         return;
     // Sparkles off: no sparkle of the scene shows, whatever the progress.

@@ -242,7 +242,7 @@ protected:
         const size_t last = std::min(mix.size(), mark + 2 * static_cast<size_t>(to * 44100.0));
         double squares = 0.0;
         for (size_t i = first; i < last; ++i)
-            squares += double { mix[i] } * mix[i];
+            squares += static_cast<double>(mix[i]) * mix[i];
         return last > first ? std::sqrt(squares / double(last - first)) : 0.0;
     }
 };

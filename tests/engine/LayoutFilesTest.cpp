@@ -163,6 +163,36 @@ TEST_F(LayoutFiles, ScreenComesFirstWhereverItStands)
     EXPECT_NE(trace.Text().find("LoadLayout(a.xml) took 0 s\n"), std::string::npos);
 }
 
+// The drawing order a file's "zOrder" gives, under the "Screen" and at the
+// top of the tree without one: lower numbers first, equal ones in file
+// order; a widget made later finds its place among them.
+TEST_F(LayoutFiles, ZOrderFromAFileSortsTheWidgetsWithAndWithoutAScreen)
+{
+    for (const bool withScreen : {true, false}) {
+        SCOPED_TRACE(withScreen ? "under the Screen" : "at the top");
+        const std::string screen = withScreen ? Widget("class=\"Screen\" name=\"Screen\"") : "";
+        const std::string file = withScreen ? "screen.xml" : "top.xml";
+        Write(file, Layout(screen + Widget("class=\"Probe\" name=\"A\"", Value("zOrder", "5")) +
+                              Widget("class=\"Probe\" name=\"B\"") +
+                              Widget("class=\"Probe\" name=\"C\"", Value("zOrder", "3")) +
+                              Widget("class=\"Probe\" name=\"D\"", Value("zOrder", "5"))));
+        ASSERT_TRUE(Load(file.c_str()));
+        Probe* late = Create("E");
+        late->SetProperty("zOrder", "4", 0);
+        hxWidget* root = Layouts().FindWidget("Screen");
+        Glim::WidgetContainer& parent =
+            root != nullptr ? static_cast<Glim::WidgetContainer&>(*root->GetGlimWidget()) : Manager();
+        Strings order;
+        for (Glim::Widget* child : parent.GetChildren())
+            if (auto* probe = dynamic_cast<Probe*>(child))
+                order.push_back(probe->GetName());
+        EXPECT_EQ(order, (Strings{"B", "C", "E", "A", "D"}));
+        Layouts().UnloadAll();
+        Layouts().DeleteWidget("Screen");
+        Flush();
+    }
+}
+
 TEST_F(LayoutFiles, OverlayRuleOfALayoutOverARunningScreen)
 {
     const std::string screen =

@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
@@ -41,6 +39,7 @@
 #include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
+#include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
 namespace GameTest {
@@ -188,34 +187,11 @@ inline std::string AnimationOf(const std::string& widget, int frames)
            last + "\" />\n</AnimationContainer>\n";
 }
 
-// The demo data's manifests of `files` (names in its manifest folder),
-// parsed; callers keep the result.
-inline DemoData::Manifest ReadManifests(std::initializer_list<const char*> files)
-{
-    DemoData::Manifest parsed;
-    std::string error;
-    for (const char* file : files) {
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_TRUE(DemoData::ParseManifestText(text, path, parsed, error)) << error;
-    }
-    return parsed;
-}
-
-// `manifest`'s files generated below `folder`, packed into groups or loose.
-inline void GenerateDemoData(const DemoData::Manifest& manifest, const std::string& folder, bool packed)
-{
-    const DemoData::GenerateResult made = DemoData::Generate(manifest, folder, packed);
-    ASSERT_TRUE(made.ok) << made.error;
-}
-// The whole demo data, every manifest of its folder.
+// The whole demo data, every manifest of its folder, packed into groups or
+// loose, as the generator makes it (generated once per test binary).
 inline void GenerateDemoData(const std::string& folder, bool packed)
 {
-    DemoData::Manifest manifest;
-    std::string error;
-    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-    GenerateDemoData(manifest, folder, packed);
+    ASSERT_TRUE(TestSupport::LayDemoData(folder, {}, packed));
 }
 
 // Which of the start-up's animations WriteGameData writes.
@@ -263,10 +239,10 @@ inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& 
 // made by the generator, and stand-ins for the menu and placeholder screens.
 inline void WriteShellData(const TestSupport::TempFolder& folder)
 {
-    static const DemoData::Manifest manifest = ReadManifests(
-        {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt", "sceneryobjectsfound.txt", "sounds.txt",
-         "tutorial.txt"});
-    GenerateDemoData(manifest, folder.String(), false);
+    ASSERT_TRUE(TestSupport::LayDemoData(folder.String(),
+                                         {"cursor.txt", "effects.txt", "hintwindow.txt", "hintmanager.txt",
+                                          "sceneryobjectsfound.txt", "sounds.txt", "tutorial.txt"},
+                                         false));
     folder.Write("game.ini", "[Game]\nLanguage=0\n");
     folder.Write("screen/placeholder/layout.xml", LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
     folder.Write("screen/mainmenu/layout.xml", LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}}));

@@ -17,8 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
+#include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -145,10 +144,7 @@ protected:
 
 TEST_F(VelmoraProcess, ReachesTheMenuAndEndsOnSigterm)
 {
-    DemoData::Manifest manifest;
-    std::string error;
-    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-    ASSERT_TRUE(DemoData::Generate(manifest, m_folder.String(), true).ok);
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
 
     Process velmora(m_program, {}, Environment(true));
     // Start-up under the sanitizers takes its time; the bound is generous.
@@ -194,10 +190,7 @@ TEST_F(VelmoraProcess, ImportOfATruncatedWorkbookIsRefused)
 // Without a display and with no driver asked for, the game says so.
 TEST_F(VelmoraProcess, NoDisplayIsToldOnStandardError)
 {
-    DemoData::Manifest manifest;
-    std::string error;
-    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
-    ASSERT_TRUE(DemoData::Generate(manifest, m_folder.String(), true).ok);
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
     std::vector<std::string> environment = Environment(false);
     environment.push_back("SDL_AUDIODRIVER=dummy");
     // The system's offscreen video driver leaks by itself at exit.

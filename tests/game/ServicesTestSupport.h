@@ -41,9 +41,8 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        static const DemoData::Manifest manifest =
-            GameTest::ReadManifests({"cursor.txt", "dlg_teleport.txt", "gameapp.txt", "inventory.txt"});
-        ASSERT_NO_FATAL_FAILURE(GameTest::GenerateDemoData(manifest, m_program.String(), false));
+        ASSERT_TRUE(TestSupport::LayDemoData(m_program.String(),
+                                             {"cursor.txt", "dlg_teleport.txt", "gameapp.txt", "inventory.txt"}, false));
         m_program.Write("game.ini", "[Game]\nLanguage=0\n" + GameIniLines());
         m_program.Write("screen/placeholder/layout.xml",
                         GameTest::LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));

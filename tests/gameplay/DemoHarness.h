@@ -16,24 +16,17 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/ThxFunctor.h"
+#include "support/DemoDataCache.h"
 
 namespace SceneTest {
 
-// Generates the data of `manifests` (file names in the manifest folder)
-// into `program`; a manifest that does not parse or a failed generation
-// fails the test fatally.
+// Lays the data of `manifests` (file names in the manifest folder) into
+// `program`, loose, as the generator makes it (once per test binary); a
+// manifest that does not parse or a failed generation fails the test
+// fatally.
 inline void GenerateDemoData(const TestSupport::TempFolder& program, const std::vector<const char*>& manifests)
 {
-    DemoData::Manifest manifest;
-    std::string error;
-    for (const char* name : manifests) {
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
-    }
-    const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
-    ASSERT_TRUE(made.ok) << made.error;
+    ASSERT_TRUE(TestSupport::LayDemoData(program.String(), {manifests.begin(), manifests.end()}, false));
 }
 
 // Only the files of `manifests` whose data names begin with one of
@@ -42,35 +35,40 @@ inline void GenerateDemoData(const TestSupport::TempFolder& program, const std::
 inline void GenerateDemoFiles(const TestSupport::TempFolder& program, std::initializer_list<const char*> manifests,
                               std::initializer_list<const char*> prefixes)
 {
-    DemoData::Manifest all;
-    std::string error;
-    for (const char* name : manifests) {
-        const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_TRUE(DemoData::ParseManifestText(text, path, all, error)) << error;
-    }
-    auto wanted = [&prefixes](const auto& spec) {
-        return std::any_of(prefixes.begin(), prefixes.end(),
-                           [&spec](const char* prefix) { return spec.path.rfind(prefix, 0) == 0; });
+    std::string name = "some\n";
+    for (const char* manifest : manifests)
+        name += std::string(manifest) + "\n";
+    name += "\n";
+    for (const char* prefix : prefixes)
+        name += std::string(prefix) + "\n";
+    const std::vector<const char*> files(manifests);
+    const std::vector<const char*> wanted(prefixes);
+    auto make = [&files, &wanted](DemoData::Manifest& some, std::string& error) {
+        DemoData::Manifest all;
+        for (const char* file : files) {
+            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (!DemoData::ParseManifestText(text, path, all, error))
+                return false;
+        }
+        auto kept = [&wanted](const auto& spec) {
+            return std::any_of(wanted.begin(), wanted.end(),
+                               [&spec](const char* prefix) { return spec.path.rfind(prefix, 0) == 0; });
+        };
+        std::copy_if(all.layouts.begin(), all.layouts.end(), std::back_inserter(some.layouts), kept);
+        std::copy_if(all.animations.begin(), all.animations.end(), std::back_inserter(some.animations), kept);
+        std::copy_if(all.images.begin(), all.images.end(), std::back_inserter(some.images), kept);
+        std::copy_if(all.fonts.begin(), all.fonts.end(), std::back_inserter(some.fonts), kept);
+        return true;
     };
-    DemoData::Manifest some;
-    std::copy_if(all.layouts.begin(), all.layouts.end(), std::back_inserter(some.layouts), wanted);
-    std::copy_if(all.animations.begin(), all.animations.end(), std::back_inserter(some.animations), wanted);
-    std::copy_if(all.images.begin(), all.images.end(), std::back_inserter(some.images), wanted);
-    std::copy_if(all.fonts.begin(), all.fonts.end(), std::back_inserter(some.fonts), wanted);
-    const DemoData::GenerateResult made = DemoData::Generate(some, program.String(), false);
-    ASSERT_TRUE(made.ok) << made.error;
+    ASSERT_TRUE(TestSupport::LayDemoDataMade(program.String(), name, make, false));
 }
 
 // The console font the test layouts' labels use, made by the generator.
 inline void GenerateConsoleFont(const TestSupport::TempFolder& program)
 {
-    DemoData::Manifest manifest;
-    std::string error;
-    ASSERT_TRUE(DemoData::ParseManifestText("font fonts\\console.txt 12\n", "fonts", manifest, error)) << error;
-    const DemoData::GenerateResult made = DemoData::Generate(manifest, program.String(), false);
-    ASSERT_TRUE(made.ok) << made.error;
+    ASSERT_TRUE(TestSupport::LayDemoDataOf(program.String(), {{"fonts", "font fonts\\console.txt 12\n"}}, false));
 }
 
 // A callback that runs a test's body; registered under a name a layout

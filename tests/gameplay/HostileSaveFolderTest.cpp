@@ -20,17 +20,13 @@ protected:
     {
         DemoFixture::SetUp();
         // The menu's dialogs from the demo data with the font the name entry
-    // types in, and a menu of its Play
-        // button alone; the rest of the menu's files are missing, which ends
-        // its fade-in and intro at once.
+        // types in, and a menu of its Play button alone; the rest of the
+        // menu's files are missing, which ends its fade-in and intro at once.
         m_bMissExpected = true;
-        static const DemoData::Manifest dialogs = GameTest::ReadManifests({"dialogs.txt", "difficulty.txt"});
-        ASSERT_NO_FATAL_FAILURE(GameTest::GenerateDemoData(dialogs, m_program.String(), false));
-        DemoData::Manifest font;
-        std::string error;
-        ASSERT_TRUE(DemoData::ParseManifestText("font fonts\\vinerhanditc16bold.txt 16 bold\n", "fonts", font, error))
-            << error;
-        ASSERT_TRUE(DemoData::Generate(font, m_program.String(), false).ok);
+        std::vector<TestSupport::ManifestText> texts;
+        ASSERT_TRUE(TestSupport::ReadDemoManifests({"dialogs.txt", "difficulty.txt"}, texts));
+        texts.push_back({"fonts", "font fonts\\vinerhanditc16bold.txt 16 bold\n"});
+        ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
         m_program.Write("screen/mainmenu/layout.xml",
                         GameTest::LayoutOf({{"BUTTON_Play", 412, 260, 200, 60,
                                              "    <OnClickCallback value=\"MenuPlay\" />\n"}}));

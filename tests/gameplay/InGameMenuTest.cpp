@@ -12,8 +12,6 @@
 #include <iterator>
 #include <memory>
 
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxEngine.h"
@@ -35,25 +33,21 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        DemoData::Manifest manifest;
-        std::string error;
-        for (const char* file : {"fastmenu.txt", "options.txt", "tasks.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
-            std::ifstream in(path, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), {});
-            ASSERT_TRUE(DemoData::ParseManifestText(text, path, manifest, error)) << error;
-        }
+        std::vector<TestSupport::ManifestText> texts;
+        ASSERT_TRUE(TestSupport::ReadDemoManifests({"fastmenu.txt", "options.txt", "tasks.txt"}, texts));
         // The chronometer's videos, which the heads-up update shows.
         std::ifstream menu(std::string(VELMORA_DEMO_MANIFEST) + "/gamemenu.txt", std::ios::binary);
         std::string videos;
+        int count = 0;
         for (std::string line; std::getline(menu, line);) {
-            if (line.rfind("video ", 0) == 0)
+            if (line.rfind("video ", 0) == 0) {
                 videos += line + "\n";
+                ++count;
+            }
         }
-        ASSERT_TRUE(DemoData::ParseManifestText(videos, "gamemenu.txt", manifest, error)) << error;
-        ASSERT_EQ(manifest.videos.size(), 6u);
-        const DemoData::GenerateResult made = DemoData::Generate(manifest, m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        ASSERT_EQ(count, 6);
+        texts.push_back({"gamemenu.txt", videos});
+        ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
         m_program.Write("screen/credits/layout.xml", GameTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
         m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CreditsBack", 730));
         std::string hud = GameTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});

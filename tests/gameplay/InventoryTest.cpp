@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "SceneHarness.h"
-#include "demo-data/DemoGenerator.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxRegisterCallback.h"
 #include "gameplay/Inventory.h"
 #include "storage/GroupFileStore.h"
+#include "support/DemoDataCache.h"
 
 namespace SceneTest {
 namespace {
@@ -24,7 +24,7 @@ using GameTest::WidgetBox;
 // Every kind of stage in one composite: use the key on the lock (zone 1),
 // lift the lid (zone 2), take the lock mechanism out (zone 3).
 constexpr const char* kThreeStageBox = R"(
-layout screen\Inventory_Complex\inventory_box\layout.xml
+layout screen\Inventory_Complex\inventory_box\layout.xml zOrder=50
 widget Bitmap complex_box_back 262 134 500 400 IgnoreMouseClicks=1
 widget Bitmap complex_box_close 712 144 40 40 OnClickCallback=INVCOMPLEX_CLOSE
 widget Bitmap complex_zone1_use_inventory_key 400 300 80 80 OnClickCallback=INVCOMPLEX_CLICK OnMouseEnterCallback=INVCOMPLEX_MENTER OnMouseLeaveCallback=INVCOMPLEX_MLEAVE
@@ -45,25 +45,6 @@ track complex_zone2_click_lid Visible int 1 0
 track complex_zone3_take_inventory_lock_mechanism Visible int 0 1
 )";
 
-const DemoData::Manifest& InventoryManifest()
-{
-    static const DemoData::Manifest manifest = [] {
-        DemoData::Manifest parsed;
-        std::string error;
-        // The labels' font comes with the program's files.
-        for (const char* name : {"program.txt", "inventory.txt"}) {
-            const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + name;
-            std::ifstream file(path, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            EXPECT_TRUE(DemoData::ParseManifestText(text.str(), path, parsed, error)) << error;
-        }
-        EXPECT_TRUE(DemoData::ParseManifestText(kThreeStageBox, "InventoryTest", parsed, error)) << error;
-        return parsed;
-    }();
-    return manifest;
-}
-
 // Twelve plain items the template holds besides the demo ones.
 std::string Plain(int i)
 {
@@ -75,8 +56,11 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        const DemoData::GenerateResult made = DemoData::Generate(InventoryManifest(), m_program.String(), false);
-        ASSERT_TRUE(made.ok) << made.error;
+        // The labels' font comes with the program's files.
+        std::vector<TestSupport::ManifestText> texts;
+        ASSERT_TRUE(TestSupport::ReadDemoManifests({"program.txt", "inventory.txt"}, texts));
+        texts.push_back({"InventoryTest", kThreeStageBox});
+        ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
         // The template, widened by twelve plain items.
         std::ifstream file(m_program.String() + "/screen/inventory/layout.xml", std::ios::binary);
         std::stringstream text;

@@ -200,8 +200,9 @@ TEST_F(MapTest, TargetsWithoutAGameStateOnlyCloseTheMap)
     std::vector<GameTest::WidgetBox> targets;
     int x = 100;
     for (const auto& entry : cases) {
+        // On the map's floor, drawn with it.
         targets.push_back({entry.name, x, 10, 60, 30,
-                           "    <OnClickCallback value=\"OnMenuMapGotoButtonClick\" />\n"});
+                           "    <OnClickCallback value=\"OnMenuMapGotoButtonClick\" />\n    <zOrder value=\"200\" />\n"});
         x += 70;
     }
     m_program.Write("screen/maptest/targets.xml", GameTest::LayoutOf(targets));

@@ -12,14 +12,13 @@
 #include "SceneHarness.h"
 #include "audio/SoundEngine.h"
 #include "audio/Voice.h"
-#include "demo-data/DemoGenerator.h"
-#include "demo-data/DemoManifest.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxEngine.h"
 #include "engine/hxRegisterCallback.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Trailer.h"
 #include "storage/GroupFileStore.h"
+#include "support/DemoDataCache.h"
 
 namespace SceneTest {
 namespace {
@@ -92,15 +91,12 @@ protected:
     {
         SceneFixture::SetUp();
         // Voices of 1.5 s; one whose header gives no byte rate.
-        DemoData::Manifest manifest;
-        std::string error;
-        ASSERT_TRUE(DemoData::ParseManifestText("sound sounds\\voices\\LANG00\\v15.ogg 1.5\n"
-                                                "sound sounds\\voices\\LANG00\\trailer_end.ogg 0.5\n"
-                                                "sound sounds\\trailer\\Trailer1.ogg 0.5 stereo\n"
-                                                "sound sounds\\trailer\\Trailer_01_1.ogg 0.5 stereo\n",
-                                                "voices", manifest, error))
-            << error;
-        ASSERT_TRUE(DemoData::Generate(manifest, m_program.String(), false).ok);
+        ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(),
+                                               {{"voices", "sound sounds\\voices\\LANG00\\v15.ogg 1.5\n"
+                                                           "sound sounds\\voices\\LANG00\\trailer_end.ogg 0.5\n"
+                                                           "sound sounds\\trailer\\Trailer1.ogg 0.5 stereo\n"
+                                                           "sound sounds\\trailer\\Trailer_01_1.ogg 0.5 stereo\n"}},
+                                               false));
         std::string voice = m_program.Read("sounds/voices/lang00/v15.ogg");
         ASSERT_GT(voice.size(), 44u);
         for (size_t i = 28; i < 32; ++i)

@@ -6,6 +6,7 @@
 
 #include <tinyxml.h>
 
+#include "DrawnFrame.h"
 #include "TestScenes.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationManager.h"
@@ -123,6 +124,44 @@ TEST_P(SceneFrameWidths, LeavingWithTheSecondCloseUpOpenReopensItWithoutAnimatio
     Step(60);
     EXPECT_FALSE(Scene().m_bZoom2);
     EXPECT_FALSE(Visible("z2_coin"));
+}
+
+// Over a scene whose opaque picture fills the screen, an open close-up shows
+// the frame's border round it and its close button, the heads-up menu
+// stays over the frame's veil and over the scene, and each of them takes
+// the click at its centre.
+TEST_P(SceneFrameWidths, TheHeadsUpMenuAndAnOpenFrameLieOverTheScene)
+{
+    EnterScene(GetParam());
+    Click("Target_zoom_1");
+    Step(60);
+    ASSERT_TRUE(Scene().m_bZoom1);
+    const int margin = hxScreenMarginX();
+    DrawnFrame drawn(*m_app->GetWidgetManager());
+    // Each at a point of its plain background, inside its outline; the
+    // border's lies beside the close-up's clip.
+    for (const char* name : {"GAMEMENU_menu_button", "GAMEMENU_achievement_button", "global_zoom_frame2",
+                             "global_zoom_frame_close_button2"}) {
+        SCOPED_TRACE(name);
+        hxWidget* widget = Find(name);
+        ASSERT_NE(widget, nullptr);
+        const int x = static_cast<int>(widget->GetLeft()) + 4;
+        const int y = static_cast<int>(widget->GetTop()) + 4;
+        EXPECT_PRED2(Near, drawn.At(x + margin, y), OwnPixel(widget, x, y));
+    }
+    // The scene shows under the frame's veil, darkened by its alpha 0x60.
+    EXPECT_PRED2(Near, drawn.At(margin + 900, 20), 0xFF9F009Fu);
+    for (const char* name : {"GAMEMENU_menu_button", "GAMEMENU_achievement_button", "z1_key",
+                             "global_zoom_frame_close_button2"}) {
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(CentreOf(name, x, y));
+    }
+    Click(Large().m_sCloseButton);
+    Step(60);
+    EXPECT_FALSE(Scene().m_bZoom1);
+    // Closed, the scene shows again beside the bar.
+    EXPECT_PRED2(Near, DrawnFrame(*m_app->GetWidgetManager()).At(margin + 900, 20), kSceneBackPixel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SceneFrameWidths, ::testing::Values(1024, 1360));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnFrame.h"
 #include "RecordingPlayers.h"
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
@@ -268,6 +269,50 @@ TEST_F(Platform, TheCutSceneStartsAgainWhenLeftAndThenTheChronometerIsHandedOver
     EXPECT_TRUE(m_app->m_bSSPresent);
     EXPECT_TRUE(Scene().IsTarget("Target_info"));
     EXPECT_TRUE(Visible("Target_zoom_2"));
+}
+
+// --- What lies over what ------------------------------------------------------------
+
+// A point where the upper widget's picture should show over the lower one's.
+struct Over {
+    const char* upper;
+    const char* lower;
+    int x;
+    int y;
+};
+
+// The platform's picture fills the screen under the heads-up menu and shows
+// beside it (S01_gate has no pixel there); an open close-up lies over the
+// frame's border and under its close button, and the menu stays over the
+// frame's veil.
+TEST_F(Platform, TheHeadsUpMenuAndAnOpenCloseUpLieOverThePicture)
+{
+    auto check = [this](std::initializer_list<Over> points) {
+        DrawnFrame drawn(*m_app->GetWidgetManager());
+        for (const Over& p : points) {
+            SCOPED_TRACE(p.upper);
+            const uint32_t upper = OwnPixel(Find(p.upper), p.x, p.y);
+            // The pictures differ there, so the frame tells which lies on top.
+            ASSERT_NE(upper, 0u);
+            ASSERT_FALSE(Near(upper, OwnPixel(Find(p.lower), p.x, p.y)));
+            EXPECT_PRED2(Near, drawn.At(p.x, p.y), upper);
+        }
+    };
+    Enter();
+    // The scene and the menu fade in after the question.
+    Play(kIntroDeclined);
+    Play("wait 3 s\n");
+    ASSERT_FALSE(m_app->m_Inventory.IsHudHidden());
+    check({{"GAMEMENU_menu_button", "S01_back", 14, 654},
+           {"GAMEMENU_achievement_button", "S01_fog", 894, 564},
+           {"S01_back", "S01_gate", 1010, 400}});
+    Play(kChronometerHandedOver);
+    Play("click Target_zoom_2\nwait 1 s\n");
+    ASSERT_TRUE(Scene().m_bZoom2);
+    check({{"z2_back", "global_zoom_frame2", 204, 104},
+           {"global_zoom_frame_close_button2", "z2_back", 810, 104},
+           {"GAMEMENU_achievement_button", "S01_fog", 894, 564},
+           {"GAMEMENU_menu_button", "S01_back", 14, 654}});
 }
 
 // --- The echo search -----------------------------------------------------------------

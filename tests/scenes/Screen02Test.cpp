@@ -422,6 +422,21 @@ TEST_F(Street, ClickRowsAnswerNothingTheWrongItemAndTheRightOne)
 
 // --- Close-up 2: the flowers in order --------------------------------------------------------
 
+// The refresh shows the plate and the bellows while they are there to take;
+// the street itself never shows them: they appear with their close-up.
+TEST_F(Street, PiecesOfAClosedCloseUpStayOutOfTheStreet)
+{
+    Enter();
+    Play(std::string(kTrailerSkipped) + kEchoesFound);
+    for (const char* piece : {"tabl_z1", "bellows_z2", "z1_pin"})
+        EXPECT_FALSE(Visible(piece)) << piece;
+    Play("click Target_zoom_1\nwait 1 s\n");
+    EXPECT_TRUE(Visible("tabl_z1"));
+    EXPECT_FALSE(Visible("bellows_z2"));
+    Play("close-zoom\nwait 1 s\n");
+    EXPECT_FALSE(Visible("tabl_z1"));
+}
+
 TEST_F(Street, FlowersFreeOnlyInOrderAndTheSixthGivesTheShopKey)
 {
     Enter();

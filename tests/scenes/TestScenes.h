@@ -7,6 +7,7 @@
 // the test (WriteTestSceneData) beside the generated zoom-frame, channel
 // and heads-up data.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "game/GameApp.h"
 #include "game/SceneFactory.h"
 #include "gameplay/Inventory.h"
+#include "graphics/ImageLib.h"
 #include "scenes/Scene.h"
 #include "support/TempFolder.h"
 #include "game/GameTestSupport.h"
@@ -30,6 +32,8 @@ inline constexpr const char* kLockAnimation = "screen\\scenetest\\zoom_1\\open_l
 inline constexpr const char* kBusyAnimation = "screen\\scenetest\\zoom_2\\busy.xml";
 inline constexpr const char* kShineAnimation = "screen\\scenetest\\zoom_1\\shine.xml";
 inline constexpr const char* kChronoFolder = "screen\\screen_01\\chrono\\";
+// The colour of the scene's full-screen picture, opaque.
+inline constexpr uint32_t kSceneBackPixel = 0xFFFF00FFu;
 
 class TTestScene : public TScene {
 public:
@@ -283,10 +287,12 @@ inline void WriteTestSceneData(const TestSupport::TempFolder& program)
 {
     using GameTest::AnimationOf;
     using GameTest::LayoutOf;
-    // The heads-up bar covers the bottom 128 rows and its buttons the
-    // corners above; the scene stays clear of them.
+    // The scene's picture fills the screen, under the heads-up menu as in
+    // the real scenes; the close-ups lie between a zoom frame's border and
+    // its close button.
     program.Write("screen/scenetest/layout.xml",
-                  LayoutOf({{"SceneBack", 0, 0, 1024, 640, "    <IgnoreMouseClicks value=\"1\" />\n"},
+                  LayoutOf({{"SceneBack", 0, 0, 1024, 768,
+                             "    <IgnoreMouseClicks value=\"1\" />\n    <Image value=\"screen\\scenetest\\back.png\" />\n"},
                             {"Target_zoom_1", 200, 200, 100, 100, ""},
                             {"Particle_zoom_1", 210, 210, 20, 20, "    <IgnoreMouseClicks value=\"1\" />\n"},
                             {"Target_zoom_2", 650, 200, 100, 100, ""},
@@ -297,19 +303,23 @@ inline void WriteTestSceneData(const TestSupport::TempFolder& program)
                             {"Target_bell", 20, 200, 80, 80, ""},
                             {"a_bfly_90", 600, 60, 40, 30, "    <Visible value=\"0\" />\n"},
                             {"a_bfly_90_b", 600, 60, 40, 30, ""}}));
+    const std::string closeUp = "    <zOrder value=\"30\" />\n";
     program.Write("screen/scenetest/zoom_1/layout.xml",
-                  LayoutOf({{"z1_back", 262, 134, 500, 400, ""},
-                            {"z1_key", 300, 200, 80, 80, ""},
-                            {"z1_Particle_key", 310, 210, 20, 20, "    <IgnoreMouseClicks value=\"1\" />\n"},
-                            {"z1_Target_lock", 500, 300, 120, 120, ""},
-                            {"z1_stick", 300, 420, 60, 60, ""},
-                            {"z1_hole", 650, 180, 80, 80, ""}}));
+                  LayoutOf({{"z1_back", 262, 134, 500, 400, closeUp},
+                            {"z1_key", 300, 200, 80, 80, closeUp},
+                            {"z1_Particle_key", 310, 210, 20, 20, closeUp + "    <IgnoreMouseClicks value=\"1\" />\n"},
+                            {"z1_Target_lock", 500, 300, 120, 120, closeUp},
+                            {"z1_stick", 300, 420, 60, 60, closeUp},
+                            {"z1_hole", 650, 180, 80, 80, closeUp}}));
     program.Write("screen/scenetest/zoom_2/layout.xml",
-                  LayoutOf({{"z2_back", 362, 184, 300, 300, ""}, {"z2_coin", 450, 250, 60, 60, ""}}));
+                  LayoutOf({{"z2_back", 362, 184, 300, 300, closeUp}, {"z2_coin", 450, 250, 60, 60, closeUp}}));
     program.Write("screen/scenetest_p1/layout.xml",
                   LayoutOf({{"p1_back", 0, 0, 1024, 640, "    <IgnoreMouseClicks value=\"1\" />\n"},
                             {"Target_Back", 20, 20, 100, 60, ""},
                             {"p1_wheel", 400, 250, 200, 200, ""}}));
+    auto back = ImageLib::Image::Create(1024, 768);
+    std::fill_n(back->GetBits(), back->GetPixelCount(), kSceneBackPixel);
+    (void)ImageLib::WritePng(program.String() + "/screen/scenetest/back.png", *back);
     program.Write("screen/scenetest/loop.xml", AnimationOf("SceneBack", 30));
     program.Write("screen/scenetest/zoom_1/open_lock.xml", AnimationOf("z1_Target_lock", 30));
     program.Write("screen/scenetest/zoom_2/busy.xml", AnimationOf("z2_back", 30));

@@ -59,7 +59,7 @@ void WalkFixture::SetUp()
 {
     // The shell data the scene harness writes is part of the whole data.
     GameTest::GameFixture::SetUp();
-    ASSERT_TRUE(LayDemoData(m_program.String()));
+    ASSERT_TRUE(TestSupport::LayDemoData(m_program.String()));
 }
 
 void WalkFixture::TearDown()

@@ -3,7 +3,7 @@
 // The walkthrough runner: a fixture over the scene harness that plays
 // segment scripts (tests/scenes/walkthrough/README.md) on the real scene
 // classes and the whole demo data, generated once per test binary
-// (DemoDataCache.h). A segment plays alone (isolation: its `given` lines
+// (support/DemoDataCache.h). A segment plays alone (isolation: its `given` lines
 // applied, its state entered) or in story order (chain: from a new ordinary
 // profile, travelling between segments, `given` lines only checked).
 // Frames are not drawn. A failure names the segment, the line and the
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "DemoDataCache.h"
 #include "RecordingPlayers.h"
 #include "WalkthroughScript.h"
 #include "gameplay/SceneHarness.h"
+#include "support/DemoDataCache.h"
 
 namespace SceneTest {
 

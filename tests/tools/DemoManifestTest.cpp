@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 
 namespace {
@@ -45,6 +47,34 @@ TEST(DemoManifest, WidgetLinesFillTheLayoutAndNameTheirPictures)
     EXPECT_EQ(manifest.images[0].height, 60);
     EXPECT_EQ(manifest.images[1].path, "screen\\MainMenu\\box_on.png");
     EXPECT_EQ(manifest.images[2].path, "screen\\MainMenu\\box_off.png");
+}
+
+// The layout line's properties reach every widget of that layout which does
+// not set them itself, and no widget of another layout.
+TEST(DemoManifest, LayoutPropertiesGoToEachWidgetThatDoesNotSetThem)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifestText("layout screen\\hud\\layout.xml zOrder=100 Layer=12\n"
+                                  "widget Bitmap bar 0 640 1024 128\n"
+                                  "widget Bitmap button 10 650 80 30 zOrder=110\n"
+                                  "layout screen\\scene\\layout.xml\n"
+                                  "widget Bitmap back 0 0 1024 768\n",
+                                  "hud.txt", manifest, error))
+        << error;
+    ASSERT_EQ(manifest.layouts.size(), 2u);
+    auto value = [](const DemoData::WidgetSpec& widget, const std::string& name) {
+        for (const auto& [property, text] : widget.properties)
+            if (property == name)
+                return text;
+        return std::string("(none)");
+    };
+    const auto& hud = manifest.layouts[0].widgets;
+    EXPECT_EQ(value(hud[0], "zOrder"), "100");
+    EXPECT_EQ(value(hud[0], "Layer"), "12");
+    EXPECT_EQ(value(hud[1], "zOrder"), "110");
+    EXPECT_EQ(value(hud[1], "Layer"), "12");
+    EXPECT_EQ(value(manifest.layouts[1].widgets[0], "zOrder"), "(none)");
 }
 
 TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
@@ -94,6 +124,8 @@ TEST_P(DemoManifestBadLine, IsRefusedWithItsPlace)
 
 INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                          ::testing::Values(BadLine{"widget Bitmap a", "outside a layout"},
+                                           BadLine{"layout a.xml zOrder", "without '='"},
+                                           BadLine{"layout a.xml parent=b", "naming the parent"},
                                            BadLine{"track a b float 0 1", "outside an animation"},
                                            BadLine{"animation a.xml 1", "frames"},
                                            BadLine{"image a.png 0 10", "1 to 4096"},
@@ -153,6 +185,40 @@ TEST(DemoManifest, TheManifestFolderWritesEachFileOnce)
     Manifest manifest;
     std::string error;
     EXPECT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+}
+
+// The manifest folder as it stands: every layout of a kind lies at the
+// drawing order of its kind, so a new scene's close-up never draws under its
+// picture and a cut-scene never under the heads-up menu.
+TEST(DemoManifest, EachKindOfLayoutLiesAtItsDrawingOrder)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(DemoData::ReadManifestFolder(VELMORA_DEMO_MANIFEST, manifest, error)) << error;
+    struct Kind {
+        std::regex path;
+        const char* zOrder;
+    };
+    const Kind kinds[] = {
+        {std::regex(R"(screen\\screen_[^\\]+\\(zoom_[0-9]+|chrono)\\layout\.xml)"), "30"},
+        {std::regex(R"(screen\\Inventory_Complex\\[^\\]+\\layout\.xml)"), "50"},
+        {std::regex(R"(screen\\GameMenu\\layout\.xml)"), "100"},
+        {std::regex(R"(screen\\Trailer[^\\]*\\layout\.xml)"), "180"},
+    };
+    int checked = 0;
+    for (const DemoData::LayoutSpec& layout : manifest.layouts) {
+        for (const Kind& kind : kinds) {
+            if (!std::regex_match(layout.path, kind.path))
+                continue;
+            ++checked;
+            const auto given = std::find_if(layout.shared.begin(), layout.shared.end(),
+                                            [](const auto& property) { return property.first == "zOrder"; });
+            EXPECT_TRUE(given != layout.shared.end() && given->second == kind.zOrder)
+                << layout.path << " lies at zOrder " << (given == layout.shared.end() ? "0" : given->second)
+                << ", not " << kind.zOrder;
+        }
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST(DemoManifest, NamesTheGameLooksFor)

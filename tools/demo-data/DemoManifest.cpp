@@ -208,11 +208,18 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
         const size_t count = words.size();
 
         if (command == "layout") {
-            if (count != 2)
-                return fail("layout <path>");
+            if (count < 2)
+                return fail("layout <path> [<Property>=<value> ...]");
             if (!Claim(manifest, words[1], source, claim))
                 return fail(claim);
-            manifest.layouts.push_back({words[1], {}});
+            LayoutSpec layout{words[1], {}, {}};
+            for (size_t next = 2; next < count; ++next) {
+                const size_t equals = words[next].find('=');
+                if (equals == std::string::npos || equals == 0 || words[next].substr(0, equals) == "parent")
+                    return fail("layout property without '=' or naming the parent: " + words[next]);
+                layout.shared.emplace_back(words[next].substr(0, equals), words[next].substr(equals + 1));
+            }
+            manifest.layouts.push_back(std::move(layout));
             open = Open::Layout;
         } else if (command == "widget") {
             if (open != Open::Layout)
@@ -249,6 +256,10 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                     widget.properties.emplace_back(std::move(name), std::move(value));
             }
             LayoutSpec& layout = manifest.layouts.back();
+            for (const auto& [name, value] : layout.shared) {
+                if (!HasProperty(widget, name))
+                    widget.properties.emplace_back(name, value);
+            }
             const size_t pictures = manifest.images.size();
             AddWidgetPictures(layout, widget, manifest);
             for (size_t i = pictures; i < manifest.images.size(); ++i) {

@@ -8,7 +8,10 @@
 // dropped: Text="Enter your name" is the one word Text=Enter your name).
 // Paths are data names: '\' between folders, any letter case.
 //
-//   layout <path>                      starts a layout file; widget lines follow
+//   layout <path> [<Property>=<value> ...]
+//                                      starts a layout file; widget lines follow,
+//                                      each given these properties unless it
+//                                      sets them itself
 //   widget <class> <name> [<left> <top> <width> <height>] [<Property>=<value> ...]
 //                                      "parent=<name>" names the parent widget
 //   animation <path> <frames>          starts an animation file; track lines follow
@@ -51,6 +54,8 @@ struct WidgetSpec {
 struct LayoutSpec {
     std::string path;
     std::vector<WidgetSpec> widgets;
+    // Properties of the layout line, for each widget that does not set them.
+    std::vector<std::pair<std::string, std::string>> shared;
 };
 
 struct TrackSpec {

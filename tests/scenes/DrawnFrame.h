@@ -1,0 +1,63 @@
+#pragma once
+
+// A frame of the whole widget tree drawn into memory, and the pixels a
+// widget's own picture has, for tests of what lies over what.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/hxImageCache.h"
+#include "engine/hxWidget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "graphics/DDImage.h"
+#include "graphics/MemoryImage.h"
+
+namespace SceneTest {
+
+// The whole tree drawn once into memory, window coordinates.
+class DrawnFrame {
+public:
+    explicit DrawnFrame(Glim::WidgetManager& manager) : m_Canvas(nullptr)
+    {
+        m_Canvas.Resize(manager.m_iWidth, manager.m_iHeight);
+        Glim::Image* screen = manager.GetDrawImage();
+        manager.SetDrawImage(&m_Canvas);
+        manager.MarkEverythingDirty();
+        (void)manager.DrawDirtyWidgets();
+        manager.SetDrawImage(screen);
+    }
+    uint32_t At(int x, int y) { return m_Canvas.GetPixels()[static_cast<size_t>(y) * m_Canvas.mWidth + x] | 0xFF000000u; }
+
+private:
+    Glim::MemoryImage m_Canvas;
+};
+
+// Colours a few steps apart at most: drawing may round a channel.
+inline bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+        if (d < -8 || d > 8)
+            return false;
+    }
+    return true;
+}
+
+// The pixel the widget's own picture has at a layout point, opaque; 0 when
+// it has no picture or the point lies outside it.
+inline uint32_t OwnPixel(hxWidget* widget, int x, int y)
+{
+    std::string image;
+    if (widget != nullptr)
+        widget->GetProperty("Image", image);
+    if (image.empty())
+        return 0;
+    Glim::DDImage* picture = g_pImageCache->GetImage(image);
+    const int u = x - static_cast<int>(widget->GetLeft());
+    const int v = y - static_cast<int>(widget->GetTop());
+    if (picture == nullptr || u < 0 || v < 0 || u >= picture->mWidth || v >= picture->mHeight)
+        return 0;
+    return picture->GetPixels()[static_cast<size_t>(v) * picture->mWidth + u] | 0xFF000000u;
+}
+
+} // namespace SceneTest
