@@ -149,6 +149,9 @@ bool RenderCommands(SoundInstance* sound, SoundPtrList::Node* node, double& skip
     const double rate = Rate(*sound);
     const int32_t bytesPerFrame = sound->m_iBytesPerFrame;
     SoundPtrList::Node* const first = node;
+    // What is left to skip and fill when the pass began: a pass that used
+    // none of it holds no sound, and repeating it would only spin.
+    double passStart = skip + span;
 
     for (SoundPtrList::Node* at = first;;) {
         while (at != nullptr && at->removed)
@@ -161,17 +164,26 @@ bool RenderCommands(SoundInstance* sound, SoundPtrList::Node* node, double& skip
                 return true;
             if (sound->m_iVoice < 0)
                 return false;
+            // Past this loop's own end, over the loops nested in it.
             SoundPtrList::Node* end = at->next;
-            while (end != nullptr && (end->removed || static_cast<SoundCommand*>(end->value)->type != SoundCommand::kLoopEnd))
-                end = end->next;
+            for (int open = 0; end != nullptr; end = end->next) {
+                if (end->removed)
+                    continue;
+                const int32_t type = static_cast<SoundCommand*>(end->value)->type;
+                if (type == SoundCommand::kLoopBegin)
+                    ++open;
+                else if (type == SoundCommand::kLoopEnd && open-- == 0)
+                    break;
+            }
             if (end == nullptr)
                 return false;
             at = end->next;
             continue;
         }
         if (command->type == SoundCommand::kLoopEnd) {
-            if (--repeat <= 0)
+            if (--repeat <= 0 || skip + span == passStart)
                 return false;
+            passStart = skip + span;
             at = first;
             continue;
         }

@@ -85,6 +85,24 @@ TEST_F(EngineTest, LoopedOggBlockRepeatsThePlainDecode)
     EXPECT_EQ(FirstDifference(Capture(), expected, expected.size()), -1);
 }
 
+// Loops that hold no data give nothing to repeat: the data after the nested
+// pair plays at once, not after every repeat of both (or never).
+TEST_F(EngineTest, EmptyLoopsAreWalkedOnce)
+{
+    constexpr int kFrames = 4000;
+    const std::vector<int16_t> ramp = TestSupport::StereoRamp(kFrames);
+    const Glim::SoundId id = MakeStream(44100, 16, true);
+    Engine::BeginLoop(id);
+    Engine::BeginLoop(id);
+    Engine::EndLoop(id);
+    Engine::EndLoop(id);
+    AttachWav(id, TestSupport::MakeWav(2, 44100, 16, TestSupport::Samples16(ramp)));
+    Engine::Play(id, 0x10);
+    Run(0.2);
+    ASSERT_GE(Capture().size(), ramp.size());
+    EXPECT_EQ(FirstDifference(Capture(), ramp, ramp.size()), -1);
+}
+
 TEST_F(EngineTest, EndOfDataStopsAfterARingAndATenth)
 {
     constexpr int kFrames = 22050;   // 0.5 s

@@ -88,6 +88,16 @@ protected:
         return Tree(direct.Path());
     }
 
+    // Entries of the cache holding data, of every key (lock files stay).
+    int DataFolders() const
+    {
+        int folders = 0;
+        for (const fs::directory_entry& key : fs::directory_iterator(m_cache.Path()))
+            for (const fs::directory_entry& entry : fs::directory_iterator(key.path()))
+                folders += entry.is_directory() ? 1 : 0;
+        return folders;
+    }
+
     TestSupport::TempFolder m_manifests;
     TestSupport::TempFolder m_cache;
 };
@@ -169,8 +179,28 @@ TEST_F(DemoDataCache, AChangedManifestIsGeneratedAnew)
     const TestSupport::TempFolder program;
     ASSERT_TRUE(TestSupport::LayDemoSet(program.String(), changed, false));
     EXPECT_NE(program.Read("screen/small/layout.xml").find("\"48\""), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_cache.Path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(DataFolders(), 1);
     EXPECT_FALSE(Cached(false).generated);
+}
+
+// A process still making data under an older key (its manifests changed
+// while it ran) keeps its work: another key's cleanup passes over the entry
+// it holds locked, and takes it once it is let go.
+TEST_F(DemoDataCache, CleanupPassesOverAnEntryStillBeingMade)
+{
+    const fs::path older = m_cache.Path() / "0123456789abcdef";
+    fs::create_directories(older / "entry.making" / "data");
+    std::ofstream(older / "entry.making" / "data" / "half.png") << "half";
+    {
+        const TestSupport::DemoCacheDetail::FileLock making(older / "entry.lock");
+        ASSERT_TRUE(making.Held());
+        EXPECT_TRUE(Cached(false).generated);
+        EXPECT_TRUE(fs::exists(older / "entry.making" / "data" / "half.png"));
+    }
+    WriteManifest(48);
+    EXPECT_TRUE(Cached(false).generated);
+    EXPECT_FALSE(fs::exists(older / "entry.making"));
+    EXPECT_EQ(DataFolders(), 1);
 }
 
 } // namespace

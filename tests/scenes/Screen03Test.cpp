@@ -583,6 +583,8 @@ TEST_F(Park, TheRefresherFollowsTheFlagsAndSparklesOffHideEveryParticle)
     };
     Enter();
     TScreen_03& scene = Scene();
+    // What the refresher shows in a close-up shows while the close-up is open.
+    scene.m_bZoom1 = scene.m_bZoom2 = scene.m_bZoom3 = scene.m_bZoom4 = true;
     for (const bool sparkles : {true, false}) {
         m_app->GetMenu()->m_Difficulty.m_iOptions = sparkles ? TDifficulty::kDefaultOptions : kNoSparkles;
         for (const Case& c : cases) {

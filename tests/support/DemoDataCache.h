@@ -127,13 +127,14 @@ inline bool ParseSet(const std::filesystem::path& manifestFolder, const std::vec
     return true;
 }
 
-// An exclusive lock on a file, waited for; the system lets it go when the
-// holder ends, however it ends.
+// An exclusive lock on a file, waited for (or only tried); the system lets
+// it go when the holder ends, however it ends.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    explicit FileLock(const std::filesystem::path& path, bool wait = true)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
     {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+        while (m_fd >= 0 && ::flock(m_fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
             if (errno != EINTR) {
                 ::close(m_fd);
                 m_fd = -1;
@@ -160,6 +161,34 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// Data of other manifests or code is never laid again. Each entry goes
+// under its own lock, and the lock files stay: a process still making an
+// entry under an older key (its binary or manifests changed meanwhile)
+// keeps what it makes, and one that starts on it locks the same file.
+inline void RemoveOtherKeys(const std::filesystem::path& cacheFolder, const std::string& key)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> locks;
+    for (const fs::directory_entry& old : fs::directory_iterator(cacheFolder, error)) {
+        if (old.path().filename() == key)
+            continue;
+        std::error_code inner;
+        for (const fs::directory_entry& file : fs::directory_iterator(old.path(), inner))
+            if (file.path().extension() == ".lock")
+                locks.push_back(file.path());
+    }
+    for (const fs::path& lockFile : locks) {
+        const FileLock held(lockFile, false);
+        if (!held.Held())
+            continue;
+        fs::path entry = lockFile;
+        entry.replace_extension();
+        fs::remove_all(entry, error);
+        fs::remove_all(entry.string() + ".making", error);
+    }
 }
 
 } // namespace DemoCacheDetail
@@ -230,11 +259,7 @@ inline CachedDemoSet CachedDemoData(const std::filesystem::path& manifestFolder,
                 return {};
             }
             set.generated = true;
-            // Data of other manifests or code is never laid again.
-            for (const fs::directory_entry& old : fs::directory_iterator(cacheFolder, error)) {
-                if (old.path().filename() != key)
-                    fs::remove_all(old.path(), error);
-            }
+            RemoveOtherKeys(cacheFolder, key);
         }
     }
     set.folder = (ready / "data").string();
