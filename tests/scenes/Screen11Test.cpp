@@ -376,22 +376,22 @@ TEST_F(Shop, NamesPastTheDisplaysPiecesAndButtonsDoNothing)
     Enter();
     Open(1);
     const char* const names[] = {"z1_b09", "z1_b00", "z1_L15", "z1_L0"};
-    int top = 110;
+    // The display's glint, renamed and made to take clicks, stands in.
+    std::string current = "z1_glint";
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        hxWidget* widget = g_pLayoutManager->CreateWidget("Bitmap", name, nullptr, "screen\\screen_11\\zoom_1\\layout.xml");
+        g_pLayoutManager->RenameWidget(current.c_str(), name);
+        current = name;
+        hxWidget* widget = Find(name);
         ASSERT_NE(widget, nullptr);
-        for (const auto& [property, value] : {std::pair{"Left", "700"}, std::pair{"Width", "40"},
-                                              std::pair{"Height", "40"}, std::pair{"Layer", "10"}})
-            widget->SetProperty(property, value, 0);
-        widget->SetProperty("Top", std::to_string(top).c_str(), 0);
-        top += 50;
+        widget->SetProperty("IgnoreMouseClicks", "0", 0);
         Scene().AddTargetObject(name, 2);
         Scene().RefreshWidgets();
         Click(name);
         Step(5);
         EXPECT_EQ(CountPlayed("SE_s11z1_b") + CountPlayed("SE_s11z1_l"), 0);
         EXPECT_TRUE(Scene().IsTarget(name));
+        Scene().RemoveTargetObject(name);
     }
     for (int n = 1; n <= TScreen_11::kPieces; ++n)
         EXPECT_FALSE(Scene().PieceFlag(n)) << n;
