@@ -18,6 +18,7 @@
 #include "scenes/Screen_07.h"
 #include "scenes/Screen_08.h"
 #include "scenes/Screen_09.h"
+#include "scenes/Screen_11.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {19, &Make<TScreen_07>},
         {21, &Make<TScreen_08>},
         {23, &Make<TScreen_09>},
+        {27, &Make<TScreen_11>},
     };
     return rows;
 }
