@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "game/Difficulty.h"
@@ -40,7 +41,7 @@ constexpr const char* kPiecesIn =
     "click h1_P7\nclick h1_P8\nclick h1_P9\nclick h1_P10\nclick h1_P11\n"
     "wait anim screen\\screen_01_h1\\h1_P11.xml\nwait anim screen\\screen_01_h1\\h1_open_box.xml\n";
 
-class Office : public WalkFixture {
+class Office : public ScreenWalk<TScreen_01H1, kOffice> {
 protected:
     // A new game entered straight into the office with the player's
     // options, faded in.
@@ -58,7 +59,6 @@ protected:
         m_Scripts["steps"] = "enter " + std::to_string(GameApp::GetState()) + "\n" + steps;
         ASSERT_TRUE(PlayIsolated("steps"));
     }
-    TScreen_01H1& Scene() { return *dynamic_cast<TScreen_01H1*>(m_app->GetSceneOfState(kOffice)); }
     // The widgets of the search's entries, in list order.
     std::vector<std::string> Entries()
     {
@@ -80,12 +80,6 @@ protected:
         const t_hidden_object::Instance* instance = Instance(widget);
         return instance != nullptr && !instance->bAccesible;
     }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     // The first search ended and its reward closed: the lamp waits.
     void ToSecondSearch(uint32_t seed = 1)
     {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "framework/SoundServices.h"
@@ -54,7 +55,7 @@ std::string Incorrect(int n)
     return "screen\\screen_01_p1\\P" + std::to_string(n) + "_incorrect.xml";
 }
 
-class GateLock : public WalkFixture {
+class GateLock : public ScreenWalk<TScreen_01P1, kGateLock> {
 protected:
     // A new game entered in the puzzle (a running one reset as a new game
     // resets it).
@@ -66,12 +67,6 @@ protected:
         m_pSounds->m_Calls.clear();
         ASSERT_EQ(GameApp::GetState(), kGateLock);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 10\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
     // A new game with both parts fitted: the medallions to play.
     void EnterPuzzle()
     {
@@ -82,7 +77,6 @@ protected:
         Step(60);
         m_pSounds->m_Calls.clear();
     }
-    TScreen_01P1& Scene() { return *dynamic_cast<TScreen_01P1*>(m_app->GetSceneOfState(kGateLock)); }
     t_medallion& Medallion(int n) { return Scene().m_vMedalion[static_cast<size_t>(n)]; }
     // Medallions 1-5 put on the places, `selected` chosen, at rest.
     void Arrange(const std::array<int, 5>& places, int selected)
@@ -122,11 +116,6 @@ protected:
         windows.MouseButton(m_app->MainWindow(), Button::Left, false, ClientOf(x + dx, y + dy));
         Turns();
     }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     std::vector<std::string> Targets()
     {
         std::vector<std::string> names;
@@ -142,7 +131,6 @@ protected:
                 lit.push_back(p);
         return lit;
     }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     TiXmlElement* Inner()
     {
         TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_01P1_State");

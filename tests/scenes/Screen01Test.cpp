@@ -13,6 +13,7 @@
 
 #include "DrawnFrame.h"
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "audio/Voice.h"
@@ -58,7 +59,7 @@ constexpr const char* kEchoesFound =
     "wait Screen_01.m_iCurState == 2\n"
     "wait anim screen\\screen_01\\use_C.xml\n";
 
-class Platform : public WalkFixture {
+class Platform : public ScreenWalk<TScreen_01, kPlatform> {
 protected:
     // A new game in scene 1 with the player's difficulty options; a game
     // already running is reset as the menu's new game resets it.
@@ -70,28 +71,6 @@ protected:
         m_app->SetState(kPlatform, false);
         ASSERT_EQ(GameApp::GetState(), kPlatform);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 9\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_01& Scene() { return *dynamic_cast<TScreen_01*>(m_app->GetSceneOfState(kPlatform)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    // The last music and ambience tracks asked for.
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     // The save document as text, the game reset and loaded from it, its
     // scene entered and faded in.
     void SaveAndReload()
@@ -101,17 +80,6 @@ protected:
         m_app->ResetGame();
         ASSERT_TRUE(m_app->Load(path.c_str()));
         Step(50);
-    }
-    // The hint's point lies in the widget.
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
 };
 

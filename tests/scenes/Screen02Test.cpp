@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "audio/Voice.h"
 #include "framework/SoundServices.h"
@@ -93,7 +94,7 @@ public:
         {TMemberRow<TNeighbour>::Bool("m_bLeatherGloveUsed", &TNeighbour::m_bLeatherGloveUsed)}};
 };
 
-class Street : public WalkFixture {
+class Street : public ScreenWalk<TScreen_02, kStreet> {
 protected:
     // A new game entered straight into the street, the chronometer owned;
     // a game already running is reset as the menu's new game resets it.
@@ -107,12 +108,6 @@ protected:
         m_app->SetState(kStreet, false);
         ASSERT_EQ(GameApp::GetState(), kStreet);
     }
-    // Walkthrough steps (and given lines) played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 12\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
     void Give(const char* item) { m_app->m_Inventory.AddItem(hxGetItemName(item), item, 0, false, false); }
     void Leave(TGameState to = kPlatform)
     {
@@ -120,27 +115,12 @@ protected:
         m_app->SetState(kStreet, false);
         Step(50);
     }
-    TScreen_02& Scene() { return *dynamic_cast<TScreen_02*>(m_app->GetSceneOfState(kStreet)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
     bool HasPickable(const std::string& widget)
     {
         return std::any_of(Scene().m_PickableObjects.begin(), Scene().m_PickableObjects.end(),
                            [&](const t_pickable_object& p) { return p.widgetName == widget; });
     }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     int Music() { return Tracks().empty() ? 0 : Tracks().back(); }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     // The save as text, the street's inner element changed by `edit`, the
     // text loaded (every scene's flags, then the street entered).
     void LoadEdited(const std::function<void(TiXmlElement&)>& edit)
@@ -156,17 +136,6 @@ protected:
         m_app->m_SaveDocument.Accept(&printer);
         ASSERT_TRUE(m_app->LoadFromText(std::string(printer.CStr())));
         Step(50);
-    }
-    // The hint's point lies in the widget.
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
 };
 

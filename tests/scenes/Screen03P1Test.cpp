@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
@@ -37,7 +38,7 @@ constexpr const char* kNote1Remark =
     "He is rumored to be a very talented and wise watchmaker. I heard that his clocks never stop. It would be "
     "clever to visit him for a consultation on chronometers.";
 
-class Suitcase : public WalkFixture {
+class Suitcase : public ScreenWalk<TScreen_03P1, kSuitcase> {
 protected:
     // A new game in the close-up with the progress given as saved
     // attributes ("" for a first visit), faded in.
@@ -51,17 +52,7 @@ protected:
         }
         Play((progress.empty() ? std::string() : "given state Screen_03P1 " + progress + "\n") + kFadeIn);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 14\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_03P1& Scene() { return *dynamic_cast<TScreen_03P1*>(m_app->GetSceneOfState(kSuitcase)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
     bool Has(const char* item) { return m_app->m_Inventory.HasItem(item); }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     void ClearMessage() { m_app->m_HintWindow.HintBoxText.clear(); }
     // Left for the park and back, faded in again.
     void LeaveAndReturn()

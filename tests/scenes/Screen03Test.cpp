@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "game/Difficulty.h"
@@ -44,7 +45,7 @@ constexpr const char* kPull1 = "screen\\screen_03\\zoom_3\\z3_use_gvozdoder_1.xm
 constexpr const char* kPull2 = "screen\\screen_03\\zoom_3\\z3_use_gvozdoder_2.xml";
 constexpr const char* kArrivalRemark = "That's the same man near the time bubble in the shop. He must know something!";
 
-class Park : public WalkFixture {
+class Park : public ScreenWalk<TScreen_03, kPark> {
 protected:
     // A new game in the park with the progress given as saved attributes
     // ("m_iCurState=1 m_bPinUsed=1"; "" for a first visit), faded in.
@@ -59,23 +60,8 @@ protected:
         m_app->GetMenu()->m_Difficulty.m_iOptions = options;
         Play((progress.empty() ? std::string() : "given state Screen_03 " + progress + "\n") + kFadeIn);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 13\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_03& Scene() { return *dynamic_cast<TScreen_03*>(m_app->GetSceneOfState(kPark)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
     bool Has(const char* item) { return m_app->m_Inventory.HasItem(item); }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     void ClearMessage() { m_app->m_HintWindow.HintBoxText.clear(); }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     bool Looped(const std::string& sound) const
     {
         return std::find(m_pSounds->m_Calls.begin(), m_pSounds->m_Calls.end(),
@@ -90,17 +76,6 @@ protected:
         m_app->SetState(kStreet, false);
         m_app->SetState(kPark, false);
         Step(50);
-    }
-    // The hint's point lies in the widget.
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
@@ -43,7 +44,7 @@ constexpr std::array<const char*, 5> kBarrels{{
     "screen\\screen_04\\ani_barrel5.xml",
 }};
 
-class FruitStreet : public WalkFixture {
+class FruitStreet : public ScreenWalk<TScreen_04, kFruitStreet> {
 protected:
     // A new game in the street with the progress given as saved attributes
     // ("m_iCurState=1 m_bBoxClicked=1"; "" for a first visit) and member
@@ -59,20 +60,7 @@ protected:
         m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
         Play(before + (progress.empty() ? std::string() : "given state Screen_04 " + progress + "\n") + kFadeIn);
     }
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 15\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_04& Scene() { return *dynamic_cast<TScreen_04*>(m_app->GetSceneOfState(kFruitStreet)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
     void ClearMessage() { m_app->m_HintWindow.HintBoxText.clear(); }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     void OpenZoom(int k) { Play("click Target_zoom_" + std::to_string(k) + "\nwait 1 s\n"); }
     void LeaveAndReturn()
     {
@@ -93,16 +81,6 @@ protected:
     {
         const hxAnimationContainer* arrow = g_pAnimationManager->Find(TScreen_04::kArrow);
         return arrow != nullptr ? arrow->currentFrame : -1;
-    }
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
 };
 

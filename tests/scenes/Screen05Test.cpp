@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "game/Difficulty.h"
@@ -60,7 +61,7 @@ std::string FindAll(const char* folder)
     return steps;
 }
 
-class Explosion : public WalkFixture {
+class Explosion : public ScreenWalk<TScreen_05, kExplosion> {
 protected:
     // A new game entered straight into scene 5, faded in.
     void Enter()
@@ -72,42 +73,8 @@ protected:
         ASSERT_EQ(GameApp::GetState(), kExplosion);
         Play(kFadeIn);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 16\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_05& Scene() { return *dynamic_cast<TScreen_05*>(m_app->GetSceneOfState(kExplosion)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    bool Work(int flags)
-    {
-        std::vector<int> visited;
-        return Scene().HasSomethingToDo(visited, flags);
-    }
     void Give(const std::string& item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
     bool Has(const std::string& item) { return m_app->m_Inventory.HasItem(item); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    std::string Task() { return m_app->m_InGameMenu.GetFinalAction(); }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     void LeaveAndReturn()
     {
         m_app->SetState(kFruitStreet, false);
@@ -153,16 +120,6 @@ protected:
         Scene().RemoveTargetObject("Target_zoom_2");
         Scene().AddTargetObject("Target_zoom_2", 14);
         Scene().RefreshSceneWidgets();
-    }
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
     void ExpectHint(bool charge, const char* pointed, const char* dragged, const char* message = "")
     {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "framework/SoundServices.h"
@@ -39,7 +40,7 @@ std::string Anim(const std::string& name)
     return "screen\\screen_06_p1\\" + name + ".xml";
 }
 
-class Memory : public WalkFixture {
+class Memory : public ScreenWalk<TScreen_06P1, kMemory> {
 protected:
     // A new game entered straight into the puzzle and faded in.
     void Enter()
@@ -50,12 +51,6 @@ protected:
         ASSERT_EQ(GameApp::GetState(), kMemory);
         Step(60);
         m_pSounds->m_Calls.clear();
-    }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 18\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
     }
     // A new game with the game begun: the mermaid clicked, the figurine
     // taken (or left), the clock hand taken, the clock face put on.
@@ -71,7 +66,6 @@ protected:
         m_pSounds->m_Calls.clear();
         m_app->m_HintWindow.HintBoxText.clear();
     }
-    TScreen_06P1& Scene() { return *dynamic_cast<TScreen_06P1*>(m_app->GetSceneOfState(kMemory)); }
     std::vector<std::string> UpCards()
     {
         std::vector<std::string> up;
@@ -86,11 +80,6 @@ protected:
         const std::string colour = Property("mineral_" + card, "Color");
         return colour.empty() ? 0u : static_cast<unsigned>(std::stoul(colour, nullptr, 16) >> 24);
     }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     std::vector<std::string> Targets()
     {
         std::vector<std::string> names;
@@ -98,15 +87,6 @@ protected:
             names.push_back(target.widgetName + ":" + std::to_string(target.cursorKind));
         return names;
     }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    std::string Task() { return m_app->m_InGameMenu.GetFinalAction(); }
     TiXmlElement* Inner()
     {
         TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_06P1_State");

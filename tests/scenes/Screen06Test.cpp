@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "audio/Voice.h"
 #include "framework/SoundServices.h"
@@ -38,7 +39,7 @@ constexpr int kNoSparkles = TDifficulty::kDefaultOptions & ~2;
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
 constexpr const char* kWrongFinger = "I'd better push on the fingers in the right order.";
 
-class House : public WalkFixture {
+class House : public ScreenWalk<TScreen_06, kHouse> {
 protected:
     // A new game entered straight into scene 6; a game already running is
     // reset as the menu's new game resets it.
@@ -50,81 +51,12 @@ protected:
         m_app->SetState(kHouse, false);
         ASSERT_EQ(GameApp::GetState(), kHouse);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 17\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_06& Scene() { return *dynamic_cast<TScreen_06*>(m_app->GetSceneOfState(kHouse)); }
-    THiddenObjectGame& Other(TGameState state) { return *m_app->GetSceneOfState(state)->GetHiddenObjectGame(); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    bool Work(int flags)
-    {
-        std::vector<int> visited;
-        return Scene().HasSomethingToDo(visited, flags);
-    }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    std::string Task() { return m_app->m_InGameMenu.GetFinalAction(); }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     // Out to the street and back, faded in.
     void LeaveAndReturn()
     {
         m_app->SetState(kStreet, false);
         m_app->SetState(kHouse, false);
         Step(50);
-    }
-    // The hint's point lies in the widget.
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
-    }
-    void ClearHint()
-    {
-        THintManager& hints = m_app->m_HintManager;
-        hints.m_HintTarget[0] = hints.m_HintTarget[1] = hints.m_DragTarget[0] = hints.m_DragTarget[1] = -1.0f;
-        m_app->m_HintWindow.HintBoxText.clear();
-    }
-    void ExpectHint(bool charge, const char* pointed, const char* dragged)
-    {
-        ClearHint();
-        EXPECT_EQ(Hint(), charge);
-        THintManager& hints = m_app->m_HintManager;
-        if (pointed != nullptr) {
-            EXPECT_TRUE(Covers(pointed, hints.m_HintTarget)) << "pointed at " << pointed;
-        } else {
-            EXPECT_EQ(hints.m_HintTarget[0], -1.0f) << "a point";
-        }
-        if (dragged != nullptr) {
-            EXPECT_TRUE(Covers(dragged, hints.m_DragTarget)) << "dragged to " << dragged;
-        } else {
-            EXPECT_EQ(hints.m_DragTarget[0], -1.0f) << "a drag";
-        }
     }
     // The sword taken and the mattress laid, as the story leaves them.
     void RescueReady()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
@@ -42,7 +43,7 @@ constexpr const char* kHandleFitted =
     "wait anim screen\\screen_07\\zoom_4\\z4_windowsill_handle.xml\n";
 constexpr const char* kHandleTurned = "click z4_Target_use_handle\n";
 
-class Workshop : public WalkFixture {
+class Workshop : public ScreenWalk<TScreen_07, kWorkshop> {
 protected:
     // A new game entered straight into scene 7; a game already running is
     // reset as the menu's new game resets it.
@@ -54,33 +55,6 @@ protected:
         m_app->SetState(kWorkshop, false);
         ASSERT_EQ(GameApp::GetState(), kWorkshop);
     }
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 19\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_07& Scene() { return *dynamic_cast<TScreen_07*>(m_app->GetSceneOfState(kWorkshop)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    bool Work(int flags)
-    {
-        std::vector<int> visited;
-        return Scene().HasSomethingToDo(visited, flags);
-    }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
     // A pickable gone from the scene, as its taking leaves it.
     void Taken(const std::string& widget)
     {
@@ -89,12 +63,6 @@ protected:
                                        [&](const t_pickable_object& p) { return p.widgetName == widget; }),
                         pickables.end());
         TScene::ShowWidget(widget, false);
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
     }
     // Out to scene 6 and back, faded in.
     void LeaveAndReturn()
@@ -121,16 +89,6 @@ protected:
         ASSERT_TRUE(m_app->Load(path.c_str()));
         ASSERT_EQ(GameApp::GetState(), kWorkshop);
         m_pSounds->m_Calls.clear();
-    }
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
     void ExpectHint(bool charge, const char* pointed, const char* dragged)
     {

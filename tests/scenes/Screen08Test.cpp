@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "framework/SoundServices.h"
@@ -46,7 +47,7 @@ constexpr const char* kFireplaceOpen =
     "wait anim screen\\screen_08\\zoom_2\\z2_use_handle.xml\nclick z2_Target_use_handle\n"
     "wait anim screen\\screen_08\\zoom_2\\z2_open_door.xml\n";
 
-class Mill : public WalkFixture {
+class Mill : public ScreenWalk<TScreen_08, kMill> {
 protected:
     // A new game entered straight into scene 8, the chronometer owned as the
     // story brings it here.
@@ -58,42 +59,6 @@ protected:
         m_app->m_bSSPresent = true;
         m_app->SetState(kMill, false);
         ASSERT_EQ(GameApp::GetState(), kMill);
-    }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 21\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_08& Scene() { return *dynamic_cast<TScreen_08*>(m_app->GetSceneOfState(kMill)); }
-    THiddenObjectGame& Other(TGameState state) { return *m_app->GetSceneOfState(state)->GetHiddenObjectGame(); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    bool Work(int flags)
-    {
-        std::vector<int> visited;
-        return Scene().HasSomethingToDo(visited, flags);
-    }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    std::string Task() { return m_app->m_InGameMenu.GetFinalAction(); }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
     }
     int Found(int channel) { return Scene().m_ChronoChannels[static_cast<size_t>(channel)].iItemFoundCount; }
     std::string LayerOf(const char* layout)
@@ -110,16 +75,6 @@ protected:
         m_app->SetState(kPark, false);
         m_app->SetState(kMill, false);
         Step(50);
-    }
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
     void ExpectHint(bool charge, const char* pointed, const char* dragged)
     {

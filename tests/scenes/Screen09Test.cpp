@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
@@ -33,7 +34,7 @@ constexpr const char* kArrival = "wait anim screen\\fadeinfadeout\\fadein_animat
 constexpr const char* kOpenZoom1 = "click Target_zoom_1\nwait 1 s\n";
 constexpr const char* kOpenZoom2 = "click Target_zoom_2\nwait 1 s\n";
 
-class Riverside : public WalkFixture {
+class Riverside : public ScreenWalk<TScreen_09, kRiverside> {
 protected:
     // A new game entered straight into scene 9 with the items given.
     void Enter(const std::vector<const char*>& items = {}, int options = TDifficulty::kDefaultOptions)
@@ -46,51 +47,13 @@ protected:
         m_app->SetState(kRiverside, false);
         ASSERT_EQ(GameApp::GetState(), kRiverside);
     }
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 23\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
-    TScreen_09& Scene() { return *dynamic_cast<TScreen_09*>(m_app->GetSceneOfState(kRiverside)); }
-    THiddenObjectGame& Other(TGameState state) { return *m_app->GetSceneOfState(state)->GetHiddenObjectGame(); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    bool Work(int flags)
-    {
-        std::vector<int> visited;
-        return Scene().HasSomethingToDo(visited, flags);
-    }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
     bool Has(const char* item) { return m_app->m_Inventory.HasItem(item); }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
-    }
     // Out to the mill and back, faded in.
     void LeaveAndReturn()
     {
         m_app->SetState(kMill, false);
         m_app->SetState(kRiverside, false);
         Step(50);
-    }
-    // The hint's point lies in the widget.
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
     }
     void ExpectHint(bool charge, const char* pointed, const char* dragged)
     {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "RecordingPlayers.h"
+#include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
@@ -38,7 +39,7 @@ constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animati
 constexpr const char* kNoUse = "It doesn't work here...";
 constexpr const char* kButtonsAnimation = "screen\\screen_11\\zoom_1\\z1_b0";
 
-class Shop : public WalkFixture {
+class Shop : public ScreenWalk<TScreen_11, kShop> {
 public:
     // A new game entered straight into scene 11; `stage` 1 skips the
     // opening.
@@ -52,48 +53,14 @@ public:
         Scene().m_iCurState = stage;
         Play(kFadeIn);
     }
-    // Walkthrough steps played from where the game is.
-    void Play(const std::string& steps)
-    {
-        m_Scripts["steps"] = "enter 27\n" + steps;
-        ASSERT_TRUE(PlayIsolated("steps"));
-    }
     void Open(int k) { Play("click Target_zoom_" + std::to_string(k) + "\nwait 1 s\n"); }
-    TScreen_11& Scene() { return *dynamic_cast<TScreen_11*>(m_app->GetSceneOfState(kShop)); }
-    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
-    bool Work(int flags)
-    {
-        std::vector<int> visited;
-        return Scene().HasSomethingToDo(visited, flags);
-    }
-    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
     bool Has(const char* item) { return m_app->m_Inventory.HasItem(item); }
     std::string Held() { return Scene().Held(); }
     void DropHeld() { m_app->m_Cursor.AttachItem(nullptr, 0, true); }
-    int TargetKind(const std::string& widget)
-    {
-        for (const t_target_object& target : Scene().m_TargetObjects)
-            if (target.widgetName == widget)
-                return target.cursorKind;
-        return -1;
-    }
     int CountPickables(const std::string& widget)
     {
         return static_cast<int>(std::count_if(Scene().m_PickableObjects.begin(), Scene().m_PickableObjects.end(),
                                               [&](const t_pickable_object& p) { return p.widgetName == widget; }));
-    }
-    bool IsPickable(const std::string& widget)
-    {
-        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
-            if (pickable.widgetName == widget)
-                return pickable.bVisible;
-        return false;
-    }
-    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
-    int CountPlayed(const std::string& sound) const
-    {
-        const std::vector<std::string> played = m_pSounds->Played();
-        return static_cast<int>(std::count(played.begin(), played.end(), sound));
     }
     void LeaveAndReturn()
     {
@@ -106,38 +73,6 @@ public:
     {
         TScene::SetWidget(widget, "IgnoreMouseClicks", "0");
         TScene::SetWidget(widget, "Color", "0xFFFFFFFF");
-    }
-    bool Covers(const char* widget, const float (&point)[2])
-    {
-        hxWidget* found = Find(widget);
-        if (found == nullptr)
-            return false;
-        const float left = found->GetFloat("Left");
-        const float top = found->GetFloat("Top");
-        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
-               point[1] <= top + found->GetFloat("Height");
-    }
-    void ClearHint()
-    {
-        THintManager& hints = m_app->m_HintManager;
-        hints.m_HintTarget[0] = hints.m_HintTarget[1] = hints.m_DragTarget[0] = hints.m_DragTarget[1] = -1.0f;
-        m_app->m_HintWindow.HintBoxText.clear();
-    }
-    void ExpectHint(bool charge, const char* pointed, const char* dragged)
-    {
-        ClearHint();
-        EXPECT_EQ(Hint(), charge);
-        THintManager& hints = m_app->m_HintManager;
-        if (pointed != nullptr) {
-            EXPECT_TRUE(Covers(pointed, hints.m_HintTarget)) << "pointed at " << pointed;
-        } else {
-            EXPECT_EQ(hints.m_HintTarget[0], -1.0f) << "a point";
-        }
-        if (dragged != nullptr) {
-            EXPECT_TRUE(Covers(dragged, hints.m_DragTarget)) << "dragged to " << dragged;
-        } else {
-            EXPECT_EQ(hints.m_DragTarget[0], -1.0f) << "a drag";
-        }
     }
     // Close-up 1's buttons pressed one frame apart, by number.
     void Press(const std::vector<int>& buttons)

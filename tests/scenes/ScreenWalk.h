@@ -1,0 +1,96 @@
+#pragma once
+
+// A walk fixture for the tests of one scene class: its scene, steps played
+// in its state, and what the tests of every scene read of it (targets,
+// pickables, the hint and its point, the work query, the message box).
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "WalkthroughHarness.h"
+#include "game/GameApp.h"
+#include "game/GameState.h"
+#include "gameplay/HintMakerInterface.h"
+#include "gameplay/HintManager.h"
+
+namespace SceneTest {
+
+template <class Screen, TGameState kState>
+class ScreenWalk : public WalkFixture {
+public:
+    Screen& Scene() { return *dynamic_cast<Screen*>(m_app->GetSceneOfState(kState)); }
+    THiddenObjectGame& Other(TGameState state) { return *m_app->GetSceneOfState(state)->GetHiddenObjectGame(); }
+    // Walkthrough steps (and given lines) played from where the game is.
+    void Play(const std::string& steps)
+    {
+        m_Scripts["steps"] = "enter " + std::to_string(static_cast<int>(kState)) + "\n" + steps;
+        ASSERT_TRUE(PlayIsolated("steps"));
+    }
+    bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
+    bool Work(int flags)
+    {
+        std::vector<int> visited;
+        return Scene().HasSomethingToDo(visited, flags);
+    }
+    void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
+    // The cursor kind of a listed target; -1 when it is no target.
+    int TargetKind(const std::string& widget)
+    {
+        for (const t_target_object& target : Scene().m_TargetObjects)
+            if (target.widgetName == widget)
+                return target.cursorKind;
+        return -1;
+    }
+    bool IsPickable(const std::string& widget)
+    {
+        for (const t_pickable_object& pickable : Scene().m_PickableObjects)
+            if (pickable.widgetName == widget)
+                return pickable.bVisible;
+        return false;
+    }
+    std::string Message() const { return m_app->m_HintWindow.HintBoxText; }
+    std::string Task() { return m_app->m_InGameMenu.GetFinalAction(); }
+    int CountPlayed(const std::string& sound) const
+    {
+        const std::vector<std::string> played = m_pSounds->Played();
+        return static_cast<int>(std::count(played.begin(), played.end(), sound));
+    }
+    // The hint's point lies in the widget.
+    bool Covers(const char* widget, const float (&point)[2])
+    {
+        hxWidget* found = Find(widget);
+        if (found == nullptr)
+            return false;
+        const float left = found->GetFloat("Left");
+        const float top = found->GetFloat("Top");
+        return point[0] >= left && point[0] <= left + found->GetFloat("Width") && point[1] >= top &&
+               point[1] <= top + found->GetFloat("Height");
+    }
+    void ClearHint()
+    {
+        THintManager& hints = m_app->m_HintManager;
+        hints.m_HintTarget[0] = hints.m_HintTarget[1] = hints.m_DragTarget[0] = hints.m_DragTarget[1] = -1.0f;
+        m_app->m_HintWindow.HintBoxText.clear();
+    }
+    // A hint asked with the charge it should use, where it points and where
+    // it drags (null: nowhere).
+    void ExpectHint(bool charge, const char* pointed, const char* dragged)
+    {
+        ClearHint();
+        EXPECT_EQ(Hint(), charge);
+        THintManager& hints = m_app->m_HintManager;
+        if (pointed != nullptr) {
+            EXPECT_TRUE(Covers(pointed, hints.m_HintTarget)) << "pointed at " << pointed;
+        } else {
+            EXPECT_EQ(hints.m_HintTarget[0], -1.0f) << "a point";
+        }
+        if (dragged != nullptr) {
+            EXPECT_TRUE(Covers(dragged, hints.m_DragTarget)) << "dragged to " << dragged;
+        } else {
+            EXPECT_EQ(hints.m_DragTarget[0], -1.0f) << "a drag";
+        }
+    }
+};
+
+} // namespace SceneTest
