@@ -1033,6 +1033,18 @@ bool TScene::HasSomethingToDo(std::vector<int>& walk, int flags)
     return false;
 }
 
+void TScene::WalkReachable(std::vector<int>& sceneIds, const std::vector<TGameState>& ways)
+{
+    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
+        return;
+    sceneIds.push_back(SceneId());
+    for (TGameState state : ways) {
+        TGameScreen* screen = App().GetSceneOfState(state);
+        if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
+            scene->CollectReachableScenes(sceneIds);
+    }
+}
+
 void TScene::CollectReachableScenes(std::vector<int>& sceneIds)
 {
     if (m_Info.kind != TSceneKind::Main) {

@@ -441,6 +441,9 @@ protected:
     virtual bool HasOwnWork() { return false; }
     virtual void OpenSubScreens(std::vector<TGameState>& /*states*/) {}
     virtual void OpenNeighbours(std::vector<TGameState>& /*states*/) {}
+    // The reachable-scene walk of a scene that names its own ways: this
+    // scene listed once, then the walk goes on through each way in order.
+    void WalkReachable(std::vector<int>& sceneIds, const std::vector<TGameState>& ways);
 
     // The hint pattern's steps, for scenes that order them their own way.
     bool HintComplexItem();

@@ -824,9 +824,6 @@ void TScreen_02::OpenNeighbours(std::vector<TGameState>& states)
 
 void TScreen_02::CollectReachableScenes(std::vector<int>& sceneIds)
 {
-    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
-        return;
-    sceneIds.push_back(SceneId());
     // Another order than the work query's: the house, the platform, the
     // park.
     std::vector<TGameState> ways;
@@ -835,9 +832,5 @@ void TScreen_02::CollectReachableScenes(std::vector<int>& sceneIds)
     ways.push_back(kPlatform);
     if (m_bTrailer1Played)
         ways.push_back(kPark);
-    for (TGameState state : ways) {
-        TGameScreen* screen = App().GetSceneOfState(state);
-        if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
-            scene->CollectReachableScenes(sceneIds);
-    }
+    WalkReachable(sceneIds, ways);
 }

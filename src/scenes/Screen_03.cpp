@@ -711,9 +711,6 @@ void TScreen_03::OpenNeighbours(std::vector<TGameState>& states)
 
 void TScreen_03::CollectReachableScenes(std::vector<int>& sceneIds)
 {
-    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
-        return;
-    sceneIds.push_back(SceneId());
     // The suitcase is not walked from here.
     std::vector<TGameState> ways;
     if (m_bZ3OpenDoorPlayed)
@@ -722,9 +719,5 @@ void TScreen_03::CollectReachableScenes(std::vector<int>& sceneIds)
         ways.push_back(kShop);
     ways.push_back(kStreet);
     ways.push_back(kFruitStreet);
-    for (TGameState state : ways) {
-        TGameScreen* screen = App().GetSceneOfState(state);
-        if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
-            scene->CollectReachableScenes(sceneIds);
-    }
+    WalkReachable(sceneIds, ways);
 }

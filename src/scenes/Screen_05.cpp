@@ -759,12 +759,5 @@ void TScreen_05::OpenNeighbours(std::vector<TGameState>& states)
 
 void TScreen_05::CollectReachableScenes(std::vector<int>& sceneIds)
 {
-    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
-        return;
-    sceneIds.push_back(SceneId());
-    for (TGameState state : {kFruitStreet, kPlatform}) {
-        TGameScreen* screen = App().GetSceneOfState(state);
-        if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
-            scene->CollectReachableScenes(sceneIds);
-    }
+    WalkReachable(sceneIds, {kFruitStreet, kPlatform});
 }

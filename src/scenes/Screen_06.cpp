@@ -748,14 +748,7 @@ void TScreen_06::OpenNeighbours(std::vector<TGameState>& states)
 // not walked from here.
 void TScreen_06::CollectReachableScenes(std::vector<int>& sceneIds)
 {
-    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
-        return;
-    sceneIds.push_back(SceneId());
     std::vector<TGameState> ways;
     OpenNeighbours(ways);
-    for (TGameState state : ways) {
-        TGameScreen* screen = App().GetSceneOfState(state);
-        if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
-            scene->CollectReachableScenes(sceneIds);
-    }
+    WalkReachable(sceneIds, ways);
 }

@@ -713,10 +713,5 @@ void TScreen_07::OpenNeighbours(std::vector<TGameState>& states)
 // this scene.
 void TScreen_07::CollectReachableScenes(std::vector<int>& sceneIds)
 {
-    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
-        return;
-    sceneIds.push_back(SceneId());
-    TGameScreen* house = App().GetSceneOfState(kHouse);
-    if (THiddenObjectGame* scene = house != nullptr ? house->GetHiddenObjectGame() : nullptr)
-        scene->CollectReachableScenes(sceneIds);
+    WalkReachable(sceneIds, {kHouse});
 }

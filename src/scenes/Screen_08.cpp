@@ -826,14 +826,7 @@ void TScreen_08::OpenNeighbours(std::vector<TGameState>& states)
 // park; the map puzzle is not walked from here.
 void TScreen_08::CollectReachableScenes(std::vector<int>& sceneIds)
 {
-    if (std::find(sceneIds.begin(), sceneIds.end(), SceneId()) != sceneIds.end())
-        return;
-    sceneIds.push_back(SceneId());
     std::vector<TGameState> ways;
     OpenNeighbours(ways);
-    for (TGameState state : ways) {
-        TGameScreen* screen = App().GetSceneOfState(state);
-        if (THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr)
-            scene->CollectReachableScenes(sceneIds);
-    }
+    WalkReachable(sceneIds, ways);
 }
