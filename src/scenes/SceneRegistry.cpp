@@ -17,6 +17,7 @@
 #include "scenes/Screen_06P1.h"
 #include "scenes/Screen_07.h"
 #include "scenes/Screen_08.h"
+#include "scenes/Screen_08P1.h"
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_11.h"
 
@@ -50,6 +51,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {18, &Make<TScreen_06P1>},
         {19, &Make<TScreen_07>},
         {21, &Make<TScreen_08>},
+        {22, &Make<TScreen_08P1>},
         {23, &Make<TScreen_09>},
         {27, &Make<TScreen_11>},
     };
