@@ -555,6 +555,8 @@ TEST_F(Mill, CloseUp2EmptiedBeforeItsLogsIsNoWorkAndNoHintAnyMore)
     Play("wait Screen_08.m_bZoom2 == 0\nwait 1 s\n");
     EXPECT_EQ(Scene().m_iLogsClicked, 0);
     EXPECT_FALSE(Work(0));
+    // The map puzzle done too: nothing to point at.
+    Other(kMapPuzzle).m_iCurState = 3;
     ExpectHint(false, nullptr, nullptr);
 }
 
@@ -695,7 +697,12 @@ TEST_F(Mill, TheHintUsesItsChargeInsideACloseUpAndAtTheUnseenMapAndKeepsItForThe
              Give("inventory_jack");
          },
          false, "Target_zoom_5", nullptr, "", true},
-        {"nothing here: scene 3's fallback", [this](T&) { GrinderDone(); }, false, nullptr, nullptr, nullptr, false},
+        {"nothing here: scene 3's fallback",
+         [this](T&) {
+             GrinderDone();
+             Other(kMapPuzzle).m_iCurState = 3;
+         },
+         false, nullptr, nullptr, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
