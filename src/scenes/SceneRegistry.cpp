@@ -20,6 +20,7 @@
 #include "scenes/Screen_08P1.h"
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_11.h"
+#include "scenes/Screen_17.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {22, &Make<TScreen_08P1>},
         {23, &Make<TScreen_09>},
         {27, &Make<TScreen_11>},
+        {38, &Make<TScreen_17>},
     };
     return rows;
 }
