@@ -19,6 +19,8 @@
 #include "scenes/Screen_08.h"
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_11.h"
+#include "scenes/Screen_13.h"
+#include "scenes/Screen_130.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {21, &Make<TScreen_08>},
         {23, &Make<TScreen_09>},
         {27, &Make<TScreen_11>},
+        {29, &Make<TScreen_13>},
+        {30, &Make<TScreen_130>},
     };
     return rows;
 }
