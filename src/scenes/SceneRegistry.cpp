@@ -20,7 +20,9 @@
 #include "scenes/Screen_08P1.h"
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_11.h"
+#include "scenes/Screen_13.h"
 #include "scenes/Screen_17.h"
+#include "scenes/Screen_130.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {22, &Make<TScreen_08P1>},
         {23, &Make<TScreen_09>},
         {27, &Make<TScreen_11>},
+        {29, &Make<TScreen_13>},
+        {30, &Make<TScreen_130>},
         {38, &Make<TScreen_17>},
     };
     return rows;
