@@ -32,6 +32,13 @@ constexpr const char* kUseCracker = "screen\\screen_07\\zoom_2\\use_cracker.xml"
 constexpr const char* kUseMallet = "screen\\screen_07\\zoom_4\\z4_use_mallet.xml";
 constexpr const char* kWindowsillHandle = "screen\\screen_07\\zoom_4\\z4_windowsill_handle.xml";
 constexpr const char* kUseHandle = "screen\\screen_07\\zoom_4\\z4_use_handle.xml";
+constexpr const char* kSelectionC = "screen\\screen_07\\selection_C.xml";
+constexpr const char* kHandBack = "screen\\screen_07\\Tr_07_5_ch.xml";
+constexpr const char* kMorphLoop = "screen\\screen_07\\H1_ani_loop_morf.xml";
+constexpr const char* kDraft = "inventory_watchmaker_draft";
+constexpr const char* kMineral = "inventory_time-stop_mineral";
+constexpr int kStoryMusic = 19;
+constexpr std::array<const char*, 3> kSparks{{"SE_s7_sparks1", "SE_s7_sparks2", "SE_s7_sparks3"}};
 
 // The four pictures laid over the room, hidden until their stage.
 constexpr std::array<const char*, 4> kPictures{{
@@ -39,6 +46,42 @@ constexpr std::array<const char*, 4> kPictures{{
     "screen\\screen_07\\HOPic2\\layout.xml",
     "screen\\screen_07\\HOPic3\\layout.xml",
     "screen\\screen_07\\HOPic4\\layout.xml",
+}};
+
+// What each picture asks for: its stage, the objects to find (each its own
+// display name) and their small pictures in the list.
+struct TPictureRow {
+    int stage;
+    std::array<const char*, 3> objects;
+    std::array<const char*, 3> listPictures;
+};
+constexpr std::array<TPictureRow, 4> kPictureRows{{
+    {1, {{"item_01", "item_02", "item_03"}}, {{"HOt_item_01", "HOt_item_02", "HOt_item_03"}}},
+    {3, {{"item_04", "item_05", "item_06"}}, {{"HOt_item_04", "HOt_item_05", "HOt_item_06"}}},
+    {5, {{"item_07", "item_08", "item_09"}}, {{"HOt_item_07", "HOt_item_08", "HOt_item_09"}}},
+    {7, {{"item_10", "item_11", "item_12"}}, {{"HOt_item_10", "HOt_item_11", "HOt_item_12"}}},
+}};
+
+// What the end of each trailer leaves in the room: the watchmaker's pose,
+// his idle loop again, the next picture (0: none). Trailer 8's hand and
+// trailer 10's banner are the end step's own.
+struct TTrailerEnd {
+    const char* animation;
+    bool loopCharacter;
+    int picture;
+};
+constexpr std::array<TTrailerEnd, TScreen_07::kTrailers> kTrailerEnds{{
+    {"screen\\screen_07\\Tr_07_1_ch.xml", false, 0},
+    {nullptr, false, 0},
+    {"screen\\screen_07\\Tr_07_2_ch.xml", false, 0},
+    {nullptr, false, 0},
+    {"screen\\screen_07\\Tr_07_3_ch.xml", false, 1},
+    {"screen\\screen_07\\Tr_07_3_2_ch.xml", true, 2},
+    {"screen\\screen_07\\Tr_07_3_3_ch.xml", true, 3},
+    {"screen\\screen_07\\Tr_07_3_4_ch.xml", true, 4},
+    {"screen\\screen_07\\Tr_07_4_ch.xml", true, 0},
+    {nullptr, false, 0},
+    {nullptr, false, 0},
 }};
 
 // --- What the scene loads and lists on entry ---------------------------------
@@ -281,15 +324,178 @@ void TScreen_07::OnEnterEnd()
     }
 }
 
+// Scene 6's talk brings the watchmaker home; his arrival's trailer plays
+// once. A trailer left half-played starts again from its beginning, but not
+// the one just started here: starting it twice would load its layout twice.
 void TScreen_07::OnFadeIn()
 {
+    const bool arrivalStarted = IsWatchmakerHome() && !m_bTrailerPlaying[0];
+    if (arrivalStarted)
+        PlayDialogue(0);
+    for (int i = 0; i < kTrailers; ++i) {
+        if (i == 0 && arrivalStarted)
+            continue;
+        if (m_bTrailerPlaying[i] && !m_bTrailerPlayed[i])
+            PlayDialogue(i);
+    }
     AnnounceAchievements(kLock);
 }
 
-// The upgrade story's rows: the watchmaker answers nothing yet.
-void TScreen_07::OnWatchmaker(hxWidget*) {}
+// --- The upgrade story -------------------------------------------------------------
 
-void TScreen_07::OnHandBack(hxWidget*) {}
+void TScreen_07::PlayDialogue(int n)
+{
+    if (n < 0 || n >= kTrailers)
+        return;
+    // The repairs between the pictures start with sparks; the watchmaker's
+    // idle loop gives way to each of them.
+    if (n >= 6 && n <= 8)
+        Sound(kSparks[static_cast<size_t>(n - 6)]);
+    if (n >= 5 && n <= 8)
+        StopAnimation(kLoopCharacter);
+    m_bTrailerPlaying[n] = true;
+    // The workshop's music from the first trailer on; nothing sets another.
+    SetMusic(kStoryMusic);
+    TTrailer* trailer = Trailer(static_cast<size_t>(n));
+    trailer->Reset();
+    trailer->Start(hxMakeFunctor(this, &T::OnTrailerFinished));
+    App().m_Inventory.HideHud();
+}
+
+void TScreen_07::OnTrailerFinished(hxWidgetEvent*)
+{
+    for (int i = 0; i < kTrailers; ++i) {
+        if (!m_bTrailerPlaying[i] || m_bTrailerPlayed[i])
+            continue;
+        m_bTrailerPlayed[i] = true;
+        App().m_Inventory.ShowHudAtOnce();
+        RefreshSceneWidgets();
+        TrailerEndStep(i);
+    }
+}
+
+void TScreen_07::TrailerEndStep(int i)
+{
+    const TTrailerEnd& end = kTrailerEnds[static_cast<size_t>(i)];
+    if (end.animation != nullptr)
+        (void)Play(end.animation);
+    if (end.loopCharacter)
+        (void)Play(kLoopCharacter, nullptr, true);
+    if (end.picture != 0)
+        StartPicture(end.picture);
+    if (i == 8)
+        AddTargetObject("C_ani", kCursorHand);
+    // The chronometer is with the watchmaker now: the banner names what is
+    // left to do, below the trailer's place.
+    if (i == 10)
+        App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 0.0f, 300.0f);
+}
+
+void TScreen_07::StartPicture(int n)
+{
+    if (n < 1 || n > static_cast<int>(kPictureRows.size()))
+        return;
+    const TPictureRow& picture = kPictureRows[static_cast<size_t>(n - 1)];
+    GameApp& app = App();
+    m_iCurState = picture.stage;
+    SetLayoutProperty(kPictures[static_cast<size_t>(n - 1)], "Visible", "1");
+    SetHiddenObjectsList(&app.m_HiddenObjectsListPic);
+    app.m_HiddenObjectsListPic.SetSmallNumber(false);
+    SetInventory(&app.m_Inventory);
+    SetCursor(&app.m_Cursor);
+    SetHintManager(&app.m_HintManager);
+    SetDefaultFlyOutPoint();
+    ResetHiddenObjects(false, false, false, false);
+    for (const char* object : picture.objects)
+        AddHiddenObject(object, object, 0, "", true, true, false, false);
+    KeepRandomHiddenObjects(12);
+    for (size_t k = 0; k < picture.objects.size(); ++k)
+        app.m_HiddenObjectsListPic.AddItem(picture.listPictures[k], picture.objects[k], 1);
+    if (n == 1)
+        AddMorphingObject("h1_A_morf_ani", "h1_Target_A", "h1_A_morf1", "h1_A_morf2", 3, true, false);
+    StartHiddenObjectSearch();
+    if (n == 1)
+        (void)Play(kMorphLoop, nullptr, true);
+}
+
+void TScreen_07::FinishHiddenObjectMode()
+{
+    TScene::FinishHiddenObjectMode();
+    for (const char* picture : kPictures)
+        SetLayoutProperty(picture, "Visible", "0");
+    // Each picture's end starts the repair that leads to the next one.
+    switch (m_iCurState) {
+    case 1:
+        m_iCurState = 2;
+        PlayDialogue(5);
+        break;
+    case 3:
+        m_iCurState = 4;
+        PlayDialogue(6);
+        break;
+    case 5:
+        m_iCurState = 6;
+        PlayDialogue(7);
+        break;
+    case 7:
+        m_iCurState = 8;
+        PlayDialogue(8);
+        break;
+    default:
+        break;
+    }
+}
+
+// The chronometer only from the HUD and only before he has it; the
+// blueprint once he has it, the mineral once he has read the blueprint, and
+// each only once: a second one (a tester's bar refills) would replay its
+// trailer and send the story back to the first picture. Anything else, or
+// anything out of turn, he does not take.
+void TScreen_07::OnWatchmaker(hxWidget*)
+{
+    const std::string held = Held();
+    if (held.empty()) {
+        if (IsPictureRunning())
+            ShowMessage("Be so kind, help me. Find all the instruments, please.");
+        else if (m_bTrailerPlayed[2])
+            ShowMessage("I'll need a good amount of chronomium. There should be enough inside my clocks downstairs.");
+        else if (m_bTrailerPlayed[10])
+            ShowMessage("Without the chronometer blueprint, it will take much longer to upgrade it.");
+        else
+            ShowMessage("May I see your chronometer?");
+        return;
+    }
+    if (held == kHeldChronometer) {
+        if (m_bTrailerPlayed[10])
+            return;
+        PlayDialogue(10);
+        App().m_Cursor.CancelFailFeedback();
+        App().m_Cursor.AttachItem(nullptr, 0, true);
+    } else if (held == kDraft) {
+        if (!m_bTrailerPlayed[10] || m_bTrailerPlaying[2])
+            return;
+        PlayDialogue(2);
+        App().ConsumeInventoryItem(kDraft);
+    } else if (held == kMineral) {
+        if (!m_bTrailerPlayed[2] || m_bTrailerPlaying[4])
+            return;
+        PlayDialogue(4);
+        App().ConsumeInventoryItem(kMineral);
+    }
+}
+
+// The upgraded chronometer taken back: the hand-back's own trailer is
+// never played, its flags say it is over.
+void TScreen_07::OnHandBack(hxWidget*)
+{
+    m_iCurState = 9;
+    (void)Play(kSelectionC);
+    m_bTrailerPlaying[9] = true;
+    m_bTrailerPlayed[9] = true;
+    (void)Play(kHandBack, hxMakeFunctor(this, &T::OnNewestTask));
+    RemoveTargetObject("C_ani");
+    RefreshSceneWidgets();
+}
 
 void TScreen_07::OnNewestTask(hxWidgetEvent*)
 {

@@ -11,11 +11,14 @@
 // it open shows it. The owl on the cabinet shows how far the clock-hands
 // lock (the scene's sub-screen) has come.
 //
-// The watchmaker's story (his trailers, the stages in m_iCurState and the
-// four pictures laid over the room) runs through OnWatchmaker, OnHandBack,
-// OnFadeIn and the base's FinishHiddenObjectMode; this class reads its
-// stages: 1, 3, 5 and 7 a picture running, 8 the pictures done, 9 the
-// chronometer handed back.
+// The watchmaker's story: he takes the chronometer, asks for his blueprint
+// and the time-stop mineral, sends the player through four hidden-object
+// pictures laid over the room, one after each of his repair trailers, and
+// hands the chronometer back upgraded. Its stages live in m_iCurState: 1,
+// 3, 5 and 7 a picture running, 2, 4 and 6 the repair between two pictures,
+// 8 the pictures done, 9 the chronometer handed back. A trailer's playing
+// flag is set when it starts and its played flag when its end step has
+// run; one left half-played by leaving the room starts again on return.
 //
 // Its tables and handlers are in Screen_07.cpp, in the order a player meets
 // them. Main thread.
@@ -51,6 +54,20 @@ public:
     // --- The base's slots with the scene's own rules. ---
     void PickableTaken(hxWidget* widget, t_pickable_object record) override;
     bool MakeHintSteps() override;
+    // The running picture's objects are all found: the pictures are hidden
+    // and the next repair trailer plays.
+    void FinishHiddenObjectMode() override;
+
+    // --- The upgrade story. ---
+    // Trailer n from its start, the HUD sliding out.
+    void PlayDialogue(int n);
+    // The end action of every trailer: each started and not finished one
+    // gets its played flag and its end step, in index order.
+    void OnTrailerFinished(hxWidgetEvent* event);
+    void StartPicture1() { StartPicture(1); }
+    void StartPicture2() { StartPicture(2); }
+    void StartPicture3() { StartPicture(3); }
+    void StartPicture4() { StartPicture(4); }
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
 
     // --- End actions. ---
@@ -115,6 +132,10 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
+    // Picture n (1..4) laid over the room and its search started.
+    void StartPicture(int n);
+    // Trailer i's end step, after its flag and the refresh.
+    void TrailerEndStep(int i);
     bool HasItem(const char* item) const;
     // A hidden-object picture is running (stages 1, 3, 5, 7).
     bool IsPictureRunning() const;
