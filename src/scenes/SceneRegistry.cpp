@@ -21,8 +21,9 @@
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_11.h"
 #include "scenes/Screen_13.h"
-#include "scenes/Screen_17.h"
 #include "scenes/Screen_130.h"
+#include "scenes/Screen_14.h"
+#include "scenes/Screen_17.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {27, &Make<TScreen_11>},
         {29, &Make<TScreen_13>},
         {30, &Make<TScreen_130>},
+        {31, &Make<TScreen_14>},
         {38, &Make<TScreen_17>},
     };
     return rows;
