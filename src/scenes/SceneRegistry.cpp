@@ -18,6 +18,7 @@
 #include "scenes/Screen_07.h"
 #include "scenes/Screen_08.h"
 #include "scenes/Screen_09.h"
+#include "scenes/Screen_10.h"
 #include "scenes/Screen_11.h"
 
 namespace {
@@ -51,6 +52,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {19, &Make<TScreen_07>},
         {21, &Make<TScreen_08>},
         {23, &Make<TScreen_09>},
+        {25, &Make<TScreen_10>},
         {27, &Make<TScreen_11>},
     };
     return rows;
