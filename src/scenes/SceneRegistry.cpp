@@ -20,6 +20,7 @@
 #include "scenes/Screen_08P1.h"
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_09P1.h"
+#include "scenes/Screen_10.h"
 #include "scenes/Screen_11.h"
 #include "scenes/Screen_13.h"
 #include "scenes/Screen_130.h"
@@ -59,6 +60,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {22, &Make<TScreen_08P1>},
         {23, &Make<TScreen_09>},
         {24, &Make<TScreen_09P1>},
+        {25, &Make<TScreen_10>},
         {27, &Make<TScreen_11>},
         {29, &Make<TScreen_13>},
         {30, &Make<TScreen_130>},
