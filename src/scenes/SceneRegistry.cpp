@@ -19,6 +19,7 @@
 #include "scenes/Screen_08.h"
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_11.h"
+#include "scenes/Screen_12.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {21, &Make<TScreen_08>},
         {23, &Make<TScreen_09>},
         {27, &Make<TScreen_11>},
+        {28, &Make<TScreen_12>},
     };
     return rows;
 }
