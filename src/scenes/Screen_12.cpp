@@ -422,9 +422,9 @@ void TScreen_12::OnGuardHand(hxWidget*)
     Sound("SE_s12z1_click2");
     m_iZ1ClickCnt = std::min(m_iZ1ClickCnt + 1, 3);
     (void)Play(kZ1Click3, hxMakeFunctor(this, &T::OnGuardClickEnd));
-    const bool offered = std::any_of(m_UsableObjects.begin(), m_UsableObjects.end(),
-                                     [](const t_usable_object& usable) { return usable.widgetName == "z1_handcuffs"; });
-    if (!offered && !m_bHandcuffsUsed)
+    // Listed once (the list keeps one record a name); a stir after the
+    // handcuffs went on makes no new zone of his head.
+    if (!m_bHandcuffsUsed)
         AddUsableObject("z1_Target_head", "z1_handcuffs", true, kCursorHand, false, false);
 }
 
