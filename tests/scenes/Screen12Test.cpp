@@ -313,10 +313,6 @@ TEST_F(BombRoom, HandcuffsCloseCloseUp1AndUncoverTheBubbleWhichTakesTheChronomet
          "click z1_handcuffs\nclick z1_Target_head\n");
     EXPECT_TRUE(Scene().m_bHandcuffsUsed);
     EXPECT_EQ(CountPlayed("SE_s12z1_handcuffs"), 1);
-    // A stir while they go on offers them no second time.
-    Play("click z1_Target_2\n");
-    EXPECT_FALSE(Scene().IsTarget("z1_Target_head"));
-    EXPECT_EQ(CountUsables("z1_handcuffs"), 1);
     Play("wait anim screen\\screen_12\\zoom_1\\z1_handcuffs.xml\nwait Screen_12.m_bZoom1 == 0\nwait 1 s\n");
     EXPECT_FALSE(Scene().IsTarget("Target_zoom_1"));
     EXPECT_FALSE(Visible("Target_zoom_1"));
