@@ -22,6 +22,7 @@
 #include "scenes/Screen_09P1.h"
 #include "scenes/Screen_10.h"
 #include "scenes/Screen_11.h"
+#include "scenes/Screen_12.h"
 #include "scenes/Screen_13.h"
 #include "scenes/Screen_130.h"
 #include "scenes/Screen_14.h"
@@ -62,6 +63,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {24, &Make<TScreen_09P1>},
         {25, &Make<TScreen_10>},
         {27, &Make<TScreen_11>},
+        {28, &Make<TScreen_12>},
         {29, &Make<TScreen_13>},
         {30, &Make<TScreen_130>},
         {31, &Make<TScreen_14>},
