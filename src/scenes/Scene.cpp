@@ -40,6 +40,11 @@ GameApp& TScene::App()
     return *GameApp::Get();
 }
 
+bool TScene::HasItem(const char* item)
+{
+    return GameApp::Get() != nullptr && App().m_Inventory.HasItem(item);
+}
+
 TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info), m_Tables(tables)
 {
     for (const TTrailerRow& row : m_Tables.trailers)

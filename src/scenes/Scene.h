@@ -391,6 +391,9 @@ public:
 
 protected:
     static GameApp& App();
+    // Held in the application's bar: a neighbour's work query can ask a
+    // scene never entered yet, which has no bar bound to it.
+    static bool HasItem(const char* item);
     // A named callback of the scene; the destructor unregisters it.
     void RegisterCallback(const std::string& name, std::unique_ptr<ThxFunctorBase> functor);
     // A chronometer channel of `sounds.size()` echoes (sound n - 1 for echo

@@ -727,11 +727,6 @@ void TScreen_01::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_01::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_01::HasChronometer() const
 {
     return App().m_bSSPresent;

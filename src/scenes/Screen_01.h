@@ -124,7 +124,6 @@ private:
     void AskTutorial();
     void StartTrailer1();
     void ShowOpenTasks();
-    bool HasItem(const char* item) const;
     bool HasChronometer() const;
     // Echo search: channel 0 open, and all its echoes found.
     bool IsSearchOpen() const { return m_iChronoChannel == 0; }

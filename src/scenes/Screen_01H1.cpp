@@ -517,11 +517,6 @@ void TScreen_01H1::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------------
 
-bool TScreen_01H1::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_01H1::MakeHintSteps()
 {
     if (HintComplexItem())

@@ -98,7 +98,6 @@ private:
     void KeepPieceBits();
     // Accessible, its dependency gone, and the list told.
     void FreeObject(const char* widget);
-    bool HasItem(const char* item) const;
     // The first piece found and not yet in the box; none when there is none.
     std::optional<int> FirstLoosePiece() const;
 };

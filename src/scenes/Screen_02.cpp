@@ -656,11 +656,6 @@ void TScreen_02::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_02::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_02::AreEchoesFound() const
 {
     return m_ChronoChannels.front().IsComplete();

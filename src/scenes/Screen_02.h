@@ -121,7 +121,6 @@ protected:
 
 private:
     void StartTrailer(size_t index, void (TScreen_02::*end)(hxWidgetEvent*));
-    bool HasItem(const char* item) const;
     bool AreEchoesFound() const;
     // The first of echoes 1 to 4 not found; 0 when all are.
     int FirstMissingEcho() const;

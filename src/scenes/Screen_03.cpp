@@ -573,11 +573,6 @@ void TScreen_03::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_03::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 const char* TScreen_03::CloseUpStep(int k, const char** drag) const
 {
     if (drag != nullptr)

@@ -100,7 +100,6 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
-    bool HasItem(const char* item) const;
     // The first open step of close-up k (1 to 3) as the hint and the work
     // query see it: the widget the hint points at ("" for none) and the
     // widget a drag ends on; null when nothing is left to do there.

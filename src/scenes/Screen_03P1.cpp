@@ -469,11 +469,6 @@ void TScreen_03P1::PickableTaken(hxWidget* widget, t_pickable_object record)
 
 // --- Hints and work ----------------------------------------------------------------------------------
 
-bool TScreen_03P1::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_03P1::HintStep()
 {
     // The things by which are still there, not by how many were clicked.

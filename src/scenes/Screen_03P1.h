@@ -87,7 +87,6 @@ protected:
     bool HasOwnWork() override;
 
 private:
-    bool HasItem(const char* item) const;
     // All five parts in place: the assembled letter.
     void CheckLetterParts();
     void OfferNote2();

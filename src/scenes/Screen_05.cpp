@@ -618,11 +618,6 @@ void TScreen_05::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_05::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_05::HasShard() const
 {
     return m_pInventory != nullptr && m_pInventory->HasItemLike(kShardPrefix);

@@ -123,7 +123,6 @@ protected:
 private:
     void Drop();
     void StartChannel(int index);
-    bool HasItem(const char* item) const;
     bool HasShard() const;
     bool ChannelComplete(int index) const;
     // The first of items 1 to 4 of the open channel not found; 0 when all are.

@@ -567,11 +567,6 @@ void TScreen_06::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_06::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_06::AreEchoesFound() const
 {
     return m_ChronoChannels.front().IsComplete();

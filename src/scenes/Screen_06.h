@@ -113,7 +113,6 @@ private:
     void StartTalk();
     // The held item leaves the pointer, its failure feedback cancelled.
     void Drop();
-    bool HasItem(const char* item) const;
     bool AreEchoesFound() const;
     // The first of echoes 1 to 4 not found; 0 when all are.
     int FirstMissingEcho() const;

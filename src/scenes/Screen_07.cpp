@@ -754,11 +754,6 @@ void TScreen_07::RefreshScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_07::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_07::IsPictureRunning() const
 {
     return m_iCurState == 1 || m_iCurState == 3 || m_iCurState == 5 || m_iCurState == 7;

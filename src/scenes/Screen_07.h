@@ -136,7 +136,6 @@ private:
     void StartPicture(int n);
     // Trailer i's end step, after its flag and the refresh.
     void TrailerEndStep(int i);
-    bool HasItem(const char* item) const;
     // A hidden-object picture is running (stages 1, 3, 5, 7).
     bool IsPictureRunning() const;
     // Scene 6's talk is over: the watchmaker is in his workshop.

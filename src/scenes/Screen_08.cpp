@@ -639,11 +639,6 @@ void TScreen_08::Drop()
     App().m_Cursor.AttachItem(nullptr, 0, true);
 }
 
-bool TScreen_08::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_08::Unfinished(int channel) const
 {
     return static_cast<size_t>(channel) < m_ChronoChannels.size() &&

@@ -113,7 +113,6 @@ protected:
 private:
     // The held item leaves the pointer, its failure feedback cancelled.
     void Drop();
-    bool HasItem(const char* item) const;
     // Channel 0 (close-up 3) or 1 (close-up 2) has echoes left.
     bool Unfinished(int channel) const;
     // The first echo of the channel not found; 0 when all are.

@@ -399,11 +399,6 @@ void TScreen_09::RefreshScene()
 
 // --- Hints and work ------------------------------------------------------------------------------
 
-bool TScreen_09::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_09::HasCloseUpWork(int k) const
 {
     if (k == 1)

@@ -83,7 +83,6 @@ private:
     // Music, the cut-scene's sound, trailer `index` from its start, the bar
     // out.
     void StartCutScene(size_t index, std::unique_ptr<ThxFunctorBase> end);
-    bool HasItem(const char* item) const;
     // Values a save may bring that the scene cannot take read as the
     // defaults; the ball count follows the ball bits.
     void CheckLoadedValues();

@@ -169,11 +169,6 @@ std::string TScreen_09P1::GetCode() const
     return code;
 }
 
-bool TScreen_09P1::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 // --- The pipe and the cover ------------------------------------------------------------
 
 void TScreen_09P1::OnTuba(hxWidget*)

@@ -85,7 +85,6 @@ protected:
 
 private:
     int& Code(int cylinder);
-    bool HasItem(const char* item) const;
     // The baskets are up: they give what they hold.
     bool BasketsUp() const { return m_iCurState >= 2; }
     void RewardTaken();

@@ -223,11 +223,6 @@ TScreen_10::TScreen_10()
     BindClicks(this, kClicks);
 }
 
-bool TScreen_10::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool TScreen_10::HasSomePistol() const
 {
     return m_pInventory != nullptr && m_pInventory->HasItemLike("inventory_dueling_pistol");

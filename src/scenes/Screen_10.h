@@ -91,7 +91,6 @@ protected:
     void OpenSubScreens(std::vector<TGameState>& states) override;
 
 private:
-    bool HasItem(const char* item) const;
     bool HasSomePistol() const;
     bool HoldsPistol();
     // The step puzzle is solved: the way up to scene 8 is open.

@@ -278,11 +278,6 @@ bool TScreen_11::AllButtonsPressed()
     return true;
 }
 
-bool TScreen_11::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 // --- The first visit --------------------------------------------------------------
 
 void TScreen_11::OnFadeIn()

@@ -100,7 +100,6 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
-    bool HasItem(const char* item) const;
     // The feather's third click: the feather goes, the pistol shows.
     void UncoverPistol();
     // Close-up 2 is done once bee handle, key and arrow are all taken.

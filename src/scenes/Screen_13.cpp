@@ -117,13 +117,6 @@ TScreen_13::TScreen_13()
     BindClicks(this, kClicks);
 }
 
-bool TScreen_13::HasItem(const char* item) const
-{
-    // The application's bar: a neighbour asks this scene's work query
-    // before it was ever entered, when no inventory is bound to it yet.
-    return GameApp::Get() != nullptr && App().m_Inventory.HasItem(item);
-}
-
 void TScreen_13::OnEntered()
 {
     // The mechanism's two loops run once a visit.

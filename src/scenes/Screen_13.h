@@ -60,7 +60,6 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
-    bool HasItem(const char* item) const;
     // The door's close-up and the mechanism's still hold something to do.
     bool DoorWork() const;
     bool MechanismWork() const;

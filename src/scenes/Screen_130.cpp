@@ -113,13 +113,6 @@ TScreen_130::TScreen_130()
     BindClicks(this, kClicks);
 }
 
-bool TScreen_130::HasItem(const char* item) const
-{
-    // The application's bar: a neighbour asks this scene's work query
-    // before it was ever entered, when no inventory is bound to it yet.
-    return GameApp::Get() != nullptr && App().m_Inventory.HasItem(item);
-}
-
 // --- Frozen time and the unfreezing cut-scene -----------------------------------------
 
 void TScreen_130::OnFrozenZone(hxWidget*)

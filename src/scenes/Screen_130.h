@@ -63,7 +63,6 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
-    bool HasItem(const char* item) const;
     // Close-up 1 still holds something to do.
     bool CrowsWork() const;
     void StartUnfreezing();

@@ -207,11 +207,6 @@ TScreen_14::TScreen_14()
     AddChronoChannel("screen\\screen_14\\chrono_R\\", {"", "", "", ""}, hxMakeFunctor(this, &T::PlayEnergySound));
 }
 
-bool TScreen_14::HasItem(const char* item) const
-{
-    return m_pInventory != nullptr && m_pInventory->HasItem(item);
-}
-
 bool& TScreen_14::BoltFlag(int n)
 {
     return n == 1 ? m_bWrenchUsed0 : n == 2 ? m_bWrenchUsed1 : m_bWrenchUsed2;

@@ -110,7 +110,6 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
-    bool HasItem(const char* item) const;
     bool AllBoltsOut() const { return m_bWrenchUsed0 && m_bWrenchUsed1 && m_bWrenchUsed2; }
     bool& BoltFlag(int n);
     // The chronometer leaves the cursor and the scene's sounds go quiet

@@ -763,6 +763,19 @@ TEST_F(ShopWork, OwnWorkFirstThenWithFlagTwoSceneTwelveOnceArmedThenThePark)
     EXPECT_EQ(reachable[1], 101);
 }
 
+// A neighbour's hint asks the shop before the player ever went in: what
+// the player holds for it still counts.
+TEST_F(ShopWork, AnItemHeldForTheShopCountsBeforeItWasEverEntered)
+{
+    NewGame();
+    ASSERT_FALSE(HasFatalFailure());
+    AllDone();
+    Scene().m_bCupidUsed = false;
+    EXPECT_FALSE(Work(0));
+    Give("inventory_cupid");
+    EXPECT_TRUE(Work(0));
+}
+
 TEST_F(ShopWork, WithTheShopDoneTheHintShowsSceneTwelveWithWorkElseHandsOverToThePark)
 {
     Enter();
