@@ -494,6 +494,12 @@ protected:
     {
         m_Members.push_back({name, TMemberType::Bool, saved, 0.0f, 0.0f, member});
     }
+    // The same for an int (an element of a member array, `m_iCode[0]`),
+    // clamped to low..high on a read when low < high.
+    void BindInt(const char* name, int* member, int low = 0, int high = 0, bool saved = true)
+    {
+        m_Members.push_back({name, TMemberType::Int, saved, static_cast<float>(low), static_cast<float>(high), member});
+    }
 
     const TSceneTables& Tables() const { return m_Tables; }
 

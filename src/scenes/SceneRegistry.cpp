@@ -16,6 +16,7 @@
 #include "scenes/Screen_06.h"
 #include "scenes/Screen_06P1.h"
 #include "scenes/Screen_07.h"
+#include "scenes/Screen_07P1.h"
 #include "scenes/Screen_08.h"
 #include "scenes/Screen_08P1.h"
 #include "scenes/Screen_09.h"
@@ -57,6 +58,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {17, &Make<TScreen_06>},
         {18, &Make<TScreen_06P1>},
         {19, &Make<TScreen_07>},
+        {20, &Make<TScreen_07P1>},
         {21, &Make<TScreen_08>},
         {22, &Make<TScreen_08P1>},
         {23, &Make<TScreen_09>},
