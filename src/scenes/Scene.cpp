@@ -620,7 +620,8 @@ bool TScene::IsInstructionStage() const
 void TScene::OnSkip(hxWidgetEvent*)
 {
     m_bAchievementSkipIsNotUsed = false;
-    RefreshWidgets();
+    if (m_Tables.puzzle == nullptr || m_Tables.puzzle->refreshOnSkip)
+        RefreshWidgets();
     SolvePuzzle();
 }
 

@@ -157,6 +157,8 @@ struct TPuzzleInfo {
     float returnDelay = 0.0f;
     TGameState returnState = 0;  // 0: the parent
     bool returnForce = true;
+    // The skip refreshes the widgets before it solves.
+    bool refreshOnSkip = true;
 };
 
 // A scene's tables, all optional.

@@ -22,6 +22,7 @@
 #include "scenes/Screen_09.h"
 #include "scenes/Screen_09P1.h"
 #include "scenes/Screen_10.h"
+#include "scenes/Screen_10P1.h"
 #include "scenes/Screen_11.h"
 #include "scenes/Screen_12.h"
 #include "scenes/Screen_13.h"
@@ -64,6 +65,7 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {23, &Make<TScreen_09>},
         {24, &Make<TScreen_09P1>},
         {25, &Make<TScreen_10>},
+        {26, &Make<TScreen_10P1>},
         {27, &Make<TScreen_11>},
         {28, &Make<TScreen_12>},
         {29, &Make<TScreen_13>},
