@@ -29,6 +29,13 @@
 #include "scenes/Screen_130.h"
 #include "scenes/Screen_14.h"
 #include "scenes/Screen_17.h"
+#include "scenes/Screen_18.h"
+#include "scenes/Screen_19.h"
+#include "scenes/Screen_20.h"
+#include "scenes/Screen_21.h"
+#include "scenes/Screen_22.h"
+#include "scenes/Screen_23.h"
+#include "scenes/Screen_24.h"
 
 namespace {
 
@@ -72,6 +79,13 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {30, &Make<TScreen_130>},
         {31, &Make<TScreen_14>},
         {38, &Make<TScreen_17>},
+        {39, &Make<TScreen_18>},
+        {40, &Make<TScreen_19>},
+        {41, &Make<TScreen_20>},
+        {42, &Make<TScreen_21>},
+        {43, &Make<TScreen_22>},
+        {44, &Make<TScreen_23>},
+        {45, &Make<TScreen_24>},
     };
     return rows;
 }

@@ -13,6 +13,7 @@
 #include "gameplay/DemoHarness.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
+#include "game/SceneFactory.h"
 #include "game/SceneStubs.h"
 #include "gameplay/ZoomScreenFrame.h"
 #include "platform/Trace.h"
@@ -458,10 +459,13 @@ TEST(SceneNumbers, DigitsAfterAPrefixWithinARange)
 TEST_F(SceneFrame, TheMemberLookupIsCheckedAndStandInsAnswerForTheirStates)
 {
     EnterScene();
-    // The built class for its state, stand-ins for the rest (the last
-    // state's scene is built last).
+    // The built class for its state, stand-ins for the rest.
     EXPECT_NE(dynamic_cast<TTestScene*>(m_app->GetSceneOfState(kMainState)), nullptr);
-    EXPECT_NE(dynamic_cast<TSceneStub*>(m_app->GetSceneOfState(45)), nullptr);
+    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state) {
+        if (!HasSceneClass(state)) {
+            EXPECT_NE(dynamic_cast<TSceneStub*>(m_app->GetSceneOfState(state)), nullptr) << state;
+        }
+    }
     EXPECT_TRUE(SetSceneMember("Screen_01.m_bKeyTaken", true));
     EXPECT_TRUE(Scene().m_bKeyTaken);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_iCurState", 2));
