@@ -192,7 +192,7 @@ void TScreen_10P1::StartNextLevel()
     const std::string level = std::to_string(m_iCurState);
     for (int n = 1; n <= kSteps; ++n)
         AddTargetObject("p1_L" + level + "_b" + std::to_string(n) + "_d", kCursorArrow);
-    char niche[32];
+    char niche[48];
     for (int nn = 1; nn <= NicheCount(m_iCurState); ++nn) {
         std::snprintf(niche, sizeof niche, "p1_Target_0%d_%02d", m_iCurState, nn);
         AddTargetObject(niche, kCursorArrow);
