@@ -66,32 +66,14 @@ constexpr const char* kDoorOpened =
     "wait anim screen\\screen_02\\zoom_3\\z3_lock_04.xml\n";
 
 // The scenes around the street, whose work the tests decide.
-constexpr TSceneInfo NeighbourInfo(TGameState state)
-{
-    switch (state) {
-    case kPlatform:
-        return {.state = state, .sourceFile = "Screen_01.cpp", .element = "Screen_01State",
-                .innerElement = "Screen_01State"};
-    case kPark:
-        return {.state = state, .sourceFile = "Screen_03.cpp", .element = "Screen_03State",
-                .innerElement = "Screen_03State"};
-    default:
-        return {.state = state, .sourceFile = "Screen_06.cpp", .element = "Screen_06State",
-                .innerElement = "Screen_06State"};
-    }
-}
-
 template <TGameState State>
-class TNeighbour : public TScene {
+class TStreetNeighbour : public TNeighbour<State> {
 public:
-    static constexpr TSceneInfo kInfo = NeighbourInfo(State);
-    TNeighbour() : TScene(kInfo, {}) { BindMembers(this, kMembers); }
-    bool HasOwnWork() override { return m_bWork; }
-    bool m_bWork = false;
+    TStreetNeighbour() { this->BindMembers(this, kMembers); }
     // What the shell reads of scene 1.
     bool m_bLeatherGloveUsed = false;
-    static constexpr std::array<TMemberRow<TNeighbour>, 1> kMembers{
-        {TMemberRow<TNeighbour>::Bool("m_bLeatherGloveUsed", &TNeighbour::m_bLeatherGloveUsed)}};
+    static constexpr std::array<TMemberRow<TStreetNeighbour>, 1> kMembers{
+        {TMemberRow<TStreetNeighbour>::Bool("m_bLeatherGloveUsed", &TStreetNeighbour::m_bLeatherGloveUsed)}};
 };
 
 class Street : public ScreenWalk<TScreen_02, kStreet> {
@@ -696,14 +678,7 @@ protected:
     void RegisterClasses() override
     {
         Street::RegisterClasses();
-        RegisterSceneClass(kPlatform, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kPlatform>()); });
-        RegisterSceneClass(kPark, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kPark>()); });
-        RegisterSceneClass(kHouse, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kHouse>()); });
-    }
-    template <TGameState State>
-    TNeighbour<State>& Neighbour()
-    {
-        return *dynamic_cast<TNeighbour<State>*>(m_app->GetSceneOfState(State));
+        RegisterStandIns<TStreetNeighbour, kPlatform, kPark, kHouse>();
     }
     // Everything of the street done but what the case leaves open.
     void AllDone(TScreen_02& s)

@@ -670,38 +670,14 @@ TEST_F(Park, TheHintChainUsesTheChargeOnlyInsideACloseUp)
 
 // --- The work query and the ways the hint offers: the neighbours decide ------------------
 
-constexpr TSceneInfo NeighbourInfo(TGameState state)
-{
-    switch (state) {
-    case kSuitcase:
-        return {.state = state, .sourceFile = "Screen_03P1.cpp", .kind = TSceneKind::Main,
-                .element = "Screen_03P1State", .innerElement = "Screen_03P1State"};
-    case kStreet:
-        return {.state = state, .sourceFile = "Screen_02.cpp", .element = "Screen_02State",
-                .innerElement = "Screen_02State"};
-    case kFruitStreet:
-        return {.state = state, .sourceFile = "Screen_04.cpp", .element = "Screen_04State",
-                .innerElement = "Screen_04State"};
-    case kWatermill:
-        return {.state = state, .sourceFile = "Screen_08.cpp", .element = "Screen_08State",
-                .innerElement = "Screen_08State"};
-    default:
-        return {.state = state, .sourceFile = "Screen_11.cpp", .element = "Screen_11State",
-                .innerElement = "Screen_11State"};
-    }
-}
-
 template <TGameState State>
-class TNeighbour : public TScene {
+class TParkNeighbour : public TNeighbour<State> {
 public:
-    static constexpr TSceneInfo kInfo = NeighbourInfo(State);
-    TNeighbour() : TScene(kInfo, {}) { BindMembers(this, kMembers); }
-    bool HasOwnWork() override { return m_bWork; }
-    bool m_bWork = false;
+    TParkNeighbour() { this->BindMembers(this, kMembers); }
     // What the shell reads of the street.
     bool m_bMapTaken = false;
-    static constexpr std::array<TMemberRow<TNeighbour>, 1> kMembers{
-        {TMemberRow<TNeighbour>::Bool("m_bMapTaken", &TNeighbour::m_bMapTaken)}};
+    static constexpr std::array<TMemberRow<TParkNeighbour>, 1> kMembers{
+        {TMemberRow<TParkNeighbour>::Bool("m_bMapTaken", &TParkNeighbour::m_bMapTaken)}};
 };
 
 class ParkWork : public Park {
@@ -709,25 +685,15 @@ protected:
     void RegisterClasses() override
     {
         Park::RegisterClasses();
-        RegisterSceneClass(kSuitcase, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kSuitcase>()); });
-        RegisterSceneClass(kStreet, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kStreet>()); });
-        RegisterSceneClass(kFruitStreet,
-                           [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kFruitStreet>()); });
-        RegisterSceneClass(kWatermill, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kWatermill>()); });
-        RegisterSceneClass(kShop, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kShop>()); });
-    }
-    template <TGameState State>
-    bool& Work()
-    {
-        return dynamic_cast<TNeighbour<State>&>(*m_app->GetSceneOfState(State)).m_bWork;
+        RegisterStandIns<TParkNeighbour, kSuitcase, kStreet, kFruitStreet, kWatermill, kShop>();
     }
     void SetWork(bool suitcase, bool street, bool fruit, bool mill, bool shop)
     {
-        Work<kSuitcase>() = suitcase;
-        Work<kStreet>() = street;
-        Work<kFruitStreet>() = fruit;
-        Work<kWatermill>() = mill;
-        Work<kShop>() = shop;
+        Neighbour<kSuitcase>().m_bWork = suitcase;
+        Neighbour<kStreet>().m_bWork = street;
+        Neighbour<kFruitStreet>().m_bWork = fruit;
+        Neighbour<kWatermill>().m_bWork = mill;
+        Neighbour<kShop>().m_bWork = shop;
     }
 };
 

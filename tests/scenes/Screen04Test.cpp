@@ -428,31 +428,10 @@ TEST_F(FruitStreet, TheHintChainUsesTheChargeOnlyInsideACloseUp)
 
 // --- The work query: the neighbours decide -----------------------------------------------
 
-constexpr TSceneInfo NeighbourInfo(TGameState state)
-{
-    switch (state) {
-    case kPark:
-        return {.state = state, .sourceFile = "Screen_03.cpp", .element = "Screen_03State",
-                .innerElement = "Screen_03State"};
-    case kExplosion:
-        return {.state = state, .sourceFile = "Screen_05.cpp", .element = "Screen_05State",
-                .innerElement = "Screen_05State"};
-    case kScene130:
-        return {.state = state, .sourceFile = "Screen_130.cpp", .element = "Screen_130State",
-                .innerElement = "Screen_130State"};
-    default:
-        return {.state = state, .sourceFile = "Screen_14.cpp", .element = "Screen_14State",
-                .innerElement = "Screen_14State"};
-    }
-}
-
 template <TGameState State>
-class TNeighbour : public TScene {
+class TFruitStreetNeighbour : public TNeighbour<State> {
 public:
-    static constexpr TSceneInfo kInfo = NeighbourInfo(State);
-    TNeighbour() : TScene(kInfo, {}) { BindMembers(this, kMembers); }
-    bool HasOwnWork() override { return m_bWork; }
-    bool m_bWork = false;
+    TFruitStreetNeighbour() { this->BindMembers(this, kMembers); }
     // What scene 4 reads and sets of scene 5.
     bool m_bChronoBrought = false;
     bool m_bTrailerPlaying0 = false;
@@ -461,15 +440,15 @@ public:
     bool m_bShieldClicked = false;
     bool m_bPartChronometerTaken = false;
     int m_iChronometerShardUsed = 0;
-    using R = TMemberRow<TNeighbour>;
+    using R = TMemberRow<TFruitStreetNeighbour>;
     static constexpr std::array<R, 7> kMembers{{
-        R::Bool("m_bChronoBrought", &TNeighbour::m_bChronoBrought, false),
-        R::Bool("m_bTrailerPlaying0", &TNeighbour::m_bTrailerPlaying0, false),
-        R::Bool("m_bTrailerPlayed1", &TNeighbour::m_bTrailerPlayed1, false),
-        R::Bool("m_bTrailerPlayed2", &TNeighbour::m_bTrailerPlayed2, false),
-        R::Bool("m_bShieldClicked", &TNeighbour::m_bShieldClicked, false),
-        R::Bool("m_bPartChronometerTaken", &TNeighbour::m_bPartChronometerTaken, false),
-        R::Int("m_iChronometerShardUsed", &TNeighbour::m_iChronometerShardUsed, 0, 0, false),
+        R::Bool("m_bChronoBrought", &TFruitStreetNeighbour::m_bChronoBrought, false),
+        R::Bool("m_bTrailerPlaying0", &TFruitStreetNeighbour::m_bTrailerPlaying0, false),
+        R::Bool("m_bTrailerPlayed1", &TFruitStreetNeighbour::m_bTrailerPlayed1, false),
+        R::Bool("m_bTrailerPlayed2", &TFruitStreetNeighbour::m_bTrailerPlayed2, false),
+        R::Bool("m_bShieldClicked", &TFruitStreetNeighbour::m_bShieldClicked, false),
+        R::Bool("m_bPartChronometerTaken", &TFruitStreetNeighbour::m_bPartChronometerTaken, false),
+        R::Int("m_iChronometerShardUsed", &TFruitStreetNeighbour::m_iChronometerShardUsed, 0, 0, false),
     }};
 };
 
@@ -478,22 +457,14 @@ protected:
     void RegisterClasses() override
     {
         FruitStreet::RegisterClasses();
-        RegisterSceneClass(kPark, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kPark>()); });
-        RegisterSceneClass(kExplosion, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kExplosion>()); });
-        RegisterSceneClass(kScene130, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kScene130>()); });
-        RegisterSceneClass(kScene14, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kScene14>()); });
-    }
-    template <TGameState State>
-    bool& Work()
-    {
-        return dynamic_cast<TNeighbour<State>&>(*m_app->GetSceneOfState(State)).m_bWork;
+        RegisterStandIns<TFruitStreetNeighbour, kPark, kExplosion, kScene130, kScene14>();
     }
     void SetWork(bool park, bool explosion, bool s130, bool s14)
     {
-        Work<kPark>() = park;
-        Work<kExplosion>() = explosion;
-        Work<kScene130>() = s130;
-        Work<kScene14>() = s14;
+        Neighbour<kPark>().m_bWork = park;
+        Neighbour<kExplosion>().m_bWork = explosion;
+        Neighbour<kScene130>().m_bWork = s130;
+        Neighbour<kScene14>().m_bWork = s14;
     }
 };
 

@@ -665,39 +665,12 @@ TEST_F(Shop, TheHintActsInTheOpenCloseUpThenDragsTheChronometerThenShowsTheEntri
 
 // --- The work query and the ways on: the neighbours decide --------------------------------
 
-constexpr TSceneInfo NeighbourInfo(TGameState state)
-{
-    if (state == kBombRoom)
-        return {.state = state, .sourceFile = "Screen_12.cpp", .element = "Screen_12State",
-                .innerElement = "Screen_12State"};
-    return {.state = state, .sourceFile = "Screen_03.cpp", .element = "Screen_03State",
-            .innerElement = "Screen_03State"};
-}
-
-// A neighbour whose work the test decides and whose reachable walk it
-// records.
-template <TGameState State>
-class TNeighbour : public TScene {
-public:
-    static constexpr TSceneInfo kInfo = NeighbourInfo(State);
-    TNeighbour() : TScene(kInfo, {}) {}
-    bool HasOwnWork() override { return m_bWork; }
-    void CollectReachableScenes(std::vector<int>& sceneIds) override { sceneIds.push_back(SceneId()); }
-    bool m_bWork = false;
-};
-
 class ShopWork : public Shop {
 public:
     void RegisterClasses() override
     {
         Shop::RegisterClasses();
-        RegisterSceneClass(kBombRoom, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kBombRoom>()); });
-        RegisterSceneClass(kPark, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kPark>()); });
-    }
-    template <TGameState State>
-    bool& WorkOf()
-    {
-        return dynamic_cast<TNeighbour<State>&>(*m_app->GetSceneOfState(State)).m_bWork;
+        RegisterStandIns<TNeighbour, kBombRoom, kPark>();
     }
     // Everything of the shop done but what the case leaves.
     void AllDone()
@@ -749,8 +722,8 @@ TEST_F(ShopWork, OwnWorkFirstThenWithFlagTwoSceneTwelveOnceArmedThenThePark)
         AllDone();
         Scene().m_bArrowUsed = true;
         c.setUp(*this);
-        WorkOf<kBombRoom>() = c.bombRoom;
-        WorkOf<kPark>() = c.park;
+        Neighbour<kBombRoom>().m_bWork = c.bombRoom;
+        Neighbour<kPark>().m_bWork = c.park;
         std::vector<int> visited;
         EXPECT_EQ(Scene().HasSomethingToDo(visited, c.flags), c.work);
         EXPECT_FALSE(Scene().HasSomethingToDo(visited, c.flags));
@@ -784,11 +757,11 @@ TEST_F(ShopWork, WithTheShopDoneTheHintShowsSceneTwelveWithWorkElseHandsOverToTh
     Scene().RefreshSceneWidgets();
     Scene().AddTargetObject("Target_screen_12", 5);
     TScene::ShowWidget("Target_screen_12", true);
-    WorkOf<kBombRoom>() = true;
+    Neighbour<kBombRoom>().m_bWork = true;
     ExpectHint(false, "Target_screen_12", nullptr);
     // Scene 12 done: the park's last step, which points at no zone here.
-    WorkOf<kBombRoom>() = false;
-    WorkOf<kPark>() = true;
+    Neighbour<kBombRoom>().m_bWork = false;
+    Neighbour<kPark>().m_bWork = true;
     ExpectHint(false, nullptr, nullptr);
     EXPECT_FALSE(Message().empty());
 }

@@ -555,24 +555,14 @@ TEST_F(BombRoom, TheHintFollowsTheStoryAndPointsAtEntriesWithoutUsingTheCharge)
     }
 }
 
-// A shop whose work the test decides.
-class TShopStand : public TScene {
-public:
-    static constexpr TSceneInfo kInfo{.state = kShop, .sourceFile = "Screen_11.cpp", .element = "Screen_11State",
-                                      .innerElement = "Screen_11State"};
-    TShopStand() : TScene(kInfo, {}) {}
-    bool HasOwnWork() override { return m_bWork; }
-    bool m_bWork = false;
-};
-
 class BombRoomWork : public BombRoom {
 public:
     void RegisterClasses() override
     {
         BombRoom::RegisterClasses();
-        RegisterSceneClass(kShop, [] { return std::unique_ptr<TGameScreen>(new TShopStand()); });
+        RegisterSceneClass(kShop, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kShop>()); });
     }
-    bool& ShopWork() { return dynamic_cast<TShopStand&>(*m_app->GetSceneOfState(kShop)).m_bWork; }
+    bool& ShopWork() { return Neighbour<kShop>().m_bWork; }
     // Everything of scene 12 done.
     void AllDone()
     {

@@ -344,49 +344,12 @@ TEST_F(Crows, TheSaveElementHoldsTheFlagsInOrderThenTheAnimationsThenTheBase)
 
 // --- The work queries of scenes 13 and 130 --------------------------------------------------------
 
-constexpr TSceneInfo NeighbourInfo(TGameState state)
-{
-    switch (state) {
-    case kFruitStreet:
-        return {.state = state, .sourceFile = "Screen_04.cpp", .element = "Screen_04State",
-                .innerElement = "Screen_04State"};
-    case kShop:
-        return {.state = state, .sourceFile = "Screen_11.cpp", .element = "Screen_11State",
-                .innerElement = "Screen_11State"};
-    default:
-        return {.state = state, .sourceFile = "Screen_16.cpp", .element = "Screen_16State",
-                .innerElement = "Screen_16State"};
-    }
-}
-
-// A neighbour whose work the test decides and that counts the questions.
-template <TGameState State>
-class TNeighbour : public TScene {
-public:
-    static constexpr TSceneInfo kInfo = NeighbourInfo(State);
-    TNeighbour() : TScene(kInfo, {}) {}
-    bool HasOwnWork() override
-    {
-        ++m_iAsked;
-        return m_bWork;
-    }
-    bool m_bWork = false;
-    int m_iAsked = 0;
-};
-
 class CrowsWork : public Crows {
 public:
     void RegisterClasses() override
     {
         Crows::RegisterClasses();
-        RegisterSceneClass(kFruitStreet, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kFruitStreet>()); });
-        RegisterSceneClass(kShop, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kShop>()); });
-        RegisterSceneClass(kSolarRoom, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kSolarRoom>()); });
-    }
-    template <TGameState State>
-    TNeighbour<State>& Neighbour()
-    {
-        return dynamic_cast<TNeighbour<State>&>(*m_app->GetSceneOfState(State));
+        RegisterStandIns<TNeighbour, kFruitStreet, kShop, kSolarRoom>();
     }
     TScreen_13& Drawbridge() { return dynamic_cast<TScreen_13&>(*m_app->GetSceneOfState(kDrawbridge)); }
     // Both scenes done, nobody with work, no question counted yet.

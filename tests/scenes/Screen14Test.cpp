@@ -606,25 +606,6 @@ TEST_F(Garden, TheHintActsInTheOpenCloseUpThenOnTheZonesThenShowsTheEntriesWitho
 
 // --- The work query and the ways on: the neighbours decide --------------------------------
 
-constexpr TSceneInfo NeighbourInfo(TGameState state)
-{
-    if (state == kCaptiveRoom)
-        return {.state = state, .sourceFile = "Screen_15.cpp", .element = "Screen_15State",
-                .innerElement = "Screen_15State"};
-    return {.state = state, .sourceFile = "Screen_11.cpp", .element = "Screen_11State",
-            .innerElement = "Screen_11State"};
-}
-
-template <TGameState State>
-class TNeighbour : public TScene {
-public:
-    static constexpr TSceneInfo kInfo = NeighbourInfo(State);
-    TNeighbour() : TScene(kInfo, {}) {}
-    bool HasOwnWork() override { return m_bWork; }
-    void CollectReachableScenes(std::vector<int>& sceneIds) override { sceneIds.push_back(SceneId()); }
-    bool m_bWork = false;
-};
-
 class GardenWork : public Garden {
 public:
     void RegisterClasses() override

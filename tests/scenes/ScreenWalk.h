@@ -2,24 +2,76 @@
 
 // A walk fixture for the tests of one scene class: its scene, steps played
 // in its state, and what the tests of every scene read of it (targets,
-// pickables, the hint and its point, the work query, the message box).
+// pickables, the hint and its point, the work query, the message box);
+// stand-ins for the scenes around it.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "WalkthroughHarness.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
+#include "game/SceneFactory.h"
 #include "gameplay/HintMakerInterface.h"
 #include "gameplay/HintManager.h"
+#include "scenes/Scene.h"
 
 namespace SceneTest {
+
+// A stand-in for the main scene of a state next to the one under test,
+// named as the game names that state's scene ("Screen_03.cpp",
+// "Screen_03State"): its work is what the test sets, and it counts how
+// often the work query asked for it.
+template <TGameState State>
+class TNeighbour : public TScene {
+public:
+    TNeighbour() : TScene(Info(), {}) {}
+    bool HasOwnWork() override
+    {
+        ++m_iAsked;
+        return m_bWork;
+    }
+    bool m_bWork = false;
+    int m_iAsked = 0;
+
+private:
+    // The scene keeps the info's texts as pointers: they live as long as
+    // the program.
+    static const TSceneInfo& Info()
+    {
+        static const std::string name = GetSceneNameOfState(State);
+        static const std::string source = name + ".cpp";
+        static const std::string element = name + "State";
+        static const TSceneInfo info{
+            .state = State, .sourceFile = source.c_str(), .element = element.c_str(), .innerElement = element.c_str()};
+        return info;
+    }
+};
+
+template <class Scene>
+std::unique_ptr<TGameScreen> MakeScene()
+{
+    return std::make_unique<Scene>();
+}
 
 template <class Screen, TGameState kState>
 class ScreenWalk : public WalkFixture {
 public:
     Screen& Scene() { return *dynamic_cast<Screen*>(m_app->GetSceneOfState(kState)); }
+    // Stand-ins (TNeighbour or a class derived from it) for the states,
+    // registered before the application builds its scenes.
+    template <template <TGameState> class StandIn, TGameState... States>
+    static void RegisterStandIns()
+    {
+        (RegisterSceneClass(States, &MakeScene<StandIn<States>>), ...);
+    }
+    template <TGameState State>
+    TNeighbour<State>& Neighbour()
+    {
+        return dynamic_cast<TNeighbour<State>&>(*m_app->GetSceneOfState(State));
+    }
     THiddenObjectGame& Other(TGameState state) { return *m_app->GetSceneOfState(state)->GetHiddenObjectGame(); }
     // Walkthrough steps (and given lines) played from where the game is.
     void Play(const std::string& steps)
