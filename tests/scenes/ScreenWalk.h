@@ -6,6 +6,8 @@
 // stand-ins for the scenes around it.
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,24 @@ public:
     {
         std::vector<int> visited;
         return Scene().HasSomethingToDo(visited, flags);
+    }
+    // The game saved, the first `from` at or after the scene's element
+    // replaced by `to`, and the edited save loaded into the reset game.
+    void ReloadEdited(const std::string& from, const std::string& to)
+    {
+        const std::string path = m_home.String() + "/edited.xml";
+        ASSERT_TRUE(m_app->Save(path.c_str()));
+        std::string text;
+        {
+            std::ifstream in(path, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const size_t at = text.find(from, text.find(std::string("<") + Screen::kInfo.element));
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(path, std::ios::binary) << text;
+        m_app->ResetGame();
+        ASSERT_TRUE(m_app->Load(path.c_str()));
     }
     void Give(const char* item) { m_app->m_Inventory.AddItem(item, item, 0, false, false); }
     // The cursor kind of a listed target; -1 when it is no target.
