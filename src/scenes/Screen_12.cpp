@@ -945,6 +945,13 @@ void TScreen_12::OnChronoClose(hxWidgetEvent* event)
     RefreshSceneWidgets();
 }
 
+// A search saved open keeps its task over the entry's empty one.
+void TScreen_12::OnEnterEnd()
+{
+    if (m_iChronoChannel == 0)
+        SetTask(kSearchTask);
+}
+
 void TScreen_12::AfterLoad()
 {
     TakeOverWheels();

@@ -157,6 +157,7 @@ protected:
     void OpenNeighbours(std::vector<TGameState>& states) override;
     void UpdateScene() override;
     void AfterLoad() override;
+    void OnEnterEnd() override;
 
 private:
     bool HasItem(const char* item) const;
