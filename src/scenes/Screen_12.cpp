@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/hxHelpers.h"
@@ -733,7 +734,8 @@ void TScreen_12::OnInBox(hxWidget*)
         m_iZ3BoxClicked = kDrawerEmptied;
         break;
     default:
-        if (m_iZ3BoxClicked < kDrawerEmptied + 1000)
+        // Only counted; a load reads it back as emptied.
+        if (m_iZ3BoxClicked < std::numeric_limits<int>::max())
             ++m_iZ3BoxClicked;
         break;
     }
