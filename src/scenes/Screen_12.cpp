@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "engine/hxHelpers.h"
+#include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
@@ -23,11 +26,30 @@ constexpr size_t kStoneTrailer = 1;
 constexpr size_t kRewindTrailer = 2;
 constexpr size_t kLeaveTrailer = 3;
 
-// The wheels of the drawer's lock show 9652 as these digits.
+// The drawer opens on the code the villain tells, 9652, as the wheels
+// show it.
 constexpr std::array<int, TScreen_12::kWheels> kCodeDigits{{9, 6, 5, 2}};
-// Positions only grow from where each wheel starts; far past any play.
+// Positions only grow from where each wheel starts. A saved one far past
+// any play is taken back by whole turns of nine, keeping its digit.
 constexpr std::array<float, TScreen_12::kWheels> kWheelStart{{2.0f, 8.0f, 5.0f, 4.0f}};
-constexpr float kWheelFar = 1.0e6f;
+constexpr double kWheelFar = 9000.0;
+constexpr int kDigits = 9;
+constexpr float kWheelStiffness = 100.0f;
+constexpr float kWheelEpsilon = 0.1f;
+// A wheel further than this from its target still rolls.
+constexpr float kWheelRolling = 0.01f;
+// The longest step the wheels take in one update.
+constexpr double kWheelMaxStep = 0.1;
+// Six frames of the wheel's strip a digit, the digit's own the sixth.
+constexpr float kFramesPerDigit = 6.0f;
+constexpr float kDigitFrame = 5.0f;
+constexpr std::array<const char*, TScreen_12::kWheels> kWheelStrips{
+    {"z3_tsifri_stol_1", "z3_tsifri_stol_2", "z3_tsifri_stol_3", "z3_tsifri_stol_4"}};
+constexpr std::array<const char*, TScreen_12::kWheels> kWheelZones{
+    {"z3_Target_cod_1", "z3_Target_cod_2", "z3_Target_cod_3", "z3_Target_cod_4"}};
+// The sticks and the bit each sets once gathered.
+constexpr int kAllSticks = 2 | 4 | 8;
+constexpr int kDrawerEmptied = 3;
 
 constexpr const char* kUseC = "screen\\screen_12\\use_c.xml";
 constexpr const char* kCh1 = "screen\\screen_12\\ch1.xml";
@@ -43,7 +65,33 @@ constexpr const char* kZ2ClickWheel = "screen\\screen_12\\zoom_2\\z2_click_wheel
 constexpr const char* kZ2ClickCart = "screen\\screen_12\\zoom_2\\z2_click_cart.xml";
 constexpr const char* kZ2CartGoAway = "screen\\screen_12\\zoom_2\\z2_cart_go_away.xml";
 constexpr const char* kZ2UseFang = "screen\\screen_12\\zoom_2\\z2_use_fang.xml";
+constexpr const char* kZ3OpenBox = "screen\\screen_12\\zoom_3\\z3_open_box.xml";
+constexpr const char* kZ3ClickCod = "screen\\screen_12\\zoom_3\\z3_click_cod.xml";
+constexpr const char* kZ3CodOll = "screen\\screen_12\\zoom_3\\z3_cod_oll.xml";
+constexpr const char* kZ3Detonator = "screen\\screen_12\\zoom_3\\z3_detonator.xml";
+constexpr const char* kZ3NoteOpen = "screen\\screen_12\\zoom_3\\z3_note_open.xml";
+constexpr const char* kZ3NoteClose = "screen\\screen_12\\zoom_3\\z3_note_close.xml";
+constexpr const char* kZ3Rope = "screen\\screen_12\\zoom_3\\z3_rope.xml";
+constexpr const char* kZ3BBox = "screen\\screen_12\\zoom_3\\z3_B_box.xml";
+constexpr const char* kZ3DynamiteOll = "screen\\screen_12\\zoom_3\\z3_dynamite_oll.xml";
+constexpr const char* kZ3RopeDynamite = "screen\\screen_12\\zoom_3\\z3_rope_dynamite.xml";
+constexpr const char* kZ3DetonatorCh = "screen\\screen_12\\zoom_3\\z3_detonator_ch.xml";
+constexpr const char* kZ3WireR = "screen\\screen_12\\zoom_3\\z3_wire_R.xml";
+constexpr const char* kZ3WireLClick = "screen\\screen_12\\zoom_3\\z3_wire_L_click.xml";
+constexpr const char* kZ3DetonatorFin = "screen\\screen_12\\zoom_3\\z3_detonator_fin.xml";
+constexpr const char* kZ3InvCh = "screen\\screen_12\\zoom_3\\z3_inv_ch.xml";
+constexpr std::array<const char*, 3> kZ3Sticks{{"screen\\screen_12\\zoom_3\\z3_dynamite1.xml",
+                                                "screen\\screen_12\\zoom_3\\z3_dynamite2.xml",
+                                                "screen\\screen_12\\zoom_3\\z3_dynamite3.xml"}};
 constexpr const char* kZ4UseDynamite = "screen\\screen_12\\zoom_4\\z4_use_dynamite.xml";
+constexpr const char* kChUseDynamite = "screen\\screen_12\\ch_use_dynamite.xml";
+constexpr const char* kBang = "screen\\screen_12\\bang.xml";
+constexpr const char* kZ4Ch1 = "screen\\screen_12\\zoom_4\\z4_ch1.xml";
+constexpr const char* kZ4ClickTooth = "screen\\screen_12\\zoom_4\\z4_click_tooth.xml";
+constexpr const char* kZ4UseHammer = "screen\\screen_12\\zoom_4\\z4_use_hammer.xml";
+constexpr const char* kZ4UseC = "screen\\screen_12\\zoom_4\\z4_use_C.xml";
+constexpr const char* kEchoLayout = "screen\\screen_12\\chrono_z4\\layout.xml";
+constexpr const char* kSearchTask = "Find broken things to revert time back.";
 
 constexpr const char* kTimeDistortion = "I feel time distortion here...";
 
@@ -119,7 +167,7 @@ constexpr std::array<TTrailerRow, 4> kTrailers{{
 
 // The close-up entries are the frame's; a held item no row names does
 // nothing (the cursor's own answer stays armed).
-constexpr std::array<TClickRow<T>, 13> kClicks{{
+constexpr std::array<TClickRow<T>, 35> kClicks{{
     {"Target_Back", kAny, &T::OnBack},
     {"z1_Target_1", kAny, &T::OnGuardBody},
     {"z1_Target_2", kAny, &T::OnGuardHand},
@@ -133,6 +181,28 @@ constexpr std::array<TClickRow<T>, 13> kClicks{{
     {"Target_SA", kNothing, &T::OnFrozenZone},
     {"Target_SA", kHeldChronometer, &T::OnChronometer},
     {"Vantrel6", kAny, &T::OnVillain},
+    {"z3_Target_info", kAny, &T::OnTableInfo},
+    {"z3_Target_dynamite", kAny, &T::OnLooseSticks},
+    {"z3_box_b", kAny, &T::OnSmallBox},
+    {"z3_dynamite1", kAny, &T::OnStick},
+    {"z3_dynamite2", kAny, &T::OnStick},
+    {"z3_dynamite3", kAny, &T::OnStick},
+    {"z3_Target_box", kAny, &T::OnLockedDrawer},
+    {"z3_Target_box2", kAny, &T::OnSecondBox},
+    {"z3_Target_cod_*", kAny, &T::OnCodeWheel},
+    {"z3_Target_in_box", kAny, &T::OnInBox},
+    {"z3_Target_note", kAny, &T::OnNote},
+    {"z3_Target_wire_R", kAny, &T::OnRightWire},
+    {"z3_Target_wire_L", kAny, &T::OnLeftWire},
+    {"z3_Target_wire_L2", kAny, &T::OnDetonatorWire},
+    {"z4_Target_use_dynamite", kNothing, &T::OnStoneBareHanded},
+    {"z4_Target_use_dynamite", "inventory_dynamite", &T::OnPlaceDynamite},
+    {"Target_dinamit", kAny, &T::OnFire},
+    {"z4_Target_SA_b", kNothing, &T::OnBubbleBareHanded},
+    {"z4_Target_SA_b", kHeldChronometer, &T::OnSearch},
+    {"z4_Target_use_TOOTH", kNothing, &T::OnToothBareHanded},
+    {"z4_Target_use_TOOTH", "inventory_claw_hammer", &T::OnHammer},
+    {"z4_Target_TOOTH", kAny, &T::OnTooth},
 }};
 
 // --- The save element -----------------------------------------------------------
@@ -149,11 +219,13 @@ constexpr std::array<M, 35> kMembers{{
     M::Bool("m_bZ2ChronometerTaken", &T::m_bZ2ChronometerTaken),
     M::Int("m_iZ1ClickCnt", &T::m_iZ1ClickCnt, 0, 3),
     M::Bool("m_bHandcuffsUsed", &T::m_bHandcuffsUsed),
-    M::Int("m_iZ3Dynamite", &T::m_iZ3Dynamite, 0, 14),
-    M::Float("m_iZ3Code0", &T::m_fZ3Code0, kWheelStart[0], kWheelFar),
-    M::Float("m_iZ3Code1", &T::m_fZ3Code1, kWheelStart[1], kWheelFar),
-    M::Float("m_iZ3Code2", &T::m_fZ3Code2, kWheelStart[2], kWheelFar),
-    M::Float("m_iZ3Code3", &T::m_fZ3Code3, kWheelStart[3], kWheelFar),
+    // The sticks' bits and the wheels' positions are checked on a load
+    // (TakeOverWheels).
+    M::Int("m_iZ3Dynamite", &T::m_iZ3Dynamite),
+    M::Float("m_iZ3Code0", &T::m_fZ3Code0),
+    M::Float("m_iZ3Code1", &T::m_fZ3Code1),
+    M::Float("m_iZ3Code2", &T::m_fZ3Code2),
+    M::Float("m_iZ3Code3", &T::m_fZ3Code3),
     M::Bool("m_bWireRClicked", &T::m_bWireRClicked),
     M::Bool("m_bZ3BoxBClicked", &T::m_bZ3BoxBClicked),
     M::Bool("m_bZ3OpenBoxPlayed", &T::m_bZ3OpenBoxPlayed),
@@ -195,25 +267,29 @@ constexpr std::array<TAnimationRow<T>, 34> kAnimations{{
     {"screen\\screen_12\\zoom_3\\z3_ch2.xml", "z3_ch2"},
     {kZ3Ch1, "z3_ch1"},
     {"screen\\screen_12\\zoom_3\\z3_open_box.xml", "z3_open_box"},
-    {"screen\\screen_12\\zoom_3\\z3_wire_R.xml", "z3_wire_R"},
-    {"screen\\screen_12\\zoom_3\\z3_detonator_fin.xml", "z3_detonator_fin"},
+    {kZ3WireR, "z3_wire_R", &T::OnWireEnd},
+    {kZ3DetonatorFin, "z3_detonator_fin", &T::OnWireEnd},
     {"screen\\screen_12\\zoom_3\\z3_B_box.xml", "z3_B_box"},
-    {"screen\\screen_12\\zoom_3\\z3_dynamite1.xml", "z3_dynamite1"},
-    {"screen\\screen_12\\zoom_3\\z3_dynamite2.xml", "z3_dynamite2"},
-    {"screen\\screen_12\\zoom_3\\z3_dynamite3.xml", "z3_dynamite3"},
-    {"screen\\screen_12\\zoom_3\\z3_cod_oll.xml", "z3_cod_oll"},
+    {kZ3Sticks[0], "z3_dynamite1", &T::OnStickEnd},
+    {kZ3Sticks[1], "z3_dynamite2", &T::OnStickEnd},
+    {kZ3Sticks[2], "z3_dynamite3", &T::OnStickEnd},
+    {kZ3CodOll, "z3_cod_oll", &T::OnBoxOpened},
     {"screen\\screen_12\\zoom_3\\z3_detonator.xml", "z3_detonator"},
     {"screen\\screen_12\\zoom_3\\z3_note_open.xml", "z3_note_open"},
-    {"screen\\screen_12\\zoom_3\\z3_rope.xml", "z3_rope"},
-    {"screen\\screen_12\\zoom_3\\z3_dynamite_oll.xml", "z3_dynamite_oll"},
-    {"screen\\screen_12\\zoom_3\\z3_rope_dynamite.xml", "z3_rope_dynamite"},
+    {kZ3Rope, "z3_rope", &T::OnBundleOrRopeEnd},
+    {kZ3DynamiteOll, "z3_dynamite_oll", &T::OnBundleOrRopeEnd},
+    {kZ3RopeDynamite, "z3_rope_dynamite", &T::OnBundleTiedEnd},
     {"screen\\screen_12\\zoom_3\\z3_detonator_ch.xml", "z3_detonator_ch"},
     {"screen\\screen_12\\zoom_3\\z3_inv_ch.xml", "z3_inv_ch"},
-    {kZ4UseDynamite, "z4_use_dynamite"},
+    {kZ4UseDynamite, "z4_use_dynamite", &T::OnDynamitePlacedEnd},
     {"screen\\screen_12\\zoom_4\\z4_use_hammer.xml", "z4_use_hammer"},
     {"screen\\screen_12\\zoom_4\\z4_ch1.xml", "z4_ch1"},
     {"screen\\screen_12\\zoom_4\\z4_use_C.xml", "z4_use_C"},
 }};
+
+// Where each wheel rolls to: the saved members.
+constexpr std::array<float T::*, TScreen_12::kWheels> kWheelTargets{
+    {&T::m_fZ3Code0, &T::m_fZ3Code1, &T::m_fZ3Code2, &T::m_fZ3Code3}};
 
 } // namespace
 
@@ -228,6 +304,15 @@ TScreen_12::TScreen_12()
     BindAnimations(this, kAnimations);
     BindClicks(this, kClicks);
     AddChronoChannel("screen\\screen_12\\chrono_z4\\", {"", "", ""}, hxMakeFunctor(this, &T::OnEchoesFound));
+    // Critically damped: each wheel settles on its digit without
+    // swinging past it.
+    for (int wheel = 0; wheel < kWheels; ++wheel) {
+        hxSpring& spring = m_Wheels[static_cast<size_t>(wheel)];
+        spring.stiffness = kWheelStiffness;
+        spring.damping = 2.0f * std::sqrt(kWheelStiffness);
+        spring.positionEpsilon = kWheelEpsilon;
+        spring.value = spring.target = CodeTarget(wheel);
+    }
 }
 
 bool TScreen_12::HasItem(const char* item) const
@@ -235,26 +320,27 @@ bool TScreen_12::HasItem(const char* item) const
     return m_pInventory != nullptr && m_pInventory->HasItem(item);
 }
 
+float& TScreen_12::CodeTarget(int wheel)
+{
+    return this->*kWheelTargets[static_cast<size_t>(wheel)];
+}
+
 float TScreen_12::CodeTarget(int wheel) const
 {
-    switch (wheel) {
-    case 0:
-        return m_fZ3Code0;
-    case 1:
-        return m_fZ3Code1;
-    case 2:
-        return m_fZ3Code2;
-    default:
-        return m_fZ3Code3;
-    }
+    return this->*kWheelTargets[static_cast<size_t>(wheel)];
 }
 
 int TScreen_12::GetCodeDigit(int wheel) const
 {
+    if (wheel < 0 || wheel >= kWheels)
+        return 1;
     // Position 0 shows 1, position 8 shows 9, position 9 shows 1 again.
-    const long n = static_cast<long>(std::floor(CodeTarget(wheel) + 0.5f));
-    const int digit = static_cast<int>(n % 9) + 1;
-    return digit <= 0 ? digit + 9 : digit;
+    const double value = m_Wheels[static_cast<size_t>(wheel)].value;
+    if (!std::isfinite(value))
+        return 1;
+    const double n = std::floor(value + 0.5);
+    const int digit = static_cast<int>(std::fmod(n, kDigits)) + 1;
+    return digit <= 0 ? digit + kDigits : digit;
 }
 
 bool TScreen_12::ShowsCode() const
@@ -530,12 +616,349 @@ void TScreen_12::OnCart(hxWidget*)
     RefreshSceneWidgets();
 }
 
+// --- Close-up 3: the code wheels --------------------------------------------------------------
+
+void TScreen_12::OnCodeWheel(hxWidget* clicked)
+{
+    const std::optional<int> n = NumberAfter(clicked->GetName(), "z3_Target_cod_", 1, kWheels);
+    if (!n)
+        return;
+    Sound("SE_s12z3_code");
+    // The wheel rolls there in the following updates.
+    CodeTarget(*n - 1) += 1.0f;
+    RefreshSceneWidgets();
+}
+
+void TScreen_12::UpdateScene()
+{
+    const double now = hxGameTime();
+    // A clock set back gives no step back.
+    const float step = static_cast<float>(std::clamp(now - m_fClockMark, 0.0, kWheelMaxStep));
+    m_fClockMark = now;
+    if (m_bZ3OpenBoxPlayed)
+        return;
+    bool moving = false;
+    for (int wheel = 0; wheel < kWheels; ++wheel) {
+        hxSpring& spring = m_Wheels[static_cast<size_t>(wheel)];
+        spring.target = CodeTarget(wheel);
+        moving = moving || std::fabs(spring.value - spring.target) > kWheelRolling;
+    }
+    for (hxSpring& spring : m_Wheels)
+        spring.Update(step);
+    if (moving)
+        RefreshWheels();
+    // The rolling digits count: the drawer opens as soon as each wheel has
+    // passed the half step to its digit.
+    if (ShowsCode())
+        OpenDrawer(true);
+}
+
+void TScreen_12::RefreshWheels()
+{
+    for (size_t wheel = 0; wheel < kWheelStrips.size(); ++wheel)
+        if (hxWidget* strip = SceneWidget(kWheelStrips[wheel]))
+            strip->SetFloat("TileAnimFrameIndex", m_Wheels[wheel].value * kFramesPerDigit + kDigitFrame, 0);
+}
+
+void TScreen_12::OpenDrawer(bool sound)
+{
+    m_bZ3OpenBoxPlayed = true;
+    if (sound)
+        Sound("SE_s12z3_open_box");
+    (void)Play(kZ3OpenBox);
+    for (const char* zone : kWheelZones)
+        RemoveTargetObject(zone);
+    AddTargetObject("z3_Target_in_box", kCursorAction);
+}
+
+// Saved positions as the wheels can hold them; the wheels stand on them.
+void TScreen_12::TakeOverWheels()
+{
+    for (int wheel = 0; wheel < kWheels; ++wheel) {
+        float& target = CodeTarget(wheel);
+        const float start = kWheelStart[static_cast<size_t>(wheel)];
+        if (!std::isfinite(target) || target < start) {
+            target = start;
+        } else if (target > kWheelFar) {
+            const double base = kWheelFar - kDigits;
+            target = static_cast<float>(base + std::fmod(static_cast<double>(target) - base, kDigits));
+        }
+        hxSpring& spring = m_Wheels[static_cast<size_t>(wheel)];
+        spring.value = spring.target = target;
+        spring.velocity = 0.0f;
+    }
+    m_iZ3Dynamite &= kAllSticks;
+}
+
+// --- Close-up 3: the drawer -------------------------------------------------------------------
+
+void TScreen_12::OnLockedDrawer(hxWidget*)
+{
+    Sound("SE_s12z3_click_cod");
+    (void)Play(kZ3ClickCod);
+    ShowMessage("It's locked and I don't know the code...");
+}
+
+void TScreen_12::OnSecondBox(hxWidget*)
+{
+    m_bZ3Box2Clicked = true;
+    (void)Play(kZ3CodOll, hxMakeFunctor(this, &T::OnBoxOpened));
+    RemoveTargetObject("z3_Target_box2");
+}
+
+void TScreen_12::OnBoxOpened(hxWidgetEvent*)
+{
+    OpenDrawer(false);
+}
+
+void TScreen_12::OnInBox(hxWidget*)
+{
+    // The zone is listed from the first visit: the locked drawer gives
+    // nothing.
+    if (!m_bZ3OpenBoxPlayed)
+        return;
+    switch (m_iZ3BoxClicked) {
+    case 0:
+        (void)Play(kZ3Detonator);
+        m_iZ3BoxClicked = 1;
+        break;
+    case 1:
+        (void)Play(kZ3NoteOpen);
+        m_iZ3BoxClicked = 2;
+        break;
+    case 2:
+        (void)Play(kZ3Rope, hxMakeFunctor(this, &T::OnBundleOrRopeEnd));
+        AddPickableObject("inventory_chronometer_shard_4", hxGetItemName("Chronometer Shard 4"),
+                          "z3_chronometer_shard", "", true, false);
+        RemoveTargetObject("z3_Target_in_box");
+        m_iZ3BoxClicked = kDrawerEmptied;
+        break;
+    default:
+        // Only counted; a load reads it back as emptied.
+        if (m_iZ3BoxClicked < std::numeric_limits<int>::max())
+            ++m_iZ3BoxClicked;
+        break;
+    }
+    RefreshSceneWidgets();
+}
+
+void TScreen_12::OnNote(hxWidget*)
+{
+    (void)Play(kZ3NoteClose);
+}
+
+// --- Close-up 3: the dynamite and the wires ---------------------------------------------------
+
+void TScreen_12::OnTableInfo(hxWidget*)
+{
+    ShowMessage("It seems Vantrels made bombs here...");
+}
+
+void TScreen_12::OnLooseSticks(hxWidget*)
+{
+    ShowMessage("Checkers are not tied....");
+}
+
+void TScreen_12::OnSmallBox(hxWidget*)
+{
+    Sound("SE_s12z3_b_box");
+    m_bZ3BoxBClicked = true;
+    (void)Play(kZ3BBox);
+    RemoveTargetObject("z3_box_b");
+    RefreshSceneWidgets();
+}
+
+void TScreen_12::OnStick(hxWidget* clicked)
+{
+    const std::optional<int> stick = NumberAfter(clicked->GetName(), "z3_dynamite", 1, 3);
+    if (!stick)
+        return;
+    m_iZ3Dynamite |= 1 << *stick;
+    (void)Play(kZ3Sticks[static_cast<size_t>(*stick - 1)], hxMakeFunctor(this, &T::OnStickEnd));
+    RemoveTargetObject(clicked->GetName());
+}
+
+void TScreen_12::OnStickEnd(hxWidgetEvent*)
+{
+    if (m_iZ3Dynamite != kAllSticks)
+        return;
+    Sound("SE_s12z3_dynamite_oll");
+    (void)Play(kZ3DynamiteOll, hxMakeFunctor(this, &T::OnBundleOrRopeEnd));
+}
+
+// Whichever comes last, the gathered sticks or the rope, ties the bundle.
+void TScreen_12::OnBundleOrRopeEnd(hxWidgetEvent*)
+{
+    if (m_iZ3BoxClicked >= 2 && m_iZ3Dynamite == kAllSticks)
+        (void)Play(kZ3RopeDynamite, hxMakeFunctor(this, &T::OnBundleTiedEnd));
+}
+
+void TScreen_12::OnBundleTiedEnd(hxWidgetEvent*)
+{
+    (void)Play(kZ3DetonatorCh);
+}
+
+void TScreen_12::OnRightWire(hxWidget*)
+{
+    Sound("SE_s12z3_wire_r");
+    m_bWireRClicked = true;
+    (void)Play(kZ3WireR, hxMakeFunctor(this, &T::OnWireEnd));
+    RemoveTargetObject("z3_Target_wire_R");
+}
+
+void TScreen_12::OnLeftWire(hxWidget*)
+{
+    if (m_iZ3BoxClicked != 0)
+        return;
+    (void)Play(kZ3WireLClick);
+    ShowMessage("It seems something is missing here...");
+}
+
+void TScreen_12::OnDetonatorWire(hxWidget*)
+{
+    m_bWireL2Clicked = true;
+    (void)Play(kZ3DetonatorFin, hxMakeFunctor(this, &T::OnWireEnd));
+    RemoveTargetObject("z3_Target_wire_L2");
+}
+
+void TScreen_12::OnWireEnd(hxWidgetEvent*)
+{
+    if (!m_bWireRClicked || !m_bWireL2Clicked)
+        return;
+    (void)Play(kZ3InvCh);
+    // Both wires ending late call this twice: the bundle is listed once.
+    AddPickableObject("inventory_dynamite", hxGetItemName("Dynamite"), "z3_inv_dynamite", "", true, false);
+}
+
+// --- Close-up 4: the stone, the blast and the canine ----------------------------------------
+
+void TScreen_12::OnStoneBareHanded(hxWidget*)
+{
+    ShowMessage("There's something behind the stone but I can't moved it away with bare hands.");
+}
+
+void TScreen_12::OnPlaceDynamite(hxWidget*)
+{
+    Sound("SE_s12z4_use_dynamite");
+    m_bDynamiteUsed = true;
+    (void)Play(kZ4UseDynamite, hxMakeFunctor(this, &T::OnDynamitePlacedEnd));
+    App().ConsumeInventoryItem("inventory_dynamite");
+    RemoveTargetObject("z4_Target_use_dynamite");
+    RefreshSceneWidgets();
+    AddTargetObject("Target_dinamit", kCursorAction);
+}
+
+void TScreen_12::OnDynamitePlacedEnd(hxWidgetEvent*)
+{
+    (void)Play(kChUseDynamite);
+    Frame(4)->PlayTail();
+}
+
+void TScreen_12::OnFire(hxWidget*)
+{
+    Sound("SE_s12_bang");
+    m_bDynamiteClicked = true;
+    (void)Play(kBang);
+    (void)Play(kZ4Ch1);
+    RemoveTargetObject("Target_dinamit");
+    RefreshSceneWidgets();
+}
+
+void TScreen_12::OnToothBareHanded(hxWidget*)
+{
+    ShowMessage("What are strong canine.");
+    (void)Play(kZ4ClickTooth);
+}
+
+void TScreen_12::OnHammer(hxWidget*)
+{
+    Sound("SE_s12z4_use_hammer");
+    // Set first: the consume counts this use as done.
+    m_bClawHammerUsed = true;
+    (void)Play(kZ4UseHammer);
+    App().ConsumeInventoryItem("inventory_claw_hammer");
+    RemoveTargetObject("z4_Target_use_TOOTH");
+    AddTargetObject("z4_Target_TOOTH", kCursorHand);
+    RefreshSceneWidgets();
+}
+
+void TScreen_12::OnTooth(hxWidget*)
+{
+    m_bToothTaken = true;
+    AddPickableObject("inventory_canine", hxGetItemName("Canine"), "z4_TOOTH", "", true, false);
+    TakePickableObject("z4_TOOTH");
+    RemoveTargetObject("z4_Target_TOOTH");
+    CloseUpEmptied(4);
+    RefreshSceneWidgets();
+}
+
 // --- Close-up 4's time bubble ---------------------------------------------------------------
+
+void TScreen_12::OnBubbleBareHanded(hxWidget*)
+{
+    ShowMessage("");
+}
+
+void TScreen_12::OnSearch(hxWidget*)
+{
+    GameApp& app = App();
+    SetMusic(24);
+    SetAmbience(1);
+    m_RandomEvents.Clear();
+    app.m_Cursor.CancelFailFeedback();
+    app.m_Cursor.AttachItem(nullptr, 0, true);
+    OpenChronoChannel(0);
+    LayerEchoSearch();
+    SetTask(kSearchTask);
+    RefreshSceneWidgets();
+}
+
+// The search lies over close-up 4, on the zoom frame's layer.
+void TScreen_12::LayerEchoSearch()
+{
+    if (g_pLayoutManager == nullptr)
+        return;
+    if (auto* set = g_pLayoutManager->GetLayoutSet(kEchoLayout))
+        hxSetLayoutSetProperty(set, "Layer", "10", 0);
+}
 
 void TScreen_12::OnEchoesFound(hxWidgetEvent*)
 {
-    // Close-up 4's own steps follow the echoes; the channel then applies
-    // the chronometer.
+    Sound("SE_s1_energy");
+}
+
+// Never the scene's own bubble: m_bSSUsed stays with "Target_SA".
+void TScreen_12::UseChronometer(int)
+{
+    (void)Play(kZ4UseC);
+    RemoveTargetObject("z4_Target_SA_b");
+    SetTask("");
+}
+
+// The close button waits until the channel rests: closed during the last
+// echo's or the end animation, the end would apply to no channel and the
+// complete channel could never open again.
+void TScreen_12::OnChronoClose(hxWidgetEvent* event)
+{
+    if (!IsChronoChannelFinished())
+        return;
+    TScene::OnChronoClose(event);
+    SetTask("");
+    RefreshSceneWidgets();
+}
+
+// A search saved open keeps its task over the entry's empty one.
+void TScreen_12::OnEnterEnd()
+{
+    if (m_iChronoChannel == 0)
+        SetTask(kSearchTask);
+}
+
+void TScreen_12::AfterLoad()
+{
+    TakeOverWheels();
+    if (m_iChronoChannel == 0)
+        LayerEchoSearch();
 }
 
 // --- Items taken -------------------------------------------------------------------------
@@ -545,6 +968,12 @@ void TScreen_12::PickableTaken(hxWidget* widget, t_pickable_object record)
     if (record.widgetName == "z2_chronometer") {
         m_bZ2ChronometerTaken = true;
         CloseUpEmptied(2);
+        RefreshSceneWidgets();
+    } else if (record.widgetName == "z3_chronometer_shard" || record.widgetName == "z3_inv_dynamite") {
+        (record.widgetName == "z3_inv_dynamite" ? m_bZ3InvDynamiteTaken : m_bZ3ChronometerTaken) = true;
+        // The second of the two empties close-up 3.
+        if (m_bZ3ChronometerTaken && m_bZ3InvDynamiteTaken)
+            CloseUpEmptied(3);
         RefreshSceneWidgets();
     }
     TScene::PickableTaken(widget, std::move(record));
@@ -565,6 +994,7 @@ void TScreen_12::RefreshScene()
     // The time bubble shows once the man can no longer see it used.
     ShowWidget("Target_zoom_1", !m_bHandcuffsUsed);
     ShowWidget("Target_SA", m_bHandcuffsUsed);
+    RefreshWheels();
 }
 
 // --- Hints and work ----------------------------------------------------------------------------
@@ -663,7 +1093,8 @@ std::optional<bool> TScreen_12::HintInZoom(int k)
             ShowMessage("The right code 9652.");
             return true;
         }
-        if ((ShowsCode() && m_iZ3BoxClicked < 2) || m_iZ3BoxClicked < 3) {
+        // The drawer's steps wait for it to open.
+        if (m_bZ3OpenBoxPlayed && m_iZ3BoxClicked < kDrawerEmptied) {
             PointHintAt("z3_Target_in_box");
             return true;
         }
@@ -759,6 +1190,8 @@ void TScreen_12::CollectReachableScenes(std::vector<int>& sceneIds)
 void TScreen_12::ReadState(TiXmlElement* outer, bool flagsOnly)
 {
     TScene::ReadState(outer, flagsOnly);
+    // A full load took them over before its refresh.
+    TakeOverWheels();
     // Stage 0 plays the arrival, 1 is every later visit.
     if (m_iCurState < 0 || m_iCurState > 1)
         m_iCurState = 0;

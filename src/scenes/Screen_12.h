@@ -12,10 +12,12 @@
 // Its tables and handlers are in Screen_12.cpp, in the order a player
 // meets them. Main thread.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/GameClock.h"
 #include "scenes/Scene.h"
 
 class TScreen_12 : public TScene {
@@ -40,8 +42,11 @@ public:
     void UsableItemApplied(t_usable_object record) override;
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
     void ReadState(TiXmlElement* outer, bool flagsOnly) override;
+    void UseChronometer(int channel) override;
+    void OnChronoClose(hxWidgetEvent* event) override;
 
-    // The digit wheel i (0..3) of the drawer's lock shows, 1..9.
+    // The digit wheel i (0..3) of the drawer's lock shows, 1..9, from the
+    // position it has rolled to.
     int GetCodeDigit(int wheel) const;
     // The wheels show the code the villain tells.
     bool ShowsCode() const;
@@ -57,6 +62,16 @@ public:
     void OnHandcuffsEnd(hxWidgetEvent* event);
     // All three echoes of close-up 4's time bubble found.
     void OnEchoesFound(hxWidgetEvent* event);
+    // Close-up 3: the drawer opened by the second box, a stick gathered,
+    // the bundle gathered or the rope taken, the bundle tied, a wire
+    // connected.
+    void OnBoxOpened(hxWidgetEvent* event);
+    void OnStickEnd(hxWidgetEvent* event);
+    void OnBundleOrRopeEnd(hxWidgetEvent* event);
+    void OnBundleTiedEnd(hxWidgetEvent* event);
+    void OnWireEnd(hxWidgetEvent* event);
+    // Close-up 4: the dynamite placed at the stone.
+    void OnDynamitePlacedEnd(hxWidgetEvent* event);
 
     // --- The click table's handlers. ---
     void OnBack(hxWidget* clicked);
@@ -72,6 +87,30 @@ public:
     void OnFrozenZone(hxWidget* clicked);
     void OnChronometer(hxWidget* clicked);
     void OnVillain(hxWidget* clicked);
+    void OnTableInfo(hxWidget* clicked);
+    void OnLooseSticks(hxWidget* clicked);
+    void OnSmallBox(hxWidget* clicked);
+    void OnStick(hxWidget* clicked);
+    void OnLockedDrawer(hxWidget* clicked);
+    void OnSecondBox(hxWidget* clicked);
+    void OnCodeWheel(hxWidget* clicked);
+    void OnInBox(hxWidget* clicked);
+    void OnNote(hxWidget* clicked);
+    void OnRightWire(hxWidget* clicked);
+    void OnLeftWire(hxWidget* clicked);
+    void OnDetonatorWire(hxWidget* clicked);
+    void OnStoneBareHanded(hxWidget* clicked);
+    void OnPlaceDynamite(hxWidget* clicked);
+    void OnFire(hxWidget* clicked);
+    void OnBubbleBareHanded(hxWidget* clicked);
+    void OnSearch(hxWidget* clicked);
+    void OnToothBareHanded(hxWidget* clicked);
+    void OnHammer(hxWidget* clicked);
+    void OnTooth(hxWidget* clicked);
+
+    // The drawer's code wheels (not saved: their targets are the members
+    // m_fZ3Code0..3, which the wheels roll to).
+    std::array<hxSpring, kWheels> m_Wheels;
 
     // Members, each its save attribute (the wheels' targets under
     // "m_iZ3Code0".."m_iZ3Code3", positions in digit steps).
@@ -116,10 +155,21 @@ protected:
     std::optional<bool> HintInScene() override;
     bool HasOwnWork() override;
     void OpenNeighbours(std::vector<TGameState>& states) override;
+    void UpdateScene() override;
+    void AfterLoad() override;
+    void OnEnterEnd() override;
 
 private:
     bool HasItem(const char* item) const;
+    float& CodeTarget(int wheel);
     float CodeTarget(int wheel) const;
+    // Saved targets checked and taken over: the wheels stand on them.
+    void TakeOverWheels();
+    void RefreshWheels();
+    // The drawer opens: by the code (with its sound) or the second box.
+    void OpenDrawer(bool sound);
+    // "Layer" 10 on the echo search's layout.
+    void LayerEchoSearch();
     // Music 19, the trailer from its start with `end`, the bar away.
     void StartTrailer(size_t index, std::unique_ptr<ThxFunctorBase> end);
     // Music 1, the bar back at once, a refresh: every trailer's end.
@@ -132,4 +182,6 @@ private:
 
     // Trailer 4 runs or its leave fades out: the way back is taken.
     bool m_bLeaving = false;
+    // The game time of the wheels' last update.
+    double m_fClockMark = 0.0;
 };

@@ -8,6 +8,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -108,6 +110,44 @@ public:
         Scene().m_bHandcuffsUsed = true;
         Scene().RemoveTargetObject("Target_zoom_1");
         Scene().RefreshSceneWidgets();
+    }
+    // The wheel stands at `position` (its target and what it shows).
+    void SetWheel(int wheel, float position)
+    {
+        TScreen_12& s = Scene();
+        const std::array<float*, 4> targets{&s.m_fZ3Code0, &s.m_fZ3Code1, &s.m_fZ3Code2, &s.m_fZ3Code3};
+        *targets[static_cast<size_t>(wheel)] = position;
+        s.m_Wheels[static_cast<size_t>(wheel)].value = position;
+        s.m_Wheels[static_cast<size_t>(wheel)].target = position;
+    }
+    std::array<int, 4> Digits()
+    {
+        return {Scene().GetCodeDigit(0), Scene().GetCodeDigit(1), Scene().GetCodeDigit(2), Scene().GetCodeDigit(3)};
+    }
+    // Clicks on each wheel, one frame apart, then the roll waited out.
+    void Turn(const std::array<int, 4>& clicks)
+    {
+        std::string steps;
+        for (int wheel = 0; wheel < 4; ++wheel)
+            for (int i = 0; i < clicks[static_cast<size_t>(wheel)]; ++i)
+                steps += "click z3_Target_cod_" + std::to_string(wheel + 1) + "\n";
+        Play(steps + "wait 1 s\n");
+    }
+    // A zone the data keeps hidden and deaf made clickable.
+    void Reveal(const char* widget)
+    {
+        hxWidget* found = Find(widget);
+        ASSERT_NE(found, nullptr) << widget;
+        found->SetProperty("Color", "0xFFFFFFFF", 0);
+        found->SetProperty("IgnoreMouseClicks", "0", 0);
+    }
+    // Close-up 3 open with the drawer opened by its code.
+    void OpenDrawer()
+    {
+        Open(3);
+        Turn({6, 6, 8, 6});
+        ASSERT_TRUE(Scene().m_bZ3OpenBoxPlayed);
+        Play("wait anim screen\\screen_12\\zoom_3\\z3_open_box.xml\n");
     }
     // Close-up 3 emptied.
     void DrawerEmptied()
@@ -574,10 +614,10 @@ public:
         s.m_bZ2OpenDoorClicked = s.m_bZ2ChronometerTaken = true;
         s.m_bDynamiteUsed = s.m_bDynamiteClicked = s.m_bClawHammerUsed = s.m_bToothTaken = true;
         // The wheels on the code.
-        s.m_fZ3Code0 = 8.0f;
-        s.m_fZ3Code1 = 14.0f;
-        s.m_fZ3Code2 = 13.0f;
-        s.m_fZ3Code3 = 10.0f;
+        SetWheel(0, 8.0f);
+        SetWheel(1, 14.0f);
+        SetWheel(2, 13.0f);
+        SetWheel(3, 10.0f);
     }
 };
 
@@ -601,7 +641,7 @@ TEST_F(BombRoomWork, OwnWorkFirstThenWithFlagTwoTheShopAndFlagOneNever)
         {"the canine not held", [](BombRoomWork& t) {
              t.Scene().m_bCanineUsed = t.Scene().m_bCartGoAwayPlayed = false;
          }, 0, false, false},
-        {"the wheels off the code after the villain spoke", [](BombRoomWork& t) { t.Scene().m_fZ3Code0 = 9.0f; }, 0,
+        {"the wheels off the code after the villain spoke", [](BombRoomWork& t) { t.SetWheel(0, 9.0f); }, 0,
          false, true},
         {"the dynamite to fire", [](BombRoomWork& t) { t.Scene().m_bDynamiteClicked = false; }, 0, false, true},
         {"own work before the shop", [](BombRoomWork& t) { t.Scene().m_bToothTaken = false; }, 2, false, true},
@@ -694,7 +734,11 @@ TEST_F(BombRoom, UntrustedCountsStagesAndWheelsAreReadWithinTheirRanges)
         {"m_iZ1ClickCnt=\"0\"", "m_iZ1ClickCnt=\"9\"", 3, 2.0f, 0},
         {"m_iZ1ClickCnt=\"0\"", "m_iZ1ClickCnt=\"-4\"", 0, 2.0f, 0},
         {"m_iZ3Code0=\"2\"", "m_iZ3Code0=\"-70\"", 0, 2.0f, 0},
-        {"m_iZ3Code0=\"2\"", "m_iZ3Code0=\"99999999999\"", 0, 1.0e6f, 0},
+        // Reduced by whole turns: the same digit.
+        {"m_iZ3Code0=\"2\"", "m_iZ3Code0=\"99999999999\"", 0, 8996.0f, 0},
+        {"m_iZ3Code0=\"2\"", "m_iZ3Code0=\"9005\"", 0, 8996.0f, 0},
+        {"m_iZ3Code0=\"2\"", "m_iZ3Code0=\"nan\"", 0, 2.0f, 0},
+        {"m_iZ3Code0=\"2\"", "m_iZ3Code0=\"-inf\"", 0, 2.0f, 0},
         {"m_iCurState=\"1\"", "m_iCurState=\"7\"", 0, 2.0f, 1},
         {"m_iCurState=\"1\"", "m_iCurState=\"-1\"", 0, 2.0f, 1},
     };
@@ -704,6 +748,8 @@ TEST_F(BombRoom, UntrustedCountsStagesAndWheelsAreReadWithinTheirRanges)
         LoadEdited(c.from, c.to);
         EXPECT_EQ(Scene().m_iZ1ClickCnt, c.count);
         EXPECT_EQ(Scene().m_fZ3Code0, c.wheel0);
+        // The wheel stands on it.
+        EXPECT_EQ(Scene().m_Wheels[0].value, c.wheel0);
         // A stage read as 0 is a first arrival: its trailer plays.
         EXPECT_EQ(Scene().m_iCurState, c.trailers == 0 ? 1 : 0);
         EXPECT_EQ(CountTrack(19), c.trailers);
@@ -737,6 +783,452 @@ TEST_F(BombRoom, ALoadReopensCloseUp2AndRebindsTheStirTheHandcuffsAndTheBubble)
     Play("wait anim screen\\screen_12\\use_c.xml\n");
     EXPECT_TRUE(Scene().m_bTrailer3Playing);
     EXPECT_EQ(SkipCallback(), "TrailerSkipBtn1123");
+}
+
+// --- Close-up 3: the code wheels ----------------------------------------------------------------
+
+TEST_F(BombRoom, APositionShowsItsDigitRoundedHalfUpAndWrapsAfterNine)
+{
+    struct Case {
+        float position;
+        int digit;
+    } const cases[] = {{0.0f, 1}, {8.0f, 9}, {9.0f, 1}, {8.49f, 9}, {8.5f, 1}, {17.0f, 9}, {8996.0f, 6}};
+    Enter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        SetWheel(2, c.position);
+        EXPECT_EQ(Scene().GetCodeDigit(2), c.digit);
+    }
+}
+
+// The villain tells 9652: that opens the drawer, what the wheels' rule of
+// (position mod 9) + 1 makes of 7, 0, 4, 8 clicks (1914) does not.
+TEST_F(BombRoom, TheWheelsShowTheirClicksAndOpenTheDrawerOnlyOnTheToldCode)
+{
+    struct Case {
+        std::array<int, 4> clicks;
+        std::array<int, 4> digits;
+        bool opens;
+    } const cases[] = {
+        {{0, 0, 0, 0}, {3, 9, 6, 5}, false},
+        {{7, 1, 0, 0}, {1, 1, 6, 5}, false},
+        {{7, 0, 4, 8}, {1, 9, 1, 4}, false},
+        {{6, 6, 8, 6}, {9, 6, 5, 2}, true},
+        {{15, 6, 8, 6}, {9, 6, 5, 2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.clicks));
+        Enter();
+        Open(3);
+        Turn(c.clicks);
+        EXPECT_EQ(Digits(), c.digits);
+        EXPECT_EQ(CountPlayed("SE_s12z3_code"), c.clicks[0] + c.clicks[1] + c.clicks[2] + c.clicks[3]);
+        EXPECT_EQ(Scene().m_bZ3OpenBoxPlayed, c.opens);
+        EXPECT_EQ(CountPlayed("SE_s12z3_open_box"), c.opens ? 1 : 0);
+        EXPECT_EQ(Scene().IsTarget("z3_Target_cod_1"), !c.opens);
+        EXPECT_EQ(Scene().IsTarget("z3_Target_cod_4"), !c.opens);
+        EXPECT_EQ(TargetKind("z3_Target_in_box"), 2);
+        if (c.opens) {
+            EXPECT_TRUE(Visible("z3_Target_in_box"));
+        }
+    }
+}
+
+TEST_F(BombRoom, TheDrawerOpensWhileTheLastWheelStillRollsAndOnlyOnce)
+{
+    Enter();
+    Open(3);
+    Turn({6, 6, 8, 5});
+    ASSERT_FALSE(Scene().m_bZ3OpenBoxPlayed);
+    Play("click z3_Target_cod_4\n");
+    const hxSpring& wheel = Scene().m_Wheels[3];
+    for (int frame = 0; frame < 100 && !Scene().m_bZ3OpenBoxPlayed; ++frame)
+        Step(1);
+    ASSERT_TRUE(Scene().m_bZ3OpenBoxPlayed);
+    // Past the half step, not yet on its digit.
+    EXPECT_GE(wheel.value, 9.5f);
+    EXPECT_LT(wheel.value, 10.0f);
+    Step(100);
+    EXPECT_EQ(CountPlayed("SE_s12z3_open_box"), 1);
+    // The wheels stop where the opening found them.
+    EXPECT_LT(wheel.value, 10.0f);
+}
+
+// Twenty clicks roll a wheel through every step, its strip following; a
+// reload shows the position at once; the first update after a visit
+// elsewhere takes at most a tenth of a second.
+TEST_F(BombRoom, AWheelRollsSmoothlyAndStandsOnItsTargetAfterAReload)
+{
+    Enter();
+    Open(3);
+    std::string clicks;
+    for (int i = 0; i < 20; ++i)
+        clicks += "click z3_Target_cod_1\n";
+    Play(clicks);
+    const hxSpring& wheel = Scene().m_Wheels[0];
+    float last = wheel.value;
+    for (int frame = 0; frame < 300; ++frame) {
+        Step(1);
+        EXPECT_GE(wheel.value, last);
+        EXPECT_LT(wheel.value - last, 1.0f);
+        EXPECT_NEAR(Find("z3_tsifri_stol_1")->GetFloat("TileAnimFrameIndex"), wheel.value * 6.0f + 5.0f, 1e-3);
+        last = wheel.value;
+    }
+    EXPECT_EQ(wheel.value, 22.0f);
+    EXPECT_EQ(Scene().m_fZ3Code0, 22.0f);
+    // Leave mid-roll: the load stands the wheel on its target.
+    Play("click z3_Target_cod_1\nclick z3_Target_cod_1\n");
+    SaveAndLoad();
+    EXPECT_EQ(Scene().m_Wheels[0].value, 24.0f);
+    EXPECT_FLOAT_EQ(Find("z3_tsifri_stol_1")->GetFloat("TileAnimFrameIndex"), 149.0f);
+    // Away for half a minute; back, one more step to roll.
+    m_app->SetState(kShop, false);
+    Step(3000);
+    m_app->SetState(kBombRoom, false);
+    Scene().m_fZ3Code0 += 5.0f;
+    hxSpring expected = Scene().m_Wheels[0];
+    expected.target = Scene().m_fZ3Code0;
+    expected.Update(0.1f);
+    Step(1);
+    EXPECT_FLOAT_EQ(Scene().m_Wheels[0].value, expected.value);
+}
+
+// --- Close-up 3: the drawer ---------------------------------------------------------------------
+
+TEST_F(BombRoom, TheLockedDrawerGivesNothingAndAnswersOnlyThroughItsLock)
+{
+    Enter();
+    Open(3);
+    ClearHint();
+    Play("click z3_Target_box\n");
+    EXPECT_EQ(CountPlayed("SE_s12z3_click_cod"), 1);
+    EXPECT_EQ(Message(), "It's locked and I don't know the code...");
+    // The inside is listed from the first visit; locked, it gives nothing.
+    Reveal("z3_Target_in_box");
+    Play("click z3_Target_in_box\nwait 1 s\nclick z3_Target_in_box\nwait 1 s\nclick z3_Target_in_box\nwait 1 s\n");
+    EXPECT_EQ(Scene().m_iZ3BoxClicked, 0);
+    EXPECT_FALSE(IsPickable("z3_chronometer_shard"));
+    EXPECT_TRUE(Scene().IsTarget("z3_Target_in_box"));
+    // The second box stays hidden in the data: the code is the way in.
+    EXPECT_TRUE(Find("z3_Target_box2")->GetInt("IgnoreMouseClicks") != 0);
+}
+
+TEST_F(BombRoom, TheSecondBoxOpensTheDrawerAtItsEndWithoutTheSound)
+{
+    Enter();
+    Open(3);
+    Reveal("z3_Target_box2");
+    Play("click z3_Target_box2\n");
+    EXPECT_TRUE(Scene().m_bZ3Box2Clicked);
+    EXPECT_FALSE(Scene().IsTarget("z3_Target_box2"));
+    EXPECT_FALSE(Scene().m_bZ3OpenBoxPlayed);
+    Play("wait anim screen\\screen_12\\zoom_3\\z3_cod_oll.xml\n");
+    EXPECT_TRUE(Scene().m_bZ3OpenBoxPlayed);
+    EXPECT_TRUE(Playing("screen\\screen_12\\zoom_3\\z3_open_box.xml"));
+    EXPECT_EQ(CountPlayed("SE_s12z3_open_box"), 0);
+    EXPECT_FALSE(Scene().IsTarget("z3_Target_cod_2"));
+    // The wheels no longer turn the lock: its code is not asked.
+    EXPECT_NE(Digits(), (std::array<int, 4>{9, 6, 5, 2}));
+    Play("wait anim screen\\screen_12\\zoom_3\\z3_open_box.xml\nclick z3_Target_in_box\n");
+    EXPECT_EQ(Scene().m_iZ3BoxClicked, 1);
+}
+
+TEST_F(BombRoom, TheOpenDrawerGivesDetonatorNoteThenRopeAndShardAndLaterClicksOnlyCount)
+{
+    Enter();
+    OpenDrawer();
+    struct Step {
+        const char* animation;
+        int count;
+    } const steps[] = {
+        {"screen\\screen_12\\zoom_3\\z3_detonator.xml", 1},
+        {"screen\\screen_12\\zoom_3\\z3_note_open.xml", 2},
+        {"screen\\screen_12\\zoom_3\\z3_rope.xml", 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.animation);
+        Play("click z3_Target_in_box\n");
+        EXPECT_TRUE(Playing(step.animation));
+        EXPECT_EQ(Scene().m_iZ3BoxClicked, step.count);
+        Play(std::string("wait anim ") + step.animation + "\n");
+    }
+    EXPECT_TRUE(IsPickable("z3_chronometer_shard"));
+    EXPECT_FALSE(Scene().IsTarget("z3_Target_in_box"));
+    // Clicked as no target any more: the count stands.
+    Scene().TargetClicked(Find("z3_Target_in_box"));
+    EXPECT_EQ(Scene().m_iZ3BoxClicked, 4);
+    SaveAndLoad();
+    EXPECT_EQ(Scene().m_iZ3BoxClicked, 3);
+}
+
+// The bundle is tied by whichever ends last: the gathered sticks or the
+// rope (with the note open); both late, it is tied twice.
+TEST_F(BombRoom, TheBundleIsTiedByTheLastOfTheSticksAndTheRope)
+{
+    constexpr const char* kSticks = "click z3_box_b\nwait anim screen\\screen_12\\zoom_3\\z3_B_box.xml\n"
+                                    "click z3_dynamite1\nwait anim screen\\screen_12\\zoom_3\\z3_dynamite1.xml\n"
+                                    "click z3_dynamite2\nwait anim screen\\screen_12\\zoom_3\\z3_dynamite2.xml\n"
+                                    "click z3_dynamite3\nwait anim screen\\screen_12\\zoom_3\\z3_dynamite3.xml\n";
+    constexpr const char* kTie = "screen\\screen_12\\zoom_3\\z3_rope_dynamite.xml";
+    constexpr const char* kBundle = "screen\\screen_12\\zoom_3\\z3_dynamite_oll.xml";
+    constexpr const char* kRope = "screen\\screen_12\\zoom_3\\z3_rope.xml";
+    struct Case {
+        const char* name;
+        int drawerFirst;  // drawer clicks before the sticks
+        bool tiedByBundle;
+    } const cases[] = {
+        {"the sticks before the note", 0, false},
+        {"the note before the sticks", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter();
+        OpenDrawer();
+        for (int i = 0; i < c.drawerFirst; ++i)
+            Play("click z3_Target_in_box\nwait 1 s\n");
+        Play(kSticks);
+        EXPECT_EQ(Scene().m_iZ3Dynamite, 14);
+        EXPECT_EQ(CountPlayed("SE_s12z3_dynamite_oll"), 1);
+        Play(std::string("wait anim ") + kBundle + "\n");
+        EXPECT_EQ(Playing(kTie), c.tiedByBundle);
+        Play(std::string("wait anim ") + kTie + "\nwait 1 s\n");
+        while (Scene().m_iZ3BoxClicked < 3)
+            Play("click z3_Target_in_box\nwait 1 s\n");
+        Play(std::string("wait anim ") + kRope + "\n");
+        EXPECT_TRUE(Playing(kTie));
+        Play(std::string("wait anim ") + kTie + "\n");
+        EXPECT_TRUE(Playing("screen\\screen_12\\zoom_3\\z3_detonator_ch.xml"));
+    }
+}
+
+TEST_F(BombRoom, BothWiresQuicklyListTheDynamiteOnce)
+{
+    Enter();
+    Open(3);
+    Reveal("z3_Target_wire_L2");
+    Play("click z3_Target_wire_R\nclick z3_Target_wire_L2\n");
+    EXPECT_EQ(CountPlayed("SE_s12z3_wire_r"), 1);
+    EXPECT_FALSE(Scene().IsTarget("z3_Target_wire_R"));
+    EXPECT_FALSE(Scene().IsTarget("z3_Target_wire_L2"));
+    EXPECT_FALSE(IsPickable("z3_inv_dynamite"));
+    Play("wait anim screen\\screen_12\\zoom_3\\z3_wire_R.xml\nwait anim screen\\screen_12\\zoom_3\\z3_detonator_fin.xml\n");
+    EXPECT_TRUE(Playing("screen\\screen_12\\zoom_3\\z3_inv_ch.xml"));
+    const auto listed = std::count_if(Scene().m_PickableObjects.begin(), Scene().m_PickableObjects.end(),
+                                      [](const t_pickable_object& p) { return p.widgetName == "z3_inv_dynamite"; });
+    EXPECT_EQ(listed, 1);
+    // The left wire answers only before the drawer gives anything.
+    ClearHint();
+    Play("click z3_Target_wire_L\n");
+    EXPECT_EQ(Message(), "It seems something is missing here...");
+}
+
+TEST_F(BombRoom, EitherOrderOfTheShardAndTheDynamiteEndsCloseUp3AtTheSecond)
+{
+    for (const bool shardFirst : {true, false}) {
+        SCOPED_TRACE(shardFirst ? "the shard first" : "the dynamite first");
+        Enter();
+        Open(3);
+        Scene().AddPickableObject("inventory_chronometer_shard_4", "Chronometer Shard 4", "z3_chronometer_shard", "",
+                                  true, false);
+        Scene().AddPickableObject("inventory_dynamite", "Dynamite", "z3_inv_dynamite", "", true, false);
+        Reveal("z3_chronometer_shard");
+        Reveal("z3_inv_dynamite");
+        const char* first = shardFirst ? "z3_chronometer_shard" : "z3_inv_dynamite";
+        const char* second = shardFirst ? "z3_inv_dynamite" : "z3_chronometer_shard";
+        Play(std::string("click ") + first + "\nwait 2 s\n");
+        EXPECT_TRUE(Scene().m_bZoom3);
+        EXPECT_TRUE(Scene().IsTarget("Target_zoom_3"));
+        Play(std::string("click ") + second + "\nwait Screen_12.m_bZoom3 == 0\nwait 1 s\n");
+        EXPECT_TRUE(Has("inventory_chronometer_shard_4"));
+        EXPECT_TRUE(Has("inventory_dynamite"));
+        EXPECT_FALSE(Scene().IsTarget("Target_zoom_3"));
+        EXPECT_FALSE(Visible("Particle_zoom_3"));
+    }
+}
+
+TEST_F(BombRoom, TheClose3HintPointsAtTheDrawerOnlyOnceItIsOpen)
+{
+    struct Case {
+        const char* name;
+        bool rewound;   // trailer 3 played: the code is known
+        bool open;
+        const char* message;
+        const char* pointed;
+    } const cases[] = {
+        {"locked, code known", true, false, "The right code 9652.", nullptr},
+        {"locked, code unknown", false, false, "", nullptr},
+        {"open", true, true, "", "z3_Target_in_box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter();
+        TScreen_12& s = Scene();
+        s.m_bWireRClicked = s.m_bZ3BoxBClicked = true;
+        s.m_iZ3Dynamite = 14;
+        s.m_bTrailer3Played = c.rewound;
+        if (c.open)
+            OpenDrawer();
+        else
+            Open(3);
+        ExpectHint(true, c.pointed, nullptr);
+        EXPECT_EQ(Message(), c.message);
+    }
+}
+
+// --- Close-up 4: the dynamite, the blast, the hammer and the canine --------------------------
+
+TEST_F(BombRoom, TheDynamiteIsPlacedClosesCloseUp4AndIsFiredFromTheScene)
+{
+    Enter();
+    Give("inventory_dynamite");
+    Open(4);
+    ClearHint();
+    Play("click z4_Target_use_dynamite\n");
+    EXPECT_EQ(Message(), "There's something behind the stone but I can't moved it away with bare hands.");
+    Play("use inventory_dynamite on z4_Target_use_dynamite\n");
+    EXPECT_TRUE(Scene().m_bDynamiteUsed);
+    EXPECT_EQ(CountPlayed("SE_s12z4_use_dynamite"), 1);
+    EXPECT_FALSE(Has("inventory_dynamite"));
+    EXPECT_FALSE(Scene().IsTarget("z4_Target_use_dynamite"));
+    EXPECT_EQ(TargetKind("Target_dinamit"), 2);
+    // The close-up holds while the fuse is laid.
+    ASSERT_TRUE(Playing("screen\\screen_12\\zoom_4\\z4_use_dynamite.xml"));
+    Scene().ShowZoom(4, false, true);
+    Scene().ShowZoom(4, false, false);
+    EXPECT_TRUE(Scene().m_bZoom4);
+    Play("wait anim screen\\screen_12\\zoom_4\\z4_use_dynamite.xml\n");
+    EXPECT_TRUE(Playing("screen\\screen_12\\ch_use_dynamite.xml"));
+    Play("wait Screen_12.m_bZoom4 == 0\nwait 1 s\nwait anim screen\\screen_12\\ch_use_dynamite.xml\n");
+    EXPECT_TRUE(Scene().IsTarget("Target_zoom_4"));
+    EXPECT_TRUE(Visible("Particle_dynamite"));
+    Play("click Target_dinamit\n");
+    EXPECT_TRUE(Scene().m_bDynamiteClicked);
+    EXPECT_EQ(CountPlayed("SE_s12_bang"), 1);
+    EXPECT_TRUE(Playing("screen\\screen_12\\bang.xml"));
+    EXPECT_TRUE(Playing("screen\\screen_12\\zoom_4\\z4_ch1.xml"));
+    EXPECT_FALSE(Scene().IsTarget("Target_dinamit"));
+    EXPECT_FALSE(Visible("Particle_dynamite"));
+}
+
+// The claw hammer's use here is counted before the consume: its last use
+// takes it from the bar, an earlier one leaves it there, the hand empty.
+TEST_F(BombRoom, TheHammerLoosensTheCanineAndIsReleasedAfterItsLastUse)
+{
+    for (const bool lastUse : {false, true}) {
+        SCOPED_TRACE(lastUse ? "the last use" : "uses left");
+        Enter();
+        ASSERT_TRUE(SetSceneMember("Screen_07.m_bClawHammerUsed", lastUse));
+        ASSERT_TRUE(SetSceneMember("Screen_03.m_iClawHammerUsed", lastUse ? 3 : 0));
+        Give("inventory_claw_hammer");
+        Scene().m_bDynamiteClicked = true;
+        Open(4);
+        Reveal("z4_Target_use_TOOTH");
+        ClearHint();
+        Play("click z4_Target_use_TOOTH\n");
+        EXPECT_EQ(Message(), "What are strong canine.");
+        EXPECT_TRUE(Playing("screen\\screen_12\\zoom_4\\z4_click_tooth.xml"));
+        Play("use inventory_claw_hammer on z4_Target_use_TOOTH\n");
+        EXPECT_TRUE(Scene().m_bClawHammerUsed);
+        EXPECT_EQ(CountPlayed("SE_s12z4_use_hammer"), 1);
+        Play("wait 1 s\n");
+        EXPECT_EQ(Has("inventory_claw_hammer"), !lastUse);
+        EXPECT_EQ(Held(), "");
+        EXPECT_FALSE(Scene().IsTarget("z4_Target_use_TOOTH"));
+        EXPECT_EQ(TargetKind("z4_Target_TOOTH"), 15);
+    }
+}
+
+// Taking the canine ends close-up 4 whether its echo search was done or
+// never opened; a search never opened is then no work.
+TEST_F(BombRoom, TheCanineEndsCloseUp4WithOrWithoutTheSearch)
+{
+    for (const bool searched : {true, false}) {
+        SCOPED_TRACE(searched ? "searched" : "never searched");
+        Enter();
+        Scene().m_bDynamiteClicked = Scene().m_bClawHammerUsed = true;
+        Scene().RemoveTargetObject("z4_Target_use_TOOTH");
+        Scene().AddTargetObject("z4_Target_TOOTH", 15);
+        Open(4);
+        if (searched) {
+            Play("chrono on z4_Target_SA_b\nwait anim screen\\screen_12\\chrono_z4\\C_Start.xml\n"
+                 "click C_Target_item_1\nclick C_Target_item_2\nclick C_Target_item_3\n"
+                 "wait Screen_12.m_iChronoChannel == -1\n");
+        }
+        Reveal("z4_Target_TOOTH");
+        Play("click z4_Target_TOOTH\n");
+        EXPECT_TRUE(Scene().m_bToothTaken);
+        EXPECT_EQ(CountPlayed("SE_CLICK_PICKABLE"), 1);
+        Play("wait Screen_12.m_bZoom4 == 0\nwait 1 s\n");
+        EXPECT_TRUE(Has("inventory_canine"));
+        EXPECT_FALSE(Scene().IsTarget("Target_zoom_4"));
+        EXPECT_FALSE(Scene().IsTarget("z4_Target_TOOTH"));
+        EXPECT_FALSE(Visible("Particle_zoom_4"));
+        EXPECT_EQ(Scene().IsTarget("z4_Target_SA_b"), !searched);
+        // The search cannot be reached any more: no echo search is open.
+        EXPECT_EQ(Scene().m_iChronoChannel, -1);
+    }
+}
+
+// The chronometer on the second bubble: the search over close-up 4 with
+// its music and task; a save in it keeps the echoes found; the last echo's
+// sound comes before the end, the bubble's use after it; the scene's own
+// bubble flag is left alone.
+TEST_F(BombRoom, TheSecondBubblesSearchRunsOverCloseUp4AndSurvivesASave)
+{
+    Enter();
+    Open(4);
+    ClearHint();
+    Play("click z4_Target_SA_b\n");
+    EXPECT_EQ(Message(), "");
+    EXPECT_EQ(Scene().m_iChronoChannel, -1);
+    Play("chrono on z4_Target_SA_b\n");
+    EXPECT_EQ(Scene().m_iChronoChannel, 0);
+    EXPECT_EQ(Music(), 24);
+    EXPECT_EQ(Ambience(), 1);
+    EXPECT_EQ(Held(), "");
+    EXPECT_EQ(Task(), "Find broken things to revert time back.");
+    EXPECT_EQ(Property("C_back", "Layer"), "10");
+    Play("wait anim screen\\screen_12\\chrono_z4\\C_Start.xml\nclick C_Target_item_1\nclick C_Target_item_2\n");
+    SaveAndLoad();
+    EXPECT_EQ(Scene().m_iChronoChannel, 0);
+    EXPECT_EQ(Scene().m_ChronoChannels[0].iItemFoundCount, 2);
+    EXPECT_EQ(Property("C_back", "Layer"), "10");
+    EXPECT_EQ(Task(), "Find broken things to revert time back.");
+    EXPECT_EQ(CountPlayed("SE_s1_energy"), 0);
+    Play("click C_Target_item_3\nwait anim screen\\screen_12\\chrono_z4\\C_item_3.xml\n");
+    EXPECT_EQ(CountPlayed("SE_s1_energy"), 1);
+    EXPECT_TRUE(Playing("screen\\screen_12\\chrono_z4\\C_END.xml"));
+    EXPECT_FALSE(Playing("screen\\screen_12\\zoom_4\\z4_use_C.xml"));
+    EXPECT_TRUE(Scene().IsTarget("z4_Target_SA_b"));
+    Play("wait anim screen\\screen_12\\chrono_z4\\C_END.xml\n");
+    EXPECT_TRUE(Playing("screen\\screen_12\\zoom_4\\z4_use_C.xml"));
+    EXPECT_EQ(Scene().m_iChronoChannel, -1);
+    EXPECT_FALSE(Scene().IsTarget("z4_Target_SA_b"));
+    EXPECT_EQ(Task(), "");
+    EXPECT_FALSE(Scene().m_bSSUsed);
+}
+
+TEST_F(BombRoom, UntrustedSticksAndDrawerCountsAreMaskedAndClamped)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        int sticks;
+        int drawer;
+    } const cases[] = {
+        {"m_iZ3Dynamite=\"0\"", "m_iZ3Dynamite=\"5\"", 4, 0},
+        {"m_iZ3Dynamite=\"0\"", "m_iZ3Dynamite=\"-1\"", 14, 0},
+        {"m_iZ3Dynamite=\"0\"", "m_iZ3Dynamite=\"30\"", 14, 0},
+        {"m_iZ3BoxClicked=\"0\"", "m_iZ3BoxClicked=\"9\"", 0, 3},
+        {"m_iZ3BoxClicked=\"0\"", "m_iZ3BoxClicked=\"-2\"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        Enter();
+        LoadEdited(c.from, c.to);
+        EXPECT_EQ(Scene().m_iZ3Dynamite, c.sticks);
+        EXPECT_EQ(Scene().m_iZ3BoxClicked, c.drawer);
+    }
 }
 
 } // namespace
