@@ -236,6 +236,9 @@ void TScreen_16P1::CompleteLevel()
         (void)Play(kLevelEnds[static_cast<size_t>(level - 1)]);
         ResetBall();
         ReadLevelPositions();
+        // The ball shows with the new level's starting player, not in the
+        // basket until the first pass.
+        UpdateBall();
         break;
     }
     case 2:
