@@ -305,6 +305,9 @@ void TScreen_16P1::PickableTaken(hxWidget* widget, t_pickable_object record)
 
 void TScreen_16P1::SolvePuzzle()
 {
+    // Won already: a skip called by name must not take the reward back.
+    if (m_iCurState >= kWon)
+        return;
     for (const char* file : kLevelEnds)
         SeekToEnd(file);
     // The level's players and the basket go with the level: an unseen ball
