@@ -12,6 +12,7 @@
 
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
+#include "engine/hxRegisterCallback.h"
 #include "gameplay/Inventory.h"
 #include "scenes/Screen_16P1.h"
 
@@ -307,6 +308,22 @@ TEST_F(BallGame, TheSkipFromEachLevelOffersThePropellerAndTakesTheLevelAway)
         EXPECT_EQ(scene.m_iCurState, 5);
         EXPECT_EQ(m_app->m_iAchievementMGThreeInRow, 0);
     }
+}
+
+TEST_F(BallGame, TheSkipCallbackAfterTheWinChangesNothing)
+{
+    // Data may name the callback anywhere: once won, it must not offer the
+    // propeller a second time.
+    Enter();
+    for (int i = 0; i < 3; ++i)
+        WinLevel();
+    Play("click p1_propeller\n");
+    ASSERT_EQ(Scene().m_iCurState, 5);
+    m_pSounds->m_Calls.clear();
+    hxRegisterCallback::Run("p_16P1_skip", nullptr);
+    EXPECT_EQ(Scene().m_iCurState, 5);
+    EXPECT_FALSE(IsPickable("p1_propeller"));
+    EXPECT_EQ(CountPlayed("SE_SUCCESS1") + CountPlayed("SE_SUCCESS2") + CountPlayed("SE_SUCCESS3"), 0);
 }
 
 TEST_F(BallGame, ThePlaneAlwaysSaysThePropellerIsScrewedTightly)
