@@ -394,6 +394,30 @@ HRESULT SoundBuffer::GetFrequency(uint32_t* frequency) const
 
 // --- Device. ---
 
+namespace {
+
+// The device the system beep sounds through: the newest one initialised
+// and still alive. Taken before a mixer's lock, never inside it.
+std::mutex g_beepLock;
+DirectSound* g_beepDevice = nullptr;
+
+// A sine with 5 ms ramps at both ends, so that it starts and stops
+// without a click.
+std::vector<int16_t> BeepTone()
+{
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr uint32_t kRamp = kSoundOutputRate / 200;
+    std::vector<int16_t> tone(kBeepFrames);
+    for (uint32_t i = 0; i < kBeepFrames; ++i) {
+        const double envelope = std::min({ 1.0, double(i) / kRamp, double(kBeepFrames - 1 - i) / kRamp });
+        const double phase = 2.0 * kPi * kBeepFrequency * i / kSoundOutputRate;
+        tone[i] = static_cast<int16_t>(std::lround(8000.0 * envelope * std::sin(phase)));
+    }
+    return tone;
+}
+
+} // namespace
+
 DirectSound::DirectSound()
     : m_mixer(std::make_shared<SoundMixer>())
 {
@@ -401,8 +425,15 @@ DirectSound::DirectSound()
 
 DirectSound::~DirectSound()
 {
+    {
+        std::lock_guard lock(g_beepLock);
+        if (g_beepDevice == this)
+            g_beepDevice = nullptr;
+    }
     // Waits for the output's thread to leave the mixer; no lock is held here.
     m_output.reset();
+    if (m_beep)
+        m_mixer->Remove(m_beep.get());
 }
 
 HRESULT DirectSound::Initialize(const Guid* device)
@@ -415,7 +446,26 @@ HRESULT DirectSound::Initialize(const Guid* device)
     if (!m_output)
         return DSERR_NODRIVER;
     m_initialised = true;
+    m_beep = std::make_unique<MixerVoice>();
+    m_beep->ring = BeepTone();
+    m_beep->frames = kBeepFrames;
+    m_beep->blockAlign = 2;
+    m_beep->sampleRate = kSoundOutputRate;
+    m_beep->step = SoundMixer::Step(kSoundOutputRate);
+    m_mixer->Add(m_beep.get());
+    std::lock_guard lock(g_beepLock);
+    g_beepDevice = this;
     return DS_OK;
+}
+
+void PlaySystemBeep()
+{
+    std::lock_guard lock(g_beepLock);
+    if (g_beepDevice == nullptr || !g_beepDevice->m_beep)
+        return;
+    std::lock_guard mix(g_beepDevice->m_mixer->Lock());
+    g_beepDevice->m_beep->position = 0;
+    g_beepDevice->m_beep->playing = true;
 }
 
 HRESULT DirectSound::SetCooperativeLevel(void*, uint32_t level)

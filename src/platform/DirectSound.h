@@ -288,8 +288,12 @@ private:
 
     std::shared_ptr<SoundMixer> m_mixer;
     std::unique_ptr<SoundOutput> m_output;
+    // The system beep's tone, in the mix from Initialize on.
+    std::unique_ptr<MixerVoice> m_beep;
     bool m_initialised = false;
     uint32_t m_level = 0;
+
+    friend void PlaySystemBeep();
 };
 
 // The mix's destination: opened by a device's Initialize, closed when the
@@ -330,6 +334,13 @@ void CoUninitialize();
 // CoCreateInstance for an IDirectSound8 of the given class: only
 // CLSID_DirectSound8 is registered.
 HRESULT CreateDirectSoundInstance(const Guid& classId, std::unique_ptr<DirectSound>* device);
+
+// The system's default beep: a short tone (150 ms at 880 Hz) through the
+// newest device that is open, restarted when it still sounds; nothing while
+// no device is open. Any thread.
+void PlaySystemBeep();
+inline constexpr uint32_t kBeepFrames = kSoundOutputRate * 3 / 20;
+inline constexpr uint32_t kBeepFrequency = 880;
 
 // A system for tests: no output thread; Advance mixes exactly the frames of
 // the time given into the capture and moves the fake clock given to SetClock.

@@ -282,6 +282,11 @@ public:
     // SDL runs on its x11 driver, a saver that is never active elsewhere,
     // the scripted one in the test backend. Main thread.
     virtual ScreenSaver& GetScreenSaver() = 0;
+
+    // The system's default beep (MessageBeep; the type is not told apart):
+    // a short tone through the open sound device. The test backend counts
+    // it instead. Main thread.
+    virtual void MessageBeep(uint32_t type);
 };
 
 // The scripted test backend. Nothing reaches a window until PumpMessages:
@@ -330,6 +335,13 @@ public:
 
     // The scripted screen saver (never active until a test says otherwise).
     TestScreenSaver& GetScreenSaver() override = 0;
+
+    // Beeps are counted, never heard.
+    void MessageBeep(uint32_t) override { ++m_beeps; }
+    int BeepCount() const { return m_beeps; }
+
+private:
+    int m_beeps = 0;
 };
 
 } // namespace Platform

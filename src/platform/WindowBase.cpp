@@ -1,6 +1,7 @@
 #include "platform/WindowLocal.h"
 
 #include "platform/Clock.h"
+#include "platform/DirectSound.h"
 #include "platform/KeyState.h"
 
 #include <algorithm>
@@ -712,6 +713,11 @@ uint32_t ScanCodeOfVirtualKey(int virtualKey, bool& extended)
         }
     }
     return 0;
+}
+
+void WindowSystem::MessageBeep(uint32_t)
+{
+    PlaySystemBeep();
 }
 
 } // namespace Platform

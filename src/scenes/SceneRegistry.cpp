@@ -30,6 +30,8 @@
 #include "scenes/Screen_14.h"
 #include "scenes/Screen_15.h"
 #include "scenes/Screen_15P1.h"
+#include "scenes/Screen_16P1.h"
+#include "scenes/Screen_16P2.h"
 #include "scenes/Screen_17.h"
 #include "scenes/Screen_18.h"
 #include "scenes/Screen_19.h"
@@ -82,6 +84,8 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {31, &Make<TScreen_14>},
         {32, &Make<TScreen_15>},
         {33, &Make<TScreen_15P1>},
+        {36, &Make<TScreen_16P1>},
+        {37, &Make<TScreen_16P2>},
         {38, &Make<TScreen_17>},
         {39, &Make<TScreen_18>},
         {40, &Make<TScreen_19>},

@@ -331,6 +331,44 @@ TEST_F(DirectSoundTest, PrimaryBufferFormatNeedsPriority)
     EXPECT_EQ(primary->Play(0, 0, 0), DSERR_INVALIDPARAM) << "the primary buffer only loops";
 }
 
+TEST_F(DirectSoundTest, TheSystemBeepIsAShortToneOfTheNewestOpenDevice)
+{
+    // Frames of the capture whose left sample is not silent.
+    const auto loud = [this](size_t fromFrame) {
+        size_t count = 0;
+        const std::vector<int16_t>& capture = system->Capture();
+        for (size_t i = 2 * fromFrame; i < capture.size(); i += 2)
+            count += capture[i] != 0 ? 1 : 0;
+        return count;
+    };
+    system->Advance(0.1);
+    EXPECT_EQ(loud(0), 0u) << "silent until it beeps";
+    PlaySystemBeep();
+    system->Advance(0.5);
+    const size_t heard = loud(4410);
+    EXPECT_GT(heard, kBeepFrames * 9 / 10);
+    EXPECT_LE(heard, size_t { kBeepFrames });
+    // A tone of its pitch: one zero crossing upward per period.
+    size_t rises = 0;
+    const std::vector<int16_t>& capture = system->Capture();
+    for (size_t i = 2 * 4411; i < capture.size(); i += 2)
+        rises += capture[i - 2] < 0 && capture[i] >= 0 ? 1 : 0;
+    EXPECT_NEAR(double(rises), kBeepFrequency * 0.15, 3.0);
+
+    // A beep during a beep starts it again; none after the device went.
+    system->ClearCapture();
+    PlaySystemBeep();
+    system->Advance(0.05);
+    PlaySystemBeep();
+    system->Advance(0.5);
+    EXPECT_GT(loud(0), size_t { kBeepFrames } + kBeepFrames / 4);
+    device.reset();
+    system->ClearCapture();
+    PlaySystemBeep();
+    system->Advance(0.3);
+    EXPECT_EQ(loud(0), 0u);
+}
+
 TEST(DirectSoundSdlTest, DummyDriverOpensAndThePlayCursorMoves)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -2,6 +2,7 @@
 // pushed into its queue come out as Win32 messages, and frames reach the
 // window through the streaming texture.
 
+#include "platform/DirectSound.h"
 #include "platform/Display.h"
 #include "platform/Sdl.h"
 #include "platform/Window.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -280,6 +282,27 @@ TEST_F(SdlBackendTest, TheScreenSaverIsAllowedAndInactiveWithoutX11)
     EXPECT_FALSE(saver.GetSettings().active);
     EXPECT_FALSE(saver.IsRunning());
     EXPECT_FALSE(saver.GetLastInputTick());
+}
+
+TEST_F(SdlBackendTest, TheBeepSoundsThroughTheOpenSoundDeviceAndTheTestBackendCountsIt)
+{
+    ScopedTestSoundSystem sound;
+    ASSERT_EQ(CoInitialize(), S_OK);
+    std::unique_ptr<DirectSound> device;
+    ASSERT_EQ(CreateDirectSoundInstance(CLSID_DirectSound8, &device), S_OK);
+    ASSERT_EQ(device->Initialize(nullptr), DS_OK);
+    system->MessageBeep(0);
+    sound->Advance(0.2);
+    const std::vector<int16_t>& capture = sound->Capture();
+    EXPECT_GT(std::count_if(capture.begin(), capture.end(), [](int16_t s) { return s != 0; }), 1000);
+    device.reset();
+    CoUninitialize();
+
+    const std::unique_ptr<TestWindowSystem> test = TestWindowSystem::Create();
+    EXPECT_EQ(test->BeepCount(), 0);
+    test->MessageBeep(0);
+    test->MessageBeep(0);
+    EXPECT_EQ(test->BeepCount(), 2);
 }
 
 TEST(ScreenSaverTest, WithoutAnXDisplayThereIsNoX11ScreenSaver)
