@@ -1,5 +1,6 @@
 #include "scenes/Screen_14.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "gameplay/ZoomScreenFrame.h"
+#include "platform/GameClock.h"
+#include "platform/Random.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {
@@ -46,6 +49,26 @@ constexpr std::array<const char*, 3> kBolts{{
 constexpr std::array<const char*, 2> kZoneLoops{{kFrozen, kFrozen2}};
 
 constexpr const char* kTimeDistortion = "I feel time distortion here...";
+
+// --- The field game's widgets ---------------------------------------------------------
+
+constexpr const char* kCellPrefix = "z1_Target_X";
+// By widget number n (1..9), down the columns.
+constexpr std::array<const char*, 9> kCellTargets{{
+    "z1_Target_X1", "z1_Target_X2", "z1_Target_X3", "z1_Target_X4", "z1_Target_X5",
+    "z1_Target_X6", "z1_Target_X7", "z1_Target_X8", "z1_Target_X9",
+}};
+constexpr std::array<const char*, 9> kTokens{{
+    "z1_X1", "z1_X2", "z1_X3", "z1_X4", "z1_X5", "z1_X6", "z1_X7", "z1_X8", "z1_X9",
+}};
+// The player's five ladybirds in stock.
+constexpr std::array<const char*, 5> kStock{{"z1_p1", "z1_p2", "z1_p3", "z1_p4", "z1_p5"}};
+constexpr const char* kShown = "0xFFffFFff";
+constexpr const char* kHidden = "0";
+// A lost or drawn match stays on show this long (game clock).
+constexpr float kShowSeconds = 1.0f;
+// The share of the gnome's moves that take the first gap whatever stands.
+constexpr float kCarelessShare = 0.85f;
 
 // --- What the scene loads and lists on entry ---------------------------------
 
@@ -100,7 +123,7 @@ constexpr std::array<TTrailerRow, 2> kTrailers{{
 
 // The exits and the close-up entries are the frame's; a held item no row
 // names does nothing.
-constexpr std::array<TClickRow<T>, 20> kClicks{{
+constexpr std::array<TClickRow<T>, 21> kClicks{{
     {"z2_Target_click", kAny, &T::OnStairs},
     {"z2_Target_1", kNothing, &T::OnBoltBare},
     {"z2_Target_1", kWrench, &T::OnBoltWrench},
@@ -114,6 +137,7 @@ constexpr std::array<TClickRow<T>, 20> kClicks{{
     {"z1_Target_puzzles", kAny, &T::OnLadybirds},
     {"z1_Target_use_gnome", kNothing, &T::OnGnomePlaceBare},
     {"z1_Target_use_gnome", kGnome, &T::OnGnomePlace},
+    {"z1_Target_X*", kAny, &T::OnFieldCell},
     {"z4_Target_use_knocker", kNothing, &T::OnDoorBare},
     {"z4_Target_use_knocker", kKnocker, &T::OnFitKnocker},
     {"Target_SA", kNothing, &T::OnFrozenZone},
@@ -140,16 +164,17 @@ constexpr std::array<M, 27> kMembers{{
     M::Bool("m_bGnomeUsed", &T::m_bGnomeUsed),
     M::Bool("m_bKnockerTaken", &T::m_bKnockerTaken),
     M::Int("m_iCurStep", &T::m_iCurStep, 0, 5),
-    // A cell holds 0 (empty), 1 (a ladybird) or 8 (the gnome's mark).
-    M::Int("m_iField00", &T::m_iField00, 0, 8),
-    M::Int("m_iField01", &T::m_iField01, 0, 8),
-    M::Int("m_iField02", &T::m_iField02, 0, 8),
-    M::Int("m_iField10", &T::m_iField10, 0, 8),
-    M::Int("m_iField11", &T::m_iField11, 0, 8),
-    M::Int("m_iField12", &T::m_iField12, 0, 8),
-    M::Int("m_iField20", &T::m_iField20, 0, 8),
-    M::Int("m_iField21", &T::m_iField21, 0, 8),
-    M::Int("m_iField22", &T::m_iField22, 0, 8),
+    // A cell holds 0 (empty), 1 (a ladybird) or 8 (the gnome's mark); a
+    // read that is none of them is empty (KeepMarksOnly), not clamped.
+    M::Int("m_iField00", &T::m_iField00),
+    M::Int("m_iField01", &T::m_iField01),
+    M::Int("m_iField02", &T::m_iField02),
+    M::Int("m_iField10", &T::m_iField10),
+    M::Int("m_iField11", &T::m_iField11),
+    M::Int("m_iField12", &T::m_iField12),
+    M::Int("m_iField20", &T::m_iField20),
+    M::Int("m_iField21", &T::m_iField21),
+    M::Int("m_iField22", &T::m_iField22),
     M::Bool("m_bKnockerUsed", &T::m_bKnockerUsed),
     M::Bool("m_bKnockKnockClicked", &T::m_bKnockKnockClicked),
     M::Bool("m_bOnceLost", &T::m_bOnceLost),
@@ -182,11 +207,28 @@ constexpr std::array<std::array<int T::*, 3>, 3> kField{{
     {{&T::m_iField20, &T::m_iField21, &T::m_iField22}},
 }};
 
-// The field's eight lines as cells (row, column).
-constexpr int kLines[8][3][2] = {
-    {{0, 0}, {1, 1}, {2, 2}}, {{0, 2}, {1, 1}, {2, 0}}, {{0, 0}, {0, 1}, {0, 2}}, {{1, 0}, {1, 1}, {1, 2}},
-    {{2, 0}, {2, 1}, {2, 2}}, {{0, 0}, {1, 0}, {2, 0}}, {{0, 1}, {1, 1}, {2, 1}}, {{0, 2}, {1, 2}, {2, 2}},
-};
+using Cell = TScreen_14::TCell;
+
+// The field's eight lines in the order every line test walks them: the
+// diagonals, the rows, the columns.
+constexpr std::array<std::array<Cell, 3>, 8> kLines{{
+    {{{0, 0}, {1, 1}, {2, 2}}},
+    {{{0, 2}, {1, 1}, {2, 0}}},
+    {{{0, 0}, {0, 1}, {0, 2}}},
+    {{{1, 0}, {1, 1}, {1, 2}}},
+    {{{2, 0}, {2, 1}, {2, 2}}},
+    {{{0, 0}, {1, 0}, {2, 0}}},
+    {{{0, 1}, {1, 1}, {2, 1}}},
+    {{{0, 2}, {1, 2}, {2, 2}}},
+}};
+constexpr std::array<Cell, 9> kReadingOrder{{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}};
+constexpr std::array<Cell, 4> kCorners{{{0, 0}, {0, 2}, {2, 0}, {2, 2}}};
+constexpr Cell kCentre{1, 1};
+
+constexpr int kTwoLadybirds = 2;
+constexpr int kPlayerRow = 3;
+constexpr int kTwoMarks = 16;
+constexpr int kGnomeRow = 24;
 
 } // namespace
 
@@ -217,16 +259,9 @@ int& TScreen_14::Field(int r, int c)
     return this->*kField[static_cast<size_t>(r)][static_cast<size_t>(c)];
 }
 
-bool TScreen_14::HasPlayerWon()
+int TScreen_14::Field(int r, int c) const
 {
-    for (const auto& line : kLines) {
-        int sum = 0;
-        for (const auto& cell : line)
-            sum += Field(cell[0], cell[1]);
-        if (sum == 3)
-            return true;
-    }
-    return false;
+    return this->*kField[static_cast<size_t>(r)][static_cast<size_t>(c)];
 }
 
 std::optional<std::string> TScreen_14::EchoWidget(int n)
@@ -467,13 +502,189 @@ void TScreen_14::OnGnomePlace(hxWidget*)
 
 void TScreen_14::OpenFieldGame(hxWidgetEvent*)
 {
-    if (!m_bLeavesClicked || !m_bGnomeUsed)
-        return;
-    for (int n = 1; n <= 9; ++n) {
-        const std::string cell = "z1_Target_X" + std::to_string(n);
-        if (!IsTarget(cell))
-            AddTargetObject(cell, kCursorArrow);
+    if (m_bLeavesClicked && m_bGnomeUsed)
+        AddCellTargets();
+}
+
+// --- Close-up 1: the field game against the gnome -------------------------------------------
+
+namespace {
+
+int LineSum(const TScreen_14& scene, const std::array<Cell, 3>& line)
+{
+    int sum = 0;
+    for (const Cell& cell : line)
+        sum += scene.Field(cell.row, cell.column);
+    return sum;
+}
+
+bool AnyLineSums(const TScreen_14& scene, int sum)
+{
+    for (const auto& line : kLines)
+        if (LineSum(scene, line) == sum)
+            return true;
+    return false;
+}
+
+// The gap of the first line, in line order, that sums to `sum`.
+std::optional<Cell> GapOfFirstLine(const TScreen_14& scene, int sum)
+{
+    for (const auto& line : kLines) {
+        if (LineSum(scene, line) != sum)
+            continue;
+        for (const Cell& cell : line)
+            if (scene.Field(cell.row, cell.column) == TScreen_14::kEmpty)
+                return cell;
     }
+    return std::nullopt;
+}
+
+template <size_t N>
+std::optional<Cell> FirstEmpty(const TScreen_14& scene, const std::array<Cell, N>& cells)
+{
+    for (const Cell& cell : cells)
+        if (scene.Field(cell.row, cell.column) == TScreen_14::kEmpty)
+            return cell;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TScreen_14::HasPlayerWon() const
+{
+    return AnyLineSums(*this, kPlayerRow);
+}
+
+bool TScreen_14::HasGnomeWon() const
+{
+    return AnyLineSums(*this, kGnomeRow);
+}
+
+std::optional<TScreen_14::TCell> TScreen_14::FindGnomeWin() const
+{
+    return GapOfFirstLine(*this, kTwoMarks);
+}
+
+std::optional<TScreen_14::TCell> TScreen_14::FindPlayerThreat() const
+{
+    return GapOfFirstLine(*this, kTwoLadybirds);
+}
+
+void TScreen_14::AddCellTargets()
+{
+    // The base lists a target once, whatever asks again.
+    for (const char* target : kCellTargets)
+        AddTargetObject(target, kCursorArrow);
+}
+
+void TScreen_14::MakeGnomeMove()
+{
+    MakeGnomeMove(Platform::NextRandom());
+}
+
+void TScreen_14::MakeGnomeMove(int draw)
+{
+    std::optional<Cell> cell;
+    if (static_cast<float>(draw) * (1.0f / 32767.0f) > kCarelessShare)
+        cell = FirstEmpty(*this, kReadingOrder);
+    if (!cell)
+        cell = FindGnomeWin();
+    if (!cell)
+        cell = FindPlayerThreat();
+    if (!cell && Field(kCentre) == kEmpty)
+        cell = kCentre;
+    if (!cell)
+        cell = FirstEmpty(*this, kCorners);
+    if (!cell)
+        cell = FirstEmpty(*this, kReadingOrder);
+    if (!cell)
+        return;
+    Field(*cell) = kGnomeMark;
+    // A mark stays: its cell takes no ladybird over it.
+    RemoveTargetObject(kCellTargets[static_cast<size_t>(WidgetOfCell(*cell) - 1)]);
+}
+
+void TScreen_14::OnFieldCell(hxWidget* clicked)
+{
+    const std::string name = clicked->GetName();
+    const std::optional<int> n = NumberAfter(name, kCellPrefix, 1, 9);
+    // A finished match on show, a won game (kept for good) and a taken
+    // cell take no ladybird.
+    if (!n || m_fFieldRestartTime != 0.0f || HasPlayerWon())
+        return;
+    int& cell = Field(CellOfWidget(*n));
+    if (cell != kEmpty)
+        return;
+    cell = kLadybird;
+    RemoveTargetObject(name);
+    ++m_iCurStep;
+    if (HasPlayerWon()) {
+        WinFieldGame();
+        return;
+    }
+    MakeGnomeMove();
+    if (HasGnomeWon() || !FirstEmpty(*this, kReadingOrder))
+        m_fFieldRestartTime = static_cast<float>(hxGameTime()) + kShowSeconds;
+    // The finished match stays in view until the show ends.
+    RefreshSceneWidgets();
+    if (m_fFieldRestartTime == 0.0f)
+        return;
+    m_iCurStep = 0;
+    for (const Cell& each : kReadingOrder)
+        Field(each) = kEmpty;
+    AddCellTargets();
+}
+
+void TScreen_14::UpdateScene()
+{
+    if (m_fFieldRestartTime == 0.0f || hxGameTime() <= m_fFieldRestartTime)
+        return;
+    m_bOnceLost = true;
+    m_fFieldRestartTime = 0.0f;
+    RefreshSceneWidgets();
+}
+
+void TScreen_14::WinFieldGame()
+{
+    (void)Play(kWin);
+    for (const char* target : kCellTargets)
+        RemoveTargetObject(target);
+    AddPickableObject(kKnocker, hxGetItemName("Knocker"), "z1_knocker", "z1_Particle_knocker", true, false);
+    RefreshSceneWidgets();
+}
+
+bool TScreen_14::HintField()
+{
+    if (!m_bOnceLost) {
+        PointHintAt("z1_Target_X5");
+        return true;
+    }
+    // Whatever stood on the main diagonal; the match's count and show stay.
+    Field(0, 0) = Field(1, 1) = Field(2, 2) = kLadybird;
+    RefreshSceneWidgets();
+    WinFieldGame();
+    return true;
+}
+
+void TScreen_14::ShowField()
+{
+    if (HasPlayerWon()) {
+        // The win shows the knocker; the tokens stay hidden for good.
+        for (const char* token : kTokens)
+            SetWidget(token, "Color", kHidden);
+        return;
+    }
+    for (int n = 1; n <= 9; ++n) {
+        const int value = Field(CellOfWidget(n));
+        const char* token = kTokens[static_cast<size_t>(n - 1)];
+        SetWidget(token, "Color", value > kEmpty ? kShown : kHidden);
+        // Frame 1 the ladybird, 2 the gnome's mark (an empty cell is unseen).
+        if (hxWidget* widget = SceneWidget(token))
+            widget->SetInt("TileAnimFrameIndex", value == kLadybird ? 1 : 2, 0);
+    }
+    const int placed = std::clamp(m_iCurStep, 0, static_cast<int>(kStock.size()));
+    for (int k = 0; k < static_cast<int>(kStock.size()); ++k)
+        SetWidget(kStock[static_cast<size_t>(k)], "Color", k < placed ? kHidden : kShown);
 }
 
 // --- Close-up 4: the door ---------------------------------------------------------------------
@@ -529,6 +740,7 @@ void TScreen_14::RefreshScene()
     ShowWidget("Particle_zoom_2", !AllBoltsOut());
     ShowWidget("Particle_zoom_3", !m_bGnomeTaken);
     ShowWidget("Particle_zoom_4", !m_bKnockKnockClicked);
+    ShowField();
     ShowWidget("Target_zoom_1", !m_bKnockerTaken);
     ShowWidget("Target_zoom_4", !m_bKnockKnockClicked);
     SetWidget("Target_screen_15", "IgnoreMouseClicks", m_bKnockKnockClicked ? "0" : "1");
@@ -572,11 +784,8 @@ std::optional<bool> TScreen_14::HintInZoom(int k)
             PointHintAt("z1_click_leaves");
             return true;
         }
-        if (m_bGnomeUsed && !HasPlayerWon()) {
-            // The field's first hint: the centre.
-            PointHintAt("z1_Target_X5");
-            return true;
-        }
+        if (m_bGnomeUsed && !HasPlayerWon())
+            return HintField();
         if (HasPlayerWon() && !m_bKnockerTaken)
             return true;
         return std::nullopt;
@@ -683,9 +892,26 @@ void TScreen_14::CollectReachableScenes(std::vector<int>& sceneIds)
 
 // --- Save and load ----------------------------------------------------------------------------
 
+void TScreen_14::KeepMarksOnly()
+{
+    for (const Cell& cell : kReadingOrder) {
+        int& value = Field(cell);
+        if (value != kEmpty && value != kLadybird && value != kGnomeMark)
+            value = kEmpty;
+    }
+}
+
+void TScreen_14::AfterLoad()
+{
+    // Before the load's refresh shows the field.
+    KeepMarksOnly();
+}
+
 void TScreen_14::ReadState(TiXmlElement* outer, bool flagsOnly)
 {
     TScene::ReadState(outer, flagsOnly);
+    // A flags-only read has no AfterLoad; the work query reads the cells.
+    KeepMarksOnly();
     if (m_iCurState < 0 || m_iCurState > 3)
         m_iCurState = 0;
 }

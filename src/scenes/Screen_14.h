@@ -54,6 +54,9 @@ public:
     // The end of the leaves' and of the gnome's animation: the field's cell
     // targets once both are done.
     void OpenFieldGame(hxWidgetEvent* event);
+    // After a lost or drawn match: once the game clock has passed the
+    // show's end, the cleared field is shown and the loss counts.
+    void UpdateScene() override;
 
     // --- The click table's handlers. ---
     void OnFrozenZone(hxWidget* clicked);
@@ -71,6 +74,9 @@ public:
     void OnGnomePlace(hxWidget* clicked);
     void OnDoorBare(hxWidget* clicked);
     void OnFitKnocker(hxWidget* clicked);
+    // A field cell "z1_Target_X<n>": the player's ladybird, then the
+    // gnome's answer.
+    void OnFieldCell(hxWidget* clicked);
 
     // The echo widget "C_Target_item_<n>" for n in 1..kEchoes; none else.
     static std::optional<std::string> EchoWidget(int n);
@@ -78,10 +84,40 @@ public:
     // when all four are set.
     static std::optional<int> FirstMissingEcho(int foundFlags);
 
-    // A line of the field holds three ladybirds.
-    bool HasPlayerWon();
+    // --- The field game of close-up 1: three in a row against the gnome,
+    // the player's ladybirds (1) against its marks (8), the player first in
+    // every match. A line's sum tells its content: 2 two ladybirds and a
+    // gap, 3 the player's row, 16 two marks and a gap, 24 the gnome's row.
+    struct TCell {
+        int row;
+        int column;
+        bool operator==(const TCell&) const = default;
+    };
+    static constexpr int kEmpty = 0;
+    static constexpr int kLadybird = 1;
+    static constexpr int kGnomeMark = 8;
+    // The cell targets and token widgets are numbered down the columns
+    // (widget 2 is cell (1, 0)); the save attributes run along the rows.
+    static constexpr int WidgetOfCell(TCell cell) { return 3 * cell.column + cell.row + 1; }
+    static constexpr TCell CellOfWidget(int n) { return {(n - 1) % 3, (n - 1) / 3}; }
+
+    // A line of the field holds three ladybirds: the game is won for good.
+    bool HasPlayerWon() const;
+    bool HasGnomeWon() const;
+    // The gap of the first line, in line order, with two gnome marks; with
+    // two ladybirds.
+    std::optional<TCell> FindGnomeWin() const;
+    std::optional<TCell> FindPlayerThreat() const;
+    // The gnome's answer with a draw of the process generator; with a given
+    // draw of 0..32767: above 85 % of the range it takes the first gap in
+    // reading order, else it wins, blocks, takes the centre, a corner, the
+    // first gap. Its cell is no target any more.
+    void MakeGnomeMove();
+    void MakeGnomeMove(int draw);
     // Cell (r, c) of the field, r and c in 0..2.
     int& Field(int r, int c);
+    int Field(int r, int c) const;
+    int& Field(TCell cell) { return Field(cell.row, cell.column); }
 
     // Members, each its save attribute.
     bool m_bWrenchUsed0 = false, m_bWrenchUsed1 = false, m_bWrenchUsed2 = false;
@@ -94,7 +130,9 @@ public:
     int m_iField20 = 0, m_iField21 = 0, m_iField22 = 0;
     bool m_bKnockerTaken = false;
     int m_iCurStep = 0;
-    float m_fFieldRestartTime = 0.0f;  // not saved
+    // While not 0, a lost or drawn match is on show until the game clock
+    // passes this time; not saved.
+    float m_fFieldRestartTime = 0.0f;
     bool m_bKnockerUsed = false;
     bool m_bKnockKnockClicked = false;
     bool m_bOnceLost = false;
@@ -108,6 +146,7 @@ protected:
     std::optional<bool> HintInZoom(int k) override;
     bool HasOwnWork() override;
     void OpenNeighbours(std::vector<TGameState>& states) override;
+    void AfterLoad() override;
 
 private:
     bool AllBoltsOut() const { return m_bWrenchUsed0 && m_bWrenchUsed1 && m_bWrenchUsed2; }
@@ -119,4 +158,14 @@ private:
     // Steps 7 to 9 of the hint: the echo, the time zones, the entries.
     std::optional<bool> HintTime();
     std::optional<bool> HintEntries();
+    // The field's hint: the centre before any lost match, after one the win.
+    bool HintField();
+    // The win: the knocker shows and is offered, the cells are no targets.
+    void WinFieldGame();
+    // Every cell target registered again (none twice).
+    void AddCellTargets();
+    // The field's tokens and the ladybirds in stock.
+    void ShowField();
+    // A saved cell that is no mark reads empty.
+    void KeepMarksOnly();
 };

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RecordingPlayers.h"
@@ -24,6 +25,7 @@
 #include "game/SceneFactory.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"
+#include "platform/Random.h"
 #include "scenes/Screen_14.h"
 
 namespace SceneTest {
@@ -110,6 +112,66 @@ public:
         m_app->ResetGame();
         ASSERT_TRUE(m_app->Load(path.c_str()));
         Step(50);
+    }
+
+    // --- The field game ---
+    // The game opened as a player opens it: the leaves swept, the gnome set.
+    void OpenField()
+    {
+        Enter(3);
+        Give("inventory_gnome");
+        Open(1);
+        Play("click z1_click_leaves\nuse inventory_gnome on z1_Target_use_gnome\n"
+             "wait anim screen\\screen_14\\zoom_1\\z1_click_leaves.xml\n"
+             "wait anim screen\\screen_14\\zoom_1\\z1_use_gnome.xml\n");
+    }
+    // The field in reading order ('.' empty, 'L' a ladybird, 'G' the
+    // gnome's mark) as a match leaves it: only its empty cells are
+    // targets, each ladybird is a step.
+    void SetField(std::string_view cells)
+    {
+        int steps = 0;
+        for (int i = 0; i < 9; ++i) {
+            const TScreen_14::TCell cell{i / 3, i % 3};
+            const int value = cells[static_cast<size_t>(i)] == 'L' ? 1 : cells[static_cast<size_t>(i)] == 'G' ? 8 : 0;
+            Scene().Field(cell) = value;
+            steps += value == 1 ? 1 : 0;
+            if (value == 0)
+                Scene().AddTargetObject(CellTarget(TScreen_14::WidgetOfCell(cell)), 1);
+            else
+                Scene().RemoveTargetObject(CellTarget(TScreen_14::WidgetOfCell(cell)));
+        }
+        Scene().m_iCurStep = steps;
+        Scene().RefreshSceneWidgets();
+    }
+    std::string FieldText()
+    {
+        std::string text;
+        for (int i = 0; i < 9; ++i) {
+            const int value = Scene().Field(i / 3, i % 3);
+            text += value == 1 ? 'L' : value == 8 ? 'G' : value == 0 ? '.' : '?';
+        }
+        return text;
+    }
+    static std::string CellTarget(int n) { return "z1_Target_X" + std::to_string(n); }
+    void ClickCell(int n) { Play("click " + CellTarget(n) + "\n"); }
+    bool Opaque(const std::string& widget) { return Property(widget, "Color") == "0xffffffff"; }
+    bool TokenShown(int n) { return Opaque("z1_X" + std::to_string(n)); }
+    int TokenFrame(int n) { return Find(("z1_X" + std::to_string(n)).c_str())->GetInt("TileAnimFrameIndex"); }
+    // The ladybirds still in stock.
+    int InStock()
+    {
+        int shown = 0;
+        for (int k = 1; k <= 5; ++k)
+            shown += Opaque("z1_p" + std::to_string(k)) ? 1 : 0;
+        return shown;
+    }
+    int CellTargets()
+    {
+        int count = 0;
+        for (int n = 1; n <= 9; ++n)
+            count += Scene().IsTarget(CellTarget(n)) ? 1 : 0;
+        return count;
     }
 };
 
@@ -451,6 +513,341 @@ TEST_F(Garden, TheLeavesAndTheGnomeInEitherOrderOpenTheFieldAfterTheLastEnd)
         Play("click z1_Target_puzzles\n");
         EXPECT_EQ(Message(),
                   "I'd better try to win in tic-tac-toe game with this gnome if I want to come into irishman house.");
+    }
+}
+
+// --- Close-up 1: the field game --------------------------------------------------------------
+
+constexpr int kCareful = 0;
+constexpr int kCareless = 27852;  // the lowest draw that takes the first gap
+
+// The gnome's rule on fields in reading order, with its draw.
+TEST_F(Garden, TheGnomeWinsElseBlocksTheFirstThreatElseTakesTheCentreACornerOrTheFirstGap)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        int draw;
+        const char* after;
+    } cases[] = {
+        {"a ladybird in a corner: the centre", "L........", kCareful, "L...G...."},
+        {"a ladybird in the centre: the first corner", "....L....", kCareful, "G...L...."},
+        {"a threat on row 0: blocked", "LL..G....", kCareful, "LLG.G...."},
+        {"its own line before the block", "LL.GG.L..", kCareful, "LL.GGGL.."},
+        {"two threats: the row before the column", "LL.LG...G", kCareful, "LLGLG...G"},
+        {"the centre taken: the next free corner", "G...L...L", kCareful, "G.G.L...L"},
+        {"centre and corners taken: the first gap", "LGL.L.GLG", kCareful, "LGLGL.GLG"},
+        {"the highest careful draw wins", "LL.GG.L..", kCareless - 1, "LL.GGGL.."},
+        {"the lowest careless draw takes the first gap", "LL.GG.L..", kCareless, "LLGGG.L.."},
+        {"the highest draw takes the first gap", "....L....", 32767, "G...L...."},
+        {"a full field: no move", "LGLLGGGLL", 32767, "LGLLGGGLL"},
+    };
+    OpenField();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetField(c.before);
+        Scene().MakeGnomeMove(c.draw);
+        EXPECT_EQ(FieldText(), c.after);
+        // The mark's cell is no target: no ladybird goes over it.
+        for (int n = 1; n <= 9; ++n) {
+            const TScreen_14::TCell cell = TScreen_14::CellOfWidget(n);
+            EXPECT_EQ(Scene().IsTarget(CellTarget(n)), Scene().Field(cell) == 0) << n;
+        }
+    }
+}
+
+// Widget numbers run down the columns, the save attributes along the rows.
+TEST_F(Garden, TheTokensShowTheirCellsDownTheColumnsAndTheStockWhatIsLeft)
+{
+    OpenField();
+    EXPECT_EQ(TScreen_14::CellOfWidget(2), (TScreen_14::TCell{1, 0}));
+    EXPECT_EQ(TScreen_14::CellOfWidget(4), (TScreen_14::TCell{0, 1}));
+    SetField(".G.L.....");
+    Scene().m_iCurStep = 2;
+    Scene().RefreshSceneWidgets();
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(TokenShown(n), n == 2 || n == 4);
+        EXPECT_EQ(TokenFrame(n), n == 2 ? 1 : 2);
+    }
+    EXPECT_EQ(InStock(), 3);
+    EXPECT_EQ(GetSceneMember<int>("Screen_14.m_iField10"), 1);
+    EXPECT_EQ(GetSceneMember<int>("Screen_14.m_iField01"), 8);
+    // More steps than ladybirds in stock show none left.
+    Scene().m_iCurStep = 7;
+    Scene().RefreshSceneWidgets();
+    EXPECT_EQ(InStock(), 0);
+}
+
+// A first ladybird, clicked through the window: the gnome answers at once.
+TEST_F(Garden, TheFieldOpensEmptyAndEachLadybirdIsAnsweredByTheGnome)
+{
+    OpenField();
+    EXPECT_EQ(FieldText(), ".........");
+    EXPECT_EQ(CellTargets(), 9);
+    EXPECT_EQ(InStock(), 5);
+    ExpectHint(true, "z1_Target_X5", nullptr);
+    ClickCell(5);
+    EXPECT_EQ(Scene().Field(1, 1), 1);
+    EXPECT_EQ(Scene().m_iCurStep, 1);
+    EXPECT_EQ(InStock(), 4);
+    EXPECT_FALSE(Scene().IsTarget("z1_Target_X5"));
+    // One mark, whichever the draw chose, shown as the gnome's.
+    int marks = 0;
+    for (int n = 1; n <= 9; ++n) {
+        if (Scene().Field(TScreen_14::CellOfWidget(n)) != 8)
+            continue;
+        ++marks;
+        EXPECT_TRUE(TokenShown(n));
+        EXPECT_EQ(TokenFrame(n), 2);
+        EXPECT_FALSE(Scene().IsTarget(CellTarget(n)));
+    }
+    EXPECT_EQ(marks, 1);
+    EXPECT_TRUE(TokenShown(5));
+    EXPECT_EQ(TokenFrame(5), 1);
+    EXPECT_EQ(CellTargets(), 7);
+}
+
+// Mend: a cell already marked takes no ladybird, even when a save lists
+// its target.
+TEST_F(Garden, ACellAlreadyMarkedTakesNoLadybird)
+{
+    OpenField();
+    SetField("L...G....");
+    Scene().AddTargetObject("z1_Target_X5", 1);
+    Scene().AddTargetObject("z1_Target_X1", 1);
+    ClickCell(5);
+    ClickCell(1);
+    EXPECT_EQ(FieldText(), "L...G....");
+    EXPECT_EQ(Scene().m_iCurStep, 1);
+    EXPECT_FALSE(Scene().HasPlayerWon());
+}
+
+// A lost and a drawn match both stay on show for a second of game time,
+// deaf to clicks, then the field is empty and the loss counts.
+TEST_F(Garden, ALostOrDrawnMatchShowsForOneSecondThenTheFieldIsEmptyAndTheLossCounts)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        int click;
+        const char* shown;  // the finished match the tokens keep
+    } cases[] = {
+        // Careful or careless, the gnome's row ends on the first gap.
+        {"lost", ".L.LG...G", 8, "GL.LGL..G"},
+        {"drawn: the fifth ladybird fills the field", "LGLLGGGL.", 9, "LGLLGGGLL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenField();
+        SetField(c.before);
+        ClickCell(c.click);
+        EXPECT_EQ(FieldText(), ".........");
+        EXPECT_EQ(Scene().m_iCurStep, 0);
+        EXPECT_EQ(CellTargets(), 9);
+        EXPECT_FALSE(Scene().m_bOnceLost);
+        EXPECT_FALSE(IsPickable("z1_knocker"));
+        for (int n = 1; n <= 9; ++n) {
+            const TScreen_14::TCell cell = TScreen_14::CellOfWidget(n);
+            const char shown = c.shown[static_cast<size_t>(cell.row * 3 + cell.column)];
+            EXPECT_EQ(TokenShown(n), shown != '.') << n;
+            if (shown != '.') {
+                EXPECT_EQ(TokenFrame(n), shown == 'L' ? 1 : 2) << n;
+            }
+        }
+        // Still on show: a click changes nothing, the hint shows the centre.
+        ClickCell(5);
+        EXPECT_EQ(FieldText(), ".........");
+        EXPECT_EQ(Scene().m_iCurStep, 0);
+        ExpectHint(true, "z1_Target_X5", nullptr);
+        // A pause holds the show; the game clock runs again after it.
+        Pause(true);
+        Step(300);
+        Pause(false);
+        EXPECT_FALSE(Scene().m_bOnceLost);
+        EXPECT_TRUE(TokenShown(1));
+        Step(100);
+        EXPECT_TRUE(Scene().m_bOnceLost);
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_FALSE(TokenShown(n)) << n;
+        EXPECT_EQ(InStock(), 5);
+        // A new match starts with the next click.
+        ClickCell(5);
+        EXPECT_EQ(Scene().Field(1, 1), 1);
+        EXPECT_EQ(Scene().m_iCurStep, 1);
+    }
+}
+
+TEST_F(Garden, ALineOfLadybirdsWinsForGoodAndOffersTheKnocker)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        int click;
+    } cases[] = {
+        // The gnome blocks row 0 whatever its draw; column 0 is still open.
+        {"the second of two threats", "LL..G...G", 2},
+        {"the fifth ladybird on the last cell", "LGLGLGGL.", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenField();
+        SetField(c.before);
+        if (c.click == 2) {
+            ClickCell(2);
+            EXPECT_EQ(FieldText(), "LLGLG...G");
+            ClickCell(3);
+        } else {
+            ClickCell(c.click);
+        }
+        EXPECT_TRUE(Scene().HasPlayerWon());
+        EXPECT_FALSE(Scene().HasGnomeWon());
+        EXPECT_EQ(Scene().m_fFieldRestartTime, 0.0f);
+        EXPECT_EQ(CellTargets(), 0);
+        EXPECT_TRUE(Playing("screen\\screen_14\\zoom_1\\z1_win.xml"));
+        ASSERT_TRUE(IsPickable("z1_knocker"));
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_FALSE(TokenShown(n)) << n;
+        const std::string won = FieldText();
+        Step(200);
+        EXPECT_EQ(FieldText(), won);
+        EXPECT_FALSE(Scene().m_bOnceLost);
+        // The prize: taken, the close-up ends.
+        ExpectHint(true, "z1_knocker", nullptr);
+        Play("click z1_knocker\nwait Screen_14.m_bZoom1 == 0\nwait 1 s\n");
+        EXPECT_TRUE(Has("inventory_knocker"));
+        EXPECT_TRUE(Scene().m_bKnockerTaken);
+    }
+}
+
+// Before any lost match the hint shows the centre; after one it wins the
+// game on the main diagonal, whatever stood there.
+TEST_F(Garden, AfterALostMatchTheHintWinsOnTheMainDiagonal)
+{
+    OpenField();
+    ExpectHint(true, "z1_Target_X5", nullptr);
+    EXPECT_TRUE(Scene().IsZoomOpen(1));
+    Scene().m_bOnceLost = true;
+    SetField("GL...L...");
+    Scene().m_iCurStep = 2;
+    ExpectHint(true, nullptr, nullptr);
+    EXPECT_EQ(FieldText(), "LL..LL..L");
+    EXPECT_EQ(Scene().m_iCurStep, 2);
+    EXPECT_TRUE(Scene().HasPlayerWon());
+    EXPECT_EQ(CellTargets(), 0);
+    EXPECT_TRUE(Playing("screen\\screen_14\\zoom_1\\z1_win.xml"));
+    EXPECT_TRUE(IsPickable("z1_knocker"));
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_FALSE(TokenShown(n)) << n;
+    Play("wait anim screen\\screen_14\\zoom_1\\z1_win.xml\n");
+    ExpectHint(true, "z1_knocker", nullptr);
+    // The next hint with the prize taken leaves the close-up.
+    Play("click z1_knocker\nwait Screen_14.m_bZoom1 == 0\n");
+    EXPECT_TRUE(Has("inventory_knocker"));
+}
+
+// A match saved half way resumes; a won game loads won.
+TEST_F(Garden, ASavedMatchResumesAndAWonGameLoadsWithItsTokensHidden)
+{
+    OpenField();
+    SetField("L...G....");
+    LoadEdited("version=", "version=");
+    EXPECT_EQ(FieldText(), "L...G....");
+    EXPECT_EQ(Scene().m_iCurStep, 1);
+    EXPECT_EQ(CellTargets(), 7);
+    EXPECT_TRUE(Scene().m_bZoom1);
+    EXPECT_TRUE(TokenShown(1));
+    EXPECT_TRUE(TokenShown(5));
+    EXPECT_EQ(InStock(), 4);
+    ClickCell(9);
+    EXPECT_EQ(Scene().Field(2, 2), 1);
+    EXPECT_EQ(Scene().m_iCurStep, 2);
+    // Won: the knocker after the load, the tokens hidden, no cell to click.
+    SetField("LGLGLGGL.");
+    ClickCell(9);
+    ASSERT_TRUE(Scene().HasPlayerWon());
+    Play("wait anim screen\\screen_14\\zoom_1\\z1_win.xml\n");
+    LoadEdited("version=", "version=");
+    EXPECT_TRUE(Scene().HasPlayerWon());
+    EXPECT_EQ(CellTargets(), 0);
+    EXPECT_TRUE(IsPickable("z1_knocker"));
+    EXPECT_TRUE(Scene().m_bZoom1);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_FALSE(TokenShown(n)) << n;
+    Play("click z1_knocker\nwait 2 s\n");
+    EXPECT_TRUE(Has("inventory_knocker"));
+}
+
+// Mend: a save's cell that is no mark reads empty; a step count beyond the
+// stock reads within it; a won field listing a cell target takes no click.
+TEST_F(Garden, UntrustedCellsReadEmptyAndAWonFieldTakesNoMoreLadybirds)
+{
+    const struct {
+        const char* to;
+        const char* field;
+    } cases[] = {
+        {"m_iField00=\"5\"", "........."},
+        {"m_iField00=\"9\"", "........."},
+        {"m_iField00=\"-8\"", "........."},
+        {"m_iField00=\"2147483647\"", "........."},
+        {"m_iField00=\"8\"", "G........"},
+        {"m_iField00=\"1\"", "L........"},
+    };
+    OpenField();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        Scene().Field(0, 0) = 0;
+        LoadEdited("m_iField00=\"0\"", c.to);
+        EXPECT_EQ(FieldText(), c.field);
+        EXPECT_FALSE(Scene().HasPlayerWon());
+    }
+    // A won field whose save lists a gap again takes no ladybird there.
+    SetField("LL..G...G");
+    ClickCell(2);
+    ClickCell(3);
+    ASSERT_TRUE(Scene().HasPlayerWon());
+    Scene().AddTargetObject("z1_Target_X6", 1);
+    ClickCell(6);
+    EXPECT_EQ(Scene().Field(2, 1), 0);
+    EXPECT_EQ(Scene().m_iCurStep, 4);
+    // A flags-only read (every scene's, on a load) keeps to the marks too.
+    TiXmlElement outer("Screen_14State");
+    TiXmlElement inner("Screen_14State");
+    inner.SetAttribute("m_iField11", "3");
+    inner.SetAttribute("m_iField22", "1");
+    outer.InsertEndChild(inner);
+    Scene().ReadState(&outer, true);
+    EXPECT_EQ(FieldText(), "........L");
+}
+
+// A cell name whose number is no cell does nothing.
+TEST_F(Garden, ACellNameOutsideOneToNineIsIgnored)
+{
+    OpenField();
+    hxWidget* widget = Find("z1_Target_X9");
+    ASSERT_NE(widget, nullptr);
+    for (const char* name : {"z1_Target_X0", "z1_Target_X10", "z1_Target_X-1", "z1_Target_X5a"}) {
+        SCOPED_TRACE(name);
+        widget->SetName(name);
+        Scene().TargetClicked(widget);
+        EXPECT_EQ(FieldText(), ".........");
+        EXPECT_EQ(Scene().m_iCurStep, 0);
+    }
+    widget->SetName("z1_Target_X9");
+}
+
+// The segment ends its first match however the gnome's draws fall: seed 1
+// loses to careful moves, seed 2 wins after a careless one (the hint then
+// shows the knocker), seed 6 loses after a careless third move.
+TEST_F(Garden, TheFieldSegmentPlaysForAnyRunnerSeed)
+{
+    for (uint32_t seed : {1u, 2u, 6u}) {
+        SCOPED_TRACE(seed);
+        NewGame();
+        m_Played.clear();
+        Platform::SeedRandom(seed);
+        EXPECT_TRUE(PlayIsolated("garden-field"));
+        EXPECT_TRUE(Scene().m_bKnockKnockClicked);
     }
 }
 
