@@ -28,6 +28,8 @@
 #include "scenes/Screen_13.h"
 #include "scenes/Screen_130.h"
 #include "scenes/Screen_14.h"
+#include "scenes/Screen_16.h"
+#include "scenes/Screen_16H1.h"
 #include "scenes/Screen_17.h"
 #include "scenes/Screen_18.h"
 #include "scenes/Screen_19.h"
@@ -78,6 +80,8 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {29, &Make<TScreen_13>},
         {30, &Make<TScreen_130>},
         {31, &Make<TScreen_14>},
+        {34, &Make<TScreen_16>},
+        {35, &Make<TScreen_16H1>},
         {38, &Make<TScreen_17>},
         {39, &Make<TScreen_18>},
         {40, &Make<TScreen_19>},
