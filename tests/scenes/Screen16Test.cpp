@@ -434,17 +434,3 @@ TEST_F(SolarRoom, ASavedPlanetMaskIsMaskedAndTheCountRecomputed)
 
 } // namespace
 } // namespace SceneTest
-
-namespace SceneTest {
-namespace {
-class TmpChain : public WalkFixture {};
-TEST_F(TmpChain, GardenAfterPlanets)
-{
-    NewGame();
-    ASSERT_TRUE(PlayIsolated("solar-room-first"));
-    ASSERT_TRUE(PlayIsolated("toys-search"));
-    ASSERT_TRUE(PlayIsolated("solar-room-planets"));
-    ASSERT_TRUE(PlayIsolated("garden-unfreeze"));
-}
-} // namespace
-} // namespace SceneTest
