@@ -30,6 +30,8 @@
 #include "scenes/Screen_14.h"
 #include "scenes/Screen_15.h"
 #include "scenes/Screen_15P1.h"
+#include "scenes/Screen_16.h"
+#include "scenes/Screen_16H1.h"
 #include "scenes/Screen_16P1.h"
 #include "scenes/Screen_16P2.h"
 #include "scenes/Screen_17.h"
@@ -84,6 +86,8 @@ const std::vector<TSceneClassRow>& SceneClasses()
         {31, &Make<TScreen_14>},
         {32, &Make<TScreen_15>},
         {33, &Make<TScreen_15P1>},
+        {34, &Make<TScreen_16>},
+        {35, &Make<TScreen_16H1>},
         {36, &Make<TScreen_16P1>},
         {37, &Make<TScreen_16P2>},
         {38, &Make<TScreen_17>},
