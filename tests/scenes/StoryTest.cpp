@@ -5,7 +5,8 @@
 // a fresh profile started with "-screen <id>"; every run recorded. After
 // each segment: no miss, no error in the trace. At the end: every scene
 // state entered, every puzzle solved but the diorama, the player's files
-// written. A report gives each segment's game time, frames and wall time.
+// written; every run's recording read back. A report gives each segment's
+// game time, frames and wall time.
 // And the two ways the story must fail: a segment dropped, and a cart run
 // without its canine.
 
@@ -20,10 +21,13 @@
 #include <set>
 
 #include "WalkthroughHarness.h"
+#include "framework/DemoFile.h"
 #include "game/GameState.h"
 #include "game/SaveFolder.h"
 #include "scenes/Scene.h"
 #include "storage/IniStore.h"
+#include "support/DemoDataCache.h"
+#include "support/TempFolder.h"
 
 namespace SceneTest {
 namespace {
@@ -97,11 +101,31 @@ protected:
     }
 
     // A fresh profile started with `arguments`, recorded into `demo`.
+    // The run ended and its recording read back: the file the recorder
+    // writes at the end, holding the run's updates and its input.
+    void EndRun()
+    {
+        const std::string demo = m_Options.recordFile;
+        const int updates = m_app->m_iUpdateCount;
+        const std::string version = m_app->m_sProductVersion;
+        Restart();
+        if (demo.empty())
+            return;
+        std::ifstream in(demo, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string error;
+        const std::optional<Glim::DemoFile> file = Glim::ParseDemoFile(bytes, version, &error);
+        ASSERT_TRUE(file.has_value()) << demo << ": " << error;
+        // The recorder's end may run one more update than the run asked for.
+        EXPECT_GE(file->m_iTotalUpdates, updates) << demo;
+        EXPECT_GT(file->m_Events.size(), 8u) << demo;
+    }
+
     void Start(const std::vector<std::string>& arguments, const std::string& demo)
     {
         const double wall = Now();
         if (m_app != nullptr)
-            Restart();
+            EndRun();
         m_Options = {.recordFile = demo, .player = "", .arguments = arguments};
         StartWalk(m_Options);
         m_Report.push_back({"(start-up)", 0.0, 0, Now() - wall});
@@ -240,7 +264,7 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     EXPECT_EQ(late.size(), 7u);
     for (const std::string& name : late)
         ASSERT_TRUE(PlayLate(name, Demo(name))) << name;
-    Restart();
+    EndRun();
 
     const std::vector<int> missing = StatesMissing();
     std::printf("scene states never entered: %s\n", Joined(missing).c_str());
@@ -248,6 +272,15 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
         EXPECT_TRUE(missing.empty()) << Joined(missing);
     }
     PrintReport(Now() - start);
+}
+
+// The whole demo data this binary lays, made before the story test, which
+// should not pay for it within its time limit.
+TEST(DemoDataCache, TheWholeDataIsMadeBeforeTheStory)
+{
+    TestSupport::TempFolder folder;
+    ASSERT_TRUE(TestSupport::LayDemoData(folder.String()));
+    EXPECT_FALSE(std::filesystem::is_empty(folder.Path()));
 }
 
 // The segment before park-nails left out: the hand-off names the hammer it
