@@ -21,6 +21,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "platform/Clock.h"
+#include "platform/GameClock.h"
 #include "platform/Display.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -77,6 +78,8 @@ GlimAppBase::~GlimAppBase()
     // that ran Init; the threads must end before the members they read.
     m_bShutdown = true;
     JoinCursorThread();
+    if (m_bSteppedClock)
+        hxGameClock::SetStepped(false);
 
     // Objects still waiting for deletion go before the tree they came from.
     m_DeferredDeletes.clear();

@@ -568,6 +568,9 @@ public:
     int m_iDemoPlayNumber = 0;   // -playnum: 1 the newest
     bool m_bPlayingDemo = false;
     bool m_bRecordingDemo = false;
+    // This application switched the game clock to count updates (a
+    // recorded or replayed run).
+    bool m_bSteppedClock = false;
     bool m_bDemoPaused = false;
     bool m_bDemoClosed = false;
 

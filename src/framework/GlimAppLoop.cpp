@@ -16,6 +16,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
+#include "platform/GameClock.h"
 #include "platform/ScreenSaver.h"
 #include "platform/Window.h"
 
@@ -281,6 +282,8 @@ bool GlimAppBase::UpdateStep()
 void GlimAppBase::UpdateFrame()
 {
     ++m_iUpdateCount;
+    if (m_bSteppedClock)
+        hxGameClock::Step(m_iUpdatePeriod / 1000.0);
     if (!m_bMinimized && m_pWidgetManager->UpdateTick())
         ++m_iDirtyUpdateCount;
     m_pMusicPlayer->Update();

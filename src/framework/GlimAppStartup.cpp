@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/Folders.h"
+#include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
@@ -164,7 +165,13 @@ std::optional<int> GlimAppBase::Init()
         m_dDemoSavedMusicVolume = m_dMusicVolume;
         m_dDemoSavedSfxVolume = m_dSfxVolume;
     }
-    Platform::SeedRandom(TickCount());
+    // The game's own random numbers follow the seed a recording keeps too.
+    Platform::SeedRandom(m_iStartTick);
+    // A recorded or replayed run keeps its time in updates.
+    if (m_bRecordingDemo || m_bPlayingDemo) {
+        hxGameClock::SetStepped(true);
+        m_bSteppedClock = true;
+    }
 
     PrepareWindowIcon();
     InitBeforeWindow();

@@ -266,8 +266,16 @@ void TMenu::OnIntroDone(hxWidgetEvent*)
     m_Login.SetIntroPlayedOnce();
     m_Login.Show(TLogin::kModeWelcome);
     m_bBusy = false;
-    if (!m_bSoundTestDone && (Glim::SoundEngine::GetState() & Glim::SoundEngine::kStateDeviceOpen) == 0)
-        ShowOkBox(hxTranslate("No sound device has been detected. The game will continue without audio."), nullptr);
+    if (!m_bSoundTestDone) {
+        bool noDevice = (Glim::SoundEngine::GetState() & Glim::SoundEngine::kStateDeviceOpen) == 0;
+        // The machine's answer travels in a recording: a replay on another
+        // machine shows the box exactly when the recorded run did.
+        if (app != nullptr)
+            app->DemoSyncBool(noDevice);
+        if (noDevice)
+            ShowOkBox(hxTranslate("No sound device has been detected. The game will continue without audio."),
+                      nullptr);
+    }
     m_bSoundTestDone = true;
 }
 

@@ -88,6 +88,8 @@ public:
     void PreloadThread();
     // Sets the stop flag and joins the thread; nothing when none runs.
     void StopPreload();
+    // Joins the thread when it runs, letting it finish its folders.
+    void WaitForPreload();
     // The machine's memory in megabytes; tests replace it.
     int (*m_pfnPhysicalMemoryMB)() = nullptr;
 

@@ -77,6 +77,14 @@ void TMenu::StopPreload()
     hxSetStorePreloadRunning(false);
 }
 
+void TMenu::WaitForPreload()
+{
+    if (!m_PreloadThread.joinable())
+        return;
+    m_PreloadThread.join();
+    hxSetStorePreloadRunning(false);
+}
+
 void TMenu::PreloadThread()
 {
     const size_t count = m_PreloadFolders.size();
@@ -111,6 +119,10 @@ void TMenu::UpdatePreload()
 {
     if (!m_bPreloadPending || !m_bFadeInDone || m_PreloadFolders.empty())
         return;
+    // A recorded or replayed run must not depend on how far the thread got
+    // by this update: it waits for the thread's end.
+    if (GameApp* app = GameApp::Get(); app != nullptr && (app->m_bRecordingDemo || app->m_bPlayingDemo))
+        WaitForPreload();
     const unsigned index = m_uPreloadIndex.load();
     const size_t count = m_PreloadFolders.size();
     const bool waits = m_bPreloadWaitsForPress.load();

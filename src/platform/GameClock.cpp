@@ -28,6 +28,11 @@ std::atomic<double> g_pauseOffset { 0.0 };
 std::atomic<float> g_frozenTime { 0.0f };
 float g_freezeClock = 0.0f;   // main thread only
 
+// The stepped clock: its switch and its time in seconds.
+std::atomic<bool> g_stepped { false };
+std::atomic<double> g_steppedTime { 0.0 };
+constexpr double kSteppedStart = 1.0;
+
 // Every store inside a section is a release and every load of a reader an
 // acquire, so a reader that sees any store of a section also sees its odd
 // mark when it checks the sequence again. Plain moves on x86.
@@ -50,6 +55,7 @@ void hxGameClock::Start()
 {
     WriteSection section;
     g_counterBase = static_cast<int64_t>(Platform::PerformanceCounter());
+    g_stepped.store(false, std::memory_order_release);
     g_clockOffset = 0.0;
     g_speedFactor = 1.0f;
     g_clockBias = 0.0;
@@ -58,8 +64,33 @@ void hxGameClock::Start()
     g_freezeClock = 0.0f;
 }
 
+void hxGameClock::SetStepped(bool stepped)
+{
+    WriteSection section;
+    g_steppedTime.store(kSteppedStart, std::memory_order_release);
+    g_stepped.store(stepped, std::memory_order_release);
+    g_pauseOffset.store(0.0, std::memory_order_release);
+    g_frozenTime.store(0.0f, std::memory_order_release);
+    g_freezeClock = 0.0f;
+}
+
+bool hxGameClock::IsStepped()
+{
+    return g_stepped.load(std::memory_order_acquire);
+}
+
+void hxGameClock::Step(double seconds)
+{
+    if (!g_stepped.load(std::memory_order_acquire))
+        return;
+    WriteSection section;
+    g_steppedTime.store(g_steppedTime.load(std::memory_order_relaxed) + seconds, std::memory_order_release);
+}
+
 double hxClockTime()
 {
+    if (g_stepped.load(std::memory_order_acquire))
+        return g_steppedTime.load(std::memory_order_acquire);
     const int64_t counter = static_cast<int64_t>(Platform::PerformanceCounter());
     const double frequency = static_cast<double>(Platform::PerformanceFrequency());
     return (static_cast<double>(counter - g_counterBase) / frequency - g_clockOffset) * g_speedFactor + g_clockBias;

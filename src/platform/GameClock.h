@@ -28,6 +28,16 @@ public:
     // The entry point calls it before any other thread starts; tests call
     // it after installing their fake clock.
     static void Start();
+
+    // A recorded or replayed run must see at each update the times the
+    // recording saw, whatever the machine's speed: while stepped, clock
+    // time is one second plus the update periods stepped, and the counter
+    // is not read. Switching clears every pause. Main thread, while no
+    // other thread reads the clock for the game's logic.
+    static void SetStepped(bool stepped);
+    static bool IsStepped();
+    // One update's period on a stepped clock; nothing otherwise.
+    static void Step(double seconds);
 };
 
 // ((counter - base) / frequency - offset) * speed + bias, in seconds.

@@ -257,6 +257,8 @@ public:
     TScene& operator=(const TScene&) = delete;
 
     const TSceneInfo& Info() const { return m_Info; }
+    // The puzzle frame's settings; null for a scene that is no puzzle.
+    const TPuzzleInfo* PuzzleInfo() const { return m_Tables.puzzle; }
     // "Screen_09" for "Screen_09.cpp".
     std::string SceneName() const;
     int SceneId() const { return GetSceneIdOfState(m_Info.state); }

@@ -17,6 +17,8 @@
 #include "framework/widgets/Widget.h"
 #include "graphics/DDInterface3D.h"
 #include "platform/FileSystem.h"
+#include "platform/GameClock.h"
+#include "platform/Random.h"
 #include "platform/Registry.h"
 #include "storage/Common.h"
 #include "support/TempFolder.h"
@@ -473,6 +475,51 @@ TEST_F(DemoFixture, PlayingARecordingReproducesTheWidgetEvents)
     EXPECT_EQ(play.app.m_loadingFinished, recordedLoading);
     EXPECT_EQ(play.app.m_iUpdateCount, recordedUpdates);
     EXPECT_EQ(play.app.m_iDemoTotalUpdates, recordedUpdates);
+}
+
+// What the game's logic reads each frame, time and random numbers, is the
+// same in the replay however fast either machine ran: a recorded run keeps
+// its time in updates and seeds the game's random numbers from the seed the
+// file keeps.
+TEST_F(DemoFixture, TheReplaySeesTheRecordedRunsGameTimeAndRandomNumbers)
+{
+    const std::string file = Path("timed.dmo");
+    auto logFrames = [](RunningApp& run, std::vector<std::string>& log) {
+        run.app.m_onFrame = [&run, &log] {
+            log.push_back(std::to_string(run.app.m_iUpdateCount) + " " + std::to_string(hxGameTime()) + " " +
+                          std::to_string(Platform::NextRandom()));
+        };
+    };
+    std::vector<std::string> recorded;
+    {
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp run;
+        run.Start(true, false, file);
+        logFrames(run, recorded);
+        // Uneven steps of the machine's clock, a stall among them.
+        for (uint64_t ms : {3u, 17u, 250u, 9u, 40u, 1u, 120u})
+            run.app.RunFor(*clock, ms);
+        run.app.m_onFrame = nullptr;
+        run.app.m_windows->UserClose(*run.app.GetMainWindow());
+        run.RunUntilShutdown();
+    }
+    EXPECT_FALSE(hxGameClock::IsStepped()) << "the run's end gives the clock back";
+    ASSERT_GE(recorded.size(), 10u);
+    EXPECT_EQ(recorded[0].substr(0, recorded[0].find(' ', 2)), "1 1.010000");
+
+    std::vector<std::string> played;
+    ScopedFakeClock clock{kStartNanoseconds + 5555000000ull};
+    RunningApp play;
+    play.Start(false, true, file);
+    logFrames(play, played);
+    for (int turn = 0; turn < 200000 && !play.app.m_bShutdown; ++turn) {
+        bool updated = false;
+        play.app.LoopIteration(&updated);
+        clock->Advance(7000000ull);
+    }
+    ASSERT_TRUE(play.app.m_bShutdown);
+    played.resize(std::min(played.size(), recorded.size()));
+    EXPECT_EQ(played, recorded);
 }
 
 TEST_F(DemoFixture, LiveInputDuringPlaybackReachesNoWidgetButACloseEndsTheRun)

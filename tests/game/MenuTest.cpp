@@ -1,10 +1,11 @@
 // The main menu: busy buttons during the fade-in and the intro, the intro's
 // skips, the player-name label under the dialogs, the hover glow, and the
-// no-device message.
+// no-device message, also as a recording keeps it.
 
 #include "MenuTestSupport.h"
 
 #include "engine/hxTextLabel.h"
+#include "framework/DemoFile.h"
 
 namespace {
 
@@ -155,6 +156,42 @@ TEST_F(MainMenu, NoDeviceMessageShowsOncePerRun)
     Click("OK_button");
     EnterMenu();
     Click("INTRO_SKIP_1");
+    EXPECT_FALSE(Loaded(TDlgOK::kLayout));
+}
+
+// Whether a sound device opened is the machine's answer: a recording keeps
+// it (a value event), and a replay takes the recorded answer, so a replay
+// shows the box exactly when the recorded run did.
+TEST_F(MainMenu, TheSoundDeviceAnswerTravelsInARecording)
+{
+    m_app->m_bRecordingDemo = true;
+    EnterMenu();
+    Click("INTRO_SKIP_1");
+    m_app->m_bRecordingDemo = false;
+    EXPECT_TRUE(Loaded(TDlgOK::kLayout));
+    Glim::Buffer& stream = m_app->m_DemoBuffer;
+    stream.SetReadPosition(0);
+    EXPECT_EQ(stream.ReadBits(4, false), 0);
+    EXPECT_EQ(stream.ReadBits(1, false), 0);
+    EXPECT_EQ(stream.ReadBits(5, false), Glim::kDemoSync);
+    EXPECT_EQ(stream.ReadInt32(), 1);
+    EXPECT_EQ(stream.ReadByte(), 1) << "no device";
+}
+
+TEST_F(MainMenu, AReplayShowsNoBoxWhereTheRecordedRunHadADevice)
+{
+    Glim::Buffer recorded;
+    recorded.WriteBits(0, 4);
+    recorded.WriteBits(0, 1);
+    recorded.WriteBits(Glim::kDemoSync, 5);
+    recorded.WriteInt32(1);
+    recorded.WriteByte(0);
+    m_app->m_DemoBuffer.SetData(recorded.GetData());
+    m_app->m_DemoBuffer.SetReadPosition(0);
+    m_app->m_bPlayingDemo = true;
+    EnterMenu();
+    Click("INTRO_SKIP_1");
+    m_app->m_bPlayingDemo = false;
     EXPECT_FALSE(Loaded(TDlgOK::kLayout));
 }
 

@@ -96,6 +96,24 @@ TEST_F(Preload, LittleMemoryReadsTheFontFolderAloneThenWaitsForAPress)
     EXPECT_TRUE(Loaded(TMenu::kLayout));
 }
 
+// A recorded run (and its replay) cannot let the thread's speed decide what
+// the first frame after the fade-in shows: it waits for the thread there.
+TEST_F(Preload, ARecordedRunsFirstFrameFindsThePreloadDone)
+{
+    for (int i = 0; i < 400; ++i)
+        m_program.Write("screen/SCREEN_1/part" + std::to_string(i) + ".xml", GameTest::LayoutText({{"TextLabel", "x"}}));
+    g_iMemoryMB = 4000;
+    Glim::GroupFileStore::Init(m_program.ProgramPath());
+    m_app->m_bRecordingDemo = true;
+    m_app->SetState(STATE_MAIN_MENU, false);
+    Frame();
+    EXPECT_GT(Menu().m_PreloadFolders.size(), 1u);
+    EXPECT_EQ(Menu().m_uPreloadIndex.load(), Menu().m_PreloadFolders.size());
+    EXPECT_EQ(Property("LOADING_PRESSKEY", "Visible"), "1");
+    EXPECT_FALSE(hxIsStorePreloadRunning());
+    m_app->m_bRecordingDemo = false;
+}
+
 TEST_F(Preload, PressBeforeTheEndIsIgnored)
 {
     // Built, not started: the fade-in has not ended.

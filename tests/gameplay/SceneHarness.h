@@ -298,9 +298,18 @@ protected:
     // runs (scene, cursor, animations).
     void Step(int frames)
     {
+        m_iFramesStepped += frames;
         for (int i = 0; i < frames; ++i) {
             AdvanceSeconds(0.01);
-            m_app->UpdateFractionHook();
+            // A recorded run's time is its updates: each frame is one, as
+            // the replay will run it.
+            if (m_app->m_bRecordingDemo) {
+                (void)m_app->UpdateStep();
+                m_app->UpdateFraction(1.0f);
+                m_app->ProcessDeferredDeletes();
+            } else {
+                m_app->UpdateFractionHook();
+            }
         }
     }
     void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
@@ -356,6 +365,8 @@ protected:
 
     TestScene* m_pScene = nullptr;
     RecordingSoundManager* m_pSounds = nullptr;
+    // Frames stepped so far (Step), for reports.
+    long m_iFramesStepped = 0;
     bool m_bMissExpected = false;
     // The test passes through the main menu, whose files the fixture does
     // not make.

@@ -1,8 +1,5 @@
 // Every walkthrough segment alone, one test each, on the real scene classes
-// and the whole demo data; and the story in order from a new profile.
-
-#include <fstream>
-#include <iterator>
+// and the whole demo data (the story in order: StoryTest.cpp).
 
 #include "WalkthroughHarness.h"
 
@@ -13,6 +10,9 @@ class Segment : public WalkFixture, public ::testing::WithParamInterface<std::st
 
 TEST_P(Segment, PlaysAlone)
 {
+    // The road to the first scene starts on a new profile, as the story's.
+    if (GetParam() == "new-game")
+        m_Options.player = "";
     EXPECT_TRUE(PlayIsolated(GetParam()));
 }
 
@@ -24,18 +24,6 @@ INSTANTIATE_TEST_SUITE_P(Walkthrough, Segment, ::testing::ValuesIn(ListSegments(
                                      c = '_';
                              return name;
                          });
-
-class Story : public WalkFixture {};
-
-TEST_F(Story, PlaysInOrderFromANewProfile)
-{
-    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/story.list", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::vector<std::string> names = ParseStoryList(std::string(std::istreambuf_iterator<char>(in), {}));
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "new-game");
-    EXPECT_TRUE(PlayChain(names));
-}
 
 } // namespace
 } // namespace SceneTest

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +18,7 @@
 #include "game/SceneMembers.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"
+#include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "scenes/Scene.h"
 #include "scenes/SceneRegistry.h"
@@ -45,6 +48,11 @@ bool ParseBool(const std::string& text, bool& value)
         return true;
     }
     return false;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 TScene* SceneOfState(int state)
@@ -78,22 +86,29 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     m_Options = options;
     Platform::SeedRandom(options.seed);
     RegisterClasses();
-    std::string demoFile = "-demofile=" + options.recordFile;
-    if (options.recordFile.empty()) {
-        StartGame(options.width);
-    } else {
-        ASSERT_FALSE(StartUp({"-record", demoFile.c_str()}).has_value());
-        AdvanceSeconds(1.0);
-        MakeApp();
-        m_app->m_bLoaded = true;
-        m_app->m_bForce16x9 = options.width == 1360;
-        InitApp();
-        ASSERT_FALSE(HasFatalFailure());
-        PrepareScenes("Bob");
-        auto sounds = std::make_unique<RecordingSoundManager>();
-        m_pSounds = sounds.get();
-        m_app->m_pSoundEffects = std::move(sounds);
+    const std::string demoFile = "-demofile=" + options.recordFile;
+    std::vector<const char*> argv{"velmora"};
+    for (const std::string& argument : options.arguments)
+        argv.push_back(argument.c_str());
+    if (!options.recordFile.empty()) {
+        argv.push_back("-record");
+        argv.push_back(demoFile.c_str());
     }
+    m_switches = Game::ParseGameSwitches(static_cast<int>(argv.size()), argv.data());
+    ASSERT_FALSE(Game::StartUp(m_switches, m_program.ProgramPath()).has_value());
+    // Clock times of 0 mean "none" to the penalty and the cursor.
+    AdvanceSeconds(1.0);
+    MakeApp();
+    // The harness does the loading step's work itself below.
+    m_app->m_bLoaded = true;
+    m_app->m_bForce16x9 = options.width == 1360;
+    InitApp();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(m_app->m_iWidth, options.width);
+    PrepareScenes(options.player);
+    auto sounds = std::make_unique<RecordingSoundManager>();
+    m_pSounds = sounds.get();
+    m_app->m_pSoundEffects = std::move(sounds);
     ASSERT_NE(m_app, nullptr);
     m_app->m_bDraw = false;
     // The loading step's work the start-up above leaves out: the hint
@@ -110,9 +125,38 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     m_app->GetMenu()->m_bSoundTestDone = true;
     // The player has chosen the difficulty as a new game's dialog offers it
     // (its OK writes the options into the profile, where a load reads them).
-    m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
-    (void)Game::WriteProfileKey("Difficulty", std::to_string(TDifficulty::kDefaultOptions));
+    // A new profile's player goes through the dialog himself.
+    if (!options.player.empty()) {
+        m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
+        (void)Game::WriteProfileKey("Difficulty", std::to_string(TDifficulty::kDefaultOptions));
+    }
     m_bStarted = true;
+}
+
+void WalkFixture::Restart()
+{
+    StopApp();
+    Glim::GroupFileStore::Shutdown();
+    g_Localization = hxLocalization();
+    g_Localization.m_iLanguage = 0;
+    ClearSceneClasses();
+    m_pSounds = nullptr;
+    m_bStarted = false;
+    m_Played.clear();
+    // A new profile: an empty save folder.
+    const std::string home = m_home.String() + "/run" + std::to_string(++m_iRestarts);
+    std::filesystem::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+}
+
+::testing::AssertionResult WalkFixture::Finish(const std::string& name, double gameStart, long framesStart,
+                                               double wallStart)
+{
+    m_Report.push_back({name, hxGameTime() - gameStart, m_iFramesStepped - framesStart, WallSeconds() - wallStart});
+    if (m_AfterSegment)
+        return m_AfterSegment(name);
+    return ::testing::AssertionSuccess();
 }
 
 void WalkFixture::NewGame()
@@ -358,6 +402,9 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
                 return earlier;
         }
     }
+    const double gameStart = hxGameTime();
+    const long framesStart = m_iFramesStepped;
+    const double wallStart = WallSeconds();
     if (::testing::AssertionResult applied = ApplyGivenBeforeEnter(segment); !applied)
         return applied;
     if (GameApp::GetState() != segment.enterState) {
@@ -373,6 +420,8 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
     if (::testing::AssertionResult ran = RunSteps(segment); !ran)
         return ran;
     m_Played.insert(name);
+    if (::testing::AssertionResult finished = Finish(name, gameStart, framesStart, wallStart); !finished)
+        return finished;
     return CheckSounds();
 }
 
@@ -389,6 +438,9 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
         if (::testing::AssertionResult loaded = Load(name, segment); !loaded)
             return loaded;
         const Context at{&segment, 0};
+        const double gameStart = hxGameTime();
+        const long framesStart = m_iFramesStepped;
+        const double wallStart = WallSeconds();
         if (GameApp::GetState() != segment.enterState && !m_Played.empty()) {
             if (::testing::AssertionResult travelled = TravelTo(at, segment.enterState); !travelled)
                 return ::testing::AssertionFailure()
@@ -404,6 +456,8 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
             return ran;
         m_Played.insert(name);
         previous = name;
+        if (::testing::AssertionResult finished = Finish(name, gameStart, framesStart, wallStart); !finished)
+            return finished;
     }
     return CheckSounds();
 }
@@ -577,6 +631,12 @@ void WalkFixture::ScrollBarTo(const std::string& item)
     }
     if (k == "travel") {
         return TravelTo(at, std::stoi(w[1]));
+    }
+    if (k == "type") {
+        // Typed into the focused edit field, a character at a time.
+        m_app->TestWindows().Text(m_app->MainWindow(), w[1]);
+        Turns();
+        return ::testing::AssertionSuccess();
     }
     if (k == "find-all") {
         THiddenObjectGame* scene = m_app->GetCurrentScreen() != nullptr ? m_app->GetCurrentScreen()->GetHiddenObjectGame() : nullptr;

@@ -29,6 +29,18 @@ struct WalkOptions {
     int width = 1024;
     // Not empty: the run is recorded into this file ("-record -demofile=").
     std::string recordFile = {};
+    // The current player; "" for a new profile (the menu asks for a name).
+    std::string player = "Bob";
+    // More command-line switches ("-screen", "118").
+    std::vector<std::string> arguments = {};
+};
+
+// What a segment took: game time, frames stepped, wall time.
+struct WalkReport {
+    std::string name;
+    double gameSeconds = 0.0;
+    long frames = 0;
+    double wallSeconds = 0.0;
 };
 
 class WalkFixture : public SceneFixture {
@@ -64,8 +76,17 @@ protected:
     // Every sound played so far is in the table with its file in the data.
     ::testing::AssertionResult CheckSounds();
 
+    // A fresh run: the game stopped and its classes cleared, the next
+    // start on a new, empty save folder.
+    void Restart();
+
     std::map<std::string, std::string> m_Scripts;
     std::set<std::string> m_Played;
+    // One line a segment played, in order.
+    std::vector<WalkReport> m_Report;
+    // Asked after every segment played (chain or isolation); a failure
+    // stops the play.
+    std::function<::testing::AssertionResult(const std::string&)> m_AfterSegment;
     WalkOptions m_Options;
     // The wait limit in game seconds.
     double m_fWaitLimit = 120.0;
@@ -93,7 +114,10 @@ private:
     bool SetMember(const std::string& path, const std::string& value, std::string& why);
     // The widget name of the running trailer's skip button; "" when none.
     std::string TrailerSkipWidget();
+    ::testing::AssertionResult Finish(const std::string& name, double gameStart, long framesStart,
+                                      double wallStart);
     bool m_bStarted = false;
+    int m_iRestarts = 0;
 };
 
 } // namespace SceneTest

@@ -45,6 +45,7 @@ const std::map<std::string, Form>& StepForms()
         {"click", {2, 2}},      {"click-target", {2, 2}}, {"carry", {4, 4}},  {"use", {4, 4}},
         {"chrono", {3, 3}},     {"close-zoom", {1, 1}},   {"travel", {2, 2}}, {"find-all", {1, 1}},
         {"skip-trailer", {1, 1}}, {"wait", {2, 4}},       {"expect", {2, 4}},
+        {"type", {2, 2}},
     };
     return forms;
 }

@@ -1,0 +1,324 @@
+// The main story played from a new profile: the road through the menu (the
+// player's name typed, Play, the difficulty), every segment of story.list
+// in order, then the fast menu's exit and the main menu's "MenuExit" that
+// ends the loop; the late scenes 18 to 24, which no way leads into, each on
+// a fresh profile started with "-screen <id>"; every run recorded. After
+// each segment: no miss, no error in the trace. At the end: every scene
+// state entered, every puzzle solved but the diorama, the player's files
+// written; every run's recording read back. A report gives each segment's
+// game time, frames and wall time.
+// And the two ways the story must fail: a segment dropped, and a cart run
+// without its canine.
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "WalkthroughHarness.h"
+#include "framework/DemoFile.h"
+#include "game/GameState.h"
+#include "game/SaveFolder.h"
+#include "scenes/Scene.h"
+#include "storage/IniStore.h"
+#include "support/DemoDataCache.h"
+#include "support/TempFolder.h"
+
+namespace SceneTest {
+namespace {
+
+// The story's scene issues land one by one; while story.list stops short of
+// the last segment ("crows-cat"), the checks that need the whole story
+// print what is missing without failing. Set when the chain is whole.
+constexpr bool kStoryComplete = false;
+
+constexpr const char* kPlayer = "Walker";
+// The diorama's two figures come from nowhere: it stays unsolved.
+constexpr const char* kUnsolvedPuzzle = "Screen_16P2";
+
+// The menu's road for a new profile, ending in `state`.
+std::string Road(int state)
+{
+    return "enter 4\nwait 1 s\nclick INTRO1_skip\nwait 1 s\ntype " + std::string(kPlayer) +
+           "\nclick Login_button_ok\nwait 1 s\nclick BUTTON_Play\nwait 1 s\nclick difficulty_button_ok\nwait state " +
+           std::to_string(state) + "\n";
+}
+
+// From a scene, the fast menu's exit to the main menu, then its exit: the
+// loop ends.
+std::string EndRoad(int state)
+{
+    return "enter " + std::to_string(state) +
+           "\nclick GAMEMENU_menu_button\nwait 1 s\nclick FASTMENU_exit\nwait state 4\nwait 3 s\n"
+           "click BUTTON_Exit\nwait 1 s\nclick YN_Yes\nwait state 47\n";
+}
+
+std::vector<std::string> StoryList()
+{
+    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/story.list", std::ios::binary);
+    return ParseStoryList(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+std::vector<std::string> LateSegments()
+{
+    std::vector<std::string> late;
+    for (const std::string& name : ListSegments(VELMORA_WALKTHROUGH))
+        if (name.rfind("late-", 0) == 0)
+            late.push_back(name);
+    return late;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class Story : public WalkFixture {
+protected:
+    void SetUp() override
+    {
+        WalkFixture::SetUp();
+        m_AfterSegment = [this](const std::string& name) { return Clean(name); };
+    }
+
+    // No miss recorded and no error traced since the last segment.
+    ::testing::AssertionResult Clean(const std::string& name)
+    {
+        if (!Platform::RecordedMisses().empty())
+            return ::testing::AssertionFailure() << "segment " << name << ": " << Platform::RecordedMisses().front();
+        const std::string trace = m_trace.Text();
+        const size_t error = trace.find("Error", m_iTraceSeen);
+        m_iTraceSeen = trace.size();
+        if (error != std::string::npos)
+            return ::testing::AssertionFailure() << "segment " << name << ": "
+                                                 << trace.substr(error, trace.find('\n', error) - error);
+        return ::testing::AssertionSuccess();
+    }
+
+    // A fresh profile started with `arguments`, recorded into `demo`.
+    // The run ended and its recording read back: the file the recorder
+    // writes at the end, holding the run's updates and its input.
+    void EndRun()
+    {
+        const std::string demo = m_Options.recordFile;
+        const int updates = m_app->m_iUpdateCount;
+        const std::string version = m_app->m_sProductVersion;
+        Restart();
+        if (demo.empty())
+            return;
+        std::ifstream in(demo, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string error;
+        const std::optional<Glim::DemoFile> file = Glim::ParseDemoFile(bytes, version, &error);
+        ASSERT_TRUE(file.has_value()) << demo << ": " << error;
+        // The recorder's end may run one more update than the run asked for.
+        EXPECT_GE(file->m_iTotalUpdates, updates) << demo;
+        EXPECT_GT(file->m_Events.size(), 8u) << demo;
+    }
+
+    void Start(const std::vector<std::string>& arguments, const std::string& demo)
+    {
+        const double wall = Now();
+        if (m_app != nullptr)
+            EndRun();
+        m_Options = {.recordFile = demo, .player = "", .arguments = arguments};
+        StartWalk(m_Options);
+        m_Report.push_back({"(start-up)", 0.0, 0, Now() - wall});
+    }
+
+    // The segment's `enter` state.
+    int EnterState(const std::string& name)
+    {
+        WalkSegment segment;
+        EXPECT_TRUE(Load(name, segment));
+        return segment.enterState;
+    }
+
+    // A late segment on a fresh profile: "-screen <id>", the menu's road
+    // into the scene, then the segment with its `given` lines applied.
+    ::testing::AssertionResult PlayLate(const std::string& name, const std::string& demo)
+    {
+        const int state = EnterState(name);
+        Start({"-screen", std::to_string(GetSceneIdOfState(state))}, demo);
+        if (HasFatalFailure())
+            return ::testing::AssertionFailure() << "start-up failed";
+        m_Scripts["road-" + name] = Road(state);
+        if (::testing::AssertionResult road = PlayChain({"road-" + name}); !road)
+            return road;
+        return PlayIsolated(name);
+    }
+
+    // Scene states 9 to 45 not in the trace.
+    std::vector<int> StatesMissing() const
+    {
+        const std::vector<int> entered = StatesEntered();
+        const std::set<int> seen(entered.begin(), entered.end());
+        std::vector<int> missing;
+        for (int state = kFirstSceneState; state <= kLastSceneState; ++state)
+            if (seen.count(state) == 0)
+                missing.push_back(state);
+        return missing;
+    }
+
+    // Puzzles left unsolved, the diorama apart (which must be unsolved):
+    // "Screen_NN (stage S)"; a puzzle class not built yet counts as missing.
+    std::vector<std::string> PuzzlesUnsolved()
+    {
+        std::vector<std::string> unsolved;
+        const std::set<std::string> expected = {"Screen_01P1", "Screen_06P1", "Screen_07P1", "Screen_08P1",
+                                                "Screen_09P1", "Screen_10P1", "Screen_15P1", "Screen_16P1",
+                                                kUnsolvedPuzzle};
+        std::set<std::string> seen;
+        for (int state = kFirstSceneState; state <= kLastSceneState; ++state) {
+            auto* scene = dynamic_cast<TScene*>(m_app->GetSceneOfState(state));
+            if (scene == nullptr || scene->PuzzleInfo() == nullptr)
+                continue;
+            const std::string name = GetSceneNameOfState(state);
+            seen.insert(name);
+            const bool solved = scene->m_iCurState > scene->PuzzleInfo()->instructionTo;
+            if (name == kUnsolvedPuzzle ? solved || scene->m_iCurState != 0 : !solved)
+                unsolved.push_back(name + " (stage " + std::to_string(scene->m_iCurState) + ")");
+        }
+        for (const std::string& name : expected)
+            if (seen.count(name) == 0)
+                unsolved.push_back(name + " (not built)");
+        return unsolved;
+    }
+
+    void PrintReport(double total) const
+    {
+        std::printf("%-28s %10s %8s %8s\n", "segment", "game s", "frames", "wall s");
+        double game = 0.0;
+        long frames = 0;
+        for (const WalkReport& line : m_Report) {
+            std::printf("%-28s %10.1f %8ld %8.2f\n", line.name.c_str(), line.gameSeconds, line.frames,
+                        line.wallSeconds);
+            game += line.gameSeconds;
+            frames += line.frames;
+        }
+        std::printf("%-28s %10.1f %8ld %8.2f\n", "total", game, frames, total);
+        std::fflush(stdout);
+    }
+
+    std::string Demo(const std::string& name) const { return m_program.String() + "/" + name + ".dmo"; }
+
+    size_t m_iTraceSeen = 0;
+};
+
+template <typename T> std::string Joined(const std::vector<T>& values)
+{
+    std::string text;
+    for (const T& value : values) {
+        if constexpr (std::is_same_v<T, std::string>)
+            text += value + " ";
+        else
+            text += std::to_string(value) + " ";
+    }
+    return text.empty() ? "none" : text;
+}
+
+TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
+{
+    const double start = Now();
+    const std::vector<std::string> names = StoryList();
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(names.front(), "new-game");
+    if (kStoryComplete) {
+        ASSERT_EQ(names.back(), "crows-cat");
+    }
+
+    // The chain, then the end road from wherever it stopped.
+    Start({}, Demo("story"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(PlayChain(names));
+    m_Scripts["menu-exit"] = EndRoad(GameApp::GetState());
+    ASSERT_TRUE(PlayChain({"menu-exit"}));
+    EXPECT_TRUE(m_app->m_bShutdown) << "the loop goes on";
+
+    const std::vector<std::string> unsolved = PuzzlesUnsolved();
+    std::printf("puzzles unsolved: %s\n", Joined(unsolved).c_str());
+    if (kStoryComplete) {
+        EXPECT_TRUE(unsolved.empty()) << Joined(unsolved);
+    }
+
+    // The player's files: the main story's save with the game in it, the
+    // bonus chapter's made empty with the profile, the settings, the last
+    // player.
+    const std::string folder = Game::GetSaveFolder();
+    TiXmlDocument save;
+    EXPECT_TRUE(save.LoadFile((folder + kPlayer + "_se.xml").c_str())) << folder;
+    EXPECT_NE(save.RootElement(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + kPlayer + "_ce.xml"));
+    Glim::IniStore::Forget(folder + kPlayer + ".ini");
+    EXPECT_NE(Glim::IniStore::GetString("Game", "Difficulty", "", folder + kPlayer + ".ini"), "");
+    Glim::IniStore::Forget(folder + "game.ini");
+    EXPECT_EQ(Glim::IniStore::GetString("Game", "PlayerName", "", folder + "game.ini"), kPlayer);
+
+    // The late scenes, each alone.
+    const std::vector<std::string> late = LateSegments();
+    EXPECT_EQ(late.size(), 7u);
+    for (const std::string& name : late)
+        ASSERT_TRUE(PlayLate(name, Demo(name))) << name;
+    EndRun();
+
+    const std::vector<int> missing = StatesMissing();
+    std::printf("scene states never entered: %s\n", Joined(missing).c_str());
+    if (kStoryComplete) {
+        EXPECT_TRUE(missing.empty()) << Joined(missing);
+    }
+    PrintReport(Now() - start);
+}
+
+// The whole demo data this binary lays, made before the story test, which
+// should not pay for it within its time limit.
+TEST(DemoDataCache, TheWholeDataIsMadeBeforeTheStory)
+{
+    TestSupport::TempFolder folder;
+    ASSERT_TRUE(TestSupport::LayDemoData(folder.String()));
+    EXPECT_FALSE(std::filesystem::is_empty(folder.Path()));
+}
+
+// The segment before park-nails left out: the hand-off names the hammer it
+// would have given.
+TEST_F(Story, ADroppedSegmentFailsAtTheNextHandOffNamingTheMissingItem)
+{
+    std::vector<std::string> names = StoryList();
+    const auto nails = std::find(names.begin(), names.end(), "park-nails");
+    ASSERT_NE(nails, names.end());
+    names.erase(nails + 1, names.end());
+    const auto suitcase = std::find(names.begin(), names.end(), "suitcase");
+    ASSERT_NE(suitcase, names.end());
+    names.erase(suitcase);
+    Start({}, "");
+    ASSERT_FALSE(HasFatalFailure());
+    const ::testing::AssertionResult result = PlayChain(names);
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("segment park-nails line"), std::string::npos) << result.message();
+    EXPECT_NE(std::string(result.message()).find("no item inventory_claw_hammer"), std::string::npos)
+        << result.message();
+}
+
+// A cart scene's run without the canine it is given: the cart cannot be
+// fixed, and the run stops there, naming the item.
+TEST_F(Story, ACartRunWithoutItsCanineFailsAtTheCartNamingIt)
+{
+    const std::string name = "late-18-cart";
+    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + name + ".txt", std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    const size_t given = text.find("given item inventory_canine\n");
+    ASSERT_NE(given, std::string::npos);
+    text.erase(given, std::string("given item inventory_canine\n").size());
+    m_Scripts[name] = text;
+    const ::testing::AssertionResult result = PlayLate(name, "");
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("inventory_canine"), std::string::npos) << result.message();
+    EXPECT_NE(std::string(result.message()).find("(state 39)"), std::string::npos) << result.message();
+}
+
+} // namespace
+} // namespace SceneTest
