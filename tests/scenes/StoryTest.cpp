@@ -32,11 +32,6 @@
 namespace SceneTest {
 namespace {
 
-// The story's scene issues land one by one; while story.list stops short of
-// the last segment ("crows-cat"), the checks that need the whole story
-// print what is missing without failing. Set when the chain is whole.
-constexpr bool kStoryComplete = false;
-
 constexpr const char* kPlayer = "Walker";
 // The diorama's two figures come from nowhere: it stays unsolved.
 constexpr const char* kUnsolvedPuzzle = "Screen_16P2";
@@ -228,9 +223,7 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     const std::vector<std::string> names = StoryList();
     ASSERT_FALSE(names.empty());
     ASSERT_EQ(names.front(), "new-game");
-    if (kStoryComplete) {
-        ASSERT_EQ(names.back(), "crows-cat");
-    }
+    ASSERT_EQ(names.back(), "crows-cat");
 
     // The chain, then the end road from wherever it stopped.
     Start({}, Demo("story"));
@@ -242,9 +235,7 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
 
     const std::vector<std::string> unsolved = PuzzlesUnsolved();
     std::printf("puzzles unsolved: %s\n", Joined(unsolved).c_str());
-    if (kStoryComplete) {
-        EXPECT_TRUE(unsolved.empty()) << Joined(unsolved);
-    }
+    EXPECT_TRUE(unsolved.empty()) << Joined(unsolved);
 
     // The player's files: the main story's save with the game in it, the
     // bonus chapter's made empty with the profile, the settings, the last
@@ -268,9 +259,7 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
 
     const std::vector<int> missing = StatesMissing();
     std::printf("scene states never entered: %s\n", Joined(missing).c_str());
-    if (kStoryComplete) {
-        EXPECT_TRUE(missing.empty()) << Joined(missing);
-    }
+    EXPECT_TRUE(missing.empty()) << Joined(missing);
     PrintReport(Now() - start);
 }
 
