@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,19 +78,7 @@ public:
     // The saved document as text, with `from` replaced by `to`, loaded back.
     void LoadEdited(const std::string& from, const std::string& to)
     {
-        const std::string path = m_home.String() + "/edited.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        std::string text;
-        {
-            std::ifstream in(path, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        const size_t at = text.find(from, text.find("<Screen_12State"));
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-        std::ofstream(path, std::ios::binary) << text;
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->Load(path.c_str()));
+        ASSERT_NO_FATAL_FAILURE(ReloadEdited(from, to));
         Step(50);
     }
     // The man down and the stone trailer over, as the story leaves them.
