@@ -99,8 +99,10 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     // Clock times of 0 mean "none" to the penalty and the cursor.
     AdvanceSeconds(1.0);
     MakeApp();
-    // The harness does the loading step's work itself below.
-    m_app->m_bLoaded = true;
+    // The harness does the loading step's work itself below, unless the
+    // program's own start runs.
+    m_app->m_bLoaded = !options.programStart;
+
     m_app->m_bForce16x9 = options.width == 1360;
     InitApp();
     ASSERT_FALSE(HasFatalFailure());
@@ -111,18 +113,20 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     m_app->m_pSoundEffects = std::move(sounds);
     ASSERT_NE(m_app, nullptr);
     m_app->m_bDraw = false;
-    // The loading step's work the start-up above leaves out: the hint
-    // button's callback.
-    m_app->m_HintManager.Init();
     // The composite items, as the program's start builds them.
     m_app->BuildComplexItems();
-    // The menu's preload runs on a thread in real time; the runner's menu
-    // comes up as on its second entry.
-    m_app->GetMenu()->StopPreload();
-    m_app->GetMenu()->m_bPreloadPending = false;
-    // Whether a sound device opened is the machine's, not the game's: the
-    // test backends never have one.
-    m_app->GetMenu()->m_bSoundTestDone = true;
+    if (!options.programStart) {
+        // The loading step's work the start-up above leaves out: the hint
+        // button's callback.
+        m_app->m_HintManager.Init();
+        // The menu's preload runs on a thread in real time; the runner's
+        // menu comes up as on its second entry.
+        m_app->GetMenu()->StopPreload();
+        m_app->GetMenu()->m_bPreloadPending = false;
+        // Whether a sound device opened is the machine's, not the game's:
+        // the test backends never have one.
+        m_app->GetMenu()->m_bSoundTestDone = true;
+    }
     // The player has chosen the difficulty as a new game's dialog offers it
     // (its OK writes the options into the profile, where a load reads them).
     // A new profile's player goes through the dialog himself.
@@ -130,6 +134,9 @@ void WalkFixture::StartWalk(const WalkOptions& options)
         m_app->GetMenu()->m_Difficulty.m_iOptions = TDifficulty::kDefaultOptions;
         (void)Game::WriteProfileKey("Difficulty", std::to_string(TDifficulty::kDefaultOptions));
     }
+    // The first update ends the loading step (recorded) and starts the logos.
+    if (options.programStart)
+        Step(1);
     m_bStarted = true;
 }
 
@@ -445,6 +452,12 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
             if (::testing::AssertionResult travelled = TravelTo(at, segment.enterState); !travelled)
                 return ::testing::AssertionFailure()
                        << "from " << previous << " to " << name << ": " << travelled.message();
+        } else if (GameApp::GetState() != segment.enterState && m_Options.programStart) {
+            if (::testing::AssertionResult waited = WaitUntil(
+                    at, [&] { return GameApp::GetState() == segment.enterState; },
+                    "state " + std::to_string(segment.enterState));
+                !waited)
+                return waited;
         } else if (GameApp::GetState() != segment.enterState) {
             m_app->SetState(segment.enterState, false);
         }

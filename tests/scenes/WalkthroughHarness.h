@@ -33,6 +33,11 @@ struct WalkOptions {
     std::string player = "Bob";
     // More command-line switches ("-screen", "118").
     std::vector<std::string> arguments = {};
+    // The program's own start, as a replay goes through it: the loading
+    // step's end at the first update, the logos, the menu's preload and its
+    // press, the sound-device check; the first segment waits for its state
+    // instead of entering it.
+    bool programStart = false;
 };
 
 // What a segment took: game time, frames stepped, wall time.
