@@ -113,12 +113,13 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     m_app->m_pSoundEffects = std::move(sounds);
     ASSERT_NE(m_app, nullptr);
     m_app->m_bDraw = false;
+    // The loading step's work the start-up above leaves out: the hint
+    // button's callback.
+    if (!options.programStart)
+        m_app->m_HintManager.Init();
     // The composite items, as the program's start builds them.
     m_app->BuildComplexItems();
     if (!options.programStart) {
-        // The loading step's work the start-up above leaves out: the hint
-        // button's callback.
-        m_app->m_HintManager.Init();
         // The menu's preload runs on a thread in real time; the runner's
         // menu comes up as on its second entry.
         m_app->GetMenu()->StopPreload();
