@@ -269,6 +269,10 @@ SdlWindowSystem::SdlWindowSystem()
     m_started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    // Nothing draws a frame around a window nobody sees: a game window the
+    // size of the whole screen fits it.
+    if (m_headless)
+        m_borderTop = m_borderLeft = m_borderBottom = m_borderRight = 0;
     // Without a display SDL picks a driver that shows nothing, silently; a
     // player who did not ask for one must hear why no window comes.
     const char* asked = std::getenv("SDL_VIDEODRIVER");

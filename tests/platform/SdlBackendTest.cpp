@@ -235,6 +235,17 @@ TEST_F(SdlBackendTest, HeadlessWindowsTakeTheFocusWhenShown)
     EXPECT_EQ(window->GetClientSize(), (Size { 640, 480 }));
 }
 
+// A played-back recording clicks where it was recorded only in a window of
+// the recorded size: under a driver that shows nothing, a framed window as
+// large as the work area fits it.
+TEST_F(SdlBackendTest, HeadlessFramedWindowsHaveNoBorders)
+{
+    const Rect work = system->GetWorkArea();
+    const Rect client = Rect::FromSize(0, 0, work.Width(), work.Height());
+    EXPECT_EQ(system->AdjustWindowRect(client, WindowKind::Framed), client);
+    EXPECT_EQ(window->GetFrameRect().Width(), window->GetClientSize().width);
+}
+
 TEST_F(SdlBackendTest, PostedMessagesAndTimersWakeTheWait)
 {
     MessagePoster poster = window->GetPoster();

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "../replay/FrameHash.h"
 #include "audio/SoundEffectTable.h"
 #include "engine/hxLocalization.h"
 #include "game/Difficulty.h"
@@ -156,6 +159,15 @@ void WalkFixture::Restart()
     std::filesystem::create_directories(home);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+}
+
+std::string WalkFixture::EndProgram()
+{
+    m_app->LoopEnded();
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016" PRIx64, TestSupport::DrawnFrameHash(*m_app));
+    m_app->WriteRegistrySettings();
+    return hash;
 }
 
 ::testing::AssertionResult WalkFixture::Finish(const std::string& name, double gameStart, long framesStart,

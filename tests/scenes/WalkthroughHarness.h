@@ -84,6 +84,11 @@ protected:
     // A fresh run: the game stopped and its classes cleared, the next
     // start on a new, empty save folder.
     void Restart();
+    // Once the loop has ended (the menu's exit), what the program does
+    // after it: the loop's end, then the settings written. Returns the hash
+    // of a frame drawn whole at the loop's end, as the replay program
+    // prints it.
+    std::string EndProgram();
 
     std::map<std::string, std::string> m_Scripts;
     std::set<std::string> m_Played;
