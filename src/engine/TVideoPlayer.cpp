@@ -10,6 +10,7 @@
 #include "engine/hxVideoController.h"
 #include "engine/hxWidget.h"
 #include "platform/Clock.h"
+#include "platform/GameClock.h"
 #include "platform/KeyState.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
@@ -33,12 +34,19 @@ int FrameAt(double framesPerSecond, int64_t elapsed, int64_t frequency)
     return static_cast<int>(frame);
 }
 
+// The game's clock in nanoseconds: the machine's time, but stepped with the
+// updates in a recorded or replayed run, where a video must end at the
+// update it ended at when recorded.
+int64_t ClockNanoseconds()
+{
+    return static_cast<int64_t>(std::llround(hxClockTime() * 1e9));
+}
+
 } // namespace
 
 TVideoPlayer::TVideoPlayer()
 {
-    const uint64_t frequency = Platform::PerformanceFrequency();
-    m_liFrequency = frequency > 0 ? static_cast<int64_t>(frequency) : 1;
+    m_liFrequency = 1000000000;
 }
 
 TVideoPlayer::~TVideoPlayer() = default;
@@ -53,7 +61,7 @@ void TVideoPlayer::Start(const std::string& name, hxAnimationContainer* animatio
     m_sName = name;
     m_pAnimation = animation;
     m_pFinishFunctor = std::move(onFinish);
-    m_liStart = static_cast<int64_t>(Platform::PerformanceCounter());
+    m_liStart = ClockNanoseconds();
     // A press from before this video (a dialog closed with Esc minutes ago)
     // must not skip it; a key still held does.
     (void)Platform::PollKeyPress(Platform::VK_ESCAPE);
@@ -79,7 +87,7 @@ void TVideoPlayer::Update()
         Stop();
         return;
     }
-    const int64_t now = static_cast<int64_t>(Platform::PerformanceCounter());
+    const int64_t now = ClockNanoseconds();
 
     // Looked up each time: a layout unload deletes the widget under us.
     hxWidget* widget = FindPlayerWidget();

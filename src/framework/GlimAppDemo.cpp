@@ -100,6 +100,21 @@ int NumberOfDemoFile(const std::string& fileName, const std::string& base)
     return std::stoi(std::string(digits));
 }
 
+// The window message of a recorded button event: its direction and click
+// code (1 left, 2 left double, -1 right, -2 right double, 3 middle); 0 for
+// a code no message brings.
+uint32_t ButtonMessage(bool down, int code)
+{
+    switch (code) {
+    case 1: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case 2: return down ? WM_LBUTTONDBLCLK : WM_LBUTTONUP;
+    case -1: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case -2: return down ? WM_RBUTTONDBLCLK : WM_RBUTTONUP;
+    case 3: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -472,6 +487,11 @@ void GlimAppBase::ReplayDemoEvent()
             // (a drag while a button is held); the replay does the same.
             moveTo(m_iDemoMouseX, m_iDemoMouseY);
             auto [x, y] = mappedPosition();
+            // The application's hook sees the button message live input
+            // would have brought (a press closes the hint box): without it
+            // the replay's game goes another way.
+            if (uint32_t message = ButtonMessage(down, code); message != 0)
+                RawMouseMessage(message);
             if (down)
                 manager.MouseDown(x, y, code);
             else

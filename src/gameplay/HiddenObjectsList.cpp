@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/Clock.h"
+#include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/TextConversion.h"
 
@@ -108,6 +109,14 @@ std::string TextAttribute(const TiXmlElement* element, const char* name)
 int32_t TicksUntil(uint32_t end, uint32_t now)
 {
     return static_cast<int32_t>(end - now);
+}
+
+// The game's clock in milliseconds, wrapping like a tick count: the
+// machine's time, but stepped with the updates in a recorded or replayed
+// run, where the list's appearing must keep the recorded pace.
+uint32_t ClockMilliseconds()
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(std::llround(hxClockTime() * 1000.0)));
 }
 
 } // namespace
@@ -311,7 +320,7 @@ void THiddenObjectsList::Load(TiXmlElement* parent)
 
 // --- Picture list ---------------------------------------------------------------
 
-THiddenObjectsListPic::THiddenObjectsListPic() : AnimationEndTime(Platform::TickCount()) {}
+THiddenObjectsListPic::THiddenObjectsListPic() : AnimationEndTime(ClockMilliseconds()) {}
 
 void THiddenObjectsListPic::AddItem(const std::string& widgetName, const std::string& displayName, int count)
 {
@@ -370,7 +379,7 @@ void THiddenObjectsListPic::GetItemPosition(const std::string& name, int& x, int
 
 int THiddenObjectsListPic::GetRemainingAppearFrames() const
 {
-    const int32_t left = TicksUntil(AnimationEndTime, Platform::TickCount());
+    const int32_t left = TicksUntil(AnimationEndTime, ClockMilliseconds());
     return left > 0 ? static_cast<int>(left / static_cast<int32_t>(kFrameMs)) : 0;
 }
 
@@ -399,7 +408,7 @@ void THiddenObjectsListPic::StartAppear(const std::string& displayName, int lead
     if (leadingFrames != 0)
         animation->AddKey("Color", track, 2, hxController_Linear, leadingFrames, "0x00ffffff");
     animation->AddKey("Color", track, 2, hxController_Linear, last, "0xffffffff");
-    AnimationEndTime = Platform::TickCount() + static_cast<uint32_t>(last) * kFrameMs;
+    AnimationEndTime = ClockMilliseconds() + static_cast<uint32_t>(last) * kFrameMs;
     if (play)
         animation->PlayRange(0, last, false);
 }
@@ -412,7 +421,7 @@ void THiddenObjectsListPic::Save(TiXmlElement* parent)
     parent->LinkEndChild(element);
     element->SetAttribute("version", 1);
     element->SetAttribute("bListVisible", bListVisible ? "1" : "0");
-    const int32_t left = TicksUntil(AnimationEndTime, Platform::TickCount());
+    const int32_t left = TicksUntil(AnimationEndTime, ClockMilliseconds());
     element->SetAttribute("AnimationEndTime", left > 0 ? static_cast<int>(left) : 0);
     for (const auto& [name, entry] : m_Entries) {
         auto* item = new TiXmlElement("Item");
@@ -444,7 +453,7 @@ void THiddenObjectsListPic::Load(TiXmlElement* parent)
         return;
     bListVisible = BoolAttribute(element, "bListVisible");
     const int wait = std::clamp(IntAttribute(element, "AnimationEndTime"), 0, kMaxAppearMs);
-    AnimationEndTime = Platform::TickCount() + static_cast<uint32_t>(wait);
+    AnimationEndTime = ClockMilliseconds() + static_cast<uint32_t>(wait);
     int read = 0;
     for (TiXmlElement* item = element->FirstChildElement("Item"); item != nullptr && read < kMaxSavedEntries;
          item = item->NextSiblingElement("Item"), ++read) {

@@ -146,6 +146,14 @@ public:
     DemoApp() { m_sProductVersion = "1.0"; }
     std::vector<std::string> m_loadingFinished;
     void LoadingFinished() override { m_loadingFinished.push_back(std::to_string(m_iUpdateCount)); }
+    // The button messages the application's hook saw (a game closes its
+    // hint box on a press there).
+    std::vector<std::string> m_buttons;
+    void RawMouseMessage(uint32_t message) override
+    {
+        if (message != WM_MOUSEMOVE)
+            m_buttons.push_back(std::to_string(m_iUpdateCount) + ": " + std::to_string(message));
+    }
 };
 
 // The application with a logging widget holding the focus.
@@ -432,6 +440,7 @@ TEST_F(DemoFixture, PlayingARecordingReproducesTheWidgetEvents)
     const std::string file = Path("run.dmo");
     std::vector<std::string> recorded;
     std::vector<std::string> recordedLoading;
+    std::vector<std::string> recordedButtons;
     int recordedUpdates = 0;
     {
         ScopedFakeClock clock{kStartNanoseconds};
@@ -464,8 +473,11 @@ TEST_F(DemoFixture, PlayingARecordingReproducesTheWidgetEvents)
         recorded = run.widget.m_log;
         recordedLoading = run.app.m_loadingFinished;
         recordedUpdates = run.app.m_iUpdateCount;
+        recordedButtons = run.app.m_buttons;
     }
     ASSERT_GE(recorded.size(), 12u);
+    // Left down and up, then two right clicks, the second a double click.
+    ASSERT_EQ(recordedButtons.size(), 6u);
 
     ScopedFakeClock clock{kStartNanoseconds + 777000000ull};  // another start time
     RunningApp play;
@@ -473,6 +485,7 @@ TEST_F(DemoFixture, PlayingARecordingReproducesTheWidgetEvents)
     play.RunUntilShutdown();
     EXPECT_EQ(play.widget.m_log, recorded);
     EXPECT_EQ(play.app.m_loadingFinished, recordedLoading);
+    EXPECT_EQ(play.app.m_buttons, recordedButtons);
     EXPECT_EQ(play.app.m_iUpdateCount, recordedUpdates);
     EXPECT_EQ(play.app.m_iDemoTotalUpdates, recordedUpdates);
 }

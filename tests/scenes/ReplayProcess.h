@@ -63,9 +63,10 @@ class ReplayProcess {
 public:
     // Plays `demo` with the program in `programFolder` (the demo data laid
     // there, the program linked in beside it), its data home `home`, its
-    // output into `output`. `given`: "<update> <item>...", or "".
+    // output into `output`. `given`: "<update> <item>...", or "";
+    // `switches`: the recorded run's own ("-screen", "118").
     ReplayProcess(const std::string& programFolder, const std::string& demo, const std::string& home,
-                  const std::string& output, const std::string& given)
+                  const std::string& output, const std::string& given, const std::vector<std::string>& switches = {})
         : m_output(output)
     {
         const std::filesystem::path program = std::filesystem::path(programFolder) / "velmora";
@@ -84,7 +85,8 @@ public:
             environment.push_back(std::string("ASAN_OPTIONS=") + sanitizer);
         if (!given.empty())
             environment.push_back("VELMORA_REPLAY_GIVEN=" + given);
-        const std::vector<std::string> arguments{program.string(), "-play", "-demofile=" + demo};
+        std::vector<std::string> arguments{program.string(), "-play", "-demofile=" + demo};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
         m_pid = fork();
         if (m_pid == 0) {
             const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -18,12 +18,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 
+#include "ReplayProcess.h"
 #include "WalkthroughHarness.h"
 #include "framework/DemoFile.h"
 #include "game/GameState.h"
 #include "game/SaveFolder.h"
+#include "platform/Folders.h"
 #include "scenes/Scene.h"
 #include "storage/IniStore.h"
 #include "support/DemoDataCache.h"
@@ -36,10 +40,13 @@ constexpr const char* kPlayer = "Walker";
 // The diorama's two figures come from nowhere: it stays unsolved.
 constexpr const char* kUnsolvedPuzzle = "Screen_16P2";
 
-// The menu's road for a new profile, ending in `state`.
+// The program's own start as a replay goes through it (the loading
+// screen's press once the menu's preload is done, the intro played out, the
+// no-sound-device message's OK), then the menu's road for a new profile,
+// ending in `state`.
 std::string Road(int state)
 {
-    return "enter 4\nwait 1 s\nclick INTRO1_skip\nwait 1 s\ntype " + std::string(kPlayer) +
+    return "enter 4\nwait 3 s\nclick Screen\nwait 3 s\nclick OK_button\nwait 1 s\ntype " + std::string(kPlayer) +
            "\nclick Login_button_ok\nwait 1 s\nclick BUTTON_Play\nwait 1 s\nclick difficulty_button_ok\nwait state " +
            std::to_string(state) + "\n";
 }
@@ -66,6 +73,18 @@ std::vector<std::string> LateSegments()
         if (name.rfind("late-", 0) == 0)
             late.push_back(name);
     return late;
+}
+
+template <typename T> std::string Joined(const std::vector<T>& values)
+{
+    std::string text;
+    for (const T& value : values) {
+        if constexpr (std::is_same_v<T, std::string>)
+            text += value + " ";
+        else
+            text += std::to_string(value) + " ";
+    }
+    return text.empty() ? "none" : text;
 }
 
 double Now()
@@ -95,17 +114,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // A fresh profile started with `arguments`, recorded into `demo`.
-    // The run ended and its recording read back: the file the recorder
-    // writes at the end, holding the run's updates and its input.
+    // The run ended by the menu's exit: what the program does after its
+    // loop, the run's states, last frame and files kept, and the recording,
+    // read back, handed to a second process at once; it plays alongside
+    // the next runs.
     void EndRun()
     {
         const std::string demo = m_Options.recordFile;
         const int updates = m_app->m_iUpdateCount;
         const std::string version = m_app->m_sProductVersion;
+        const bool ended = m_app->m_bShutdown;
+        Run run{demo, StatesOf(m_trace.Text().substr(m_iRunTrace)), ended ? EndProgram() : "", {}, {}};
+        const std::string saves = Game::GetSaveFolder();
+        const std::string dataHome = Platform::GetDataHomeFolder();
+        const std::string given = m_GivenItems;
+        const std::vector<std::string> arguments = m_Options.arguments;
         Restart();
         if (demo.empty())
             return;
+        run.files = FilesOf(saves);
         std::ifstream in(demo, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         std::string error;
@@ -114,6 +141,37 @@ protected:
         // The recorder's end may run one more update than the run asked for.
         EXPECT_GE(file->m_iTotalUpdates, updates) << demo;
         EXPECT_GT(file->m_Events.size(), 8u) << demo;
+        ASSERT_TRUE(ended) << demo << ": the run must end by the menu's exit to be played back";
+        const std::string home = m_home.String() + "/replay" + std::to_string(m_Runs.size());
+        run.replayHome = home + "/" + std::filesystem::relative(saves, dataHome).string();
+        run.process = std::make_unique<ReplayProcess>(m_program.String(), demo, home, home + ".txt", given, arguments);
+        m_Runs.push_back(std::move(run));
+    }
+
+    // Every replay ended by itself with the states, last frame and files
+    // of its recorded run.
+    void CheckReplays()
+    {
+        for (Run& run : m_Runs) {
+            const double wall = Now();
+            const int exitCode = run.process->Wait(std::chrono::seconds(240));
+            const std::string output = run.process->Output();
+            m_Report.push_back({"(replay " + std::filesystem::path(run.demo).stem().string() + ")", 0.0, 0, Now() - wall});
+            ASSERT_EQ(exitCode, 0) << run.demo << "\n" << output;
+            EXPECT_EQ(Joined(StatesOf(output)), Joined(run.states)) << run.demo;
+            EXPECT_EQ(FrameHashOf(output), run.frameHash) << run.demo;
+            const std::map<std::string, std::string> replayed = FilesOf(run.replayHome);
+            for (const auto& [name, bytes] : run.files) {
+                const auto found = replayed.find(name);
+                ASSERT_NE(found, replayed.end()) << run.demo << ": " << name << " not written by the replay";
+                EXPECT_TRUE(found->second == bytes) << run.demo << ": " << name << " differs";
+            }
+            // The program claims the single instance; the tests' applications
+            // do not.
+            for (const auto& [name, bytes] : replayed)
+                if (name != "Velmora.lock")
+                    EXPECT_EQ(run.files.count(name), 1u) << run.demo << ": " << name << " written by the replay only";
+        }
     }
 
     void Start(const std::vector<std::string>& arguments, const std::string& demo)
@@ -121,7 +179,10 @@ protected:
         const double wall = Now();
         if (m_app != nullptr)
             EndRun();
-        m_Options = {.recordFile = demo, .player = "", .arguments = arguments};
+        m_Options = {.recordFile = demo, .player = "", .arguments = arguments, .programStart = true};
+        m_iRunTrace = m_trace.Text().size();
+        // The story's first segment goes through the program's start too.
+        m_Scripts["new-game"] = Road(kFirstSceneState);
         StartWalk(m_Options);
         m_Report.push_back({"(start-up)", 0.0, 0, Now() - wall});
     }
@@ -145,7 +206,10 @@ protected:
         m_Scripts["road-" + name] = Road(state);
         if (::testing::AssertionResult road = PlayChain({"road-" + name}); !road)
             return road;
-        return PlayIsolated(name);
+        if (::testing::AssertionResult played = PlayIsolated(name); !played)
+            return played;
+        m_Scripts["exit-" + name] = EndRoad(GameApp::GetState());
+        return PlayChain({"exit-" + name});
     }
 
     // Scene states 9 to 45 not in the trace.
@@ -202,20 +266,20 @@ protected:
 
     std::string Demo(const std::string& name) const { return m_program.String() + "/" + name + ".dmo"; }
 
-    size_t m_iTraceSeen = 0;
-};
+    // A recorded run and its replay.
+    struct Run {
+        std::string demo;
+        std::vector<int> states;
+        std::string frameHash;
+        std::map<std::string, std::string> files;
+        std::string replayHome;
+        std::unique_ptr<ReplayProcess> process;
+    };
 
-template <typename T> std::string Joined(const std::vector<T>& values)
-{
-    std::string text;
-    for (const T& value : values) {
-        if constexpr (std::is_same_v<T, std::string>)
-            text += value + " ";
-        else
-            text += std::to_string(value) + " ";
-    }
-    return text.empty() ? "none" : text;
-}
+    size_t m_iTraceSeen = 0;
+    size_t m_iRunTrace = 0;
+    std::vector<Run> m_Runs;
+};
 
 TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
 {
@@ -225,7 +289,8 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     ASSERT_EQ(names.front(), "new-game");
     ASSERT_EQ(names.back(), "crows-cat");
 
-    // The chain, then the end road from wherever it stopped.
+    // The chain from the program's start, then the end road from wherever
+    // it stopped.
     Start({}, Demo("story"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(PlayChain(names));
@@ -256,6 +321,7 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     for (const std::string& name : late)
         ASSERT_TRUE(PlayLate(name, Demo(name))) << name;
     EndRun();
+    CheckReplays();
 
     const std::vector<int> missing = StatesMissing();
     std::printf("scene states never entered: %s\n", Joined(missing).c_str());
@@ -283,7 +349,9 @@ TEST_F(Story, ADroppedSegmentFailsAtTheNextHandOffNamingTheMissingItem)
     const auto suitcase = std::find(names.begin(), names.end(), "suitcase");
     ASSERT_NE(suitcase, names.end());
     names.erase(suitcase);
-    Start({}, "");
+    // Recorded, as every run from the program's start is: the menu's
+    // preload waits for the loading then.
+    Start({}, Demo("dropped"));
     ASSERT_FALSE(HasFatalFailure());
     const ::testing::AssertionResult result = PlayChain(names);
     ASSERT_FALSE(result);
@@ -303,7 +371,7 @@ TEST_F(Story, ACartRunWithoutItsCanineFailsAtTheCartNamingIt)
     ASSERT_NE(given, std::string::npos);
     text.erase(given, std::string("given item inventory_canine\n").size());
     m_Scripts[name] = text;
-    const ::testing::AssertionResult result = PlayLate(name, "");
+    const ::testing::AssertionResult result = PlayLate(name, Demo(name));
     ASSERT_FALSE(result);
     EXPECT_NE(std::string(result.message()).find("inventory_canine"), std::string::npos) << result.message();
     EXPECT_NE(std::string(result.message()).find("(state 39)"), std::string::npos) << result.message();

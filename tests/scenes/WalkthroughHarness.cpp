@@ -154,6 +154,7 @@ void WalkFixture::Restart()
     m_pSounds = nullptr;
     m_bStarted = false;
     m_Played.clear();
+    m_GivenItems.clear();
     // A new profile: an empty save folder.
     const std::string home = m_home.String() + "/run" + std::to_string(++m_iRestarts);
     std::filesystem::create_directories(home);
@@ -358,8 +359,12 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
 ::testing::AssertionResult WalkFixture::ApplyGivenItems(const WalkSegment& segment)
 {
     for (const WalkLine& given : segment.given) {
-        if (given.words[0] == "item")
-            m_app->m_Inventory.AddItem(hxGetItemName(given.words[1]), given.words[1], 0, false, false);
+        if (given.words[0] != "item")
+            continue;
+        m_app->m_Inventory.AddItem(hxGetItemName(given.words[1]), given.words[1], 0, false, false);
+        if (m_GivenItems.empty())
+            m_GivenItems = std::to_string(m_app->m_iUpdateCount);
+        m_GivenItems += " " + given.words[1];
     }
     return ::testing::AssertionSuccess();
 }

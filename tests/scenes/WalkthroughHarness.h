@@ -98,6 +98,9 @@ protected:
     // stops the play.
     std::function<::testing::AssertionResult(const std::string&)> m_AfterSegment;
     WalkOptions m_Options;
+    // The items an isolation run was given, as a replay adds them: "<update
+    // after which> <item>...", "" when none.
+    std::string m_GivenItems;
     // The wait limit in game seconds.
     double m_fWaitLimit = 120.0;
 
