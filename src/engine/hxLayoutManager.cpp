@@ -116,8 +116,8 @@ hxWidget* hxLayoutManager::FindWidget(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    auto it = m_Widgets.find(std::string_view(name));
-    return it == m_Widgets.end() ? nullptr : it->second;
+    auto it = m_WidgetIndex.find(std::string_view(name));
+    return it == m_WidgetIndex.end() ? nullptr : it->second;
 }
 
 hxWidget* hxLayoutManager::FindWidgetContaining(const char* text)
@@ -161,7 +161,8 @@ hxWidget* hxLayoutManager::CreateWidget(const char* className, const char* name,
         m_pApp->GetWidgetManager()->AddChild(glim);
 
     hxWidget* widget = created.release();
-    m_Widgets.emplace(ownName, widget);
+    const auto entry = m_Widgets.emplace(ownName, widget).first;
+    m_WidgetIndex.emplace(entry->first, widget);
     widget->SetName(ownName);
 
     hxMsgWidgetCreated message;
@@ -182,6 +183,7 @@ void hxLayoutManager::DeleteWidget(const char* name)
     // `name` may be the registry's own key: it is not read after the erase.
     hxWidget* widget = it->second;
     ForgetWalkPosition(it);
+    m_WidgetIndex.erase(std::string_view(it->first));
     m_Widgets.erase(it);
     for (auto& [path, set] : m_LayoutSets)
         set.erase(widget);
@@ -225,10 +227,12 @@ void hxLayoutManager::RenameWidget(const char* oldName, const char* newName)
     if (m_Widgets.find(std::string_view(newName)) != m_Widgets.end())
         return;
     ForgetWalkPosition(it);
+    m_WidgetIndex.erase(std::string_view(it->first));
     auto node = m_Widgets.extract(it);
     node.key() = newName;
     hxWidget* widget = node.mapped();
-    m_Widgets.insert(std::move(node));
+    const auto entry = m_Widgets.insert(std::move(node)).position;
+    m_WidgetIndex.emplace(entry->first, widget);
     widget->SetName(newName);
 
     hxMsgWidgetRenamed message;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/hxMessageHub.h"
@@ -196,6 +198,9 @@ public:
     std::unique_ptr<Platform::Module> m_hEditorModule;  // editor mode only
     hxMessageCallback m_pfnEditorCallback = nullptr;
     std::map<std::string, hxWidget*, std::less<>> m_Widgets;
+    // The same entries by hash for FindWidget, which the game calls many
+    // times a frame; keys view the map's own (node keys stay put).
+    std::unordered_map<std::string_view, hxWidget*> m_WidgetIndex;
     bool m_bEditorMode = false;
     std::map<std::string, hxLayoutSet, std::less<>> m_LayoutSets;
     std::array<float, kLayerCount> m_fLayerX{};

@@ -544,6 +544,11 @@ bool hxWidgetEx<T>::SetCommonProperty(int index, const char* text, int flags)
         return true;
     case hxCommonRow::ZOrder: {
         const int zOrder = hxParseIntProperty(*this, index, text, T::m_iZOrder, flags);
+        // The same number again changes nothing: no re-sort, which would
+        // search the tree for the widget under the mouse (the inventory bar
+        // sets its items' numbers every frame).
+        if (zOrder == T::m_iZOrder)
+            return true;
         // Re-sorted wherever it hangs: under its engine parent, or at the top
         // of the tree under the widget manager, which keeps its children
         // sorted by the same number.
