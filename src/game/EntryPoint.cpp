@@ -95,14 +95,14 @@ int RunGame(GameApp& app, const TGameSwitches& switches)
     return exitCode;
 }
 
-int Main(int argc, const char* const* argv)
+int Main(int argc, const char* const* argv, const AppMaker& makeApp)
 {
     const TGameSwitches switches = ParseGameSwitches(argc, argv);
     if (std::optional<int> toolExit = StartUp(switches, GetProgramFolder()))
         return *toolExit;
 
     Glim::RegisterAudioServices();
-    auto app = std::make_unique<GameApp>();
+    std::unique_ptr<GameApp> app = makeApp ? makeApp() : std::make_unique<GameApp>();
     std::vector<const char*> arguments;
     for (const std::string& argument : switches.frameworkArguments)
         arguments.push_back(argument.c_str());

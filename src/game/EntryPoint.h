@@ -5,6 +5,8 @@
 // with the engine and the main loop. Main thread, before any other thread
 // of the game exists.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,7 +36,10 @@ std::optional<int> StartUp(const TGameSwitches& switches, const std::string& pro
 // caller deletes the application afterwards.
 int RunGame(GameApp& app, const TGameSwitches& switches);
 
+// The application object Main runs; by default a GameApp.
+using AppMaker = std::function<std::unique_ptr<GameApp>()>;
+
 // The whole program.
-int Main(int argc, const char* const* argv);
+int Main(int argc, const char* const* argv, const AppMaker& makeApp = {});
 
 } // namespace Game

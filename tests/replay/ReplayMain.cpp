@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "FrameHash.h"
-#include "audio/AudioServices.h"
 #include "engine/hxLocalization.h"
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
-#include "game/GameSwitches.h"
 #include "gameplay/Inventory.h"
 #include "platform/Clock.h"
 #include "scenes/SceneRegistry.h"
@@ -74,18 +72,5 @@ int main(int argc, char** argv)
     static Platform::FakeTimeSource clock(1000000000u);
     Platform::SetTimeSource(&clock);
     RegisterScenes();
-
-    // The program's own start (Game::Main) around the application above.
-    const Game::TGameSwitches switches = Game::ParseGameSwitches(argc, argv);
-    if (std::optional<int> toolExit = Game::StartUp(switches, Game::GetProgramFolder()))
-        return *toolExit;
-    Glim::RegisterAudioServices();
-    auto app = std::make_unique<ReplayApp>();
-    std::vector<const char*> arguments;
-    for (const std::string& argument : switches.frameworkArguments)
-        arguments.push_back(argument.c_str());
-    app->SetCommandLine(Glim::GlimAppBase::JoinArguments(static_cast<int>(arguments.size()), arguments.data()));
-    const int exitCode = Game::RunGame(*app, switches);
-    app.reset();
-    return exitCode;
+    return Game::Main(argc, argv, [] { return std::make_unique<ReplayApp>(); });
 }
