@@ -7,6 +7,7 @@
 // clicks and hovers sent through the window system as in play.
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <functional>
 #include <memory>
@@ -313,6 +314,30 @@ protected:
         }
     }
     void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
+    // A scene's element in the save document, <outer><inner>; null when
+    // the save has none.
+    static TiXmlElement* SavedElement(const char* outer, const char* inner)
+    {
+        TiXmlElement* found = GameApp::GetSaveRoot()->FirstChildElement(outer);
+        return found != nullptr ? found->FirstChildElement(inner) : nullptr;
+    }
+    // The game saved, the scene's element changed by `edit` (if any), the
+    // game reset and loaded from the edited text; no frame played yet.
+    void SaveEditAndReload(const char* outer, const char* inner,
+                           const std::function<void(TiXmlElement&)>& edit)
+    {
+        const std::string path = m_home.String() + "/save.xml";
+        ASSERT_TRUE(m_app->Save(path.c_str()));
+        TiXmlElement* element = SavedElement(outer, inner);
+        ASSERT_NE(element, nullptr) << outer << " " << inner;
+        if (edit)
+            edit(*element);
+        TiXmlPrinter printer;
+        m_app->m_SaveDocument.Accept(&printer);
+        const std::string text = printer.CStr();
+        m_app->ResetGame();
+        ASSERT_TRUE(m_app->LoadFromText(text));
+    }
     // The game time stands still while paused; the clock time runs on.
     static void Pause(bool paused)
     {

@@ -121,25 +121,14 @@ protected:
         Step(1);
         ASSERT_TRUE(m_app->m_HintManager.IsSkipCharged());
     }
-    TiXmlElement* Inner()
-    {
-        TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_07P1State");
-        return outer != nullptr ? outer->FirstChildElement("Screen_07P1State") : nullptr;
-    }
+    TiXmlElement* Inner() { return SavedElement("Screen_07P1State", "Screen_07P1State"); }
     // Saved now, the element changed by `edit`, the game reset and loaded
     // from the text: the lock entered again, no frame played yet.
     void SaveEditAndLoad(const std::function<void(TiXmlElement&)>& edit)
     {
-        const std::string path = m_home.String() + "/save.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        TiXmlElement* inner = Inner();
-        ASSERT_NE(inner, nullptr);
-        edit(*inner);
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        const std::string text = printer.CStr();
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->LoadFromText(text));
+        SaveEditAndReload("Screen_07P1State", "Screen_07P1State", edit);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(GameApp::GetState(), kLock);
     }
 };

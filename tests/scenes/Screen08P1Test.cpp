@@ -104,26 +104,14 @@ protected:
                                 std::to_string(usable.cursor_kind));
         return names;
     }
-    TiXmlElement* Inner()
-    {
-        TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_08P1State");
-        return outer != nullptr ? outer->FirstChildElement("Screen_08P1State") : nullptr;
-    }
+    TiXmlElement* Inner() { return SavedElement("Screen_08P1State", "Screen_08P1State"); }
     // Saved now, the element changed by `edit`, the game reset and loaded
     // from the text: the puzzle screen entered again, no frame played yet.
     void SaveEditAndLoad(const std::function<void(TiXmlElement&)>& edit = nullptr)
     {
-        const std::string path = m_home.String() + "/save.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        TiXmlElement* inner = Inner();
-        ASSERT_NE(inner, nullptr);
-        if (edit)
-            edit(*inner);
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        const std::string text = printer.CStr();
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->LoadFromText(text));
+        SaveEditAndReload("Screen_08P1State", "Screen_08P1State", edit);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(GameApp::GetState(), kMapPuzzle);
     }
     // The dagger taken from the map (the pick-up's click sound) so far.

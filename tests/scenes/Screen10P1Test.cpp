@@ -93,24 +93,12 @@ protected:
             names.push_back(target.widgetName + ":" + std::to_string(target.cursorKind));
         return names;
     }
-    TiXmlElement* Inner()
-    {
-        TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_10P1_State");
-        return outer != nullptr ? outer->FirstChildElement("Screen_10P1") : nullptr;
-    }
+    TiXmlElement* Inner() { return SavedElement("Screen_10P1_State", "Screen_10P1"); }
     void SaveEditAndLoad(const std::function<void(TiXmlElement&)>& edit = nullptr)
     {
-        const std::string path = m_home.String() + "/save.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        TiXmlElement* inner = Inner();
-        ASSERT_NE(inner, nullptr);
-        if (edit)
-            edit(*inner);
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        const std::string text = printer.CStr();
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->LoadFromText(text));
+        SaveEditAndReload("Screen_10P1_State", "Screen_10P1", edit);
+        if (HasFatalFailure())
+            return;
         if (GameApp::GetState() != kSteps)
             m_app->SetState(kSteps, false);
         Step(60);

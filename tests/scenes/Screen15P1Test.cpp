@@ -84,25 +84,13 @@ protected:
         Play("wait anim " + std::string(kWin) + "\nclick Target_Brannoc\nwait anim " + Anim("save_Brannoc_1") +
              "\nclick Target_Brannoc\nwait anim " + Anim("save_Brannoc_2") + "\n");
     }
-    TiXmlElement* Inner()
-    {
-        TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_15P1_State");
-        return outer != nullptr ? outer->FirstChildElement("Screen_15P1") : nullptr;
-    }
+    TiXmlElement* Inner() { return SavedElement("Screen_15P1_State", "Screen_15P1"); }
     // Saved (the puzzle's element written), edited, loaded back and entered.
     void SaveEditAndLoad(const std::function<void(TiXmlElement&)>& edit = nullptr)
     {
-        const std::string path = m_home.String() + "/save.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        TiXmlElement* inner = Inner();
-        ASSERT_NE(inner, nullptr);
-        if (edit)
-            edit(*inner);
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        const std::string text = printer.CStr();
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->LoadFromText(text));
+        SaveEditAndReload("Screen_15P1_State", "Screen_15P1", edit);
+        if (HasFatalFailure())
+            return;
         if (GameApp::GetState() != kPuzzle)
             m_app->SetState(kPuzzle, false);
         Step(1);

@@ -74,24 +74,12 @@ protected:
         EXPECT_FLOAT_EQ(BallProperty("Left"), Find(widget.c_str())->GetFloat("Left")) << widget;
         EXPECT_FLOAT_EQ(BallProperty("Top"), Find(widget.c_str())->GetFloat("Top")) << widget;
     }
-    TiXmlElement* Inner()
-    {
-        TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_16P1_State");
-        return outer != nullptr ? outer->FirstChildElement("Screen_16P1") : nullptr;
-    }
+    TiXmlElement* Inner() { return SavedElement("Screen_16P1_State", "Screen_16P1"); }
     void SaveEditAndLoad(const std::function<void(TiXmlElement&)>& edit = nullptr)
     {
-        const std::string path = m_home.String() + "/save.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        TiXmlElement* inner = Inner();
-        ASSERT_NE(inner, nullptr);
-        if (edit)
-            edit(*inner);
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        const std::string text = printer.CStr();
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->LoadFromText(text));
+        SaveEditAndReload("Screen_16P1_State", "Screen_16P1", edit);
+        if (HasFatalFailure())
+            return;
         if (GameApp::GetState() != kBallGame)
             m_app->SetState(kBallGame, false);
     }

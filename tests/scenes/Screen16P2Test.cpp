@@ -65,24 +65,12 @@ protected:
         return names;
     }
     int Successes() { return CountPlayed("SE_SUCCESS1") + CountPlayed("SE_SUCCESS2") + CountPlayed("SE_SUCCESS3"); }
-    TiXmlElement* Inner()
-    {
-        TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement("Screen_16P2_State");
-        return outer != nullptr ? outer->FirstChildElement("Screen_16P2") : nullptr;
-    }
+    TiXmlElement* Inner() { return SavedElement("Screen_16P2_State", "Screen_16P2"); }
     void SaveEditAndLoad(const std::function<void(TiXmlElement&)>& edit = nullptr)
     {
-        const std::string path = m_home.String() + "/save.xml";
-        ASSERT_TRUE(m_app->Save(path.c_str()));
-        TiXmlElement* inner = Inner();
-        ASSERT_NE(inner, nullptr);
-        if (edit)
-            edit(*inner);
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        const std::string text = printer.CStr();
-        m_app->ResetGame();
-        ASSERT_TRUE(m_app->LoadFromText(text));
+        SaveEditAndReload("Screen_16P2_State", "Screen_16P2", edit);
+        if (HasFatalFailure())
+            return;
         if (GameApp::GetState() != kDiorama)
             m_app->SetState(kDiorama, false);
         Step(30);

@@ -124,7 +124,7 @@ protected:
         const int updates = m_app->m_iUpdateCount;
         const std::string version = m_app->m_sProductVersion;
         const bool ended = m_app->m_bShutdown;
-        Run run{demo, StatesOf(m_trace.Text().substr(m_iRunTrace)), ended ? EndProgram() : "", {}, {}};
+        Run run{demo, StatesOf(m_trace.Text().substr(m_iRunTrace)), ended ? EndProgram() : "", {}, {}, nullptr};
         const std::string saves = Game::GetSaveFolder();
         const std::string dataHome = Platform::GetDataHomeFolder();
         const std::string given = m_GivenItems;
@@ -168,9 +168,11 @@ protected:
             }
             // The program claims the single instance; the tests' applications
             // do not.
-            for (const auto& [name, bytes] : replayed)
-                if (name != "Velmora.lock")
+            for (const auto& [name, bytes] : replayed) {
+                if (name != "Velmora.lock") {
                     EXPECT_EQ(run.files.count(name), 1u) << run.demo << ": " << name << " written by the replay only";
+                }
+            }
         }
     }
 
