@@ -248,6 +248,16 @@ inline void WriteShellData(const TestSupport::TempFolder& folder)
     folder.Write("screen/mainmenu/layout.xml", LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}}));
 }
 
+// The states a trace shows entered, in order ("GameApp: state N ...").
+inline std::vector<int> StatesInTrace(const std::string& text)
+{
+    std::vector<int> states;
+    const std::string marker = "GameApp: state ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        states.push_back(std::atoi(text.c_str() + at + marker.size()));
+    return states;
+}
+
 // Program folder, save folder, fake clock and captured trace; the start-up
 // of the entry point and a GameApp made on demand.
 class GameFixture : public ::testing::Test {
@@ -375,15 +385,7 @@ protected:
     }
 
     // The states entered so far, from the trace.
-    std::vector<int> StatesEntered() const
-    {
-        std::vector<int> states;
-        const std::string text = m_trace.Text();
-        const std::string marker = "GameApp: state ";
-        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
-            states.push_back(std::atoi(text.c_str() + at + marker.size()));
-        return states;
-    }
+    std::vector<int> StatesEntered() const { return StatesInTrace(m_trace.Text()); }
     int CountInTrace(const std::string& line) const
     {
         const std::string text = m_trace.Text();

@@ -29,16 +29,6 @@ inline std::string ReadWholeFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The states a trace went through, in order ("GameApp: state N ...").
-inline std::vector<int> StatesOf(const std::string& trace)
-{
-    std::vector<int> states;
-    const std::string mark = "GameApp: state ";
-    for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1))
-        states.push_back(std::atoi(trace.c_str() + at + mark.size()));
-    return states;
-}
-
 // The hash the replay program printed at its loop's end; "" without one.
 inline std::string FrameHashOf(const std::string& output)
 {

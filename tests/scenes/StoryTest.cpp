@@ -124,7 +124,7 @@ protected:
         const int updates = m_app->m_iUpdateCount;
         const std::string version = m_app->m_sProductVersion;
         const bool ended = m_app->m_bShutdown;
-        Run run{demo, StatesOf(m_trace.Text().substr(m_iRunTrace)), ended ? EndProgram() : "", {}, {}, nullptr};
+        Run run{demo, GameTest::StatesInTrace(m_trace.Text().substr(m_iRunTrace)), ended ? EndProgram() : "", {}, {}, nullptr};
         const std::string saves = Game::GetSaveFolder();
         const std::string dataHome = Platform::GetDataHomeFolder();
         const std::string given = m_GivenItems;
@@ -158,7 +158,7 @@ protected:
             const std::string output = run.process->Output();
             m_Report.push_back({"(replay " + std::filesystem::path(run.demo).stem().string() + ")", 0.0, 0, Now() - wall});
             ASSERT_EQ(exitCode, 0) << run.demo << "\n" << output;
-            EXPECT_EQ(Joined(StatesOf(output)), Joined(run.states)) << run.demo;
+            EXPECT_EQ(Joined(GameTest::StatesInTrace(output)), Joined(run.states)) << run.demo;
             EXPECT_EQ(FrameHashOf(output), run.frameHash) << run.demo;
             const std::map<std::string, std::string> replayed = FilesOf(run.replayHome);
             for (const auto& [name, bytes] : run.files) {
