@@ -362,7 +362,8 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     Start({}, Demo("story"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(PlayChain(names));
-    std::printf("scenes with work after their last segment: %s\n", Joined(m_WorkLeft).c_str());
+    std::printf("scenes asked after their last segment: %zu; with work left: %s\n", m_LastOfScene.size(),
+                Joined(m_WorkLeft).c_str());
     EXPECT_TRUE(m_WorkLeft.empty()) << Joined(m_WorkLeft);
     m_Scripts["menu-exit"] = EndRoad(GameApp::GetState());
     ASSERT_TRUE(PlayChain({"menu-exit"}));
