@@ -157,9 +157,11 @@ int* TScreen_10P1::BoardCode()
     }
 }
 
+// The application's bar: the cellar asks this screen's work before it was
+// ever entered, when it has no bar bound yet.
 bool TScreen_10P1::HasStair() const
 {
-    return m_pInventory != nullptr && m_pInventory->HasItem(kStair);
+    return HasItem(kStair);
 }
 
 // --- The stair -------------------------------------------------------------------

@@ -647,9 +647,13 @@ void TScreen_12::UpdateScene()
         spring.Update(step);
     if (moving)
         RefreshWheels();
-    // The rolling digits count: the drawer opens as soon as each wheel has
-    // passed the half step to its digit.
-    if (ShowsCode())
+    // The code counts as the wheels stand: a digit a wheel rolls through
+    // on its way to the next opens nothing, and what opened the drawer is
+    // what a reload shows.
+    const bool rolling = std::any_of(m_Wheels.begin(), m_Wheels.end(), [](const hxSpring& spring) {
+        return std::fabs(spring.value - spring.target) > kWheelRolling;
+    });
+    if (!rolling && ShowsCode())
         OpenDrawer(true);
 }
 
@@ -1003,14 +1007,19 @@ bool TScreen_12::HasCloseUpWork(int k)
 {
     switch (k) {
     case 1:
-        return m_iZ1ClickCnt < 3 || !m_bHandcuffsUsed;
+        // The handcuffs end it, whichever stir offered them: at the first
+        // stir the count stays at 1.
+        return !m_bHandcuffsUsed;
     case 2:
-        return !m_bZ2UseClicked || (!m_bCanineUsed && HasItem("inventory_canine")) ||
+        // The wheel turns only while the cart stands before the door.
+        return (!m_bZ2UseClicked && !m_bCartGoAwayPlayed) || (!m_bCanineUsed && HasItem("inventory_canine")) ||
                (m_bCanineUsed && !m_bCartGoAwayPlayed) || (m_bCartGoAwayPlayed && !m_bZ2OpenDoorClicked) ||
                (m_bZ2OpenDoorClicked && !m_bZ2ChronometerTaken);
     case 3: {
-        const bool sticks = (m_iZ3Dynamite & 2) == 0 || (m_iZ3Dynamite & 4) == 0 || (m_iZ3Dynamite & 8) == 0;
-        return !m_bWireRClicked || !m_bZ3BoxBClicked || sticks || (m_bTrailer3Played && !ShowsCode()) ||
+        // The small box is work only for the sticks it frees.
+        const bool sticks = (m_iZ3Dynamite & kAllSticks) != kAllSticks;
+        // The code is work only while the drawer is locked.
+        return !m_bWireRClicked || sticks || (!m_bZ3OpenBoxPlayed && m_bTrailer3Played && !ShowsCode()) ||
                (ShowsCode() && m_iZ3BoxClicked < 2) || m_iZ3BoxClicked < 3 || !m_bZ3ChronometerTaken ||
                !m_bWireL2Clicked || (m_bWireRClicked && m_bWireL2Clicked && !m_bZ3InvDynamiteTaken);
     }
@@ -1044,6 +1053,8 @@ std::optional<bool> TScreen_12::HintInZoom(int k)
 {
     switch (k) {
     case 1:
+        if (m_bHandcuffsUsed)
+            return std::nullopt;
         if (m_iZ1ClickCnt == 0) {
             PointHintAt("z1_Target_1");
             return true;
@@ -1059,7 +1070,7 @@ std::optional<bool> TScreen_12::HintInZoom(int k)
         }
         return std::nullopt;
     case 2:
-        if (!m_bZ2UseClicked) {
+        if (!m_bZ2UseClicked && !m_bCartGoAwayPlayed) {
             PointHintAt("z2_Target_USE");
             return true;
         }
@@ -1079,7 +1090,7 @@ std::optional<bool> TScreen_12::HintInZoom(int k)
             PointHintAt("z3_Target_wire_R");
             return true;
         }
-        if (!m_bZ3BoxBClicked) {
+        if (!m_bZ3BoxBClicked && (m_iZ3Dynamite & kAllSticks) != kAllSticks) {
             PointHintAt("z3_box_b");
             return true;
         }
@@ -1089,7 +1100,7 @@ std::optional<bool> TScreen_12::HintInZoom(int k)
                 return true;
             }
         }
-        if (m_bTrailer3Played && !ShowsCode()) {
+        if (!m_bZ3OpenBoxPlayed && m_bTrailer3Played && !ShowsCode()) {
             ShowMessage("The right code 9652.");
             return true;
         }

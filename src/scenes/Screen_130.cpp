@@ -168,6 +168,9 @@ void TScreen_130::OnNecklace(hxWidget*)
     (void)Play(kUseNecklace);
     App().ConsumeInventoryItem("inventory_old_necklace");
     RemoveTargetObject("z1_Target_crow");
+    // The ruby heart taken first left the close-up to the necklace.
+    if (m_bRubyHeartTaken)
+        CloseUpEmptied(1);
     RefreshSceneWidgets();
 }
 
@@ -208,7 +211,10 @@ void TScreen_130::PickableTaken(hxWidget* widget, t_pickable_object record)
 {
     if (record.widgetName == "z1_ruby_heart") {
         m_bRubyHeartTaken = true;
-        CloseUpEmptied(1);
+        // The first crow still in the way keeps the close-up for the
+        // necklace, whatever order the crows were dealt with in.
+        if (m_bNecklaceUsed)
+            CloseUpEmptied(1);
         RefreshSceneWidgets();
     }
     TScene::PickableTaken(widget, record);
@@ -218,7 +224,7 @@ void TScreen_130::PickableTaken(hxWidget* widget, t_pickable_object record)
 
 void TScreen_130::RefreshScene()
 {
-    ShowWidget("Particle_zoom_1", !m_bRubyHeartTaken);
+    ShowWidget("Particle_zoom_1", !(m_bRubyHeartTaken && m_bNecklaceUsed));
     ShowWidget("C_frozen", !m_bTrailer1Played);
     ShowWidget("Target_SA", !m_bTrailer1Played);
     ShowWidget("Target_screen_13", m_bTrailer1Played);

@@ -497,5 +497,18 @@ TEST_F(StepPuzzle, TheHintAndTheWorkFollowTheStages)
     EXPECT_EQ(fromHere, fromCellar);
 }
 
+// Asked from the cellar before the puzzle was ever entered, the stair in
+// the application's bar is work here.
+TEST_F(StepPuzzle, TheStairHeldIsWorkBeforeThePuzzleWasEverEntered)
+{
+    NewGame();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<int> visited;
+    EXPECT_FALSE(Scene().HasSomethingToDo(visited, 0));
+    Give("inventory_stair");
+    visited.clear();
+    EXPECT_TRUE(Scene().HasSomethingToDo(visited, 0));
+}
+
 } // namespace
 } // namespace SceneTest

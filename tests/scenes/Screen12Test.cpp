@@ -593,6 +593,8 @@ public:
     void AllDone()
     {
         Handcuffed();
+        // Locked, as the rows before the open drawer's expect.
+        Scene().m_bZ3OpenBoxPlayed = false;
         DrawerEmptied();
         TScreen_12& s = Scene();
         s.m_bSSUsed = s.m_bTrailer3Playing = s.m_bTrailer3Played = true;
@@ -629,6 +631,18 @@ TEST_F(BombRoomWork, OwnWorkFirstThenWithFlagTwoTheShopAndFlagOneNever)
          }, 0, false, false},
         {"the wheels off the code after the villain spoke", [](BombRoomWork& t) { t.SetWheel(0, 9.0f); }, 0,
          false, true},
+        // Each way a close-up ends settles its work, whatever was skipped.
+        {"handcuffed at the first stir", [](BombRoomWork& t) { t.Scene().m_iZ1ClickCnt = 1; }, 0, false, false},
+        {"the cart moved, its wheel never turned", [](BombRoomWork& t) { t.Scene().m_bZ2UseClicked = false; }, 0,
+         false, false},
+        {"the sticks gathered, the small box never opened",
+         [](BombRoomWork& t) { t.Scene().m_bZ3BoxBClicked = false; }, 0, false, false},
+        {"the drawer open, the wheels off the code",
+         [](BombRoomWork& t) {
+             t.Scene().m_bZ3OpenBoxPlayed = true;
+             t.SetWheel(3, 11.0f);
+         },
+         0, false, false},
         {"the dynamite to fire", [](BombRoomWork& t) { t.Scene().m_bDynamiteClicked = false; }, 0, false, true},
         {"own work before the shop", [](BombRoomWork& t) { t.Scene().m_bToothTaken = false; }, 2, false, true},
         {"all done, flags 0", nothing, 0, true, false},
@@ -820,7 +834,10 @@ TEST_F(BombRoom, TheWheelsShowTheirClicksAndOpenTheDrawerOnlyOnTheToldCode)
     }
 }
 
-TEST_F(BombRoom, TheDrawerOpensWhileTheLastWheelStillRollsAndOnlyOnce)
+// The code counts as the wheels show it standing: a wheel rolling past its
+// digit to the next opens nothing, and the drawer opens once, with every
+// wheel on the digit a reload shows.
+TEST_F(BombRoom, TheDrawerOpensOnlyOnceTheWheelsStandOnTheCode)
 {
     Enter();
     Open(3);
@@ -831,13 +848,37 @@ TEST_F(BombRoom, TheDrawerOpensWhileTheLastWheelStillRollsAndOnlyOnce)
     for (int frame = 0; frame < 100 && !Scene().m_bZ3OpenBoxPlayed; ++frame)
         Step(1);
     ASSERT_TRUE(Scene().m_bZ3OpenBoxPlayed);
-    // Past the half step, not yet on its digit.
-    EXPECT_GE(wheel.value, 9.5f);
-    EXPECT_LT(wheel.value, 10.0f);
+    EXPECT_EQ(wheel.value, 10.0f);
     Step(100);
     EXPECT_EQ(CountPlayed("SE_s12z3_open_box"), 1);
-    // The wheels stop where the opening found them.
-    EXPECT_LT(wheel.value, 10.0f);
+    EXPECT_EQ(wheel.value, 10.0f);
+    // One click too many rolls through the 2 to the 3: still locked.
+    Enter();
+    Open(3);
+    Turn({6, 6, 8, 5});
+    Play("click z3_Target_cod_4\nclick z3_Target_cod_4\nwait 1 s\n");
+    EXPECT_FALSE(Scene().m_bZ3OpenBoxPlayed);
+    EXPECT_EQ(Digits(), (std::array<int, 4>{9, 6, 5, 3}));
+    SaveAndLoad();
+    EXPECT_EQ(Digits(), (std::array<int, 4>{9, 6, 5, 3}));
+    EXPECT_FALSE(Scene().m_bZ3OpenBoxPlayed);
+}
+
+// The small box frees the sticks: before it opens, a click where a stick
+// lies gathers nothing.
+TEST_F(BombRoom, TheSticksAnswerOnlyOnceTheSmallBoxIsOpen)
+{
+    Enter();
+    Open(3);
+    hxWidget* stick = Find("z3_dynamite1");
+    ASSERT_NE(stick, nullptr);
+    ClickAt(static_cast<int>(stick->GetLeft()) + stick->GetWidth() / 2,
+            static_cast<int>(stick->GetTop()) + stick->GetHeight() / 2);
+    Step(50);
+    EXPECT_EQ(Scene().m_iZ3Dynamite, 0);
+    EXPECT_TRUE(Scene().IsTarget("z3_dynamite1"));
+    Play("click z3_box_b\nwait anim screen\\screen_12\\zoom_3\\z3_B_box.xml\nclick z3_dynamite1\n");
+    EXPECT_EQ(Scene().m_iZ3Dynamite, 2);
 }
 
 // Twenty clicks roll a wheel through every step, its strip following; a

@@ -1,8 +1,10 @@
 // Scene 130, the frozen side scene, on the whole demo data through the
 // window system: the entry's lists, frozen time and the unfreezing
 // cut-scene (its music and bar, leaving and coming back, a reload), the two
-// crows with the necklace, the wand and the cat (never before the wand),
-// the ruby heart, the refresher, the hint, the save element; and the work
+// crows with the necklace (the second only once the first is gone), the
+// wand and the cat (never before the wand), the ruby heart (close-up 1
+// ends only with the necklace used too), the refresher, the hint, the save
+// element; and the work
 // queries of scenes 13 and 130 with their neighbours.
 
 #include <tinyxml.h>
@@ -67,6 +69,22 @@ public:
     {
         ASSERT_NO_FATAL_FAILURE(ReloadEdited(from, to));
         ASSERT_EQ(GameApp::GetState(), kCrows);
+    }
+    // A zone the data keeps deaf made clickable.
+    void Reveal(const char* widget)
+    {
+        hxWidget* found = Find(widget);
+        ASSERT_NE(found, nullptr) << widget;
+        found->SetProperty("IgnoreMouseClicks", "0", 0);
+    }
+    // A click at the widget's centre, whatever lies on top there.
+    void ClickOver(const char* widget)
+    {
+        hxWidget* found = Find(widget);
+        ASSERT_NE(found, nullptr) << widget;
+        ClickAt(static_cast<int>(found->GetLeft()) + found->GetWidth() / 2,
+                static_cast<int>(found->GetTop()) + found->GetHeight() / 2);
+        Step(30);
     }
     // Frozen: the overlay and the bubble, no way on; else the reverse.
     void ExpectFrozen(bool frozen)
@@ -176,6 +194,8 @@ TEST_F(Crows, ZonesSpeakAndAWrongItemDoesNothing)
         SCOPED_TRACE(c.widget + std::string(c.held != nullptr ? " with an item" : ""));
         Enter(true, {"inventory_cat", "inventory_old_necklace"});
         Open(1);
+        // The words and the wrong items, whichever crow is still in the way.
+        Reveal("z1_Target_crow2");
         m_app->m_HintWindow.HintBoxText.clear();
         if (c.held != nullptr)
             Play(std::string("use ") + c.held + " on " + c.widget + "\nwait 1 s\n");
@@ -217,9 +237,10 @@ TEST_F(Crows, TheNecklaceTakesTheFirstCrowAndTheSecondGivesTheWandOnceThenSpeaks
 // wand is taken, or scene 13's door would stay shut for good.
 TEST_F(Crows, TheCatWaitsForTheWandThenChasesTheCrowOffAndLeavesTheRubyHeart)
 {
-    Enter(true, {"inventory_cat"});
+    Enter(true, {"inventory_cat", "inventory_old_necklace"});
     Open(1);
-    Play("use inventory_cat on z1_Target_crow2\nwait 1 s\n");
+    Play("use inventory_old_necklace on z1_Target_crow\nwait anim screen\\screen_130\\zoom_1\\z1_use_necklace.xml\n"
+         "use inventory_cat on z1_Target_crow2\nwait 1 s\n");
     EXPECT_FALSE(Scene().m_bCatUsed);
     EXPECT_TRUE(Has("inventory_cat"));
     EXPECT_FALSE(Playing(kUseCat));
@@ -245,12 +266,48 @@ TEST_F(Crows, TheCatWaitsForTheWandThenChasesTheCrowOffAndLeavesTheRubyHeart)
     EXPECT_FALSE(Visible("Particle_zoom_1"));
 }
 
+// The first crow blocks the way: the second answers only once the
+// necklace has taken the first away.
+TEST_F(Crows, TheSecondCrowAnswersOnlyOnceTheFirstIsGone)
+{
+    Enter(true, {"inventory_old_necklace"});
+    Open(1);
+    ClickOver("z1_Target_crow2");
+    EXPECT_FALSE(Scene().m_bCrow2Taken);
+    EXPECT_FALSE(Has("inventory_wand"));
+    Play("expect work\nexpect hint z1_Target_crow\n"
+         "use inventory_old_necklace on z1_Target_crow\nwait anim screen\\screen_130\\zoom_1\\z1_use_necklace.xml\n"
+         "click z1_Target_crow2\nwait 2 s\n");
+    EXPECT_TRUE(Has("inventory_wand"));
+}
+
+// Data where the second crow answers first: the wand, the cat and the
+// ruby heart before the necklace leave close-up 1 open for the necklace,
+// which then ends it; no work stays behind.
+TEST_F(Crows, TheHeartBeforeTheNecklaceLeavesCloseUp1ToTheNecklace)
+{
+    Enter(true, {"inventory_old_necklace", "inventory_cat"});
+    Open(1);
+    Reveal("z1_Target_crow2");
+    Play("click z1_Target_crow2\nwait 2 s\nuse inventory_cat on z1_Target_crow2\n"
+         "wait anim screen\\screen_130\\zoom_1\\z1_use_cat.xml\nclick z1_ruby_heart\nwait 2 s\n");
+    EXPECT_TRUE(Has("inventory_ruby_heart"));
+    EXPECT_TRUE(Scene().IsZoomOpen(1));
+    EXPECT_TRUE(Scene().IsTarget("Target_zoom_1"));
+    Play("expect work\nexpect hint z1_Target_crow\nuse inventory_old_necklace on z1_Target_crow\n"
+         "wait Screen_130.m_bZoom1 == 0\nwait 1 s\nexpect no-work\n");
+    EXPECT_TRUE(Scene().m_bNecklaceUsed);
+    EXPECT_FALSE(Has("inventory_old_necklace"));
+    EXPECT_FALSE(Scene().IsTarget("Target_zoom_1"));
+}
+
 // A save taken while the cat chases the crow: the end still speaks.
 TEST_F(Crows, AReloadMidChaseStillEndsWithTheMessage)
 {
     Enter(true, {"inventory_cat"});
-    Scene().m_bCrow2Taken = true;
+    Scene().m_bNecklaceUsed = Scene().m_bCrow2Taken = true;
     Open(1);
+    Reveal("z1_Target_crow2");
     Play("use inventory_cat on z1_Target_crow2\n");
     LoadEdited("version=", "version=");
     m_app->m_HintWindow.HintBoxText.clear();

@@ -6,7 +6,9 @@
 // each segment: no miss, no error in the trace. At the end: every scene
 // state entered, every puzzle solved but the diorama, the player's files
 // written; every run's recording read back. A report gives each segment's
-// game time, frames and wall time.
+// game time, frames and wall time. Along the chain, every hint pressed
+// points at a shown widget that answers a click, and after the last
+// segment of each scene the scene's own work query answers no work.
 // And the two ways the story must fail: a segment dropped, and a cart run
 // without its canine.
 
@@ -21,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "ReplayProcess.h"
 #include "WalkthroughHarness.h"
@@ -39,6 +43,36 @@ namespace {
 constexpr const char* kPlayer = "Walker";
 // The diorama's two figures come from nowhere: it stays unsolved.
 constexpr const char* kUnsolvedPuzzle = "Screen_16P2";
+
+// The scene a story segment serves: the place word its name begins with
+// (the longest), as the walkthrough document lists them.
+std::string SceneOfSegment(const std::string& segment)
+{
+    static constexpr std::pair<const char*, const char*> kPlaces[] = {
+        {"platform", "Screen_01"},        {"gate-lock", "Screen_01P1"},     {"lost-and-found", "Screen_01H1"},
+        {"street", "Screen_02"},          {"park", "Screen_03"},            {"suitcase", "Screen_03P1"},
+        {"fruit-street", "Screen_04"},    {"explosion", "Screen_05"},       {"house", "Screen_06"},
+        {"memory", "Screen_06P1"},        {"workshop", "Screen_07"},        {"lock", "Screen_07P1"},
+        {"mill", "Screen_08"},            {"map-puzzle", "Screen_08P1"},    {"riverside", "Screen_09"},
+        {"cylinders", "Screen_09P1"},     {"cellar", "Screen_10"},          {"stair-puzzle", "Screen_10P1"},
+        {"shop", "Screen_11"},            {"bomb-room", "Screen_12"},       {"drawbridge", "Screen_13"},
+        {"crows", "Screen_130"},          {"garden", "Screen_14"},          {"captive-room", "Screen_15"},
+        {"differences", "Screen_15P1"},   {"solar-room", "Screen_16"},      {"toys-search", "Screen_16H1"},
+        {"ball-game", "Screen_16P1"},     {"diorama", "Screen_16P2"},       {"kitchen", "Screen_17"},
+    };
+    std::string_view best;
+    std::string scene;
+    for (const auto& [place, name] : kPlaces) {
+        const std::string_view word = place;
+        const bool begins = segment == word || (segment.size() > word.size() && segment.compare(0, word.size(), word) == 0 &&
+                                                segment[word.size()] == '-');
+        if (begins && word.size() > best.size()) {
+            best = word;
+            scene = name;
+        }
+    }
+    return scene;
+}
 
 // The program's own start as a replay goes through it (the loading
 // screen's press once the menu's preload is done, the intro played out, the
@@ -98,11 +132,37 @@ protected:
     {
         WalkFixture::SetUp();
         m_AfterSegment = [this](const std::string& name) { return Clean(name); };
+        m_bCheckEveryHint = true;
+    }
+
+    // The last segment of each scene in `names`, and that scene.
+    void NoteLastSegments(const std::vector<std::string>& names)
+    {
+        std::map<std::string, std::string> last;
+        for (const std::string& name : names)
+            if (const std::string scene = SceneOfSegment(name); !scene.empty())
+                last[scene] = name;
+        for (const auto& [scene, name] : last)
+            m_LastOfScene[name] = scene;
+    }
+
+    // After the last segment of a scene, the scene's own work query answers
+    // no work; what does not is noted, and the story goes on.
+    void CheckSceneDone(const std::string& name)
+    {
+        const auto last = m_LastOfScene.find(name);
+        if (last == m_LastOfScene.end() || last->second == kUnsolvedPuzzle)
+            return;
+        auto* scene = dynamic_cast<TScene*>(m_app->GetSceneOfState(GetStateOfSceneName(last->second)));
+        std::vector<int> walk;
+        if (scene == nullptr || scene->HasSomethingToDo(walk, 0))
+            m_WorkLeft.push_back(last->second + " after " + name);
     }
 
     // No miss recorded and no error traced since the last segment.
     ::testing::AssertionResult Clean(const std::string& name)
     {
+        CheckSceneDone(name);
         if (!Platform::RecordedMisses().empty())
             return ::testing::AssertionFailure() << "segment " << name << ": " << Platform::RecordedMisses().front();
         const std::string trace = m_trace.Text();
@@ -280,6 +340,10 @@ protected:
 
     size_t m_iTraceSeen = 0;
     size_t m_iRunTrace = 0;
+    // Segment name -> the scene whose last story segment it is.
+    std::map<std::string, std::string> m_LastOfScene;
+    // Scenes that still had work after their last segment.
+    std::vector<std::string> m_WorkLeft;
     std::vector<Run> m_Runs;
 };
 
@@ -292,10 +356,15 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     ASSERT_EQ(names.back(), "crows-cat");
 
     // The chain from the program's start, then the end road from wherever
-    // it stopped.
+    // it stopped. Every hint pressed points at a widget the player can
+    // click; every scene is done after its last segment.
+    NoteLastSegments(names);
     Start({}, Demo("story"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(PlayChain(names));
+    std::printf("scenes asked after their last segment: %zu; with work left: %s\n", m_LastOfScene.size(),
+                Joined(m_WorkLeft).c_str());
+    EXPECT_TRUE(m_WorkLeft.empty()) << Joined(m_WorkLeft);
     m_Scripts["menu-exit"] = EndRoad(GameApp::GetState());
     ASSERT_TRUE(PlayChain({"menu-exit"}));
     EXPECT_TRUE(m_app->m_bShutdown) << "the loop goes on";

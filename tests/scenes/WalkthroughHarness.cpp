@@ -13,12 +13,16 @@
 
 #include "../replay/FrameHash.h"
 #include "audio/SoundEffectTable.h"
+#include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "game/Difficulty.h"
+#include "game/GameCursor.h"
+#include "game/GameState.h"
 #include "game/Menu.h"
 #include "game/Options.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
+#include "gameplay/HintManager.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"
 #include "platform/GameClock.h"
@@ -62,6 +66,55 @@ TScene* SceneOfState(int state)
 {
     GameApp* app = GameApp::Get();
     return app != nullptr ? dynamic_cast<TScene*>(app->GetSceneOfState(state)) : nullptr;
+}
+
+TScene* CurrentScene()
+{
+    GameApp* app = GameApp::Get();
+    return app != nullptr ? dynamic_cast<TScene*>(app->GetCurrentScreen()) : nullptr;
+}
+
+// Shown: the widget and every parent it is drawn in.
+bool Shown(hxWidget* widget)
+{
+    for (Glim::WidgetContainer* node = widget->GetGlimWidget(); node != nullptr; node = node->m_pParent) {
+        auto* visual = dynamic_cast<Glim::Widget*>(node);
+        if (visual != nullptr && !visual->m_bVisible)
+            return false;
+    }
+    return true;
+}
+
+// The widgets a player can click at a point of the layout: shown, not deaf
+// to clicks, with a click callback (a scene's target, pickable or usable,
+// a button), their box holding the point.
+std::vector<std::string> ClickableAt(int x, int y)
+{
+    std::vector<std::string> names;
+    if (g_pLayoutManager == nullptr)
+        return names;
+    for (const auto& [name, widget] : g_pLayoutManager->GetWidgets()) {
+        if (widget == nullptr || widget->GetGlimWidget() == nullptr)
+            continue;
+        const float left = widget->GetLeft();
+        const float top = widget->GetTop();
+        if (x < left || y < top || x > left + static_cast<float>(widget->GetWidth()) ||
+            y > top + static_cast<float>(widget->GetHeight()))
+            continue;
+        std::string callback;
+        widget->GetProperty("OnClickCallback", callback);
+        if (!callback.empty() && widget->GetInt("IgnoreMouseClicks") == 0 && Shown(widget))
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 } // namespace
@@ -292,6 +345,18 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
 // ---------------------------------------------------------------------------
 // Given lines
 
+// A given state is the progress of the scene the segment enters: any other
+// scene is not entered, and a bare element made for it would leave that
+// scene without its targets.
+::testing::AssertionResult WalkFixture::OwnScene(const WalkSegment& segment, const Context& at,
+                                                 const std::string& scene)
+{
+    if (GetStateOfSceneName(scene) == segment.enterState)
+        return ::testing::AssertionSuccess();
+    return Fail(at, "given state " + scene + " is not the segment's own scene " +
+                        GetSceneNameOfState(segment.enterState));
+}
+
 ::testing::AssertionResult WalkFixture::ApplyGivenBeforeEnter(const WalkSegment& segment)
 {
     for (const WalkLine& given : segment.given) {
@@ -315,6 +380,8 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
         if (w[0] != "state")
             continue;
         const Context at{&segment, given.line};
+        if (::testing::AssertionResult own = OwnScene(segment, at, w[1]); !own)
+            return own;
         TScene* scene = SceneOfState(GetStateOfSceneName(w[1]));
         if (scene == nullptr)
             return Fail(at, "no built scene " + w[1]);
@@ -385,6 +452,8 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
             if (m_Played.count(w[1]) == 0)
                 return Fail(at, "segment " + w[1] + " was not played before");
         } else if (w[0] == "state") {
+            if (::testing::AssertionResult own = OwnScene(segment, at, w[1]); !own)
+                return own;
             TScene* scene = SceneOfState(GetStateOfSceneName(w[1]));
             if (scene == nullptr)
                 return Fail(at, "no built scene " + w[1]);
@@ -512,12 +581,128 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
 
 ::testing::AssertionResult WalkFixture::RunSteps(const WalkSegment& segment)
 {
+    (void)NewHintPaths();
     for (const WalkLine& step : segment.steps) {
-        if (::testing::AssertionResult done = RunStep({&segment, step.line}, step.words); !done)
+        const Context at{&segment, step.line};
+        if (::testing::AssertionResult done = RunStep(at, step.words); !done)
             return done;
+        if (m_bCheckEveryHint) {
+            if (::testing::AssertionResult pointed = CheckHintPaths(at, NewHintPaths()); !pointed)
+                return pointed;
+        }
         Step(1);
     }
     return ::testing::AssertionSuccess();
+}
+
+std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
+{
+    const THintManager& hints = m_app->m_HintManager;
+    const double starts[2] = {hints.m_fHintStartTime, hints.m_fDragStartTime};
+    const float* points[2] = {hints.m_HintTarget, hints.m_DragTarget};
+    std::vector<HintPath> paths;
+    for (int path = 0; path < 2; ++path) {
+        if (starts[path] == m_fHintSeen[path])
+            continue;
+        m_fHintSeen[path] = starts[path];
+        const int x = static_cast<int>(points[path][0]);
+        const int y = static_cast<int>(points[path][1]);
+        paths.push_back({x, y, ClickableAt(x, y)});
+    }
+    return paths;
+}
+
+::testing::AssertionResult WalkFixture::CheckHintPaths(const Context& at, const std::vector<HintPath>& paths)
+{
+    for (const HintPath& path : paths) {
+        if (path.widgets.empty())
+            return Fail(at, "the hint points at " + std::to_string(path.x) + "," + std::to_string(path.y) +
+                                ", where no shown widget answers a click");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::WaitClickable(const Context& at, const std::string& name)
+{
+    int x = 0;
+    int y = 0;
+    return WaitUntil(at, [&] { return static_cast<bool>(CentreOf(name, x, y)); }, name + " to be clickable");
+}
+
+::testing::AssertionResult WalkFixture::SaveAndReload(const Context& at)
+{
+    const TGameState state = GameApp::GetState();
+    // The fast menu's exit: the fade-out, the profile saved, the main menu.
+    if (::testing::AssertionResult clicked = ClickWidget(at, "GAMEMENU_menu_button"); !clicked)
+        return clicked;
+    if (::testing::AssertionResult shown = WaitClickable(at, "FASTMENU_exit"); !shown)
+        return shown;
+    if (::testing::AssertionResult clicked = ClickWidget(at, "FASTMENU_exit"); !clicked)
+        return clicked;
+    if (::testing::AssertionResult menu =
+            WaitUntil(at, [] { return GameApp::GetState() == STATE_MAIN_MENU; }, "the main menu");
+        !menu)
+        return menu;
+    // Continue: Play loads the save.
+    if (::testing::AssertionResult shown = WaitClickable(at, "BUTTON_Play"); !shown)
+        return shown;
+    if (::testing::AssertionResult clicked = ClickWidget(at, "BUTTON_Play"); !clicked)
+        return clicked;
+    return WaitUntil(at, [&] { return GameApp::GetState() == state; }, "state " + std::to_string(state));
+}
+
+::testing::AssertionResult WalkFixture::ExpectWork(const Context& at, bool work, int flags)
+{
+    TScene* scene = CurrentScene();
+    if (scene == nullptr)
+        return Fail(at, "no scene");
+    std::vector<int> walk;
+    if (scene->HasSomethingToDo(walk, flags) == work)
+        return ::testing::AssertionSuccess();
+    return Fail(at, scene->SceneName() + (work ? " reports no work" : " reports work"));
+}
+
+::testing::AssertionResult WalkFixture::ExpectHint(const Context& at, const std::string& widget)
+{
+    THintManager& hints = m_app->m_HintManager;
+    if (hints.m_bSkipMode)
+        return Fail(at, "the hint button skips the puzzle here");
+    if (::testing::AssertionResult charged = WaitUntil(at, [&] { return hints.IsHintCharged(); }, "the hint");
+        !charged)
+        return charged;
+    (void)NewHintPaths();
+    const std::string before = m_app->m_HintWindow.HintBoxText;
+    if (::testing::AssertionResult pressed = ClickWidget(at, THintManager::kButton); !pressed)
+        return pressed;
+    const std::vector<HintPath> paths = NewHintPaths();
+    const std::string& text = m_app->m_HintWindow.HintBoxText;
+    const std::string said = text.empty() || text == before ? "" : " (\"" + text + "\")";
+    if (widget == "none") {
+        if (paths.empty())
+            return ::testing::AssertionSuccess();
+        return Fail(at, "the hint points at " + std::to_string(paths[0].x) + "," + std::to_string(paths[0].y) + " (" +
+                            Listed(paths[0].widgets) + ")");
+    }
+    if (paths.empty())
+        return Fail(at, "the hint points nowhere" + said);
+    if (::testing::AssertionResult pointed = CheckHintPaths(at, paths); !pointed)
+        return pointed;
+    const std::vector<std::string>& found = paths[0].widgets;
+    if (std::find(found.begin(), found.end(), widget) == found.end())
+        return Fail(at, "the hint points at " + Listed(found) + ", not at " + widget);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::Drop(const Context& at)
+{
+    if (m_app->m_Cursor.GetAttachedItem() == nullptr)
+        return Fail(at, "nothing is held");
+    using Button = Platform::TestWindowSystem::Button;
+    const Platform::Point client = ClientOf(TGameCursor::GetMouseX() + hxScreenMarginX(), TGameCursor::GetMouseY());
+    m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
+    m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
+    Turns();
+    return WaitUntil(at, [&] { return m_app->m_Cursor.GetAttachedItem() == nullptr; }, "the held item to go home");
 }
 
 ::testing::AssertionResult WalkFixture::ClickWidget(const Context& at, const std::string& name)
@@ -564,14 +749,15 @@ std::string WalkFixture::TrailerSkipWidget()
     if (target != nullptr && target->IsSubScreen())
         mainState = target->Info().parent;
     if (GameApp::GetState() != mainState) {
-        if (::testing::AssertionResult clicked = ClickWidget(at, kMapButton); !clicked)
-            return clicked;
+        int x = 0;
+        int y = 0;
+        if (::testing::AssertionResult map = CentreOf(kMapButton, x, y); !map)
+            return Fail(at, "the map cannot reach state " + std::to_string(mainState) + " (" + map.message() + ")");
+        ClickAt(x, y);
         Step(40);
         char name[32];
         std::snprintf(name, sizeof name, "MAP_Target_Screen_%02d", GetMapSceneOfState(mainState));
         for (const char* floor : {"MAP_floor1_button", "MAP_floor2_button", "MAP_floorB_button"}) {
-            int x = 0;
-            int y = 0;
             if (CentreOf(name, x, y))
                 break;
             if (CentreOf(floor, x, y)) {
@@ -579,8 +765,9 @@ std::string WalkFixture::TrailerSkipWidget()
                 Step(40);
             }
         }
-        if (::testing::AssertionResult clicked = ClickWidget(at, name); !clicked)
-            return clicked;
+        if (::testing::AssertionResult shown = CentreOf(name, x, y); !shown)
+            return Fail(at, "the map cannot reach state " + std::to_string(mainState) + " (" + shown.message() + ")");
+        ClickAt(x, y);
         if (::testing::AssertionResult waited =
                 WaitUntil(at, [&] { return GameApp::GetState() == mainState; }, "state " + std::to_string(mainState));
             !waited)
@@ -663,6 +850,10 @@ void WalkFixture::ScrollBarTo(const std::string& item)
     if (k == "travel") {
         return TravelTo(at, std::stoi(w[1]));
     }
+    if (k == "save-reload")
+        return SaveAndReload(at);
+    if (k == "drop")
+        return Drop(at);
     if (k == "type") {
         // Typed into the focused edit field, a character at a time.
         m_app->TestWindows().Text(m_app->MainWindow(), w[1]);
@@ -709,6 +900,10 @@ void WalkFixture::ScrollBarTo(const std::string& item)
             AdvanceGameTime(std::stoi(w[1]));
             return ::testing::AssertionSuccess();
         }
+        if (w.size() == 3 && w[2] == "frames") {
+            Step(std::stoi(w[1]));
+            return ::testing::AssertionSuccess();
+        }
         if (FindSceneMember(w[1]).value == nullptr)
             return Fail(at, "no member " + w[1]);
         return WaitUntil(at, [&] { return MemberEquals(w[1], w[3], why); }, w[1] + " == " + w[3]);
@@ -719,6 +914,24 @@ void WalkFixture::ScrollBarTo(const std::string& item)
         if (w[1] == "state")
             return GameApp::GetState() == std::stoi(w[2]) ? ::testing::AssertionSuccess()
                                                          : Fail(at, "expected state " + w[2]);
+        if (w[1] == "work" || w[1] == "no-work")
+            return ExpectWork(at, w[1] == "work", w.size() == 3 ? std::stoi(w[2]) : 0);
+        if (w[1] == "hint")
+            return ExpectHint(at, w[2]);
+        if (w[1] == "held") {
+            hxWidget* held = m_app->m_Cursor.GetAttachedItem();
+            const std::string name = held != nullptr ? held->GetName() : "nothing";
+            return name == w[2] ? ::testing::AssertionSuccess() : Fail(at, name + " is held");
+        }
+        if (w[1] == "item" && w.size() == 5) {
+            // A stacking item counts its pieces ("inventory_coin_cnt1", ...).
+            int count = 0;
+            for (const t_inventory_item& item : m_app->m_Inventory.GetItems())
+                if (item.inventoryWidgetName == w[2] || item.inventoryWidgetName.rfind(w[2] + "_cnt", 0) == 0)
+                    ++count;
+            return count == std::stoi(w[4]) ? ::testing::AssertionSuccess()
+                                            : Fail(at, "item " + w[2] + " counts " + std::to_string(count));
+        }
         if (w[1] == "item") {
             const bool absent = w.size() == 4;
             return m_app->m_Inventory.HasItem(w[2]) != absent

@@ -103,6 +103,9 @@ protected:
     std::string m_GivenItems;
     // The wait limit in game seconds.
     double m_fWaitLimit = 120.0;
+    // After every step, a hint the step started must point at a shown
+    // widget that answers a click (`expect hint` always checks).
+    bool m_bCheckEveryHint = false;
 
 private:
     struct Context {
@@ -110,6 +113,7 @@ private:
         int line;
     };
     ::testing::AssertionResult Fail(const Context& at, const std::string& why);
+    ::testing::AssertionResult OwnScene(const WalkSegment& segment, const Context& at, const std::string& scene);
     ::testing::AssertionResult ApplyGivenBeforeEnter(const WalkSegment& segment);
     ::testing::AssertionResult ApplyGivenState(const WalkSegment& segment);
     ::testing::AssertionResult ApplyGivenItems(const WalkSegment& segment);
@@ -119,6 +123,27 @@ private:
     ::testing::AssertionResult TravelTo(const Context& at, int state);
     ::testing::AssertionResult WaitUntil(const Context& at, const std::function<bool()>& done, const std::string& what);
     ::testing::AssertionResult ClickWidget(const Context& at, const std::string& name);
+    // Waits until the widget is shown and topmost at its centre.
+    ::testing::AssertionResult WaitClickable(const Context& at, const std::string& name);
+    // The fast menu's exit to the main menu (the profile saved), then its
+    // Play, which loads the save back into the state the exit left.
+    ::testing::AssertionResult SaveAndReload(const Context& at);
+    // The current scene's work query with `flags`.
+    ::testing::AssertionResult ExpectWork(const Context& at, bool work, int flags);
+    // The hint button pressed once charged; the first path it starts (the
+    // point, else the drag) lies on `widget`, or none starts ("none").
+    ::testing::AssertionResult ExpectHint(const Context& at, const std::string& widget);
+    // The right click at the pointer, and the held item gone home.
+    ::testing::AssertionResult Drop(const Context& at);
+    // A hint path started since the last look: its point and the widgets a
+    // player can click there (shown, not deaf, a click callback set).
+    struct HintPath {
+        int x;
+        int y;
+        std::vector<std::string> widgets;
+    };
+    std::vector<HintPath> NewHintPaths();
+    ::testing::AssertionResult CheckHintPaths(const Context& at, const std::vector<HintPath>& paths);
     // The inventory bar scrolled until the item's widget shows (if it can).
     void ScrollBarTo(const std::string& item);
     // "Scene.member" compared with a value text of its type; `why` set when
@@ -131,6 +156,8 @@ private:
                                       double wallStart);
     bool m_bStarted = false;
     int m_iRestarts = 0;
+    // The start times of the hint's two paths at the last look.
+    double m_fHintSeen[2] = {0.0, 0.0};
 };
 
 } // namespace SceneTest

@@ -1,6 +1,7 @@
 // The walkthrough runner on the test scene: the script reader's forms, each
-// step kind and given form, a time-out, the chain against isolation, and a
-// sound the data lacks.
+// step kind and given form, a time-out, the chain against isolation, a
+// sound the data lacks, and the steps that see the work query, the hint,
+// a save and reload, counts, the pointer and the map's reach.
 
 #include <filesystem>
 
@@ -8,8 +9,11 @@
 #include "WalkthroughHarness.h"
 #include "audio/SoundEffectTable.h"
 #include "game/Difficulty.h"
+#include "game/GameState.h"
 #include "game/Menu.h"
+#include "game/SaveFolder.h"
 #include "gameplay/Inventory.h"
+#include "gameplay/ZoomScreenFrame.h"
 #include "storage/GroupFileStore.h"
 
 namespace SceneTest {
@@ -43,11 +47,26 @@ TEST(WalkthroughScript, ReadsStepsAndGivenLinesAndRefusesBadForms)
         {"enter 9\ngiven state Screen_01 m_bKey\n", "seg:2: given state S a=v"},
         {"enter 9\ngiven weather fine\n", "seg:2: given item ID"},
         {"# nothing\n", "seg:1: no enter step"},
+        {"enter 9\nwait 3 frame\n", "seg:2: wait anim F"},
+        {"enter 9\nexpect work soon\n", "seg:2: expect state N"},
+        {"enter 9\nexpect item a count\n", "seg:2: expect state N"},
+        {"enter 9\nexpect item a count many\n", "seg:2: expect state N"},
+        {"enter 9\nexpect hint\n", "seg:2: expect state N"},
+        {"enter 9\nexpect held a b\n", "seg:2: expect state N"},
+        {"enter 9\nsave-reload now\n", "seg:2: wrong number of words"},
+        {"enter 9\ndrop it\n", "seg:2: wrong number of words"},
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(ParseSegment(c.text, "seg", segment, error)) << c.text;
         EXPECT_EQ(error.rfind(c.why, 0), 0u) << error;
     }
+    // The forms that see the work query, the hint, counts and the pointer.
+    ASSERT_TRUE(ParseSegment("enter 9\nsave-reload\nexpect work\nexpect no-work 3\nexpect hint Target_p1\n"
+                             "expect hint none\nexpect item inventory_coin count 2\ndrop\nexpect held nothing\n"
+                             "wait 12 frames\n",
+                             "seg", segment, error))
+        << error;
+    EXPECT_EQ(segment.steps.size(), 9u);
     EXPECT_EQ(ParseStoryList("# order\nnew-game\n\nplatform-arrival\n"),
               (std::vector<std::string>{"new-game", "platform-arrival"}));
 }
@@ -187,6 +206,179 @@ TEST_F(Runner, ASoundMissingFromTheDataFails)
     ASSERT_FALSE(noFile);
     EXPECT_NE(std::string(noFile.message()).find("no file"), std::string::npos);
     m_pSounds->m_Calls.clear();
+}
+
+// A save and reload mid-segment goes out through the fast menu and back in
+// through Play: the state left is entered again from the written save,
+// close-up 1 reopened with its key taken.
+TEST_F(Runner, SaveReloadExitsToTheMenuAndContinuesFromTheSave)
+{
+    m_Scripts["reload"] =
+        "enter 9\n"
+        "click Target_zoom_1\n"
+        "wait 1 s\n"
+        "click z1_key\n"
+        "wait 2 s\n"
+        "save-reload\n"
+        "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+        "expect state 9\n"
+        "expect Screen_01.m_bZoom1 == 1\n"
+        "expect Screen_01.m_bKeyTaken == 1\n"
+        "expect item inventory_key\n";
+    ASSERT_TRUE(PlayIsolated("reload"));
+    const std::vector<int> states = StatesEntered();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ((std::vector<int>(states.end() - 3, states.end())), (std::vector<int>{kMainState, STATE_MAIN_MENU, kMainState}));
+    EXPECT_TRUE(Visible(m_app->m_pZoomFrame->m_sCloseButton.c_str()));
+    TiXmlDocument save;
+    ASSERT_TRUE(save.LoadFile((Game::GetSaveFolder() + "Bob_se.xml").c_str()));
+    const TiXmlElement* element = save.RootElement()->FirstChildElement("Screen_90State");
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(element->FirstChildElement("Screen_90State")->Attribute("m_bKeyTaken"), "1");
+}
+
+// The work query of the scene the player stands in, own work only unless
+// flags are written.
+TEST_F(Runner, ExpectWorkAsksTheCurrentScenesWorkQueryWithItsFlags)
+{
+    m_Scripts["work"] = "enter 9\nexpect work\n";
+    EXPECT_TRUE(PlayIsolated("work"));
+    // The lock open, its own work is done; the puzzle behind it is not.
+    m_Scripts["done"] = "enter 9\ngiven state Screen_01 m_bLockOpened=1\nexpect no-work\nexpect work 1\n";
+    EXPECT_TRUE(PlayIsolated("done"));
+    m_Scripts["wrong"] = "enter 9\nexpect work\n";
+    const ::testing::AssertionResult wrong = PlayIsolated("wrong");
+    ASSERT_FALSE(wrong);
+    EXPECT_NE(std::string(wrong.message()).find("line 2 (state 9): Screen_90 reports no work"), std::string::npos)
+        << wrong.message();
+    Scene().m_bPuzzleOpen = false;
+    m_Scripts["all"] = "enter 9\nexpect work 1\n";
+    const ::testing::AssertionResult all = PlayIsolated("all");
+    ASSERT_FALSE(all);
+    EXPECT_NE(std::string(all.message()).find("reports no work"), std::string::npos) << all.message();
+}
+
+// The hint pressed through its button: where the first path lands, and
+// whether the widget there can be clicked.
+TEST_F(Runner, ExpectHintPressesTheButtonAndNamesWhereThePathLands)
+{
+    m_Scripts["entry"] = "enter 9\nexpect hint Target_zoom_1\n";
+    ASSERT_TRUE(PlayIsolated("entry"));
+    // The entry's point kept the charge: the next press needs no wait.
+    EXPECT_TRUE(m_app->m_HintManager.IsHintCharged());
+    m_Scripts["other"] = "enter 9\nexpect hint Target_sign\n";
+    const ::testing::AssertionResult other = PlayIsolated("other");
+    ASSERT_FALSE(other);
+    EXPECT_NE(std::string(other.message()).find("the hint points at Target_zoom_1, not at Target_sign"),
+              std::string::npos)
+        << other.message();
+    m_Scripts["none"] = "enter 9\nexpect hint none\n";
+    EXPECT_FALSE(PlayIsolated("none"));
+    // An entry no longer a target, still pointed at: nothing there answers.
+    Scene().RemoveTargetObject("Target_zoom_1");
+    m_Scripts["gone"] = "enter 9\nexpect hint Target_zoom_1\n";
+    const ::testing::AssertionResult gone = PlayIsolated("gone");
+    ASSERT_FALSE(gone);
+    EXPECT_NE(std::string(gone.message()).find("where no shown widget answers a click"), std::string::npos)
+        << gone.message();
+    // Every hint a step starts is checked when the fixture asks for it.
+    m_bCheckEveryHint = true;
+    m_Scripts["pressed"] = "enter 9\nclick GAMEMENU_R_HINTSKIP_button\n";
+    const ::testing::AssertionResult pressed = PlayIsolated("pressed");
+    ASSERT_FALSE(pressed);
+    EXPECT_NE(std::string(pressed.message()).find("line 2 (state 9): the hint points at"), std::string::npos)
+        << pressed.message();
+}
+
+TEST_F(Runner, ExpectHintNoneWhereTheChainHasNothingAndNeverInASkip)
+{
+    m_Scripts["pointed"] = "enter 9\nexpect hint none\n";
+    const ::testing::AssertionResult pointed = PlayIsolated("pointed");
+    ASSERT_FALSE(pointed);
+    EXPECT_NE(std::string(pointed.message()).find("the hint points at 250,250 (Target_zoom_1)"), std::string::npos)
+        << pointed.message();
+    // The lock open and no puzzle to go to: the fallback has nothing.
+    Scene().m_bPuzzleOpen = false;
+    m_Scripts["nothing"] = "enter 9\ngiven state Screen_01 m_bLockOpened=1\nexpect hint none\n";
+    EXPECT_TRUE(PlayIsolated("nothing"));
+    // In the puzzle the button skips it.
+    m_Scripts["skip"] = "enter 10\nexpect hint p1_wheel\n";
+    const ::testing::AssertionResult skip = PlayIsolated("skip");
+    ASSERT_FALSE(skip);
+    EXPECT_NE(std::string(skip.message()).find("the hint button skips the puzzle here"), std::string::npos)
+        << skip.message();
+    EXPECT_EQ(dynamic_cast<TTestPuzzle&>(*m_app->GetSceneOfState(kPuzzleState)).m_iWheel, 0);
+}
+
+// Another scene's state cannot be given: it would not be entered, and the
+// element made for it would leave it without its targets.
+TEST_F(Runner, AGivenStateOfAnotherSceneIsRefusedNamingIt)
+{
+    m_Scripts["other"] = "enter 9\ngiven state Screen_02 m_bMapTaken=1\n";
+    const ::testing::AssertionResult isolated = PlayIsolated("other");
+    ASSERT_FALSE(isolated);
+    EXPECT_NE(std::string(isolated.message())
+                  .find("line 2 (state 9): given state Screen_02 is not the segment's own scene Screen_01"),
+              std::string::npos)
+        << isolated.message();
+    const ::testing::AssertionResult chained = PlayChain({"other"});
+    ASSERT_FALSE(chained);
+    EXPECT_NE(std::string(chained.message()).find("given state Screen_02 is not the segment's own scene"),
+              std::string::npos)
+        << chained.message();
+}
+
+// Counts of held items, the held widget, the right click that sends it
+// home, frames waited.
+TEST_F(Runner, CountsTheHeldAndDropsIt)
+{
+    m_Scripts["held"] =
+        "given item inventory_coin_cnt1\n"
+        "given item inventory_coin_cnt2\n"
+        "given item inventory_key\n"
+        "enter 9\n"
+        "expect item inventory_coin count 2\n"
+        "expect item inventory_key count 1\n"
+        "expect item inventory_box count 0\n"
+        "expect held nothing\n"
+        "click inventory_key\n"
+        "expect held inventory_key\n"
+        "drop\n"
+        "expect held nothing\n"
+        "expect item inventory_key\n";
+    ASSERT_TRUE(PlayIsolated("held"));
+    const struct {
+        const char* step;
+        const char* why;
+    } wrong[] = {
+        {"expect item inventory_coin count 3\n", "item inventory_coin counts 2"},
+        {"expect held inventory_key\n", "nothing is held"},
+        {"drop\n", "nothing is held"},
+    };
+    for (const auto& c : wrong) {
+        m_Scripts["wrong"] = std::string("enter 9\n") + c.step;
+        const ::testing::AssertionResult result = PlayIsolated("wrong");
+        ASSERT_FALSE(result) << c.step;
+        EXPECT_NE(std::string(result.message()).find(c.why), std::string::npos) << result.message();
+    }
+    m_Scripts["plain"] = "enter 9\n";
+    m_Scripts["frames"] = "enter 9\nwait 250 frames\n";
+    ASSERT_TRUE(PlayIsolated("plain"));
+    ASSERT_TRUE(PlayIsolated("frames"));
+    ASSERT_GE(m_Report.size(), 2u);
+    EXPECT_EQ(m_Report.back().frames - m_Report[m_Report.size() - 2].frames, 251);
+}
+
+// The map shows only the places the player can reach: a travel elsewhere
+// says so.
+TEST_F(Runner, ATravelThePlaceTheMapCannotReachSaysSo)
+{
+    m_Scripts["far"] = "given Screen_02.m_bMapTaken = 1\nenter 9\ntravel 29\n";
+    const ::testing::AssertionResult far = PlayIsolated("far");
+    ASSERT_FALSE(far);
+    EXPECT_NE(std::string(far.message()).find("line 3 (state 9): the map cannot reach state 29 ("),
+              std::string::npos)
+        << far.message();
 }
 
 TEST_F(Runner, ThePlayerStartsAsANewGameLeavesHim)

@@ -44,8 +44,8 @@ const std::map<std::string, Form>& StepForms()
     static const std::map<std::string, Form> forms = {
         {"click", {2, 2}},      {"click-target", {2, 2}}, {"carry", {4, 4}},  {"use", {4, 4}},
         {"chrono", {3, 3}},     {"close-zoom", {1, 1}},   {"travel", {2, 2}}, {"find-all", {1, 1}},
-        {"skip-trailer", {1, 1}}, {"wait", {2, 4}},       {"expect", {2, 4}},
-        {"type", {2, 2}},
+        {"skip-trailer", {1, 1}}, {"wait", {2, 4}},       {"expect", {2, 5}},
+        {"type", {2, 2}},       {"save-reload", {1, 1}},  {"drop", {1, 1}},
     };
     return forms;
 }
@@ -70,11 +70,11 @@ std::string CheckStep(const std::vector<std::string>& w)
             return "";
         if (n == 3 && w[1] == "state" && IsNumber(w[2]))
             return "";
-        if (n == 3 && w[2] == "s" && IsNumber(w[1]))
+        if (n == 3 && (w[2] == "s" || w[2] == "frames") && IsNumber(w[1]))
             return "";
         if (n == 4 && w[2] == "==" && w[1].find('.') != std::string::npos)
             return "";
-        return "wait anim F | state N | M == V | hint | S s";
+        return "wait anim F | state N | M == V | hint | S s | N frames";
     }
     if (k == "expect") {
         if (n == 2 && w[1] == "chrono")
@@ -83,9 +83,16 @@ std::string CheckStep(const std::vector<std::string>& w)
             return "";
         if ((n == 3 || (n == 4 && w[3] == "absent")) && w[1] == "item")
             return "";
+        if (n == 5 && w[1] == "item" && w[3] == "count" && IsNumber(w[4]))
+            return "";
         if (n == 4 && w[2] == "==" && w[1].find('.') != std::string::npos)
             return "";
-        return "expect state N | M == V | item ID [absent] | chrono";
+        if ((w[1] == "work" || w[1] == "no-work") && (n == 2 || (n == 3 && IsNumber(w[2]))))
+            return "";
+        if (n == 3 && (w[1] == "hint" || w[1] == "held"))
+            return "";
+        return "expect state N | M == V | item ID [absent | count N] | chrono | work [F] | no-work [F] | "
+               "hint W | hint none | held ITEM | held nothing";
     }
     return "";
 }
