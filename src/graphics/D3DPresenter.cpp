@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Direct3D.h"
 
@@ -27,13 +30,13 @@ namespace {
 // fetched and mixed for every pixel.
 class FilteredStretch {
 public:
+    // The render-surface layouts it writes.
+    enum class Store { Xrgb, Xbgr, Rgb565, Rgb555 };
+
     // False (and nothing drawn) when the draw is not one it knows: the
     // device draws it then.
     bool Draw(Platform::Surface& texture, Platform::Surface& target, float width, float height, float u0, float v0,
               float u1, float v1);
-
-    // The render surface's layouts.
-    enum class Store { Xrgb, Xbgr, Rgb565, Rgb555 };
 
 private:
     // The texel columns and weights of every pixel of a row.
@@ -49,6 +52,11 @@ private:
     int32_t m_planStep = 0;
     int32_t m_planTextureWidth = 0;
     std::vector<uint32_t> m_rows[2];
+#if defined(__x86_64__)
+    bool m_avx2 = __builtin_cpu_supports("avx2");
+#else
+    bool m_avx2 = false;
+#endif
     int32_t m_rowOf[2] = {-1, -1};
     int m_older = 0;
 };
@@ -88,20 +96,21 @@ inline uint16_t ToTarget16(uint32_t argb, bool green6) {
     return static_cast<uint16_t>((argb >> 9 & 0x7C00) | (argb >> 6 & 0x03E0) | (argb >> 3 & 0x001F));
 }
 
-std::optional<int> StoreOf(const Platform::PixelFormat& format) {
+// The layouts the device draws into, told apart as the device does.
+std::optional<FilteredStretch::Store> StoreOf(const Platform::PixelFormat& format) {
     if (format.bitCount == 32 && format.redMask == 0x00FF0000 && format.greenMask == 0x0000FF00 &&
         format.blueMask == 0x000000FF) {
-        return 0;
+        return FilteredStretch::Store::Xrgb;
     }
     if (format.bitCount == 32 && format.redMask == 0x000000FF && format.greenMask == 0x0000FF00 &&
         format.blueMask == 0x00FF0000) {
-        return 1;
+        return FilteredStretch::Store::Xbgr;
     }
     if (format == Platform::PixelFormatRgb565) {
-        return 2;
+        return FilteredStretch::Store::Rgb565;
     }
     if (format == Platform::PixelFormatRgb555) {
-        return 3;
+        return FilteredStretch::Store::Rgb555;
     }
     return std::nullopt;
 }
@@ -140,15 +149,17 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
     }
     const Platform::SurfaceDesc& targetDesc = to.Desc();
     const Platform::SurfaceDesc& textureDesc = from.Desc();
-    const std::optional<int> store = StoreOf(targetDesc.pixelFormat);
+    const std::optional<Store> store = StoreOf(targetDesc.pixelFormat);
+    if (!(width >= 1.0f && width <= 65536.0f && height >= 1.0f && height <= 65536.0f)) {
+        return false;
+    }
     const int32_t columns = static_cast<int32_t>(width);
     const int32_t rows = static_cast<int32_t>(height);
     const int32_t textureWidth = static_cast<int32_t>(textureDesc.width);
     const int32_t textureHeight = static_cast<int32_t>(textureDesc.height);
     // The quad covers the render surface exactly, from whole pixel to whole
     // pixel; texel positions stay far inside the 16.16 range.
-    if (!store || textureDesc.pixelFormat != Platform::PixelFormatArgb8888 || columns <= 0 || rows <= 0 ||
-        static_cast<float>(columns) != width || static_cast<float>(rows) != height ||
+    if (!store || textureDesc.pixelFormat != Platform::PixelFormatArgb8888 || static_cast<float>(columns) != width || static_cast<float>(rows) != height ||
         columns != static_cast<int32_t>(targetDesc.width) || rows != static_cast<int32_t>(targetDesc.height) ||
         textureWidth <= 0 || textureHeight <= 0 || textureWidth > 8192 || textureHeight > 8192 ||
         !std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1) ||
@@ -177,7 +188,7 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
         const uint32_t* top = FilteredRow(texels, textureDesc.pitch, above);
         const uint32_t* bottom =
             weight != 0 ? FilteredRow(texels, textureDesc.pitch, std::clamp(row + 1, 0, textureHeight - 1)) : top;
-        StoreRow(static_cast<Store>(*store), top, bottom, weight, out);
+        StoreRow(*store, top, bottom, weight, out);
     }
     return true;
 }
@@ -215,6 +226,42 @@ void FilteredStretch::PlanColumns(int32_t start, int32_t step, int32_t count, in
     }
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Four pixels of a texel row filtered across (see FilteredRow): pixels 0
+// and 1 in the low lane, 2 and 3 in the high one, as 16-bit channels.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FilterFourAvx2(const uint32_t* line,
+                                                                                  const int32_t* left,
+                                                                                  const uint16_t* weights) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i pair0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + left[0]));
+    const __m128i pair1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + left[1]));
+    const __m128i pair2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + left[2]));
+    const __m128i pair3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + left[3]));
+    const __m256i texels = _mm256_set_m128i(_mm_unpacklo_epi64(pair2, pair3), _mm_unpacklo_epi64(pair0, pair1));
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16));
+    const __m256i even = _mm256_mullo_epi16(_mm256_unpacklo_epi8(texels, zero),
+                                            _mm256_permute2x128_si256(first, second, 0x20));
+    const __m256i odd = _mm256_mullo_epi16(_mm256_unpackhi_epi8(texels, zero),
+                                           _mm256_permute2x128_si256(first, second, 0x31));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
+}
+
+// Pixels of a texel row filtered across, eight at a time from the first on;
+// returns how many it did.
+__attribute__((target("avx2"))) int32_t FilterRowAvx2(const uint32_t* line, const int32_t* left,
+                                                      const uint16_t* weights, uint32_t* out, int32_t count) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i packed = _mm256_packus_epi16(FilterFourAvx2(line, left + i, weights + i * 8),
+                                                   FilterFourAvx2(line, left + i + 4, weights + (i + 4) * 8));
+        // Lanes hold pixels 0 1 4 5 | 2 3 6 7: put in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+#endif
+
 const uint32_t* FilteredStretch::FilteredRow(const uint8_t* texels, int32_t pitch, int32_t row) {
     for (int k = 0; k < 2; ++k) {
         if (m_rowOf[k] == row) {
@@ -249,6 +296,11 @@ const uint32_t* FilteredStretch::FilteredRow(const uint8_t* texels, int32_t pitc
         return _mm_srli_epi16(
             _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
     };
+#if defined(__x86_64__)
+    if (m_avx2) {
+        i = FilterRowAvx2(line, m_left.data(), m_weights.data(), out, m_width);
+    }
+#endif
     for (; i + 4 <= m_width; i += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mix2(i), mix2(i + 2)));
     }
@@ -296,12 +348,51 @@ inline __m128i Mix4(__m128i a, __m128i b, __m128i g, __m128i f) {
 }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// MixRow's vector loop, eight pixels at a time; returns how many it did.
 template <FilteredStretch::Store S>
-void MixRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_t* to, int32_t count) {
+__attribute__((target("avx2"))) int32_t MixRowAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t weight,
+                                                   uint8_t* to, int32_t count) {
+    constexpr int32_t kBytes = S == FilteredStretch::Store::Xrgb || S == FilteredStretch::Store::Xbgr ? 4 : 2;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i f = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i g = _mm256_set1_epi16(static_cast<short>(256 - weight));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
+        if (weight != 0) {
+            const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i));
+            const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(colors, zero), g),
+                                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(below, zero), f));
+            const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(colors, zero), g),
+                                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(below, zero), f));
+            colors = _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+        }
+        const __m128i first = ToTarget4<S>(_mm256_castsi256_si128(colors));
+        const __m128i second = ToTarget4<S>(_mm256_extracti128_si256(colors, 1));
+        if constexpr (kBytes == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * kBytes), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i + 4) * kBytes), second);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * kBytes), _mm_unpacklo_epi64(first, second));
+        }
+    }
+    return i;
+}
+#endif
+
+template <FilteredStretch::Store S>
+void MixRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_t* to, int32_t count,
+            [[maybe_unused]] bool avx2) {
     constexpr bool kWide = S == FilteredStretch::Store::Xrgb || S == FilteredStretch::Store::Xbgr;
     constexpr int32_t kBytes = kWide ? 4 : 2;
     int32_t i = 0;
 #if defined(__SSE2__)
+#if defined(__x86_64__)
+    if (avx2) {
+        i = MixRowAvx2<S>(top, bottom, weight, to, count);
+    }
+#endif
     const __m128i f = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i g = _mm_set1_epi16(static_cast<short>(256 - weight));
     for (; i + 4 <= count; i += 4) {
@@ -331,10 +422,10 @@ void MixRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_
 void FilteredStretch::StoreRow(Store store, const uint32_t* top, const uint32_t* bottom, uint32_t weight,
                                uint8_t* to) const {
     switch (store) {
-        case Store::Xrgb: MixRow<Store::Xrgb>(top, bottom, weight, to, m_width); return;
-        case Store::Xbgr: MixRow<Store::Xbgr>(top, bottom, weight, to, m_width); return;
-        case Store::Rgb565: MixRow<Store::Rgb565>(top, bottom, weight, to, m_width); return;
-        case Store::Rgb555: MixRow<Store::Rgb555>(top, bottom, weight, to, m_width); return;
+        case Store::Xrgb: MixRow<Store::Xrgb>(top, bottom, weight, to, m_width, m_avx2); return;
+        case Store::Xbgr: MixRow<Store::Xbgr>(top, bottom, weight, to, m_width, m_avx2); return;
+        case Store::Rgb565: MixRow<Store::Rgb565>(top, bottom, weight, to, m_width, m_avx2); return;
+        case Store::Rgb555: MixRow<Store::Rgb555>(top, bottom, weight, to, m_width, m_avx2); return;
     }
 }
 
