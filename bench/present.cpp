@@ -1,20 +1,30 @@
-// Presenting a 1024 x 768 frame through the SDL2 display under the dummy
-// video driver, in each desktop pixel format: the blit of the draw surface to
-// the primary, the widening of 16- and 24-bit pixels to 32 bits, the upload
-// into the streaming texture and the renderer's copy. The reference is
-// memcpy of the frame's bytes in the same format (the memory-bandwidth
-// limit), interleaved with it in the same run.
+// Presenting a frame through the SDL2 display under the dummy video driver,
+// as a player's frame ends, against memcpy of the presented frame's bytes
+// (the memory-bandwidth limit), interleaved with it in the same run:
+//
+// - window: the blit of a 1024 x 768 draw surface onto the primary in each
+//   desktop format, the widening of 16- and 24-bit pixels to 32 bits, the
+//   upload into the streaming texture and the renderer's copy; "scaled"
+//   shrinks it into an 800 x 600 client area (a window fitted to a small
+//   work area).
+// - full screen: the display's Redraw with the full-screen presenter, in a
+//   32- and a 16-bit mode of the 1024 x 768 desktop: the draw surface into
+//   the presenter's texture, its quad over the render surface, the copy to
+//   the back buffer, the flip and the upload; "scaled" draws a 768 x 576
+//   frame filtered over the whole screen.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "graphics/DDInterface.h"
+#include "graphics/DDInterfaceBliter.h"
 #include "platform/Display.h"
+#include "platform/Trace.h"
 #include "platform/Window.h"
 
 using namespace Platform;
@@ -44,26 +54,42 @@ WindowSystem& Windows()
     return *system;
 }
 
-// A window with a windowed display whose draw surface holds a frame.
-struct Stage {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<DisplayDriver> driver;
-    std::unique_ptr<Display> display;
-    std::shared_ptr<Surface> primary;
-    std::shared_ptr<Surface> draw;
-    Rect destination;
+// A picture with varied pixels in every channel.
+void FillFrame(Surface& surface)
+{
+    SurfaceDesc locked;
+    if (surface.Lock(nullptr, locked, DDLOCK_WAIT) != DD_OK)
+        return;
+    const uint32_t bpp = locked.pixelFormat.BytesPerPixel();
+    for (uint32_t y = 0; y < locked.height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+        for (uint32_t x = 0; x < locked.width; ++x)
+            WriteArgbPixel(locked.pixelFormat, row + x * bpp, 0xFF000000u | (x * 2654435761u ^ y * 40503u));
+    }
+    (void)surface.Unlock();
+}
 
-    explicit Stage(const PixelFormat& format)
+class Stage {
+public:
+    virtual ~Stage() = default;
+    virtual bool Present() = 0;
+};
+
+// A window of `client` size with a windowed display whose draw surface
+// holds a 1024 x 768 frame.
+class WindowStage final : public Stage {
+public:
+    WindowStage(const PixelFormat& format, Size client)
     {
         WindowDesc desc;
-        desc.clientWidth = kWidth;
-        desc.clientHeight = kHeight;
-        window = Windows().CreateWindow(desc);
+        desc.clientWidth = client.width;
+        desc.clientHeight = client.height;
+        m_window = Windows().CreateWindow(desc);
         SdlDisplayOptions options;
         options.desktopFormat = format;
-        driver = DisplayDriver::CreateSdl(options);
-        if (!window || !driver || driver->CreateDisplay(display) != DD_OK ||
-            display->SetCooperativeLevel(window.get(), DDSCL_NORMAL) != DD_OK)
+        m_driver = DisplayDriver::CreateSdl(options);
+        if (!m_window || !m_driver || m_driver->CreateDisplay(m_display) != DD_OK ||
+            m_display->SetCooperativeLevel(m_window.get(), DDSCL_NORMAL) != DD_OK)
             return;
         SurfaceDesc primaryDesc;
         primaryDesc.flags = DDSD_CAPS;
@@ -73,36 +99,104 @@ struct Stage {
         drawDesc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
         drawDesc.width = kWidth;
         drawDesc.height = kHeight;
-        if (display->CreateSurface(primaryDesc, primary) != DD_OK || display->CreateSurface(drawDesc, draw) != DD_OK)
+        if (m_display->CreateSurface(primaryDesc, m_primary) != DD_OK ||
+            m_display->CreateSurface(drawDesc, m_draw) != DD_OK)
             return;
-        SurfaceDesc locked;
-        if (draw->Lock(nullptr, locked, DDLOCK_WAIT) != DD_OK)
-            return;
-        const uint32_t bpp = locked.pixelFormat.BytesPerPixel();
-        for (uint32_t y = 0; y < locked.height; ++y) {
-            uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
-            for (uint32_t x = 0; x < locked.width; ++x)
-                WriteArgbPixel(locked.pixelFormat, row + x * bpp, 0xFF000000u | (x * 2654435761u ^ y * 40503u));
-        }
-        (void)draw->Unlock();
-        const Point origin = window->ClientToScreen(Point {});
-        destination = Rect::FromSize(origin.x, origin.y, kWidth, kHeight);
+        FillFrame(*m_draw);
+        const Point origin = m_window->ClientToScreen(Point {});
+        m_destination = Rect::FromSize(origin.x, origin.y, client.width, client.height);
     }
-    bool Ready() const { return primary && draw; }
+    bool Present() override
+    {
+        if (!m_primary || !m_draw ||
+            m_primary->Blt(&m_destination, m_draw.get(), nullptr, DDBLT_WAIT, nullptr) != DD_OK)
+            return false;
+        Windows().PumpMessages();
+        return true;
+    }
+
+private:
+    std::unique_ptr<Window> m_window;
+    std::unique_ptr<DisplayDriver> m_driver;
+    std::unique_ptr<Display> m_display;
+    std::shared_ptr<Surface> m_primary;
+    std::shared_ptr<Surface> m_draw;
+    Rect m_destination;
+};
+
+class FullScreenHost final : public Glim::DDInterfaceHost {
+public:
+    Glim::DDAppSettings GetDisplaySettings() override { return m_settings; }
+    void SetVSyncPacingBroken() override {}
+    Glim::ImageHost* GetImageHost() override { return nullptr; }
+    Glim::DDAppSettings m_settings;
+};
+
+// The display in full screen on the desktop (1024 x 768 under the dummy
+// driver) in a mode of `bits`, drawing a frame of `draw` size, which the
+// presenter stretches over the screen.
+class FullScreenStage final : public Stage {
+public:
+    FullScreenStage(int32_t bits, Size draw)
+    {
+        m_host.m_settings.m_iWidth = m_host.m_settings.m_iWindowWidth = draw.width;
+        m_host.m_settings.m_iHeight = m_host.m_settings.m_iWindowHeight = draw.height;
+        m_host.m_settings.m_iFullScreenBitDepth = bits;
+        m_host.m_settings.m_bFullScreenDesktopAspect = true;
+        m_host.m_settings.m_bAutoWidescreen = true;
+        WindowDesc desc;
+        desc.kind = WindowKind::FullScreen;
+        m_window = Windows().CreateWindow(desc);
+        m_driver = DisplayDriver::CreateSdl();
+        if (!m_window || !m_driver)
+            return;
+        m_display = std::make_unique<Glim::DDInterface>(&m_host, m_driver.get());
+        if (m_display->Init(m_window.get(), false) != Glim::RESULT_OK || !m_display->m_pBliter->m_bActive) {
+            std::fprintf(stderr, "full-screen set-up failed: %s\n", m_display->m_sLastError.c_str());
+            m_display.reset();
+            return;
+        }
+        FillFrame(*m_display->m_pDrawSurface);
+    }
+    bool Present() override
+    {
+        if (!m_display || !m_display->Redraw(nullptr))
+            return false;
+        Windows().PumpMessages();
+        return true;
+    }
+
+private:
+    ScopedTraceCapture m_trace;   // keeps the set-up traces out of the report
+    FullScreenHost m_host;
+    std::unique_ptr<Window> m_window;
+    std::unique_ptr<DisplayDriver> m_driver;
+    std::unique_ptr<Glim::DDInterface> m_display;
 };
 
 // The stage of the case running now; the next case's first (untimed) call
 // replaces it, so one window is open at a time.
-Stage& StageFor(const PixelFormat& format, const char* name)
+Bench::Stage<Stage> gStage;
+
+// Adds a case presenting through the stage `make` builds, against memcpy of
+// `frameBytes`.
+template<class Make>
+void AddCase(Bench::Pairs& pairs, int key, const std::string& name, size_t frameBytes, Make make)
 {
-    static std::unique_ptr<Stage> stage;
-    static const char* stageName = nullptr;
-    if (stageName != name) {
-        stage.reset();
-        stage = std::make_unique<Stage>(format);
-        stageName = name;
-    }
-    return *stage;
+    // The reference's buffers are made by its first (untimed) call.
+    auto buffers = std::make_shared<std::vector<uint8_t>>();
+    pairs.Add(name, "memcpy", 1.5,
+        [key, name, make] {
+            if (!gStage.Use(key, make).Present()) {
+                std::fprintf(stderr, "%s failed\n", name.c_str());
+                std::exit(1);
+            }
+        },
+        [buffers, frameBytes] {
+            if (buffers->empty())
+                Bench::Untimed([&] { buffers->assign(frameBytes * 2, 0x5A); });
+            std::memcpy(buffers->data() + frameBytes, buffers->data(), frameBytes);
+        });
 }
 
 } // namespace
@@ -110,22 +204,29 @@ Stage& StageFor(const PixelFormat& format, const char* name)
 int main(int argc, char** argv)
 {
     Bench::Pairs pairs;
+    int key = 0;
     for (const FormatCase& c : kFormats) {
-        const size_t bytes = static_cast<size_t>(kWidth) * kHeight * c.format.BytesPerPixel();
-        auto from = std::make_shared<std::vector<uint8_t>>(bytes, 0x5A);
-        auto to = std::make_shared<std::vector<uint8_t>>(bytes);
-        const bool wide = c.format.BytesPerPixel() == 4;
-        pairs.Add(std::string("present 1024x768 ") + c.name, "memcpy", wide ? 1.5 : 4.0,
-            [c] {
-                Stage& stage = StageFor(c.format, c.name);
-                if (!stage.Ready() ||
-                    stage.primary->Blt(&stage.destination, stage.draw.get(), nullptr, DDBLT_WAIT, nullptr) != DD_OK) {
-                    std::fprintf(stderr, "present %s failed\n", c.name);
-                    std::exit(1);
-                }
-                Windows().PumpMessages();
-            },
-            [from, to] { std::memcpy(to->data(), from->data(), from->size()); });
+        const PixelFormat format = c.format;
+        const size_t bpp = format.BytesPerPixel();
+        AddCase(pairs, ++key, std::string("present 1024x768 ") + c.name, kWidth * kHeight * bpp,
+                [format] { return std::make_unique<WindowStage>(format, Size { kWidth, kHeight }); });
+        AddCase(pairs, ++key, std::string("present scaled 800x600 ") + c.name, 800 * 600 * bpp,
+                [format] { return std::make_unique<WindowStage>(format, Size { 800, 600 }); });
     }
-    return pairs.Run(argc, argv);
+    struct Mode {
+        const char* name;
+        int32_t bits;
+    };
+    for (const Mode& mode : { Mode { "32-bit", 32 }, Mode { "16-bit", 16 } }) {
+        const int32_t bits = mode.bits;
+        const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bits / 8);
+        AddCase(pairs, ++key, std::string("present full screen 1024x768 ") + mode.name, frameBytes,
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }); });
+        AddCase(pairs, ++key, std::string("present full screen scaled 768x576 ") + mode.name, frameBytes,
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }); });
+    }
+    const int result = pairs.Run(argc, argv);
+    // The last stage's window goes before the window system does.
+    gStage.Reset();
+    return result;
 }

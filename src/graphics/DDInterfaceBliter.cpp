@@ -142,6 +142,14 @@ void hxBliter::Render(Platform::Surface* drawSurface) {
                                 (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight);
 }
 
+Platform::Surface* hxBliter::Present(Platform::Surface* frame) {
+    if (m_iSecondaryWidth == m_iRenderWidth && m_iSecondaryHeight == m_iRenderHeight) {
+        return frame;
+    }
+    Render(frame);
+    return GetSurface();
+}
+
 void hxBliter::Release() {
     m_pDevice.reset();
     m_pTexture.reset();

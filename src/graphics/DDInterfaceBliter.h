@@ -32,6 +32,11 @@ public:
     void Init(DDInterface& display);
     // Draws the frame of `drawSurface` over the render surface.
     void Render(Platform::Surface* drawSurface);
+    // The surface whose screen rectangle the present copies: the render
+    // surface after Render, or the frame itself when the render surface has
+    // the frame's size (the filtered quad then lays every texel on its own
+    // pixel, so drawing it would only copy the frame twice).
+    Platform::Surface* Present(Platform::Surface* frame);
     void Release();
     void SetViewport(int32_t width, int32_t height);
 

@@ -95,8 +95,8 @@ bool DDInterface::Redraw(const Rect* dirty) {
         // With video-memory drawing the frame is already in the back buffer.
         if (!m_bVideoMemoryDraw) {
             if (m_pBliter->m_bActive) {
-                m_pBliter->Render(m_pDrawSurface.get());
-                m_pSecondarySurface->Blt(&dest, m_pBliter->GetSurface(), &dest, Platform::DDBLT_WAIT, nullptr);
+                Platform::Surface* shown = m_pBliter->Present(m_pDrawSurface.get());
+                m_pSecondarySurface->Blt(&dest, shown, &dest, Platform::DDBLT_WAIT, nullptr);
             } else {
                 m_pSecondarySurface->Blt(&dest, m_pDrawSurface.get(), &source, Platform::DDBLT_WAIT, nullptr);
             }
@@ -111,8 +111,8 @@ bool DDInterface::Redraw(const Rect* dirty) {
         Platform::Surface* frame = m_bVideoMemoryDraw ? m_pSecondarySurface.get() : m_pDrawSurface.get();
         HRESULT result;
         if (m_pBliter->m_bActive) {
-            m_pBliter->Render(frame);
-            result = m_pPrimarySurface->Blt(&dest, m_pBliter->GetSurface(), &dest, Platform::DDBLT_WAIT, nullptr);
+            Platform::Surface* shown = m_pBliter->Present(frame);
+            result = m_pPrimarySurface->Blt(&dest, shown, &dest, Platform::DDBLT_WAIT, nullptr);
         } else {
             result = m_pPrimarySurface->Blt(&dest, frame, &source, Platform::DDBLT_WAIT, nullptr);
         }

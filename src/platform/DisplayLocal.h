@@ -72,6 +72,49 @@ private:
     FormatInfo m_info;
 };
 
+// Converts rows of one format into another, giving for every pixel what the
+// per-pixel arithmetic gives (dest.FromArgb(source.ToArgb(raw))). The loop
+// is chosen once for the pair: bytes moved between 32-bit formats whose
+// channels are whole bytes, 16- and 24-bit layouts widened by vector loops
+// or a table, channels narrowed by shifts, pixel by pixel for the rest.
+class PixelRowConverter {
+public:
+    PixelRowConverter(const FormatInfo& source, const FormatInfo& dest);
+    // `width` pixels from `source` on into `dest`.
+    void Convert(const uint8_t* source, uint8_t* dest, uint32_t width) const;
+    // Pixel x of `dest` from pixel columns[x] of `sourceRow` (a stretch).
+    void Gather(const uint8_t* sourceRow, const int32_t* columns, uint8_t* dest, uint32_t width) const;
+
+private:
+    // How the source becomes 0xAARRGGBB words, and how they become the
+    // destination.
+    enum class Read { Bytes, Rgb565, Rgb555, Table16, Rgb888, Generic };
+    enum class Write { Bytes, Narrow, Generic };
+
+    void ReadWords(const uint8_t* source, uint32_t* words, uint32_t width) const;
+    void WriteWords(const uint32_t* words, uint8_t* dest, uint32_t width) const;
+    // Byte j of every 32-bit pixel from byte source[j] (none when negative),
+    // or-ed with `set`; `shuffle` is the same map for a vector of 4 pixels.
+    void MapBytes(const uint8_t* from, uint8_t* to, uint32_t width, const uint8_t (&shuffle)[16],
+                  const int8_t (&source)[4], uint32_t set) const;
+
+    FormatInfo m_source;
+    FormatInfo m_dest;
+    Read m_read = Read::Generic;
+    Write m_write = Write::Generic;
+    bool m_direct = false;         // byte map from source to destination in one pass
+    bool m_readIsWords = false;    // the source is 0xAARRGGBB words already
+    bool m_writeIsWords = false;   // the destination takes 0xAARRGGBB words as they are
+    bool m_ssse3 = false;
+    const uint32_t* m_table = nullptr;
+    int8_t m_readSource[4] = { -1, -1, -1, -1 };
+    uint32_t m_readSet = 0;
+    uint8_t m_readShuffle[16] = {};
+    int8_t m_writeSource[4] = { -1, -1, -1, -1 };
+    uint32_t m_writeSet = 0;
+    uint8_t m_writeShuffle[16] = {};
+};
+
 // The primary's pixels as a backend reads them while presenting. A blit
 // onto the primary made on the present thread hands its copy over
 // unfinished: its rows are copied band by band just before the backend

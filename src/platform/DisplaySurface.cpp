@@ -64,29 +64,43 @@ bool IsRowCopy(const SurfaceBits& source, const Rect& sourceRect, const SurfaceB
         sourceRect.Height() == destRect.Height() && !key;
 }
 
-// The source column of each column of `target` (empty for a row copy). Made
-// once per blit: the copy itself, band by band, allocates nothing.
-std::vector<int32_t> SourceColumns(const SurfaceBits& source, const Rect& sourceRect, const SurfaceBits& dest,
-                                   const Rect& destRect, const Rect& target, const std::optional<ColorKey>& key)
+// What the copy of a blit needs beyond its rectangles, worked out once per
+// blit (the copy itself, band by band, allocates nothing): the source column
+// of each column of the target, and the row conversion between two formats.
+struct CopyPlan {
+    std::vector<int32_t> columns;   // empty for a row copy or an unstretched conversion
+    std::optional<PixelRowConverter> converter;
+};
+
+CopyPlan PlanCopy(const SurfaceBits& source, const Rect& sourceRect, const SurfaceBits& dest, const Rect& destRect,
+                  const Rect& target, const std::optional<ColorKey>& key)
 {
+    CopyPlan plan;
     if (IsRowCopy(source, sourceRect, dest, destRect, key))
-        return {};
-    std::vector<int32_t> columns(static_cast<size_t>(target.Width()));
+        return plan;
+    // Colour keys compare the source's raw values: a keyed conversion stays
+    // pixel by pixel.
+    if (source.info.format != dest.info.format && !key)
+        plan.converter.emplace(source.info, dest.info);
+    if (plan.converter && sourceRect.Width() == destRect.Width())
+        return plan;
+    plan.columns.resize(static_cast<size_t>(target.Width()));
     for (int32_t x = target.left; x < target.right; ++x) {
-        columns[static_cast<size_t>(x - target.left)] =
+        plan.columns[static_cast<size_t>(x - target.left)] =
             sourceRect.left + MapCoordinate(x - destRect.left, sourceRect.Width(), destRect.Width());
     }
-    return columns;
+    return plan;
 }
 
 // Copies the part `target` of `destRect` from `sourceRect` (which maps onto
-// the whole of `destRect`), or rows of it: `columns` is SourceColumns of the
-// whole part. The source must not overlap the destination.
+// the whole of `destRect`), or rows of it: `plan` is PlanCopy of the whole
+// part. The source must not overlap the destination.
 void CopyPixels(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
-                const Rect& target, const std::optional<ColorKey>& key, const std::vector<int32_t>& columns)
+                const Rect& target, const std::optional<ColorKey>& key, const CopyPlan& plan)
 {
     const bool sameFormat = source.info.format == dest.info.format;
     const uint32_t bpp = dest.info.bytesPerPixel;
+    const std::vector<int32_t>& columns = plan.columns;
     if (IsRowCopy(source, sourceRect, dest, destRect, key)) {
         const size_t bytes = static_cast<size_t>(target.Width()) * bpp;
         for (int32_t y = target.top; y < target.bottom; ++y) {
@@ -105,7 +119,30 @@ void CopyPixels(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& 
         CopySameFormat<uint16_t>(source, sourceRect, dest, destRect, target, key, columns);
         return;
     }
+    if (sameFormat && bpp == 3 && !key) {
+        for (int32_t y = target.top; y < target.bottom; ++y) {
+            const int32_t sy = sourceRect.top + MapCoordinate(y - destRect.top, sourceRect.Height(), destRect.Height());
+            const uint8_t* from = source.Row(static_cast<uint32_t>(sy));
+            uint8_t* to = dest.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(target.left) * 3;
+            for (size_t x = 0; x < columns.size(); ++x, to += 3)
+                std::memcpy(to, from + static_cast<size_t>(columns[x]) * 3, 3);
+        }
+        return;
+    }
     const uint32_t sourceBpp = source.info.bytesPerPixel;
+    if (plan.converter) {
+        const size_t left = static_cast<size_t>(sourceRect.left + (target.left - destRect.left)) * sourceBpp;
+        for (int32_t y = target.top; y < target.bottom; ++y) {
+            const int32_t sy = sourceRect.top + MapCoordinate(y - destRect.top, sourceRect.Height(), destRect.Height());
+            const uint8_t* from = source.Row(static_cast<uint32_t>(sy));
+            uint8_t* to = dest.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(target.left) * bpp;
+            if (columns.empty())
+                plan.converter->Convert(from + left, to, static_cast<uint32_t>(target.Width()));
+            else
+                plan.converter->Gather(from, columns.data(), to, static_cast<uint32_t>(target.Width()));
+        }
+        return;
+    }
     for (int32_t y = target.top; y < target.bottom; ++y) {
         const int32_t sy = sourceRect.top + MapCoordinate(y - destRect.top, sourceRect.Height(), destRect.Height());
         const uint8_t* from = source.Row(static_cast<uint32_t>(sy));
@@ -180,26 +217,26 @@ void Fill(SurfaceBits& bits, const Rect& area, uint32_t raw)
     }
 }
 
-// The copy of a blit, row band by row band; `columns` is SourceColumns of
-// the whole target.
+// The copy of a blit, row band by row band; `plan` is PlanCopy of the whole
+// target.
 class BlitRows final : public PrimaryRows::Producer {
 public:
     BlitRows(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
-             const Rect& target, const std::optional<ColorKey>& key, const std::vector<int32_t>& columns)
+             const Rect& target, const std::optional<ColorKey>& key, const CopyPlan& plan)
         : m_source(source)
         , m_sourceRect(sourceRect)
         , m_dest(dest)
         , m_destRect(destRect)
         , m_target(target)
         , m_key(key)
-        , m_columns(columns)
+        , m_plan(plan)
     {
     }
     void Produce(int32_t top, int32_t bottom) noexcept override
     {
         const Rect band { m_target.left, std::max(top, m_target.top), m_target.right, std::min(bottom, m_target.bottom) };
         if (!band.IsEmpty())
-            CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key, m_columns);
+            CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key, m_plan);
     }
 
 private:
@@ -209,7 +246,7 @@ private:
     const Rect& m_destRect;
     const Rect& m_target;
     const std::optional<ColorKey>& m_key;
-    const std::vector<int32_t>& m_columns;
+    const CopyPlan& m_plan;
 };
 
 } // namespace
@@ -217,14 +254,14 @@ private:
 void SurfaceImpl::CopyFrom(const SurfaceBits& source, const Rect& sourceRect, const Rect& destRect, const Rect& target,
                            const std::optional<ColorKey>& key)
 {
-    const std::vector<int32_t> columns = SourceColumns(source, sourceRect, *m_bits, destRect, target, key);
+    const CopyPlan plan = PlanCopy(source, sourceRect, *m_bits, destRect, target, key);
     if (IsPrimary()) {
         // Copied while presenting, when this blit presents.
-        BlitRows rows(source, sourceRect, *m_bits, destRect, target, key, columns);
+        BlitRows rows(source, sourceRect, *m_bits, destRect, target, key, plan);
         PrimaryChanged(target, &rows);
         return;
     }
-    CopyPixels(source, sourceRect, *m_bits, destRect, target, key, columns);
+    CopyPixels(source, sourceRect, *m_bits, destRect, target, key, plan);
 }
 
 SurfaceImpl::SurfaceImpl(std::shared_ptr<DisplayCore> core, std::shared_ptr<SurfaceBits> bits, uint32_t caps,

@@ -550,6 +550,41 @@ TEST(DDInterfacePresent, PresenterStaysInactiveWithoutTheThreeDLayer) {
     EXPECT_EQ(rig.mDriver->PresentedPixels(), Solid(160 * 120, 0xFF00FF00));
 }
 
+// A frame as large as the screen is shown pixel for pixel through the
+// presenter, at both depths, flipped or blitted.
+TEST(DDInterfacePresent, FullScreenFrameOfTheScreenSizeIsShownAsItIs) {
+    struct Case {
+        const char* name;
+        int32_t bits;
+        bool pageFlipping;
+    };
+    const Case cases[] = {{"32-bit flip", 32, true}, {"32-bit blit", 32, false}, {"16-bit flip", 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayRig rig;
+        rig.SetLogicalSize(160, 120);
+        rig.mHost.mSettings.m_iFullScreenBitDepth = c.bits;
+        rig.mHost.mSettings.m_bUsePageFlipping = c.pageFlipping;
+        ASSERT_EQ(rig.Init(false), 0);
+        ASSERT_TRUE(rig.mDisplay->m_pBliter->m_bActive);
+        Platform::Surface& draw = *rig.mDisplay->m_pDrawSurface;
+        Platform::SurfaceDesc desc;
+        ASSERT_EQ(draw.Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+        std::vector<uint32_t> frame;
+        for (uint32_t y = 0; y < desc.height; ++y) {
+            auto* row = static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+            for (uint32_t x = 0; x < desc.width; ++x) {
+                uint8_t* pixel = row + x * desc.pixelFormat.BytesPerPixel();
+                Platform::WriteArgbPixel(desc.pixelFormat, pixel, x * 2654435761u ^ y * 40503u);
+                frame.push_back(Platform::ReadPixelAsArgb(desc.pixelFormat, pixel));
+            }
+        }
+        draw.Unlock();
+        ASSERT_TRUE(rig.mDisplay->Redraw(nullptr));
+        EXPECT_EQ(rig.mDriver->PresentedPixels(), frame);
+    }
+}
+
 TEST(DDInterfacePresent, PresenterTextureSize) {
     struct Case {
         int32_t width, height;

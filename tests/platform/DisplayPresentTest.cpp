@@ -103,6 +103,102 @@ SurfaceDesc Offscreen(uint32_t width, uint32_t height)
     return desc;
 }
 
+// Every row of the surface, its pixels' bytes only.
+std::vector<uint8_t> RawBytes(Surface& surface)
+{
+    SurfaceDesc desc;
+    EXPECT_EQ(surface.Lock(nullptr, desc, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+    std::vector<uint8_t> bytes;
+    const size_t rowBytes = static_cast<size_t>(desc.width) * desc.pixelFormat.BytesPerPixel();
+    for (uint32_t y = 0; y < desc.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(desc.surface) + static_cast<size_t>(y) * static_cast<size_t>(desc.pitch);
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    EXPECT_EQ(surface.Unlock(), DD_OK);
+    return bytes;
+}
+
+// Blits between two formats, plain and stretched, for every pair of the
+// desktop formats, the texture formats and a few other layouts: every pixel
+// written must be the per-pixel conversion of the source pixel the same
+// blit without conversion puts there, unused bits included. The rectangles
+// start at odd columns and are odd widths, so the vector loops' ends and the
+// gathering of a stretch are covered; the source's pixels are random words,
+// unused bits set too.
+TEST_F(DisplayPresentTest, BlitsBetweenFormatsGiveThePerPixelConversion)
+{
+    std::vector<FormatCase> formats(std::begin(kFormats), std::end(kFormats));
+    formats.push_back({ "argb", PixelFormatArgb8888 });
+    formats.push_back({ "4-4-4-4", PixelFormatArgb4444 });
+    formats.push_back({ "rgba", PixelFormat { DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF } });
+    formats.push_back({ "1-5-5-5", PixelFormat { DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000 } });
+    formats.push_back({ "24-bit bgr", PixelFormat { DDPF_RGB, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0 } });
+    struct Blit {
+        const char* name;
+        Rect source;
+        Rect dest;
+    };
+    const Blit blits[] = {
+        { "plain", Rect::FromSize(3, 2, 37, 11), Rect::FromSize(5, 1, 37, 11) },
+        { "wider", Rect::FromSize(1, 0, 23, 13), Rect::FromSize(0, 2, 45, 9) },
+        { "narrower", Rect::FromSize(0, 1, 45, 12), Rect::FromSize(7, 0, 19, 14) },
+    };
+    std::unique_ptr<Display> display;
+    ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+    auto make = [&](const PixelFormat& format, uint32_t width, uint32_t height) {
+        SurfaceDesc desc = Offscreen(width, height);
+        desc.flags |= DDSD_PIXELFORMAT;
+        desc.pixelFormat = format;
+        std::shared_ptr<Surface> surface;
+        EXPECT_EQ(display->CreateSurface(desc, surface), DD_OK);
+        return surface;
+    };
+    std::mt19937 random(41);
+    for (const FormatCase& from : formats) {
+        const FormatInfo sourceInfo = FormatInfo::Of(from.format);
+        std::shared_ptr<Surface> source = make(from.format, 48, 16);
+        ASSERT_TRUE(source);
+        SurfaceDesc locked;
+        ASSERT_EQ(source->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+        for (uint32_t y = 0; y < locked.height; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+            for (uint32_t x = 0; x < locked.width; ++x)
+                sourceInfo.Write(row + x * sourceInfo.bytesPerPixel, random());
+        }
+        ASSERT_EQ(source->Unlock(), DD_OK);
+
+        for (const FormatCase& to : formats) {
+            if (to.format == from.format)
+                continue;
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+            const FormatInfo destInfo = FormatInfo::Of(to.format);
+            for (const Blit& blit : blits) {
+                SCOPED_TRACE(blit.name);
+                std::shared_ptr<Surface> dest = make(to.format, 56, 16);
+                // The same blit in the source's own format says which source
+                // pixel lands where.
+                std::shared_ptr<Surface> mapped = make(from.format, 56, 16);
+                ASSERT_TRUE(dest && mapped);
+                ASSERT_EQ(mapped->Blt(&blit.dest, source.get(), &blit.source, DDBLT_WAIT, nullptr), DD_OK);
+                ASSERT_EQ(dest->Blt(&blit.dest, source.get(), &blit.source, DDBLT_WAIT, nullptr), DD_OK);
+
+                const std::vector<uint8_t> pixels = RawBytes(*mapped);
+                std::vector<uint8_t> expected(static_cast<size_t>(56) * 16 * destInfo.bytesPerPixel, 0);
+                for (int32_t y = blit.dest.top; y < blit.dest.bottom; ++y) {
+                    for (int32_t x = blit.dest.left; x < blit.dest.right; ++x) {
+                        const size_t at = static_cast<size_t>(y) * 56 + static_cast<size_t>(x);
+                        const uint32_t raw = sourceInfo.Read(pixels.data() + at * sourceInfo.bytesPerPixel);
+                        destInfo.Write(expected.data() + at * destInfo.bytesPerPixel,
+                                       destInfo.FromArgb(sourceInfo.ToArgb(raw)));
+                    }
+                }
+                ASSERT_EQ(RawBytes(*dest), expected);
+            }
+        }
+    }
+}
+
 // The surface's pixels, one 0xAARRGGBB word each, as a present shows them.
 std::vector<uint32_t> Picture(Surface& surface, const Rect& area)
 {
