@@ -473,6 +473,9 @@ bool TScene::OnMouseDown(int x, int y, int button, int clicks)
 
 void TScene::Leave()
 {
+    // A timed return belongs to the visit that armed it: the next entry
+    // runs an update at once and must not find it due.
+    m_fLeaveTime = 0.0f;
     TGameScreen::Leave();
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadParticlePresets();
@@ -557,6 +560,7 @@ void TScene::TargetClicked(hxWidget* widget)
     if (m_Info.kind == TSceneKind::Puzzle && name == "Target_Back") {
         Exit(m_Info.parent, "", false, true);
         m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
+        DropPendingReturn();
         return;
     }
     if (const std::optional<int> k = NumberAfter(name, "Target_zoom_", 1, static_cast<int>(m_Tables.closeUps.size()))) {
@@ -590,6 +594,14 @@ void TScene::GoBack()
     m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
     Sound("SE_CLICK_CHANGESCREEN");
     Exit(m_Info.parent, "", false, true);
+    DropPendingReturn();
+}
+
+void TScene::DropPendingReturn()
+{
+    // The player's way back wins: the timed return, forced, would overtake
+    // its fade-out and lead where the puzzle's reward leads.
+    m_fLeaveTime = 0.0f;
 }
 
 void TScene::LeaveToMainMenu()

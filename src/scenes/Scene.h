@@ -548,6 +548,8 @@ private:
     void OnFadeInEnd(hxWidgetEvent* event);
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
     TGameState ReturnState() const;
+    // The way back was taken: a timed return still pending is dropped.
+    void DropPendingReturn();
 
     TSceneInfo m_Info;
     TSceneTables m_Tables;

@@ -429,6 +429,45 @@ TEST_F(SceneFrame, ASolvedPuzzleReturnsByItselfToItsNamedStateForced)
     EXPECT_EQ(GameApp::GetState(), kExitState);
 }
 
+// A solved puzzle left before its timed return: the way back leads to the
+// parent (the return, forced, does not overtake its fade-out), and the next
+// visit stays, however the last one ended (the return went with it).
+TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
+{
+    const struct {
+        const char* name;
+        double waited;  // after the solve
+        bool wayBack;   // else the state changed as the map or the main menu change it
+    } cases[] = {
+        {"the way back at once", 0.5, true},
+        {"the way back just before the return", 1.9, true},
+        {"another way out", 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->SetState(kMainState, false);
+        Step(60);
+        Click("Target_p1");
+        Step(60);
+        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
+        Click("p1_wheel");
+        Click("p1_wheel");
+        ASSERT_EQ(Puzzle().m_iCurState, 2);
+        AdvanceGameTime(c.waited);
+        if (c.wayBack)
+            Click("Target_Back");
+        else
+            m_app->SetState(kMainState, false);
+        Step(60);
+        EXPECT_EQ(GameApp::GetState(), kMainState);
+        Click("Target_p1");
+        Step(300);
+        EXPECT_EQ(GameApp::GetState(), kPuzzleState);
+    }
+}
+
 TEST_F(SceneFrame, AClickEventWithoutAWidgetFindsNothing)
 {
     EnterScene();

@@ -486,6 +486,20 @@ TEST_F(Cylinders, BothRewardsInEitherOrderReturnTwoSecondsLater)
     }
 }
 
+// Left by the way back during the two seconds: the puzzle can be entered
+// again and stays (the return went with the visit that armed it).
+TEST_F(Cylinders, TheWayBackBeforeTheReturnLeavesTheNextVisitAlone)
+{
+    Solved();
+    FeedCrab();
+    Play("click p1_Target_corzina2\nwait 3 s\nclick p1_Target_corzina1\nwait 1 s\n");
+    ASSERT_EQ(Scene().m_iCurState, 3);
+    Play("click Target_Back\nwait state 23\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+         "skip-trailer\nwait Screen_09.m_iCurState == 1\nclick Target_p1\nwait state 24\nwait 3 s\n");
+    EXPECT_EQ(GameApp::GetState(), kCylinders);
+    EXPECT_FALSE(Playing(kFadeOut));
+}
+
 TEST_F(Cylinders, APauseHoldsTheReturn)
 {
     Solved();
