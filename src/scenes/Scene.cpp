@@ -237,6 +237,8 @@ void TScene::AnnounceAchievements(TGameState state)
 
 void TScene::CloseUpEmptied(int k)
 {
+    if (k >= 1 && k <= kMaxCloseUps)
+        m_EmptiedZooms |= 1u << k;
     Frame(k)->PlayTail();
     RemoveTargetObject("Target_zoom_" + std::to_string(k));
 }
@@ -676,6 +678,14 @@ bool* TScene::ZoomFlag(int k)
     }
 }
 
+bool TScene::IsEmptiedZoomFlag(const void* address)
+{
+    for (int k = 1; k <= kMaxCloseUps; ++k)
+        if ((m_EmptiedZooms & (1u << k)) != 0 && address == ZoomFlag(k))
+            return true;
+    return false;
+}
+
 bool TScene::IsZoomOpen(int k) const
 {
     switch (k) {
@@ -715,6 +725,7 @@ void TScene::SwitchZoom(int k, bool open, bool animated, bool busyBlocks)
             return;
     }
     *flag = open;
+    m_EmptiedZooms &= ~(1u << k);
     const std::string prefix = "z" + std::to_string(k) + "_";
     const auto inCloseUp = [&prefix](const std::string& widget) { return widget.compare(0, prefix.size(), prefix) == 0; };
     if (open) {
@@ -848,7 +859,8 @@ void TScene::WriteState(TiXmlElement* outer)
             continue;
         switch (member.type) {
         case TMemberType::Bool:
-            inner->SetAttribute(member.name, *static_cast<bool*>(member.address) ? "1" : "0");
+            inner->SetAttribute(member.name,
+                                *static_cast<bool*>(member.address) && !IsEmptiedZoomFlag(member.address) ? "1" : "0");
             break;
         case TMemberType::Int:
             SetNumber(inner, member.name, *static_cast<int*>(member.address));

@@ -468,6 +468,26 @@ TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
     }
 }
 
+// The last item taken, a close-up closes behind the frame's tail. Saved
+// before the tail has closed it, it is saved closed: the next entry does
+// not reopen it empty.
+TEST_F(SceneFrame, ACloseUpEmptiedIsSavedClosedWhileItsTailPlays)
+{
+    EnterScene();
+    Click("Target_zoom_1");
+    Step(60);
+    Scene().CloseUpEmptied(1);
+    ASSERT_TRUE(Large().IsTailPlaying());
+    ASSERT_TRUE(Scene().m_bZoom1);
+    const std::string text = SaveText();
+    m_app->ResetGame();
+    ASSERT_TRUE(m_app->LoadFromText(text));
+    ASSERT_EQ(GameApp::GetState(), kMainState);
+    EXPECT_FALSE(Scene().m_bZoom1);
+    EXPECT_FALSE(Visible("z1_back"));
+    EXPECT_FALSE(Scene().IsTarget("Target_zoom_1"));
+}
+
 TEST_F(SceneFrame, AClickEventWithoutAWidgetFindsNothing)
 {
     EnterScene();
