@@ -520,6 +520,29 @@ TEST_F(Cylinders, APauseHoldsTheReturn)
 
 // --- Leaving and loading ---------------------------------------------------------------------
 
+// The turns are not saved: saved while the third combination's last turn
+// still runs, the code was never checked. After the load its chain lifts
+// and the puzzle is solved. (A turn lasts as long as the way back's
+// fade-out here, so leaving cannot cut one off.)
+TEST_F(Cylinders, ALastTurnCutOffByASaveSolvesAfterTheLoad)
+{
+    Free();
+    Play(TurnsTo("3250"));
+    Play(TurnsTo("5416"));
+    Play(TurnsTo("0562") + Turns(4, 1, false));
+    ASSERT_EQ(Scene().GetCode(), "0563");
+    ASSERT_EQ(Scene().m_iLiftedFlags, 6);
+    SaveEditAndLoad();
+    TScreen_09P1& scene = Scene();
+    EXPECT_EQ(scene.m_iLiftedFlags, 14);
+    EXPECT_EQ(scene.m_iCurState, 2);
+    EXPECT_EQ(Task(), "");
+    EXPECT_FALSE(m_app->m_HintManager.m_bSkipMode);
+    Play("wait 2 s\n");
+    EXPECT_EQ(ChainsUp(), "123");
+    EXPECT_EQ(BasketsUp(), "123");
+}
+
 TEST_F(Cylinders, ASkipTimeOf12Point7ComesBackAs12Point7OrLoadedAs12)
 {
     Free();
