@@ -332,7 +332,8 @@ void TScene::EnterMain()
         reopened = true;
     }
     if (m_Info.steps == TEnterSteps::LoopsAfterLoad && IsTesterProfile()) {
-        app.m_bSSPresent = true;
+        if (m_Info.testerChronometer)
+            app.m_bSSPresent = true;
         app.m_bTutorialStarted = true;
     }
     OnEntered();

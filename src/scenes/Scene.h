@@ -73,6 +73,9 @@ struct TSceneInfo {
     // Main scenes: the task text while m_iCurState is 1. Puzzles: the
     // instruction shown in the instruction stages.
     const char* task = nullptr;
+    // LoopsAfterLoad main scenes: the tester's entry also hands over the
+    // chronometer (false: it only starts the tutorial).
+    bool testerChronometer = true;
 };
 
 // A close-up: its layout, the zoom frame it opens in (1: GameApp's
