@@ -492,10 +492,16 @@ TEST_F(SceneFrame, AClickEventWithoutAWidgetFindsNothing)
 {
     EnterScene();
     Scene().AddHiddenObject("Coin", "z2_coin", 0, "", true, true, false, false);
+    const t_hidden_object::Instance& coin = Scene().m_HiddenObjects[0].instances[0];
     hxWidgetEvent event;
     Scene().OnClick(&event);
     Scene().OnClick(nullptr);
-    EXPECT_FALSE(Scene().m_HiddenObjects[0].instances[0].bFound);
+    EXPECT_TRUE(coin.bAccesible);
+    // The same event naming the coin's widget takes it.
+    event.sender = Find("z2_coin");
+    ASSERT_NE(event.sender, nullptr);
+    Scene().OnClick(&event);
+    EXPECT_FALSE(coin.bAccesible);
 }
 
 TEST(SceneNumbers, DigitsAfterAPrefixWithinARange)
@@ -529,9 +535,12 @@ TEST_F(SceneFrame, TheMemberLookupIsCheckedAndStandInsAnswerForTheirStates)
     EXPECT_TRUE(Scene().m_bKeyTaken);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_iCurState", 2));
     EXPECT_EQ(Scene().m_iCurState, 2);
+    // The heads-up menu shows the map by the stand-in's member.
+    EXPECT_FALSE(Visible("GAMEMENU_L_MAP_button"));
     EXPECT_TRUE(SetSceneMember("Screen_02.m_bMapTaken", true));
     EXPECT_TRUE(GetSceneMember<bool>("Screen_02.m_bMapTaken"));
-    EXPECT_TRUE(Visible("GAMEMENU_L_MAP_button") || true);
+    Step(1);
+    EXPECT_TRUE(Visible("GAMEMENU_L_MAP_button"));
     // Mistyped, unknown member, unknown scene: the default and a miss each.
     m_bMissExpected = true;
     Platform::ClearRecordedMisses();
