@@ -1098,7 +1098,10 @@ void TScene::CollectReachableScenes(std::vector<int>& sceneIds)
         if (scene == nullptr)
             continue;
         const int id = GetSceneIdOfState(state);
-        // A sub-screen forwards the walk to its parent: it is listed here.
+        // A sub-screen forwards the walk to its parent: it is listed here,
+        // so that the last resort's travel offer can lead straight into a
+        // puzzle whose work is open (its parent, asked with flag 0, would
+        // not show that work).
         if (screen->IsSubScreen()) {
             if (std::find(sceneIds.begin(), sceneIds.end(), id) == sceneIds.end())
                 sceneIds.push_back(id);
