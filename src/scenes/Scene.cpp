@@ -237,6 +237,8 @@ void TScene::AnnounceAchievements(TGameState state)
 
 void TScene::CloseUpEmptied(int k)
 {
+    if (k >= 1 && k <= kMaxCloseUps)
+        m_EmptiedZooms |= 1u << k;
     Frame(k)->PlayTail();
     RemoveTargetObject("Target_zoom_" + std::to_string(k));
 }
@@ -330,7 +332,8 @@ void TScene::EnterMain()
         reopened = true;
     }
     if (m_Info.steps == TEnterSteps::LoopsAfterLoad && IsTesterProfile()) {
-        app.m_bSSPresent = true;
+        if (m_Info.testerChronometer)
+            app.m_bSSPresent = true;
         app.m_bTutorialStarted = true;
     }
     OnEntered();
@@ -473,6 +476,9 @@ bool TScene::OnMouseDown(int x, int y, int button, int clicks)
 
 void TScene::Leave()
 {
+    // A timed return belongs to the visit that armed it: the next entry
+    // runs an update at once and must not find it due.
+    m_fLeaveTime = 0.0f;
     TGameScreen::Leave();
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadParticlePresets();
@@ -557,6 +563,7 @@ void TScene::TargetClicked(hxWidget* widget)
     if (m_Info.kind == TSceneKind::Puzzle && name == "Target_Back") {
         Exit(m_Info.parent, "", false, true);
         m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
+        DropPendingReturn();
         return;
     }
     if (const std::optional<int> k = NumberAfter(name, "Target_zoom_", 1, static_cast<int>(m_Tables.closeUps.size()))) {
@@ -590,6 +597,14 @@ void TScene::GoBack()
     m_fSkipPassedTime = static_cast<float>(App().m_HintManager.GetSkipElapsed());
     Sound("SE_CLICK_CHANGESCREEN");
     Exit(m_Info.parent, "", false, true);
+    DropPendingReturn();
+}
+
+void TScene::DropPendingReturn()
+{
+    // The player's way back wins: the timed return, forced, would overtake
+    // its fade-out and lead where the puzzle's reward leads.
+    m_fLeaveTime = 0.0f;
 }
 
 void TScene::LeaveToMainMenu()
@@ -664,6 +679,14 @@ bool* TScene::ZoomFlag(int k)
     }
 }
 
+bool TScene::IsEmptiedZoomFlag(const void* address)
+{
+    for (int k = 1; k <= kMaxCloseUps; ++k)
+        if ((m_EmptiedZooms & (1u << k)) != 0 && address == ZoomFlag(k))
+            return true;
+    return false;
+}
+
 bool TScene::IsZoomOpen(int k) const
 {
     switch (k) {
@@ -703,6 +726,7 @@ void TScene::SwitchZoom(int k, bool open, bool animated, bool busyBlocks)
             return;
     }
     *flag = open;
+    m_EmptiedZooms &= ~(1u << k);
     const std::string prefix = "z" + std::to_string(k) + "_";
     const auto inCloseUp = [&prefix](const std::string& widget) { return widget.compare(0, prefix.size(), prefix) == 0; };
     if (open) {
@@ -836,7 +860,8 @@ void TScene::WriteState(TiXmlElement* outer)
             continue;
         switch (member.type) {
         case TMemberType::Bool:
-            inner->SetAttribute(member.name, *static_cast<bool*>(member.address) ? "1" : "0");
+            inner->SetAttribute(member.name,
+                                *static_cast<bool*>(member.address) && !IsEmptiedZoomFlag(member.address) ? "1" : "0");
             break;
         case TMemberType::Int:
             SetNumber(inner, member.name, *static_cast<int*>(member.address));
@@ -1073,7 +1098,10 @@ void TScene::CollectReachableScenes(std::vector<int>& sceneIds)
         if (scene == nullptr)
             continue;
         const int id = GetSceneIdOfState(state);
-        // A sub-screen forwards the walk to its parent: it is listed here.
+        // A sub-screen forwards the walk to its parent: it is listed here,
+        // so that the last resort's travel offer can lead straight into a
+        // puzzle whose work is open (its parent, asked with flag 0, would
+        // not show that work).
         if (screen->IsSubScreen()) {
             if (std::find(sceneIds.begin(), sceneIds.end(), id) == sceneIds.end())
                 sceneIds.push_back(id);

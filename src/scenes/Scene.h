@@ -73,6 +73,9 @@ struct TSceneInfo {
     // Main scenes: the task text while m_iCurState is 1. Puzzles: the
     // instruction shown in the instruction stages.
     const char* task = nullptr;
+    // LoopsAfterLoad main scenes: the tester's entry also hands over the
+    // chronometer (false: it only starts the tutorial).
+    bool testerChronometer = true;
 };
 
 // A close-up: its layout, the zoom frame it opens in (1: GameApp's
@@ -373,7 +376,8 @@ public:
     // allows it, and what a scene starts again when its phase comes.
     void StartAmbience();
     // The last item of close-up k is gone: the frame's tail, and the main
-    // view's entry "Target_zoom_<k>" is no target any more.
+    // view's entry "Target_zoom_<k>" is no target any more. Until the tail
+    // has closed it, the close-up is saved as closed.
     void CloseUpEmptied(int k);
     // The hint particles to the widget's centre; a drag hint on from there.
     void PointHintAt(const std::string& widget) const;
@@ -543,11 +547,17 @@ private:
     // Base refresh, the scene's table, sparkles off.
     void RefreshAll();
     bool* ZoomFlag(int k);
+    // The member is the open flag of a close-up emptied by its last item
+    // and not switched since: its tail is closing it, so the save writes it
+    // closed and the next entry does not reopen it empty.
+    bool IsEmptiedZoomFlag(const void* address);
     bool HeldMatches(const char* held);
     static bool WidgetMatches(const char* pattern, const std::string& name);
     void OnFadeInEnd(hxWidgetEvent* event);
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
     TGameState ReturnState() const;
+    // The way back was taken: a timed return still pending is dropped.
+    void DropPendingReturn();
 
     TSceneInfo m_Info;
     TSceneTables m_Tables;
@@ -556,4 +566,7 @@ private:
     std::vector<BoundMember> m_Members;
     std::vector<BoundAnimation> m_Animations;
     std::vector<BoundClick> m_Clicks;
+    // Bit k: close-up k was emptied (CloseUpEmptied) and has not been
+    // switched since.
+    unsigned m_EmptiedZooms = 0;
 };

@@ -32,6 +32,9 @@ public:
         .fallback = 13,
         .ambience = 1,
         .music = 5,
+        // The tester's entry starts the tutorial and leaves the chronometer
+        // as it is.
+        .testerChronometer = false,
     };
 
     TScreen_03P1();

@@ -500,10 +500,14 @@ void TScreen_07P1::ReadState(TiXmlElement* outer, bool flagsOnly)
     CheckSavedValues();
 }
 
-// Before the refresh of a full load: each clock shows its position.
+// Before the refresh of a full load: each clock shows its position. The
+// turns are not saved: a last turn cut off by leaving never ran its check,
+// so clocks standing right solve the lock here.
 void TScreen_07P1::AfterLoad()
 {
     CheckSavedValues();
     for (int clock = 1; clock <= kClocks; ++clock)
         SeekClock(clock, m_iCode[clock - 1]);
+    if (m_bNoteUsed && m_iCurState == 1 && ClocksRight())
+        SolveLock();
 }

@@ -366,7 +366,21 @@ void TScreen_09P1::AfterLoad()
         SeekToEnd(m_TurnAnimation[static_cast<size_t>(n - 1)][static_cast<size_t>(q - 1)].c_str());
     }
     RegisterTargets();
+    // The turns are not saved: a last turn cut off by leaving never checked
+    // its code, so a combination standing formed and not yet lifted lifts
+    // here (a third one solves).
+    if (m_iCurState == 1 && FormsNewCombination())
+        CheckCombinations(nullptr);
     RefreshWidgets();
+}
+
+bool TScreen_09P1::FormsNewCombination() const
+{
+    const std::string code = GetCode();
+    for (const TCombination& combination : kCombinations)
+        if (code == combination.code && (m_iLiftedFlags & combination.flag) == 0)
+            return true;
+    return false;
 }
 
 void TScreen_09P1::RegisterTargets()

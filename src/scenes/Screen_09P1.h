@@ -92,6 +92,8 @@ private:
     void CheckLoaded();
     // The click targets as the stage and flags call for them.
     void RegisterTargets();
+    // The cylinders stand at a combination whose chain is still down.
+    bool FormsNewCombination() const;
 
     // Per cylinder, per position before the turn: the turn's animation.
     std::array<std::array<std::string, kPositions>, kCylinders> m_TurnAnimation;

@@ -262,30 +262,6 @@ void TScreen_10P1::SolvePuzzle()
     FinishPuzzle();
 }
 
-// --- The way back ----------------------------------------------------------------------
-
-void TScreen_10P1::TargetClicked(hxWidget* widget)
-{
-    TScene::TargetClicked(widget);
-    if (widget != nullptr && widget->GetName() == "Target_Back")
-        KeepWayBack();
-}
-
-void TScreen_10P1::GoBack()
-{
-    TScene::GoBack();
-    KeepWayBack();
-}
-
-void TScreen_10P1::KeepWayBack()
-{
-    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
-    // The return has not fired while its time is set: a fade-out now is the
-    // way back's.
-    if (m_fLeaveTime != 0.0f && fade != nullptr && fade->IsPlaying())
-        m_fLeaveTime = 0.0f;
-}
-
 // --- Hints and the work query ---------------------------------------------------------
 
 std::optional<bool> TScreen_10P1::HintInScene()

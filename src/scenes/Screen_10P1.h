@@ -46,9 +46,6 @@ public:
     static int NicheCount(int level) { return 5 + 5 * level; }
 
     void ReadState(TiXmlElement* outer, bool flagsOnly) override;
-    // The way back, also during the two seconds before the climb out.
-    void TargetClicked(hxWidget* widget) override;
-    void GoBack() override;
 
     // --- The puzzle. ---
     void StartNextLevel();
@@ -81,6 +78,4 @@ private:
     bool BoardOpen() const { return m_iCurState >= 1 && m_iCurState <= kBoards; }
     // Values a save may hold that no play reaches read as a fresh start.
     void CheckLoaded();
-    // A way back under way cancels the timed return, which would overtake it.
-    void KeepWayBack();
 };

@@ -429,14 +429,79 @@ TEST_F(SceneFrame, ASolvedPuzzleReturnsByItselfToItsNamedStateForced)
     EXPECT_EQ(GameApp::GetState(), kExitState);
 }
 
+// A solved puzzle left before its timed return: the way back leads to the
+// parent (the return, forced, does not overtake its fade-out), and the next
+// visit stays, however the last one ended (the return went with it).
+TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
+{
+    const struct {
+        const char* name;
+        double waited;  // after the solve
+        bool wayBack;   // else the state changed as the map or the main menu change it
+    } cases[] = {
+        {"the way back at once", 0.5, true},
+        {"the way back just before the return", 1.9, true},
+        {"another way out", 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->SetState(kMainState, false);
+        Step(60);
+        Click("Target_p1");
+        Step(60);
+        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
+        Click("p1_wheel");
+        Click("p1_wheel");
+        ASSERT_EQ(Puzzle().m_iCurState, 2);
+        AdvanceGameTime(c.waited);
+        if (c.wayBack)
+            Click("Target_Back");
+        else
+            m_app->SetState(kMainState, false);
+        Step(60);
+        EXPECT_EQ(GameApp::GetState(), kMainState);
+        Click("Target_p1");
+        Step(300);
+        EXPECT_EQ(GameApp::GetState(), kPuzzleState);
+    }
+}
+
+// The last item taken, a close-up closes behind the frame's tail. Saved
+// before the tail has closed it, it is saved closed: the next entry does
+// not reopen it empty.
+TEST_F(SceneFrame, ACloseUpEmptiedIsSavedClosedWhileItsTailPlays)
+{
+    EnterScene();
+    Click("Target_zoom_1");
+    Step(60);
+    Scene().CloseUpEmptied(1);
+    ASSERT_TRUE(Large().IsTailPlaying());
+    ASSERT_TRUE(Scene().m_bZoom1);
+    const std::string text = SaveText();
+    m_app->ResetGame();
+    ASSERT_TRUE(m_app->LoadFromText(text));
+    ASSERT_EQ(GameApp::GetState(), kMainState);
+    EXPECT_FALSE(Scene().m_bZoom1);
+    EXPECT_FALSE(Visible("z1_back"));
+    EXPECT_FALSE(Scene().IsTarget("Target_zoom_1"));
+}
+
 TEST_F(SceneFrame, AClickEventWithoutAWidgetFindsNothing)
 {
     EnterScene();
     Scene().AddHiddenObject("Coin", "z2_coin", 0, "", true, true, false, false);
+    const t_hidden_object::Instance& coin = Scene().m_HiddenObjects[0].instances[0];
     hxWidgetEvent event;
     Scene().OnClick(&event);
     Scene().OnClick(nullptr);
-    EXPECT_FALSE(Scene().m_HiddenObjects[0].instances[0].bFound);
+    EXPECT_TRUE(coin.bAccesible);
+    // The same event naming the coin's widget takes it.
+    event.sender = Find("z2_coin");
+    ASSERT_NE(event.sender, nullptr);
+    Scene().OnClick(&event);
+    EXPECT_FALSE(coin.bAccesible);
 }
 
 TEST(SceneNumbers, DigitsAfterAPrefixWithinARange)
@@ -470,9 +535,12 @@ TEST_F(SceneFrame, TheMemberLookupIsCheckedAndStandInsAnswerForTheirStates)
     EXPECT_TRUE(Scene().m_bKeyTaken);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_iCurState", 2));
     EXPECT_EQ(Scene().m_iCurState, 2);
+    // The heads-up menu shows the map by the stand-in's member.
+    EXPECT_FALSE(Visible("GAMEMENU_L_MAP_button"));
     EXPECT_TRUE(SetSceneMember("Screen_02.m_bMapTaken", true));
     EXPECT_TRUE(GetSceneMember<bool>("Screen_02.m_bMapTaken"));
-    EXPECT_TRUE(Visible("GAMEMENU_L_MAP_button") || true);
+    Step(1);
+    EXPECT_TRUE(Visible("GAMEMENU_L_MAP_button"));
     // Mistyped, unknown member, unknown scene: the default and a miss each.
     m_bMissExpected = true;
     Platform::ClearRecordedMisses();

@@ -417,6 +417,52 @@ TEST_F(Platform, TheBoardTakesNoClickUntilTheStarBoxIsTakenAndBothEmptyTheCloseU
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_plate"));
 }
 
+// The last item taken, the close-up's tail closes it. A save, or the fast
+// menu's exit, while the tail still plays keeps it closed after the load:
+// it is not reopened empty.
+TEST_F(Platform, ACloseUpEmptiedAndClosingWhenSavedComesBackClosed)
+{
+    const struct {
+        const char* name;
+        int closeUp;
+        const char* emptied;  // ends with its last item taken
+        bool throughMenu;     // else saved by GameApp::Save
+    } cases[] = {
+        {"close-up 3 saved", 3, "click Target_zoom_3\nwait 1 s\nclick z3_star\nclick z3_board\n", false},
+        {"close-up 1 left through the menu", 1,
+         "click Target_zoom_1\nwait 1 s\nclick z1_box_close\nwait anim screen\\screen_01\\zoom_1\\z1_ani_open_box.xml\n"
+         "click z1_tiny_key\nwait 2 s\nuse inventory_oil on z1_Target_catch\n"
+         "wait anim screen\\screen_01\\zoom_1\\z1_use_oil.xml\nclick z1_Target_catch2\n"
+         "wait anim screen\\screen_01\\zoom_1\\z1_open_lantern.xml\nclick z1_Target_lightbulb\n"
+         "wait anim screen\\screen_01\\zoom_1\\z1_ani_use_glove.xml\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter();
+        Play(std::string(kIntroDeclined) + kChronometerHandedOver + kEchoesFound);
+        m_app->m_Inventory.AddItem("Oilcan", "inventory_oil", 0, false, false);
+        Play(c.emptied);
+        ASSERT_TRUE(m_app->m_pZoomFrame->IsTailPlaying());
+        ASSERT_TRUE(Scene().IsZoomOpen(c.closeUp));
+        const std::string entry = "Target_zoom_" + std::to_string(c.closeUp);
+        if (c.throughMenu) {
+            Play("click GAMEMENU_menu_button\nwait 1 s\nclick FASTMENU_exit\nwait state 4\n");
+            std::string save;
+            m_app->GetMenu()->GetLogin().GetSavePath(save);
+            m_app->ResetGame();
+            ASSERT_TRUE(m_app->Load(save.c_str()));
+            Step(50);
+        } else {
+            SaveAndReload();
+        }
+        ASSERT_EQ(GameApp::GetState(), kPlatform);
+        EXPECT_FALSE(Scene().IsZoomOpen(c.closeUp));
+        EXPECT_FALSE(Visible(m_app->m_pZoomFrame->m_sCloseButton.c_str()));
+        EXPECT_FALSE(Scene().IsTarget(entry));
+    }
+}
+
 // --- The refresher -------------------------------------------------------------------------
 
 TEST_F(Platform, TheRefresherFollowsTheFlagsAndTheScreensBehindAndSparklesOffHideEveryParticle)

@@ -139,6 +139,26 @@ TEST_F(Suitcase, TheArrivalMessageShowsOnTheFirstVisitOnlyAndTheCloseUpHasNoBack
     Play("click Target_Back\nwait state 13\n");
 }
 
+// The tester's entry brings the oil and the star and starts the tutorial;
+// the chronometer stays as it was.
+TEST_F(Suitcase, TheTesterGetsItsItemsAndTheTutorialButNotTheChronometer)
+{
+    for (const bool tester : {false, true}) {
+        SCOPED_TRACE(tester ? "tester" : "player");
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->m_sTesterProfile2 = tester ? "Bob" : "";
+        m_app->m_bSSPresent = false;
+        m_app->m_bTutorialStarted = false;
+        m_app->SetState(kSuitcase, false);
+        Play(kFadeIn);
+        EXPECT_EQ(Has("inventory_oil"), tester);
+        EXPECT_EQ(Has("inventory_star"), tester);
+        EXPECT_EQ(m_app->m_bTutorialStarted, tester);
+        EXPECT_FALSE(m_app->m_bSSPresent);
+    }
+}
+
 // --- The things, and the hint that follows which are left -----------------------------------
 
 TEST_F(Suitcase, TheThingsGoInAnyOrderAndTheHintPointsAtTheFirstThingLeft)

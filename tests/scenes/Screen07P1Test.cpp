@@ -414,6 +414,37 @@ TEST_F(ClockLock, AGemCutOffByLeavingCountsOnTheNextVisit)
     EXPECT_EQ(Scene().m_iKeyUsed, 2 | 4);
 }
 
+// The clock turns are not saved: the last one cut off by the way back or
+// by a save never ran its check. Back in, the clocks stand right and the
+// lock is solved, once.
+TEST_F(ClockLock, ALastTurnCutOffByLeavingOrBySavingSolvesTheLockOnTheNextVisit)
+{
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved and loaded" : "the way back");
+        AllGems();
+        ASSERT_FALSE(HasFatalFailure());
+        PinNote();
+        Turn({kSolutionClicks.begin(), kSolutionClicks.end() - 1});
+        Play("click Target_clock" + std::to_string(kSolutionClicks.back()) + "\n");
+        ASSERT_EQ(Code(), (std::vector<int>{3, 2, 1, 2}));
+        ASSERT_EQ(Scene().m_iCurState, 1);
+        if (saved) {
+            SaveEditAndLoad([](TiXmlElement&) {});
+        } else {
+            Play("click Target_Back\nwait state 19\n");
+            m_app->SetState(kLock, false);
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Scene().m_iCurState, 2);
+        EXPECT_EQ(Code(), (std::vector<int>{3, 2, 1, 2}));
+        EXPECT_TRUE(IsPickable("clock"));
+        EXPECT_TRUE(IsPickable("gas-jet"));
+        EXPECT_EQ(Task(), "");
+        EXPECT_FALSE(m_app->m_HintManager.m_bSkipMode);
+        EXPECT_EQ(CountPlayed("SE_s7p1_open_door"), 1);
+    }
+}
+
 TEST_F(ClockLock, ASkipTimeOf12Point7IsSavedAs12AndTheClocksComeBackWhereTheyStood)
 {
     AllGems();

@@ -486,6 +486,20 @@ TEST_F(Cylinders, BothRewardsInEitherOrderReturnTwoSecondsLater)
     }
 }
 
+// Left by the way back during the two seconds: the puzzle can be entered
+// again and stays (the return went with the visit that armed it).
+TEST_F(Cylinders, TheWayBackBeforeTheReturnLeavesTheNextVisitAlone)
+{
+    Solved();
+    FeedCrab();
+    Play("click p1_Target_corzina2\nwait 3 s\nclick p1_Target_corzina1\nwait 1 s\n");
+    ASSERT_EQ(Scene().m_iCurState, 3);
+    Play("click Target_Back\nwait state 23\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+         "skip-trailer\nwait Screen_09.m_iCurState == 1\nclick Target_p1\nwait state 24\nwait 3 s\n");
+    EXPECT_EQ(GameApp::GetState(), kCylinders);
+    EXPECT_FALSE(Playing(kFadeOut));
+}
+
 TEST_F(Cylinders, APauseHoldsTheReturn)
 {
     Solved();
@@ -505,6 +519,29 @@ TEST_F(Cylinders, APauseHoldsTheReturn)
 }
 
 // --- Leaving and loading ---------------------------------------------------------------------
+
+// The turns are not saved: saved while the third combination's last turn
+// still runs, the code was never checked. After the load its chain lifts
+// and the puzzle is solved. (A turn lasts as long as the way back's
+// fade-out here, so leaving cannot cut one off.)
+TEST_F(Cylinders, ALastTurnCutOffByASaveSolvesAfterTheLoad)
+{
+    Free();
+    Play(TurnsTo("3250"));
+    Play(TurnsTo("5416"));
+    Play(TurnsTo("0562") + Turns(4, 1, false));
+    ASSERT_EQ(Scene().GetCode(), "0563");
+    ASSERT_EQ(Scene().m_iLiftedFlags, 6);
+    SaveEditAndLoad();
+    TScreen_09P1& scene = Scene();
+    EXPECT_EQ(scene.m_iLiftedFlags, 14);
+    EXPECT_EQ(scene.m_iCurState, 2);
+    EXPECT_EQ(Task(), "");
+    EXPECT_FALSE(m_app->m_HintManager.m_bSkipMode);
+    Play("wait 2 s\n");
+    EXPECT_EQ(ChainsUp(), "123");
+    EXPECT_EQ(BasketsUp(), "123");
+}
 
 TEST_F(Cylinders, ASkipTimeOf12Point7ComesBackAs12Point7OrLoadedAs12)
 {

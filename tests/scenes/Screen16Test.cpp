@@ -349,33 +349,50 @@ TEST_F(SolarRoom, ASavedOpenCloseUpReopensAndCloseUpOneWinsOverTwo)
 
 // --- Hints and work --------------------------------------------------------------------------------
 
+// The shop beside the room as a stand-in whose work the tests decide.
+class SolarRoomBesideTheShop : public SolarRoom {
+protected:
+    void RegisterClasses() override
+    {
+        SolarRoom::RegisterClasses();
+        RegisterStandIns<TNeighbour, kShop>();
+    }
+};
+
 // Nothing of its own: an open close-up is closed and the hint goes to scene
-// 11's last step, the charge kept.
-TEST_F(SolarRoom, TheHintClosesTheOpenCloseUpAndFallsBackOnSceneElevenWithoutTheCharge)
+// 11's last step, the charge kept. The shop has work of its own, so its
+// last step speaks (the room's own would offer the travel dialog).
+TEST_F(SolarRoomBesideTheShop, TheHintClosesTheOpenCloseUpAndFallsBackOnSceneElevenWithoutTheCharge)
 {
     for (int zoom : {0, 1, 2}) {
         SCOPED_TRACE(zoom);
         Enter({"inventory_planet_1", "inventory_screw"});
+        Neighbour<kShop>().m_bWork = true;
         if (zoom != 0)
             Play("click Target_zoom_" + std::to_string(zoom) + "\nwait 1 s\n");
         ClearHint();
         EXPECT_FALSE(Hint());
+        EXPECT_EQ(Message(), "Nothing to do here now...");
         Play("wait 1 s\n");
         EXPECT_FALSE(Scene().m_bZoom1 || Scene().m_bZoom2);
     }
 }
 
-TEST_F(SolarRoom, TheWorkQueryIsSceneElevensWithTheNeighboursAskedAndNothingOwn)
+// Whatever the shop answers, the room answers with flag 2, and no with
+// flags 0 and 1.
+TEST_F(SolarRoomBesideTheShop, TheWorkQueryIsSceneElevensWithTheNeighboursAskedAndNothingOwn)
 {
     Enter({"inventory_planet_1", "inventory_screw"});
-    EXPECT_FALSE(Work(0));
-    EXPECT_FALSE(Work(1));
-    std::vector<int> visited{116};
-    const bool shop = Other(kShop).HasSomethingToDo(visited, 2);
-    std::vector<int> walk;
-    EXPECT_EQ(Scene().HasSomethingToDo(walk, 2), shop);
-    EXPECT_EQ(walk.front(), 116);
-    EXPECT_FALSE(Scene().HasSomethingToDo(walk, 2));
+    for (const bool shop : {false, true}) {
+        SCOPED_TRACE(shop ? "the shop has work" : "the shop has none");
+        Neighbour<kShop>().m_bWork = shop;
+        EXPECT_FALSE(Work(0));
+        EXPECT_FALSE(Work(1));
+        std::vector<int> walk;
+        EXPECT_EQ(Scene().HasSomethingToDo(walk, 2), shop);
+        EXPECT_EQ(walk, (std::vector<int>{116, 111}));
+        EXPECT_FALSE(Scene().HasSomethingToDo(walk, 2));
+    }
 }
 
 // --- Saves --------------------------------------------------------------------------------------------
