@@ -1,7 +1,7 @@
 // The bars beside the 1024-wide picture of a wide window, on the demo data
 // as played through the window system: whatever the street, its banner,
-// its close-up or the map draw past the picture's edges, the frame shown
-// has the side curtains in the bars and nothing else.
+// its close-up, its fog or the map draw past the picture's edges, the frame
+// shown has the side curtains in the bars and nothing else.
 
 #include <cstdlib>
 #include <functional>
@@ -78,6 +78,8 @@ TEST_P(WideWindow, TheBarsShowTheCurtainsWhateverReachesPastThePicture)
          [&] { return m_app->m_TaskWindow.IsOpen() && ReachesRightBar("newtask_back"); }},
         {"the accomplice walked off the picture", "click newtask_back\nwait 2 s\n",
          [&] { return !m_app->m_TaskWindow.IsOpen() && Visible("vantrel") && Find("vantrel")->GetLeft() >= 1024; }},
+        {"the fog band drifted past the left edge", "wait 1 s\n",
+         [&] { return Visible("S02_fog") && Find("S02_fog")->GetLeft() < 0; }},
         {"a close-up open over the enlarged street", "click Target_zoom_1\nwait 1 s\n",
          [&] { return Scene().m_bZoom1 && Find("Screen")->GetFloat("Scale") > 1.1f; }},
         {"the map with its clouds", "close-zoom\nwait 1 s\nclick GAMEMENU_L_MAP_button\nwait 1 s\n",
