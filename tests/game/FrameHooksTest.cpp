@@ -398,6 +398,8 @@ TEST_F(FrameHooksTest, TheCurtainsArePaintedLastShiftedByTheMarginAndTheScreenGi
     EXPECT_EQ(scale, 1.0f);
 
     EnterScene();
+    // The probe takes the place of the demo data's own curtain.
+    g_pLayoutManager->DeleteWidget("COULISSE_LEFT1");
     auto* left = dynamic_cast<DrawProbe*>(g_pLayoutManager->CreateWidget("DrawProbe", "COULISSE_LEFT1", nullptr, ""));
     ASSERT_NE(left, nullptr);
     left->SetInt("Left", -60, 0);

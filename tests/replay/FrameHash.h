@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/WidgetManager.h"
@@ -13,6 +14,40 @@
 #include "graphics/DDInterface.h"
 
 namespace TestSupport {
+
+// The display's draw surface as it stands, one pixel a 32-bit word, rows
+// top down; empty without a display.
+struct SurfacePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+inline SurfacePixels ReadDrawSurface(Glim::GlimAppBase& app)
+{
+    SurfacePixels read;
+    Glim::DDInterface* display = app.GetDDInterface();
+    if (display == nullptr || !display->m_pDrawSurface)
+        return read;
+    std::lock_guard lock(display->GetLock());
+    // With the display's pointer cleared the draw surface reads like any
+    // other surface.
+    std::shared_ptr<Platform::Surface> surface = display->m_pDrawSurface;
+    display->m_pDrawSurface.reset();
+    {
+        Glim::DDImage image(display);
+        image.AttachSurface(surface);
+        const uint32_t* pixels = image.GetPixels();
+        image.ReleaseSurface();
+        if (pixels != nullptr) {
+            read.width = image.mWidth;
+            read.height = image.mHeight;
+            read.pixels.assign(image.mPixels.get(), image.mPixels.get() + static_cast<size_t>(read.width) * read.height);
+        }
+    }
+    display->m_pDrawSurface = std::move(surface);
+    return read;
+}
 
 // FNV-1a over the draw surface's pixels after every widget is drawn again;
 // 0 without a display.
@@ -23,28 +58,13 @@ inline uint64_t DrawnFrameHash(Glim::GlimAppBase& app)
         return 0;
     app.m_pWidgetManager->MarkEverythingDirty();
     (void)app.m_pWidgetManager->DrawDirtyWidgets();
-    std::lock_guard lock(display->GetLock());
-    // With the display's pointer cleared the draw surface reads like any
-    // other surface.
-    std::shared_ptr<Platform::Surface> surface = display->m_pDrawSurface;
-    display->m_pDrawSurface.reset();
     uint64_t hash = 1469598103934665603ull;
-    {
-        Glim::DDImage image(display);
-        image.AttachSurface(surface);
-        const uint32_t* pixels = image.GetPixels();
-        image.ReleaseSurface();
-        if (pixels != nullptr) {
-            const size_t count = static_cast<size_t>(image.mWidth) * static_cast<size_t>(image.mHeight);
-            for (size_t i = 0; i < count; ++i) {
-                // The alpha byte of a screen pixel is not shown.
-                uint32_t pixel = image.mPixels[i] & 0xFFFFFFu;
-                for (int byte = 0; byte < 3; ++byte, pixel >>= 8)
-                    hash = (hash ^ (pixel & 0xFFu)) * 1099511628211ull;
-            }
-        }
+    for (uint32_t pixel : ReadDrawSurface(app).pixels) {
+        // The alpha byte of a screen pixel is not shown.
+        pixel &= 0xFFFFFFu;
+        for (int byte = 0; byte < 3; ++byte, pixel >>= 8)
+            hash = (hash ^ (pixel & 0xFFu)) * 1099511628211ull;
     }
-    display->m_pDrawSurface = std::move(surface);
     return hash;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
-// A frame of the whole widget tree drawn into memory, and the pixels a
-// widget's own picture has, for tests of what lies over what.
+// A frame of the whole widget tree drawn into memory, the frame the game
+// shows, and the pixels a widget's own picture has, for tests of what lies
+// over what.
 
 #include <cstdint>
 #include <string>
 
+#include "../replay/FrameHash.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/GameTestSupport.h"
 #include "graphics/DDImage.h"
 #include "graphics/MemoryImage.h"
 
@@ -30,6 +33,34 @@ public:
 
 private:
     Glim::MemoryImage m_Canvas;
+};
+
+// The frame as the player sees it: the whole tree drawn by the game's own
+// frame and its present, whose hook paints over the tree, read back from the
+// display's draw surface.
+class ShownFrame {
+public:
+    explicit ShownFrame(GameTest::TestGameApp& app)
+    {
+        const bool draw = app.m_bDraw;
+        app.m_bDraw = true;
+        app.m_pWidgetManager->MarkEverythingDirty();
+        app.m_bForcePresent = true;
+        m_bDrawn = app.DrawFrame();
+        app.m_bDraw = draw;
+        m_Surface = TestSupport::ReadDrawSurface(app);
+    }
+    bool Drawn() const { return m_bDrawn && !m_Surface.pixels.empty(); }
+    int Width() const { return m_Surface.width; }
+    int Height() const { return m_Surface.height; }
+    uint32_t At(int x, int y) const
+    {
+        return m_Surface.pixels[static_cast<size_t>(y) * m_Surface.width + x] | 0xFF000000u;
+    }
+
+private:
+    bool m_bDrawn = false;
+    TestSupport::SurfacePixels m_Surface;
 };
 
 // Colours a few steps apart at most: drawing may round a channel.

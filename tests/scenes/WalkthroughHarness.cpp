@@ -159,6 +159,7 @@ void WalkFixture::StartWalk(const WalkOptions& options)
     // program's own start runs.
     m_app->m_bLoaded = !options.programStart;
 
+    m_app->m_bForce16x10 = options.width == 1280;
     m_app->m_bForce16x9 = options.width == 1360;
     InitApp();
     ASSERT_FALSE(HasFatalFailure());
