@@ -26,7 +26,7 @@ int ToolResult(bool done, const char* tool)
 {
     if (done)
         return kExitOk;
-    Platform::WriteDebugOutput(std::string("Error: ") + tool + " failed\n");
+    Platform::WriteNotice(std::string("Error: ") + tool + " failed\n");
     return kExitToolFailed;
 }
 
@@ -62,7 +62,7 @@ std::optional<int> StartUp(const TGameSwitches& switches, const std::string& pro
 
     const int language = g_Localization.StartUp(programFolder, switches.editorMode);
 
-    // The checked tools: each refuses, with its reason in the debug output,
+    // The checked tools: each refuses, with its reason on standard error,
     // rather than replace "loc.xml" with less than it held.
     switch (switches.locTool) {
     case TTool::ExportIni:

@@ -109,7 +109,7 @@ SDL_Renderer* SdlWindow::GetRenderer(bool vsync)
     if (!m_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!m_renderer)
-        WriteDebugOutput(std::string("SDL_CreateRenderer failed: ") + SDL_GetError() + "\n");
+        WriteNotice(std::string("SDL_CreateRenderer failed: ") + SDL_GetError() + "\n");
     return m_renderer;
 }
 
@@ -123,7 +123,7 @@ SDL_Texture* SdlWindow::GetStreamingTexture(int width, int height, uint32_t sdlF
         SDL_DestroyTexture(m_texture);
     m_texture = SDL_CreateTexture(m_renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!m_texture) {
-        WriteDebugOutput(std::string("SDL_CreateTexture failed: ") + SDL_GetError() + "\n");
+        WriteNotice(std::string("SDL_CreateTexture failed: ") + SDL_GetError() + "\n");
         return nullptr;
     }
     SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeLinear);
@@ -277,8 +277,8 @@ SdlWindowSystem::SdlWindowSystem()
     // player who did not ask for one must hear why no window comes.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (m_headless && (asked == nullptr || asked[0] == '\0'))
-        WriteDebugOutput(std::string("No display found: the video driver fell back to SDL's \"") + driver +
-                         "\" driver and nothing is shown (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+        WriteNotice(std::string("No display found: the video driver fell back to SDL's \"") + driver +
+                    "\" driver and nothing is shown (is DISPLAY or WAYLAND_DISPLAY set?)\n");
     if (driver && std::strcmp(driver, "x11") == 0)
         m_screenSaver = ScreenSaver::CreateX11();
     if (!m_screenSaver)
@@ -337,7 +337,7 @@ std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowDesc& desc)
     }
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
     if (!window) {
-        WriteDebugOutput(std::string("SDL_CreateWindow failed: ") + SDL_GetError() + "\n");
+        WriteNotice(std::string("SDL_CreateWindow failed: ") + SDL_GetError() + "\n");
         return nullptr;
     }
     auto result = std::make_unique<SdlWindow>(*this, window, desc);

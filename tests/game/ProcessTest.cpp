@@ -1,7 +1,8 @@
 // The velmora program as a process: it starts headless, reaches the main
 // menu and ends cleanly on SIGTERM; its tools need no display and report
-// failure in their exit code. The program is copied beside data made by the
-// test, since its program folder is the folder it runs from.
+// failure in their exit code; standard error carries only what a player must
+// know unless the trace is asked for. The program is copied beside data made
+// by the test, since its program folder is the folder it runs from.
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,9 @@ protected:
         std::filesystem::copy_file(VELMORA_PROGRAM, m_program);
         std::filesystem::create_directories(m_home.Path());
     }
-    // A bare environment: no display unless asked for.
-    std::vector<std::string> Environment(bool dummyDrivers) const
+    // A bare environment: no display unless asked for, no trace unless
+    // asked for.
+    std::vector<std::string> Environment(bool dummyDrivers, bool trace = false) const
     {
         std::vector<std::string> environment{"XDG_DATA_HOME=" + m_home.String(),
                                              "XDG_CONFIG_HOME=" + m_home.String(), "HOME=" + m_home.String(),
@@ -134,6 +136,8 @@ protected:
             environment.push_back("SDL_VIDEODRIVER=dummy");
             environment.push_back("SDL_AUDIODRIVER=dummy");
         }
+        if (trace)
+            environment.push_back("VELMORA_TRACE=1");
         return environment;
     }
 
@@ -146,7 +150,7 @@ TEST_F(VelmoraProcess, ReachesTheMenuAndEndsOnSigterm)
 {
     ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
 
-    Process velmora(m_program, {}, Environment(true));
+    Process velmora(m_program, {}, Environment(true, true));
     // Start-up under the sanitizers takes its time; the bound is generous.
     ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
     velmora.Signal(SIGTERM);
@@ -200,6 +204,26 @@ TEST_F(VelmoraProcess, NoDisplayIsToldOnStandardError)
     EXPECT_TRUE(velmora.WaitForOutput("No display found", 120s)) << velmora.Output();
     velmora.Signal(SIGTERM);
     EXPECT_EQ(velmora.WaitForExit(10s), 0) << velmora.Output();
+}
+
+// The trace of a session goes to standard error only when asked for: a run
+// with the trace on is recorded up to the main menu, and played back without
+// it the same session says nothing.
+TEST_F(VelmoraProcess, ASessionWritesItsTraceOnlyWhenAskedFor)
+{
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const std::string demo = (m_home.Path() / "session.dmo").string();
+    {
+        Process traced(m_program, {"-record", "-demofile=" + demo}, Environment(true, true));
+        ASSERT_TRUE(traced.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << traced.Output();
+        traced.Signal(SIGTERM);
+        ASSERT_EQ(traced.WaitForExit(10s), 0) << traced.Output();
+        EXPECT_NE(traced.Output().find("LoadLayout("), std::string::npos) << traced.Output();
+    }
+    Process quiet(m_program, {"-play", "-demofile=" + demo}, Environment(true));
+    // The recorded close ends the played-back session by itself.
+    EXPECT_EQ(quiet.WaitForExit(180s), 0) << quiet.Output();
+    EXPECT_EQ(quiet.Output(), "");
 }
 
 } // namespace
