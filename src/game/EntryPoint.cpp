@@ -17,6 +17,7 @@
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/PackTools.h"
+#include "storage/TextConversion.h"
 
 namespace Game {
 
@@ -97,6 +98,9 @@ int RunGame(GameApp& app, const TGameSwitches& switches)
 
 int Main(int argc, const char* const* argv, const AppMaker& makeApp)
 {
+    // Messages are kept in the interface language's code page; the terminal
+    // reads UTF-8.
+    Platform::SetTerminalTextFilter(&hxMixedTextToUtf8);
     const TGameSwitches switches = ParseGameSwitches(argc, argv);
     if (std::optional<int> toolExit = StartUp(switches, GetProgramFolder()))
         return *toolExit;
