@@ -237,6 +237,28 @@ TEST_F(VelmoraProcess, ASessionWritesItsTraceOnlyWhenAskedFor)
     EXPECT_EQ(quiet.Output(), "");
 }
 
+// An id no scene has stops the start with a message rather than be dropped
+// at Play. The message comes in UTF-8, whatever bytes the id held (code page
+// 1252 here).
+TEST_F(VelmoraProcess, AnUnknownSceneIdIsToldAndNothingStarts)
+{
+    m_folder.Write("game.ini", "[Game]\nLanguage=0\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string told;
+    };
+    const Case cases[] = {
+        {{"-screen", "14"}, "\"14\" is no scene id; the scene ids are 101-124, 1011, 1012, 1031"},
+        {{"-screen=x"}, "\"x\" is no scene id"},
+        {{"-screen", "1\x92"}, "\"1\xe2\x80\x99\" is no scene id"},
+    };
+    for (const Case& c : cases) {
+        Process velmora(m_program, c.arguments, Environment(false));
+        EXPECT_EQ(velmora.WaitForExit(120s), 2) << velmora.Output();
+        EXPECT_NE(velmora.Output().find(c.told), std::string::npos) << velmora.Output();
+    }
+}
+
 // A program on PATH, "" when there is none.
 std::string FindProgram(const std::string& name)
 {
