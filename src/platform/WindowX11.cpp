@@ -3,14 +3,13 @@
 
 #include "platform/WindowX11.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "platform/Sdl.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
-
-#include <algorithm>
-#include <mutex>
 
 namespace Platform::X11 {
 
@@ -30,7 +29,6 @@ std::vector<Watched> g_watched;
 // Windows of ours already destroyed: X may still answer requests made before.
 std::vector<::Window> g_gone;
 XErrorHandler g_previous = nullptr;
-bool g_installed = false;
 
 ::Window XWindowOf(SDL_Window* window)
 {
@@ -68,10 +66,10 @@ int OnError(::Display* display, XErrorEvent* error)
 
 void WatchForLostWindows()
 {
-    if (g_installed)
-        return;
-    g_installed = true;
-    g_previous = XSetErrorHandler(&OnError);
+    // SDL puts back the handler it found when its video ends; a later start
+    // installs ours again.
+    if (const XErrorHandler previous = XSetErrorHandler(&OnError); previous != &OnError)
+        g_previous = previous;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
