@@ -52,7 +52,13 @@ bool IsAboutOurWindow(const XErrorEvent& error)
             return true;
         }
     }
-    return std::find(g_gone.begin(), g_gone.end(), error.resourceid) != g_gone.end();
+    if (std::find(g_gone.begin(), g_gone.end(), error.resourceid) != g_gone.end())
+        return true;
+    // Once a window of ours is gone, SDL may still ask X about it through a
+    // record it has already freed, naming an id that was never a window.
+    if (error.error_code != BadWindow && error.error_code != BadDrawable)
+        return false;
+    return !g_gone.empty() || std::any_of(g_watched.begin(), g_watched.end(), [](const Watched& w) { return w.lost; });
 }
 
 int OnError(::Display* display, XErrorEvent* error)
