@@ -11,7 +11,7 @@ namespace {
 
 bool Fail(const char* tool, const std::string& why)
 {
-    Glim::DebugPrintf("Error: %s: %s\n", tool, why.c_str());
+    Glim::NoticePrintf("Error: %s: %s\n", tool, why.c_str());
     return false;
 }
 

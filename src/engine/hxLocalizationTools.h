@@ -5,7 +5,7 @@
 // "-exportini" writes one language column as "loc.ini", "-export" rebuilds
 // the table from the sources and screen folders and writes "loc.xml",
 // "-import" brings the Russian column of "loc_rus.xml" into "loc.xml". They
-// open no window. Each returns false, with the reason in the debug output,
+// open no window. Each returns false, with the reason on standard error,
 // when it did not do its work; a refused run leaves "loc.xml" as it was.
 //
 // Their settings, in section "Tools" of the program folder's "game.ini":

@@ -761,8 +761,9 @@ public:
     virtual int MessageBoxWide(const std::u16string& text, const std::u16string& caption, unsigned type);
     virtual int MessageBoxText(const std::string& text, const std::string& caption, unsigned type);
     virtual void FatalErrorBoxWide(const std::u16string& text);
-    // One line "text hh:mm:ss tick" in m_sErrorLogPath. The first write of
-    // the process empties the file; a file that cannot be opened is skipped.
+    // One line "text hh:mm:ss tick" in m_sErrorLogPath; `text` is UTF-8, as
+    // the whole file is. The first write of the process empties the file; a
+    // file that cannot be opened is skipped.
     virtual void LogError(const std::string& text);
     // As at process start: the next LogError empties the log again.
     static void RestartErrorLog();

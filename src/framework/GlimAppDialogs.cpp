@@ -214,7 +214,7 @@ void GlimAppBase::AfterMessageBox()
 int GlimAppBase::MessageBoxText(const std::string& text, const std::string& caption, unsigned type)
 {
     if (m_bScreenSaverMode) {
-        LogError(text);
+        LogError(hxAnsiToUtf8(text));
         return Platform::IDOK;
     }
     BeforeMessageBox();
@@ -226,7 +226,7 @@ int GlimAppBase::MessageBoxText(const std::string& text, const std::string& capt
 int GlimAppBase::MessageBoxWide(const std::u16string& text, const std::u16string& caption, unsigned type)
 {
     if (m_bScreenSaverMode) {
-        LogError(hxWideToAnsi(text));
+        LogError(hxWideToUtf8(text));
         return Platform::IDOK;
     }
     BeforeMessageBox();
@@ -238,7 +238,7 @@ int GlimAppBase::MessageBoxWide(const std::u16string& text, const std::u16string
 void GlimAppBase::FatalErrorBoxWide(const std::u16string& text)
 {
     if (m_bScreenSaverMode) {
-        LogError(hxWideToAnsi(text));
+        LogError(hxWideToUtf8(text));
         return;
     }
     BeforeMessageBox();

@@ -1,7 +1,9 @@
 #include "game/EntryPoint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "audio/AudioServices.h"
 #include "engine/hxEngine.h"
@@ -10,6 +12,7 @@
 #include "engine/hxLowSpec.h"
 #include "framework/GlimAppBase.h"
 #include "game/GameApp.h"
+#include "game/GameState.h"
 #include "game/Menu.h"
 #include "graphics/PackScreens.h"
 #include "platform/Folders.h"
@@ -17,6 +20,7 @@
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/PackTools.h"
+#include "storage/TextConversion.h"
 
 namespace Game {
 
@@ -26,8 +30,31 @@ int ToolResult(bool done, const char* tool)
 {
     if (done)
         return kExitOk;
-    Platform::WriteDebugOutput(std::string("Error: ") + tool + " failed\n");
+    Platform::WriteNotice(std::string("Error: ") + tool + " failed\n");
     return kExitToolFailed;
+}
+
+// "101-124, 1011, 1012, ...": the scene ids in order, runs of three or more
+// joined.
+std::string SceneIdList()
+{
+    std::vector<int> ids;
+    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state)
+        ids.push_back(GetSceneIdOfState(state));
+    std::sort(ids.begin(), ids.end());
+    std::string list;
+    for (size_t first = 0; first < ids.size();) {
+        size_t last = first;
+        while (last + 1 < ids.size() && ids[last + 1] == ids[last] + 1)
+            ++last;
+        if (last < first + 2)
+            last = first;
+        list += (list.empty() ? "" : ", ") + std::to_string(ids[first]);
+        if (last > first)
+            list += "-" + std::to_string(ids[last]);
+        first = last + 1;
+    }
+    return list;
 }
 
 // Console output of the tools: standard output, flushed at once.
@@ -62,7 +89,7 @@ std::optional<int> StartUp(const TGameSwitches& switches, const std::string& pro
 
     const int language = g_Localization.StartUp(programFolder, switches.editorMode);
 
-    // The checked tools: each refuses, with its reason in the debug output,
+    // The checked tools: each refuses, with its reason on standard error,
     // rather than replace "loc.xml" with less than it held.
     switch (switches.locTool) {
     case TTool::ExportIni:
@@ -97,9 +124,18 @@ int RunGame(GameApp& app, const TGameSwitches& switches)
 
 int Main(int argc, const char* const* argv, const AppMaker& makeApp)
 {
+    // Messages are kept in the interface language's code page; the terminal
+    // reads UTF-8.
+    Platform::SetTerminalTextFilter(&hxMixedTextToUtf8);
     const TGameSwitches switches = ParseGameSwitches(argc, argv);
     if (std::optional<int> toolExit = StartUp(switches, GetProgramFolder()))
         return *toolExit;
+    // A start scene nobody can reach would be dropped in silence at Play.
+    if (switches.hasScreen && GetStateOfSceneId(switches.startScreenId) == STATE_NONE) {
+        Platform::WriteNotice("Error: -screen \"" + switches.screenValue + "\" is no scene id; the scene ids are " +
+                              SceneIdList() + "\n");
+        return Glim::kExitInvalidCommandLine;
+    }
 
     Glim::RegisterAudioServices();
     std::unique_ptr<GameApp> app = makeApp ? makeApp() : std::make_unique<GameApp>();

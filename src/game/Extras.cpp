@@ -413,7 +413,7 @@ void TExtras::ReportSave(bool written, const char* message)
 {
     GameApp* app = GameApp::Get();
     if (!written)
-        Platform::WriteDebugOutput("TExtras: a file could not be saved in the Documents folder\n");
+        Platform::WriteNotice("TExtras: a file could not be saved in the Documents folder\n");
     if (app != nullptr)
         app->m_HintWindow.ShowText(hxGetMsg("Extras.cpp", written ? message : kSaveFailed), "0xFFFFFFFF");
 }

@@ -74,7 +74,7 @@ std::optional<std::string> ReadSaveFile(const std::string& path)
     if (!info || info->isFolder)
         return std::nullopt;
     if (info->size > kMaxSaveBytes) {
-        Platform::WriteDebugOutput("GameApp: save \"" + path + "\" is larger than 16 MB; not read\n");
+        Platform::WriteNotice("GameApp: save \"" + path + "\" is larger than 16 MB; not read\n");
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> bytes = Platform::ReadWholeFile(path);
@@ -211,7 +211,7 @@ bool GameApp::Save(const char* path)
             {"m_iMorphingFlags", std::to_string(m_iMorphingFlags)},
         };
         if (!Glim::IniStore::SetStrings("Game", keys, profile)) {
-            Platform::WriteDebugOutput("GameApp: the profile \"" + profile + "\" was not written\n");
+            Platform::WriteNotice("GameApp: the profile \"" + profile + "\" was not written\n");
             written = false;
         }
     }
@@ -250,8 +250,8 @@ bool GameApp::Save(const char* path)
     // that still came out larger would replace a save that reads with one
     // that does not.
     if (path == nullptr || *path == '\0' || !Glim::SaveXmlDocument(m_SaveDocument, path, kMaxSaveBytes)) {
-        Platform::WriteDebugOutput(std::string("GameApp: the save \"") + (path != nullptr ? path : "") +
-                                   "\" was not written\n");
+        Platform::WriteNotice(std::string("GameApp: the save \"") + (path != nullptr ? path : "") +
+                              "\" was not written\n");
         written = false;
     }
     return written;
@@ -393,6 +393,6 @@ void GameApp::ClearSaveFile()
     if (m_pMenu)
         m_pMenu->GetLogin().GetSavePath(path);
     if (!path.empty() && !Platform::WriteFileAtomically(path, {}))
-        Platform::WriteDebugOutput("GameApp: the save \"" + path + "\" could not be emptied\n");
+        Platform::WriteNotice("GameApp: the save \"" + path + "\" could not be emptied\n");
     ResetSaveDocument();
 }

@@ -72,6 +72,7 @@ TGameSwitches ParseGameSwitches(int argc, const char* const* argv)
             }
             switches.hasScreen = true;
             switches.startScreenId = ParseScreenValue(value);
+            switches.screenValue = value;
         } else {
             switches.frameworkArguments.emplace_back(argument);
         }

@@ -34,6 +34,7 @@ struct TGameSwitches {
     // switch is absent or its value is not all decimal digits.
     bool hasScreen = false;
     int startScreenId = 0;
+    std::string screenValue;   // as given, for the message about an unknown id
     // The arguments for the framework (program name first).
     std::vector<std::string> frameworkArguments;
 };

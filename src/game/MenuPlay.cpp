@@ -128,9 +128,11 @@ void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
 bool TMenu::SetAsideBadSave(const std::string& path)
 {
     // A failed rename leaves the file as it is.
-    if (Platform::RenameFile(path, path + ".bad"))
+    if (Platform::RenameFile(path, path + ".bad")) {
+        Platform::WriteNotice("TMenu: the save \"" + path + "\" was damaged; it is kept as \"" + path + ".bad\"\n");
         return true;
-    Platform::WriteDebugOutput("TMenu: the save \"" + path + "\" could not be set aside\n");
+    }
+    Platform::WriteNotice("TMenu: the save \"" + path + "\" could not be set aside\n");
     return false;
 }
 

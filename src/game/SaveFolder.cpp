@@ -32,7 +32,7 @@ std::string GetSaveFolder()
     // The data home itself may be missing on a fresh account.
     const bool made = MakeFolders(home) && Platform::MakeFolder(maker) && Platform::MakeFolder(product);
     if (!made && !g_bCreationFailureTraced.exchange(true))
-        Platform::WriteDebugOutput("Error: cannot create the save folder " + product + "\n");
+        Platform::WriteNotice("Error: cannot create the save folder " + product + "\n");
     return product + "/";
 }
 

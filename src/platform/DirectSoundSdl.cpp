@@ -53,7 +53,7 @@ public:
         SDL_AudioSpec have {};
         const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device == 0) {
-            WriteDebugOutput(std::string("SDL_OpenAudioDevice failed: ") + SDL_GetError() + "\n");
+            WriteNotice(std::string("SDL_OpenAudioDevice failed: ") + SDL_GetError() + "\n");
             Sdl::ReleaseSubsystem(SDL_INIT_AUDIO);
             return nullptr;
         }

@@ -39,7 +39,7 @@ int ShowMessageBox(void* owner, std::string_view text, std::string_view caption,
     line += "] ";
     line += text;
     line += '\n';
-    WriteDebugOutput(line);
+    WriteNotice(line);
     return DefaultAnswer(flags);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Message boxes. The window backend installs the real presenter; until one is
-// installed a box is written to the debug output and answered with its
+// installed a box is written to standard error and answered with its
 // default button. Tests install a scripted handler.
 
 #include <functional>

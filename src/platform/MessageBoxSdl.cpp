@@ -1,7 +1,7 @@
 // Message boxes through SDL_ShowMessageBox. Text and caption arrive as UTF-8;
 // the box belongs to the main window when the owner is one of our SDL
 // windows. Where SDL cannot show a box (no window manager, the dummy or
-// offscreen driver) the box goes to the debug output and is answered with
+// offscreen driver) the box goes to standard error and is answered with
 // its default button, as when no presenter is installed.
 
 #include "platform/MessageBox.h"
@@ -66,7 +66,7 @@ int AnswerInDebugOutput(std::string_view text, std::string_view caption, const B
     line += "] ";
     line += text;
     line += '\n';
-    WriteDebugOutput(line);
+    WriteNotice(line);
     return set.buttons.front().buttonid;
 }
 

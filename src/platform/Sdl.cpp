@@ -25,7 +25,7 @@ bool AcquireSubsystem(uint32_t flags)
             continue;
         if (gCounts[bit] == 0) {
             if (SDL_InitSubSystem(flag) != 0) {
-                WriteDebugOutput(std::string("SDL_InitSubSystem failed: ") + SDL_GetError() + "\n");
+                WriteNotice(std::string("SDL_InitSubSystem failed: ") + SDL_GetError() + "\n");
                 // Undo what this call started.
                 for (int undo = 0; undo < bit; ++undo) {
                     if (started & (1u << undo)) {

@@ -12,7 +12,7 @@ namespace Platform::Sdl {
 // Starts the SDL subsystems (SDL_INIT_VIDEO, SDL_INIT_AUDIO, ...) with a use
 // count, so that the window system, the sound device and the tests can each
 // start and stop what they use. False when SDL refused; the reason is
-// written to the debug output.
+// written to standard error.
 bool AcquireSubsystem(uint32_t flags);
 void ReleaseSubsystem(uint32_t flags);
 

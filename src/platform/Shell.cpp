@@ -115,7 +115,7 @@ bool OpenUrl(std::string_view url)
     }
     bool started = launcher ? launcher(arguments) : SpawnProgram(arguments);
     if (!started)
-        WriteDebugOutput("OpenUrl: xdg-open could not be started\n");
+        WriteNotice("OpenUrl: xdg-open could not be started\n");
     return started;
 }
 

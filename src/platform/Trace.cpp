@@ -1,6 +1,9 @@
 #include "platform/Trace.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -11,6 +14,30 @@ namespace {
 
 std::mutex g_lock;
 TraceSink g_sink;
+std::atomic<TerminalTextFilter> g_filter{nullptr};
+
+bool TraceAskedForByEnvironment()
+{
+    const char* value = std::getenv("VELMORA_TRACE");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+std::atomic<bool>& TraceOnStandardError()
+{
+    static std::atomic<bool> on{TraceAskedForByEnvironment()};
+    return on;
+}
+
+// Under g_lock, so that lines of different threads do not interleave.
+void WriteTerminal(std::string_view text)
+{
+    if (const TerminalTextFilter filter = g_filter.load()) {
+        const std::string filtered = filter(text);
+        std::fwrite(filtered.data(), 1, filtered.size(), stderr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 std::mutex g_missLock;
 std::set<std::string, std::less<>> g_missSeen;
@@ -25,7 +52,18 @@ void WriteDebugOutput(std::string_view text)
         g_sink(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (TraceOnStandardError().load())
+        WriteTerminal(text);
+}
+
+void WriteNotice(std::string_view text)
+{
+    std::lock_guard guard(g_lock);
+    if (g_sink) {
+        g_sink(text);
+        return;
+    }
+    WriteTerminal(text);
 }
 
 TraceSink SetTraceSink(TraceSink sink)
@@ -34,6 +72,21 @@ TraceSink SetTraceSink(TraceSink sink)
     TraceSink previous = std::move(g_sink);
     g_sink = std::move(sink);
     return previous;
+}
+
+bool IsTraceOnStandardError()
+{
+    return TraceOnStandardError().load();
+}
+
+void SetTraceOnStandardError(bool on)
+{
+    TraceOnStandardError().store(on);
+}
+
+void SetTerminalTextFilter(TerminalTextFilter filter)
+{
+    g_filter.store(filter);
 }
 
 struct ScopedTraceCapture::Shared {

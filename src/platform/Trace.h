@@ -1,7 +1,19 @@
 #pragma once
 
-// The debugger output channel: diagnostic text of the whole program goes
-// here. It reaches stderr unless a sink is installed (tests capture it).
+// Two channels for what the program has to say.
+//
+// The trace (the debugger output): diagnostic lines for developers, tests and
+// scripts. It is silent unless VELMORA_TRACE=1 is set in the environment,
+// which puts it on standard error; tests install a sink that captures it.
+//
+// Notices: what a player must know (no display, no sound, a save or a
+// setting that could not be written, a damaged save set aside, a failed
+// tool). They go to standard error always, and are part of the trace: a
+// notice reaches standard error once, and a sink receives it in its place.
+//
+// Standard error gets UTF-8: a text filter, installed by the program's
+// entry once the interface language is known, turns text in the language's
+// code page into UTF-8 on its way out.
 
 #include <functional>
 #include <memory>
@@ -15,9 +27,21 @@ using TraceSink = std::function<void(std::string_view text)>;
 
 // Any thread; the text is passed on as it is (callers add their own line ends).
 void WriteDebugOutput(std::string_view text);
+void WriteNotice(std::string_view text);
 
-// Installs a sink and returns the previous one; an empty sink means stderr.
+// Installs a sink and returns the previous one; an empty sink means the
+// default: standard error for notices, and for the trace when it is on.
 TraceSink SetTraceSink(TraceSink sink);
+
+// Whether the trace reaches standard error: VELMORA_TRACE=1 at the first
+// use, unless set here.
+bool IsTraceOnStandardError();
+void SetTraceOnStandardError(bool on);
+
+// Called on everything written to standard error; null writes the bytes as
+// they are. Install before other threads write.
+using TerminalTextFilter = std::string (*)(std::string_view text);
+void SetTerminalTextFilter(TerminalTextFilter filter);
 
 // Collects everything written while it lives (tests).
 class ScopedTraceCapture {

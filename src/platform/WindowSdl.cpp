@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxSdl.h"
 #include "platform/Trace.h"
+#include "platform/WindowX11.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,7 @@ SdlWindow::SdlWindow(SdlWindowSystem& system, SDL_Window* window, const WindowDe
 {
     SDL_SetWindowData(m_window, "Platform::SdlWindow", this);
     m_normalFrame = GetFrameRect();
+    X11::AddWindow(m_window);
 }
 
 SdlWindow::~SdlWindow()
@@ -95,6 +97,7 @@ SdlWindow::~SdlWindow()
     if (m_renderer)
         SDL_DestroyRenderer(m_renderer);
     SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
+    X11::RemoveWindow(m_window);
     SDL_DestroyWindow(m_window);
 }
 
@@ -109,7 +112,7 @@ SDL_Renderer* SdlWindow::GetRenderer(bool vsync)
     if (!m_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!m_renderer)
-        WriteDebugOutput(std::string("SDL_CreateRenderer failed: ") + SDL_GetError() + "\n");
+        WriteNotice(std::string("SDL_CreateRenderer failed: ") + SDL_GetError() + "\n");
     return m_renderer;
 }
 
@@ -123,7 +126,7 @@ SDL_Texture* SdlWindow::GetStreamingTexture(int width, int height, uint32_t sdlF
         SDL_DestroyTexture(m_texture);
     m_texture = SDL_CreateTexture(m_renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!m_texture) {
-        WriteDebugOutput(std::string("SDL_CreateTexture failed: ") + SDL_GetError() + "\n");
+        WriteNotice(std::string("SDL_CreateTexture failed: ") + SDL_GetError() + "\n");
         return nullptr;
     }
     SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeLinear);
@@ -277,10 +280,12 @@ SdlWindowSystem::SdlWindowSystem()
     // player who did not ask for one must hear why no window comes.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (m_headless && (asked == nullptr || asked[0] == '\0'))
-        WriteDebugOutput(std::string("No display found: the video driver fell back to SDL's \"") + driver +
-                         "\" driver and nothing is shown (is DISPLAY or WAYLAND_DISPLAY set?)\n");
-    if (driver && std::strcmp(driver, "x11") == 0)
+        WriteNotice(std::string("No display found: the video driver fell back to SDL's \"") + driver +
+                    "\" driver and nothing is shown (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    if (driver && std::strcmp(driver, "x11") == 0) {
         m_screenSaver = ScreenSaver::CreateX11();
+        X11::WatchForLostWindows();
+    }
     if (!m_screenSaver)
         m_screenSaver = ScreenSaver::CreateInactive();
     m_postEventType = SDL_RegisterEvents(1);
@@ -337,7 +342,7 @@ std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowDesc& desc)
     }
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
     if (!window) {
-        WriteDebugOutput(std::string("SDL_CreateWindow failed: ") + SDL_GetError() + "\n");
+        WriteNotice(std::string("SDL_CreateWindow failed: ") + SDL_GetError() + "\n");
         return nullptr;
     }
     auto result = std::make_unique<SdlWindow>(*this, window, desc);
@@ -477,6 +482,9 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
         }
         return any;
     }
+    case SDL_SYSWMEVENT:
+        X11::NoteEvent(sdl);
+        return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         for (const auto& [id, window] : m_windows)
@@ -497,6 +505,14 @@ bool SdlWindowSystem::PumpMessages()
     // pump for ever.
     for (int count = 0; count < 100000 && SDL_PollEvent(&event); ++count) {
         if (Dispatch(event))
+            any = true;
+    }
+    // A window the window system destroyed under us ends as a close request
+    // does: the game saves and ends.
+    for (const uint32_t id : X11::TakeLostWindows()) {
+        InputEvent close;
+        close.kind = InputEvent::Kind::CloseRequested;
+        if (DispatchTo(id, close))
             any = true;
     }
     if (DeliverTimers() > 0)

@@ -382,6 +382,15 @@ void DebugPrintf(const char* format, ...)
     Platform::WriteDebugOutput(text);
 }
 
+void NoticePrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatStringV(format, args);
+    va_end(args);
+    Platform::WriteNotice(text);
+}
+
 std::string DirectXErrorName(Platform::HRESULT code)
 {
     for (const ResultName& entry : kResultNames) {

@@ -42,6 +42,8 @@ inline constexpr size_t kMaxFormattedLength = 1310720;
 // Formats like FormatString and sends the text to Platform::WriteDebugOutput.
 // Writes to no file.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for what a player must know: Platform::WriteNotice.
+void NoticePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The name of a DirectDraw 7, Direct3D 7 or DirectSound result code (see
 // platform/ResultCodes.h), or the code in lower-case hexadecimal without

@@ -108,7 +108,7 @@ void ScanPacks(Store& store, std::vector<ScanRecord>& scan)
             continue;
         std::string path = store.baseFolder + item.name;
         if (store.groups.size() >= kMaxPacks) {
-            DebugPrintf("GroupFileStore: too many packs, %s skipped\n", path.c_str());
+            NoticePrintf("GroupFileStore: too many packs, %s skipped\n", path.c_str());
             continue;
         }
         // The record comes first so that pack numbers stay in step even when
@@ -117,12 +117,12 @@ void ScanPacks(Store& store, std::vector<ScanRecord>& scan)
         auto packNumber = static_cast<uint8_t>(store.groups.size());
         std::shared_ptr<Platform::File> file = Platform::File::Open(path, Platform::OpenMode::Read);
         if (!file) {
-            DebugPrintf("GroupFileStore: pack %s cannot be opened\n", path.c_str());
+            NoticePrintf("GroupFileStore: pack %s cannot be opened\n", path.c_str());
             continue;
         }
         GroupDirectory directory = ReadGroupDirectory(*file);
         if (directory.status == PackStatus::Damaged)
-            DebugPrintf("GroupFileStore: pack %s is damaged and skipped: %s\n", path.c_str(), directory.error.c_str());
+            NoticePrintf("GroupFileStore: pack %s is damaged and skipped: %s\n", path.c_str(), directory.error.c_str());
         if (directory.status != PackStatus::Ok)
             continue;
         store.groups.back()->file = std::move(file);

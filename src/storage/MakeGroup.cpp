@@ -101,7 +101,7 @@ bool MakeGroup(std::string_view packPath)
     std::unique_ptr<Platform::File> config =
         configPath ? Platform::File::Open(*configPath, Platform::OpenMode::Read) : nullptr;
     if (!config) {
-        DebugPrintf("Error: file group.cfg can not be opened\n");
+        NoticePrintf("Error: file group.cfg can not be opened\n");
         return false;
     }
     std::vector<ScanRecord> scan;
@@ -110,7 +110,7 @@ bool MakeGroup(std::string_view packPath)
         if (line.empty())
             break;
         if (Platform::HasNulByte(line)) {
-            DebugPrintf("Error: line %d of group.cfg holds a NUL byte\n", lineNumber);
+            NoticePrintf("Error: line %d of group.cfg holds a NUL byte\n", lineNumber);
             return false;
         }
         NormalizeBlanks(line);
@@ -131,10 +131,10 @@ bool MakeGroup(std::string_view packPath)
     if (result.Ok())
         return true;
     if (result.name.empty())
-        DebugPrintf("Error: pack %.*s %s\n", static_cast<int>(packPath.size()), packPath.data(),
+        NoticePrintf("Error: pack %.*s %s\n", static_cast<int>(packPath.size()), packPath.data(),
             result.failure == WritePackResult::Failure::TooLarge ? "would pass 4 GiB" : "can not be written");
     else
-        DebugPrintf("Error: file %s %s\n", result.name.c_str(), FailureText(result.failure));
+        NoticePrintf("Error: file %s %s\n", result.name.c_str(), FailureText(result.failure));
     return false;
 }
 

@@ -315,6 +315,26 @@ std::string hxUtf8ToAnsi(std::string_view text)
     return hxWideToAnsi(hxUtf8ToWide(text));
 }
 
+std::string hxMixedTextToUtf8(std::string_view text)
+{
+    const int language = hxGetLanguage();
+    const CodePageTable& table = language == 1 ? kCodePage1251 : kCodePage1252;
+    std::string utf8;
+    utf8.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (const size_t length = hxUtf8SequenceLength(text.substr(i)); length > 0) {
+            utf8.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        const auto byte = static_cast<uint8_t>(text[i]);
+        AppendUtf8(utf8, hxIsWideLanguage(language) ? kReplacement : table[byte]);
+        ++i;
+    }
+    return utf8;
+}
+
 size_t hxUtf8SequenceLength(std::string_view text)
 {
     const auto lead = static_cast<uint8_t>(text[0]);

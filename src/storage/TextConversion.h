@@ -54,6 +54,13 @@ std::string hxWideToUtf8(std::u16string_view text);
 std::string hxAnsiToUtf8(std::string_view text);
 std::string hxUtf8ToAnsi(std::string_view text);
 
+// UTF-8 of a text that may join UTF-8 (file names) with text in the
+// interface language's code page (messages), as trace lines do: every
+// well-formed UTF-8 sequence stays, every other byte is read in the language's
+// code page (U+FFFD under languages 5 and 6). The result is always UTF-8;
+// NUL bytes are kept.
+std::string hxMixedTextToUtf8(std::string_view text);
+
 // Bytes of the well-formed UTF-8 sequence at the start of `text` (no overlong
 // form, no surrogate, nothing above U+10FFFF), or 0 when it is malformed or
 // cut off. `text` must not be empty.

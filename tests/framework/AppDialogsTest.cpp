@@ -283,6 +283,19 @@ TEST_F(AppErrorLog, InScreenSaverModeBoxesGoToTheLogInsteadOfTheScreen)
     EXPECT_TRUE(std::regex_match(m_folder.Read("ScrError.txt"), expected)) << m_folder.Read("ScrError.txt");
 }
 
+// Whatever the box held, in the code page or wide, the log reads as UTF-8.
+TEST_F(AppErrorLog, TheLogHoldsUtf8)
+{
+    AppTest::ScopedMessageBoxCapture boxes;
+    m_app.m_bScreenSaverMode = true;
+    (void)m_app.MessageBoxText("Teodor\x92s caf\xe9", "c", Platform::MB_OK);  // code page 1252
+    (void)m_app.MessageBoxWide(u"\u0414a", u"c", Platform::MB_OK);
+    m_app.FatalErrorBoxWide(u"\u2014");
+    std::regex expected("Teodor\xe2\x80\x99s caf\xc3\xa9 [0-9:]{8} \\d+\n\xd0\x94" "a [0-9:]{8} \\d+\n"
+                        "\xe2\x80\x94 [0-9:]{8} \\d+\n");
+    EXPECT_TRUE(std::regex_match(m_folder.Read("ScrError.txt"), expected)) << m_folder.Read("ScrError.txt");
+}
+
 // --- Clipboard ---
 
 TEST_F(AppDialogs, APlayedBackRunLeavesTheClipboardAlone)

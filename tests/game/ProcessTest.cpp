@@ -1,13 +1,19 @@
 // The velmora program as a process: it starts headless, reaches the main
 // menu and ends cleanly on SIGTERM; its tools need no display and report
-// failure in their exit code. The program is copied beside data made by the
-// test, since its program folder is the folder it runs from.
+// failure in their exit code; standard error carries only what a player must
+// know unless the trace is asked for; a window destroyed under it by another
+// program (on an X server of the test's own) ends it as a close request
+// does. The program is copied beside data made by the test, since its
+// program folder is the folder it runs from.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,7 +98,12 @@ public:
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
     }
     void Signal(int signal) { kill(m_pid, signal); }
-    const std::string& Output() const { return m_text; }
+    pid_t Pid() const { return m_pid; }
+    const std::string& Output() const
+    {
+        const_cast<Process*>(this)->Drain();
+        return m_text;
+    }
 
 private:
     bool HasExited()
@@ -122,18 +133,22 @@ protected:
     {
         m_program = (m_folder.Path() / "velmora").string();
         std::filesystem::copy_file(VELMORA_PROGRAM, m_program);
-        std::filesystem::create_directories(m_home.Path());
+        std::filesystem::create_directories(m_home.Path() / "run");
     }
-    // A bare environment: no display unless asked for.
-    std::vector<std::string> Environment(bool dummyDrivers) const
+    // A bare environment: no display unless asked for, no trace unless
+    // asked for.
+    std::vector<std::string> Environment(bool dummyDrivers, bool trace = false) const
     {
         std::vector<std::string> environment{"XDG_DATA_HOME=" + m_home.String(),
                                              "XDG_CONFIG_HOME=" + m_home.String(), "HOME=" + m_home.String(),
+                                             "XDG_RUNTIME_DIR=" + (m_home.Path() / "run").string(),
                                              "ASAN_OPTIONS=detect_leaks=1"};
         if (dummyDrivers) {
             environment.push_back("SDL_VIDEODRIVER=dummy");
             environment.push_back("SDL_AUDIODRIVER=dummy");
         }
+        if (trace)
+            environment.push_back("VELMORA_TRACE=1");
         return environment;
     }
 
@@ -146,7 +161,7 @@ TEST_F(VelmoraProcess, ReachesTheMenuAndEndsOnSigterm)
 {
     ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
 
-    Process velmora(m_program, {}, Environment(true));
+    Process velmora(m_program, {}, Environment(true, true));
     // Start-up under the sanitizers takes its time; the bound is generous.
     ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
     velmora.Signal(SIGTERM);
@@ -200,6 +215,146 @@ TEST_F(VelmoraProcess, NoDisplayIsToldOnStandardError)
     EXPECT_TRUE(velmora.WaitForOutput("No display found", 120s)) << velmora.Output();
     velmora.Signal(SIGTERM);
     EXPECT_EQ(velmora.WaitForExit(10s), 0) << velmora.Output();
+}
+
+// The trace of a session goes to standard error only when asked for: a run
+// with the trace on is recorded up to the main menu, and played back without
+// it the same session says nothing.
+TEST_F(VelmoraProcess, ASessionWritesItsTraceOnlyWhenAskedFor)
+{
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const std::string demo = (m_home.Path() / "session.dmo").string();
+    {
+        Process traced(m_program, {"-record", "-demofile=" + demo}, Environment(true, true));
+        ASSERT_TRUE(traced.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << traced.Output();
+        traced.Signal(SIGTERM);
+        ASSERT_EQ(traced.WaitForExit(10s), 0) << traced.Output();
+        EXPECT_NE(traced.Output().find("LoadLayout("), std::string::npos) << traced.Output();
+    }
+    Process quiet(m_program, {"-play", "-demofile=" + demo}, Environment(true));
+    // The recorded close ends the played-back session by itself.
+    EXPECT_EQ(quiet.WaitForExit(180s), 0) << quiet.Output();
+    EXPECT_EQ(quiet.Output(), "");
+}
+
+// An id no scene has stops the start with a message rather than be dropped
+// at Play. The message comes in UTF-8, whatever bytes the id held (code page
+// 1252 here).
+TEST_F(VelmoraProcess, AnUnknownSceneIdIsToldAndNothingStarts)
+{
+    m_folder.Write("game.ini", "[Game]\nLanguage=0\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string told;
+    };
+    const Case cases[] = {
+        {{"-screen", "14"}, "\"14\" is no scene id; the scene ids are 101-124, 1011, 1012, 1031"},
+        {{"-screen=x"}, "\"x\" is no scene id"},
+        {{"-screen", "1\x92"}, "\"1\xe2\x80\x99\" is no scene id"},
+    };
+    for (const Case& c : cases) {
+        Process velmora(m_program, c.arguments, Environment(false));
+        EXPECT_EQ(velmora.WaitForExit(120s), 2) << velmora.Output();
+        EXPECT_NE(velmora.Output().find(c.told), std::string::npos) << velmora.Output();
+    }
+}
+
+// A program on PATH, "" when there is none.
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return "";
+}
+
+// An X server of the test's own, on a display number it picks itself.
+class OwnXServer {
+public:
+    OwnXServer(const std::string& program, const std::string& home)
+        : m_server(program, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                   {"HOME=" + home})
+    {
+        // The number, on a line of its own, once the server listens.
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (m_display.empty() && std::chrono::steady_clock::now() < end) {
+            const std::string text = m_server.Output();
+            for (size_t start = 0, stop = text.find('\n'); stop != std::string::npos;
+                 start = stop + 1, stop = text.find('\n', start)) {
+                const std::string line = text.substr(start, stop - start);
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                    m_display = ":" + line;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    ~OwnXServer()
+    {
+        // Ended by a signal it handles, so that it removes its lock and socket.
+        m_server.Signal(SIGTERM);
+        (void)m_server.WaitForExit(10s);
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    const std::string& Display() const { return m_display; }
+    std::string Output() const { return m_server.Output(); }
+
+private:
+    Process m_server;
+    std::string m_display;
+};
+
+// Runs xdotool on the display to its end; its output.
+std::string XdoTool(const std::string& program, const std::string& display, const std::vector<std::string>& arguments)
+{
+    Process tool(program, arguments, {"DISPLAY=" + display});
+    (void)tool.WaitForExit(60s);
+    return tool.Output();
+}
+
+// Another program destroys the game's window while a scene is current: the
+// game ends as a close request ends it, the save written, exit code 0, its
+// single-instance socket gone.
+TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
+{
+    const std::string xvfb = FindProgram("Xvfb");
+    const std::string xdotool = FindProgram("xdotool");
+    if (xvfb.empty() || xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    // A player whose save is in the first scene: Play goes there.
+    const std::string saves = "Lanternfold/Velmora Survey/";
+    m_home.Write(saves + "game.ini", "[Game]\nPlayerName=Tess\nIntro1OncePlayed=1\n");
+    m_home.Write(saves + "Tess_se.xml", "<GameApp version=\"18\" state=\"9\" />\n");
+
+    OwnXServer server(xvfb, m_home.String());
+    ASSERT_FALSE(server.Display().empty()) << server.Output();
+    std::vector<std::string> environment = Environment(false, true);
+    environment.push_back("DISPLAY=" + server.Display());
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    // The system's X libraries leak by themselves at exit.
+    std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
+                 std::string("ASAN_OPTIONS=detect_leaks=0"));
+    Process velmora(m_program, {}, environment);
+    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
+    // Play, until the menu takes the click.
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!velmora.WaitForOutput("GameApp: state 9 ", 1s) && std::chrono::steady_clock::now() < end)
+        (void)XdoTool(xdotool, server.Display(), {"mousemove", "512", "290", "click", "1"});
+    ASSERT_NE(velmora.Output().find("GameApp: state 9 "), std::string::npos) << velmora.Output();
+
+    const std::string window =
+        XdoTool(xdotool, server.Display(), {"search", "--sync", "--onlyvisible", "--pid", std::to_string(velmora.Pid())});
+    ASSERT_FALSE(window.empty());
+    (void)XdoTool(xdotool, server.Display(), {"windowclose", window.substr(0, window.find('\n'))});
+    EXPECT_EQ(velmora.WaitForExit(60s), 0) << velmora.Output();
+    EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // A recording played back by a second process: the test-built program
 // (tests/replay/ReplayMain.cpp) started with "-play -demofile=" under SDL's
 // dummy drivers, in a bare environment of its own, running the recording
-// ahead. What a run leaves to compare: the states it went through, the
-// hash of its last frame, the player's files.
+// ahead, its trace on standard error. What a run leaves to compare: the
+// states it went through, the hash of its last frame, the player's files.
 
 #include <chrono>
 #include <cstdlib>
@@ -70,7 +70,8 @@ public:
         }
         std::filesystem::create_directories(home);
         std::vector<std::string> environment{"XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home, "HOME=" + home,
-                                             "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+                                             "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                             "VELMORA_TRACE=1"};
         if (const char* sanitizer = std::getenv("ASAN_OPTIONS"))
             environment.push_back(std::string("ASAN_OPTIONS=") + sanitizer);
         if (!given.empty())

@@ -234,4 +234,33 @@ TEST(TextUtf8, LoneSurrogatesBecomeTheReplacementCharacter)
         EXPECT_EQ(hxWideToUtf8(c.wide), c.utf8);
 }
 
+// Trace lines join file names (UTF-8) with messages in the code page; what
+// reaches the terminal is UTF-8 either way.
+TEST(TextMixed, CodePageBytesBecomeUtf8AndUtf8Stays)
+{
+    struct Case {
+        const char* what;
+        uint8_t language;
+        std::string text;
+        std::string utf8;
+    };
+    const std::string replacement = Bytes({0xEF, 0xBF, 0xBD});
+    const Case cases[] = {
+        {"ASCII and NUL", 0, std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"typographic apostrophe", 0, Bytes({'r', 0x92, 's'}), Bytes({'r', 0xE2, 0x80, 0x99, 's'})},
+        {"quotes and dashes", 0, Bytes({0x93, 0x96, 0x97, 0x94}),
+         Bytes({0xE2, 0x80, 0x9C, 0xE2, 0x80, 0x93, 0xE2, 0x80, 0x94, 0xE2, 0x80, 0x9D})},
+        {"UTF-8 file name beside a code page message", 0, Bytes({0xC3, 0xA9, ' ', 0xE9}),
+         Bytes({0xC3, 0xA9, ' ', 0xC3, 0xA9})},
+        {"cut UTF-8 sequence at the end", 0, Bytes({'a', 0xE2, 0x80}), Bytes({'a', 0xC3, 0xA2, 0xE2, 0x82, 0xAC})},
+        {"Cyrillic code page", 1, Bytes({0xC4, 0xE0}), Bytes({0xD0, 0x94, 0xD0, 0xB0})},
+        {"UTF-8 language", 5, Bytes({0xED, 0x95, 0x9C, 0x92}), Bytes({0xED, 0x95, 0x9C}) + replacement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageGuard language(c.language);
+        EXPECT_EQ(hxMixedTextToUtf8(c.text), c.utf8);
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,10 +30,12 @@
 #include "engine/hxVideoDecoderWebm.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/FontData.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SharedImageHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FontRaster.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
@@ -253,6 +256,57 @@ TEST(DemoData, FontsLoadAndMeasure)
         EXPECT_LT(font.StringWidth("i"), font.StringWidth("W")) << spec.path;
         EXPECT_EQ(font.StringWidth("Velmora"), font.StringWidth("Vel") + font.StringWidth("mora")) << spec.path;
         EXPECT_GT(font.GetHeight(), 0) << spec.path;
+    }
+    EXPECT_TRUE(host.m_errors.empty()) << host.m_errors.front();
+    Glim::GroupFileStore::Shutdown();
+}
+
+// English texts are in code page 1252 ("Teodor\x92s"): each byte is drawn
+// with the glyph of the character it names there, as the face draws that
+// character.
+TEST(DemoData, FontsDrawCodePage1252TextsToTheGlyphsTheyName)
+{
+    Glim::GroupFileStore::Init(DemoFolder(false));
+    StoreFontHost host;
+    struct Case {
+        char byte;
+        char32_t character;
+    };
+    const Case cases[] = {
+        {'T', U'T'},           {'\x92', U'\u2019'}, {'\x91', U'\u2018'}, {'\x93', U'\u201C'},
+        {'\x94', U'\u201D'}, {'\x96', U'\u2013'}, {'\x97', U'\u2014'}, {'\x85', U'\u2026'},
+        {'\x80', U'\u20AC'}, {'\xe9', U'\u00E9'}, {'\xdf', U'\u00DF'},
+    };
+    for (const DemoData::FontSpec& spec : TheManifest().fonts) {
+        Glim::ImageFont font(spec.path, &host);
+        auto face = Platform::FontRaster::Open("DejaVu Sans", spec.bold, false, false);
+        ASSERT_NE(face, nullptr);
+        face->SetCharacterHeight(spec.pixels);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(spec.path + " byte " + std::to_string(static_cast<uint8_t>(c.byte)));
+            const int width = face->TextWidth(std::u32string(1, c.character));
+            const int height = face->Height();
+            std::vector<uint8_t> expected(static_cast<size_t>(width) * height, 0);
+            face->Render(std::u32string(1, c.character), 0, 0, Platform::CoverageTarget{expected.data(), width, height, width});
+            ASSERT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t v) { return v > 0; }), 0);
+
+            // White on black, the baseline one ascent down: the glyph's cell
+            // lands at the origin.
+            Glim::MemoryImage image;
+            image.Resize(width, height);
+            std::fill_n(image.GetPixels(), image.PixelCount(), 0xFF000000u);
+            image.SetAlphaFlags(false, false);
+            Glim::Graphics graphics(&image);
+            font.DrawString(graphics, 0, font.GetAscent(), 0, std::string(1, c.byte), Glim::Color::White(),
+                            graphics.mClipRect);
+            int differing = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const int drawn = static_cast<int>((image.GetPixels()[i] >> 16) & 0xFF);
+                if (std::abs(drawn - expected[i]) > 2)
+                    ++differing;
+            }
+            EXPECT_EQ(differing, 0);
+        }
     }
     EXPECT_TRUE(host.m_errors.empty()) << host.m_errors.front();
     Glim::GroupFileStore::Shutdown();

@@ -12,6 +12,7 @@
 #include "graphics/ImageLib.h"
 #include "platform/FileSystem.h"
 #include "platform/FontRaster.h"
+#include "storage/TextConversion.h"
 #include "storage/XmlDocument.h"
 
 namespace DemoData {
@@ -172,20 +173,28 @@ bool WriteFont(const std::string& root, const FontSpec& font, std::string& error
     const int height = raster->Height();
     constexpr int kSheetWidth = 256;
 
+    // The texts of English are in code page 1252: a glyph for every
+    // character of it, under the byte that names the character there.
     struct Glyph {
+        uint8_t byte;
         char32_t code;
         int x, y, width;
     };
     std::vector<Glyph> glyphs;
     int x = 0;
     int y = 0;
-    for (char32_t code = 32; code < 127; ++code) {
+    for (int byte = 32; byte < 256; ++byte) {
+        const char narrow = static_cast<char>(byte);
+        const char32_t code = hxCodePageToWide(std::string_view(&narrow, 1), 0).front();
+        // Controls, and the bytes the code page leaves undefined.
+        if (code == 0x7F || (code >= 0x80 && code < 0xA0))
+            continue;
         const int width = std::max(1, raster->TextWidth(std::u32string(1, code)));
         if (x + width > kSheetWidth) {
             x = 0;
             y += height;
         }
-        glyphs.push_back({code, x, y, width});
+        glyphs.push_back({static_cast<uint8_t>(byte), code, x, y, width});
         x += width;
     }
     const int sheetHeight = y + height;
@@ -230,7 +239,7 @@ bool WriteFont(const std::string& root, const FontSpec& font, std::string& error
     char buffer[64];
     for (const Glyph& glyph : glyphs) {
         std::snprintf(buffer, sizeof buffer, "%s'0x%02x'", characters.empty() ? "" : " ",
-                      static_cast<unsigned>(glyph.code));
+                      static_cast<unsigned>(glyph.byte));
         characters += buffer;
         std::snprintf(buffer, sizeof buffer, "%s(%d %d %d %d)", rectangles.empty() ? "" : " ", glyph.x, glyph.y,
                       glyph.width, height);

@@ -1,0 +1,150 @@
+// Lost windows on X. The X headers define names (None, Window, Status) that
+// the rest of the platform uses, so nothing else is included after them.
+
+#include "platform/WindowX11.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/Sdl.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace Platform::X11 {
+
+namespace {
+
+struct Watched {
+    ::Window xWindow = 0;
+    uint32_t sdlWindow = 0;
+    bool lost = false;
+    bool reported = false;
+};
+
+// The error handler runs inside whatever X call met the error, so it only
+// looks at this list and takes nothing but its lock.
+std::mutex g_lock;
+std::vector<Watched> g_watched;
+// Windows of ours already destroyed: X may still answer requests made before.
+std::vector<::Window> g_gone;
+XErrorHandler g_previous = nullptr;
+
+::Window XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}
+
+// True when the error is about a window of ours; marks it lost.
+bool IsAboutOurWindow(const XErrorEvent& error)
+{
+    const bool goneKind = error.error_code == BadWindow || error.error_code == BadDrawable || error.error_code >= 128;
+    if (!goneKind)
+        return false;
+    std::lock_guard guard(g_lock);
+    for (Watched& watched : g_watched) {
+        if (watched.xWindow == error.resourceid) {
+            watched.lost = true;
+            return true;
+        }
+    }
+    if (std::find(g_gone.begin(), g_gone.end(), error.resourceid) != g_gone.end())
+        return true;
+    // Once a window of ours is gone, SDL may still ask X about it through a
+    // record it has already freed, naming an id that was never a window.
+    if (error.error_code != BadWindow && error.error_code != BadDrawable)
+        return false;
+    return !g_gone.empty() || std::any_of(g_watched.begin(), g_watched.end(), [](const Watched& w) { return w.lost; });
+}
+
+int OnError(::Display* display, XErrorEvent* error)
+{
+    if (error != nullptr && IsAboutOurWindow(*error))
+        return 0;
+    return g_previous != nullptr ? g_previous(display, error) : 0;
+}
+
+} // namespace
+
+void WatchForLostWindows()
+{
+    // SDL puts back the handler it found when its video ends; a later start
+    // installs ours again.
+    if (const XErrorHandler previous = XSetErrorHandler(&OnError); previous != &OnError)
+        g_previous = previous;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void AddWindow(SDL_Window* window)
+{
+    const ::Window xWindow = XWindowOf(window);
+    if (xWindow == 0)
+        return;
+    std::lock_guard guard(g_lock);
+    g_watched.push_back({xWindow, SDL_GetWindowID(window), false, false});
+}
+
+void RemoveWindow(SDL_Window* window)
+{
+    const uint32_t id = SDL_GetWindowID(window);
+    std::lock_guard guard(g_lock);
+    for (auto it = g_watched.begin(); it != g_watched.end(); ++it) {
+        if (it->sdlWindow == id) {
+            g_gone.push_back(it->xWindow);
+            g_watched.erase(it);
+            return;
+        }
+    }
+}
+
+void NoteEvent(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& xEvent = event.syswm.msg->msg.x11.event;
+    if (xEvent.type != DestroyNotify)
+        return;
+    std::lock_guard guard(g_lock);
+    for (Watched& watched : g_watched) {
+        if (watched.xWindow == xEvent.xdestroywindow.window)
+            watched.lost = true;
+    }
+}
+
+std::vector<uint32_t> TakeLostWindows()
+{
+    std::vector<Watched> candidates;
+    {
+        std::lock_guard guard(g_lock);
+        for (const Watched& watched : g_watched) {
+            if (watched.lost && !watched.reported)
+                candidates.push_back(watched);
+        }
+    }
+    // SDL itself replaces a window's X window at times (a renderer that needs
+    // another kind of window): the old one is gone, the window is not.
+    std::vector<uint32_t> lost;
+    for (const Watched& candidate : candidates) {
+        const ::Window now = XWindowOf(SDL_GetWindowFromID(candidate.sdlWindow));
+        std::lock_guard guard(g_lock);
+        for (Watched& watched : g_watched) {
+            if (watched.sdlWindow != candidate.sdlWindow)
+                continue;
+            if (now != 0 && now != watched.xWindow) {
+                g_gone.push_back(watched.xWindow);
+                watched.xWindow = now;
+                watched.lost = false;
+            } else {
+                watched.reported = true;
+                lost.push_back(watched.sdlWindow);
+            }
+        }
+    }
+    return lost;
+}
+
+} // namespace Platform::X11

@@ -1,0 +1,38 @@
+#pragma once
+
+// Private to src/platform: the SDL window system's dealings with X itself.
+// Another program may destroy our window (a window manager's kill, a tool's
+// windowclose); X then answers what we draw into it with errors, which by
+// default end the process. Here such a window counts as lost instead, and
+// the window system ends the game as a close request does. The X headers
+// stay in WindowX11.cpp.
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace Platform::X11 {
+
+// Once SDL's video runs on X: errors about a window of ours (BadWindow,
+// BadDrawable, an extension's error on the window) mark it lost rather than
+// end the process, and SDL passes X's events on, so that NoteEvent sees a
+// window destroyed. Any other error goes to the handler that was there
+// before. Main thread, like every call below.
+void WatchForLostWindows();
+
+// A window of ours is watched from its creation to its destruction; errors
+// about it after that are ours too (destroying a lost window fails).
+void AddWindow(SDL_Window* window);
+void RemoveWindow(SDL_Window* window);
+
+// Looks at one of SDL's window-system events for the destruction of a window
+// of ours.
+void NoteEvent(const SDL_Event& event);
+
+// The SDL ids of the windows lost since the last call, each once. A window
+// whose X window SDL replaced itself is not lost.
+std::vector<uint32_t> TakeLostWindows();
+
+} // namespace Platform::X11
