@@ -292,11 +292,12 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                 image.path = words[1];
                 if (!Claim(manifest, image.path, source, claim))
                     return fail(claim);
-                const size_t slash = image.path.rfind('\\');
-                if (count == 5)
+                if (count == 5) {
                     image.label = words[4];
-                else
+                } else {
+                    const size_t slash = image.path.rfind('\\');
                     image.label = slash == std::string::npos ? image.path : image.path.substr(slash + 1);
+                }
                 manifest.images.push_back(std::move(image));
             } else if (command == "font") {
                 FontSpec font;
