@@ -494,15 +494,16 @@ void TInventory::OnItemEnter(hxWidgetEvent* event)
     }
     const int x = hxMouseX();
     const int y = hxMouseY();
-    if (x < 512) {
-        label->SetProperty("Justification", "-1", 0);
-        label->SetProperty("Left", std::to_string(x + 50).c_str(), 0);
-        label->SetProperty("Top", std::to_string(y + 10).c_str(), 0);
-    } else {
-        label->SetProperty("Justification", "1", 0);
-        label->SetProperty("Left", std::to_string(x - label->GetInt("Width")).c_str(), 0);
-        label->SetProperty("Top", std::to_string(y).c_str(), 0);
-    }
+    const bool leftHalf = x < 512;
+    const int width = label->GetInt("Width");
+    const int height = label->GetInt("Height");
+    // The bar lies at the bottom edge, so the pointer often enters an item
+    // from below, where the name would fall past the screen: it stays inside.
+    const int left = std::clamp(leftHalf ? x + 50 : x - width, 0, std::max(0, kLayoutWidth - width));
+    const int top = std::clamp(leftHalf ? y + 10 : y, 0, std::max(0, kLayoutHeight - height));
+    label->SetProperty("Justification", leftHalf ? "-1" : "1", 0);
+    label->SetProperty("Left", std::to_string(left).c_str(), 0);
+    label->SetProperty("Top", std::to_string(top).c_str(), 0);
     label->SetProperty("Text", m_Slots[index].item->displayName.c_str(), 1);
     SetVisible(label, true);
     SetKind(15);

@@ -23,6 +23,10 @@ inline constexpr const char* kCallbackNames[] = {
     "INVCOMPLEX_MLEAVE",
 };
 
+// The screen layouts' coordinate space.
+inline constexpr int kLayoutWidth = 1024;
+inline constexpr int kLayoutHeight = 768;
+
 // Null for the empty name or without a layout manager.
 hxWidget* Find(std::string_view name);
 // Each does nothing for a null widget.

@@ -409,7 +409,7 @@ TEST_F(HintTest, TheTutorialPlacesItsArrowAndFrameAndClosesThroughItsAnimation)
     EXPECT_FALSE(window.m_bTutorialVisible);
     window.Reset();
 
-    // "Pick" centres on (120, 120); a 300 x 100 frame.
+    // "Pick" centres on (120, 120); a 460 x 190 frame.
     window.ShowStep(hxMakeFunctor(&counter, &Counter::Run), "text", "Pick", "", false);
     Step(1);
     hxWidget* arrow = Find("tut_arrow1");
@@ -424,8 +424,8 @@ TEST_F(HintTest, TheTutorialPlacesItsArrowAndFrameAndClosesThroughItsAnimation)
     window.ShowStep(nullptr, "text", "GAMEMENU_R_HINTSKIP_button", "", false);
     Step(1);
     EXPECT_EQ(Find("tut_arrow1")->GetInt("Rotate"), -30);
-    EXPECT_EQ(Find("tut_frame")->GetInt("Left"), 500);  // 974 - 300 - 173.2
-    EXPECT_EQ(Find("tut_frame")->GetInt("Top"), 698 - 100 - 75);
+    EXPECT_EQ(Find("tut_frame")->GetInt("Left"), 340);  // 974 - 460 - 173.2
+    EXPECT_EQ(Find("tut_frame")->GetInt("Top"), 698 - 190 - 75);
 
     // Close plays the end; its end unloads the layout. A step shown in
     // between stops it, so its callback never runs.

@@ -52,8 +52,6 @@ protected:
             Run(20);
         return done();
     }
-    bool Loaded(const char* layout) { return g_pLayoutManager->GetLayoutSet(layout) != nullptr; }
-    TMenu& Menu() { return *m_app->GetMenu(); }
     std::string SaveFolderFile(const std::string& name)
     {
         std::ifstream in(m_saves / name, std::ios::binary);

@@ -1,15 +1,27 @@
 // The inventory played through the window system on the demo data: two
 // objects taken into the bar, the chisel tried on empty space, the plate
-// opened and worked to its end.
+// opened and worked to its end; an item's name pointed at from below the
+// bar.
 
 #include "DemoHarness.h"
 #include "gameplay/Inventory.h"
+#include "scenes/DrawnFrame.h"
 
 namespace SceneTest {
 namespace {
 
 class InventoryDemo : public DemoFixture {
 protected:
+    // The whole window as drawn now.
+    std::vector<uint32_t> Screen()
+    {
+        DrawnFrame drawn(*m_app->GetWidgetManager());
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels.push_back(drawn.At(x, y));
+        return pixels;
+    }
     void SetUp() override
     {
         DemoFixture::SetUp();
@@ -84,6 +96,64 @@ TEST_F(InventoryDemo, TheChiselOpensThePlateAndTheShardFliesIn)
     std::string text;
     label->GetProperty("Text", text);
     EXPECT_EQ(text, "Chronometer Shard");
+}
+
+// The bar lies at the bottom edge, where the pointer opens it, so the
+// pointer often enters an item from below: the item's name shows whole
+// inside the screen, on the side of the pointer its half of the screen
+// gives.
+TEST_F(InventoryDemo, AnItemsNameShowsInsideTheScreenWhenThePointerComesFromBelow)
+{
+    static constexpr std::pair<const char*, const char*> kItems[] = {
+        {"inventory_key", "Key"},   {"inventory_star", "Star"},         {"inventory_oil", "Oil"},
+        {"inventory_chisel", "Chisel"}, {"inventory_wine", "Wine"},     {"inventory_spring", "Spring"},
+        {"inventory_note", "Note"}, {"inventory_claw_hammer", "Claw Hammer"},
+    };
+    StartScene({}, 1024, [](TestScene&) {
+        (void)g_pLayoutManager->LoadLayout(TInventory::kHudLayout, false);
+        TInventory* inventory = GameApp::GetInventory();
+        for (const auto& [widget, name] : kItems)
+            inventory->AddItem(name, widget, 0, false, false);
+        inventory->RestoreItemWidgets();
+    });
+    Step(100);
+    auto moveTo = [this](int x, int y) {
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
+        Turns();
+    };
+    // Slot 0 lies in the left half of the screen, slot 7 in the right.
+    for (const size_t slot : {size_t{0}, size_t{7}}) {
+        const auto& [widgetName, name] = kItems[slot];
+        SCOPED_TRACE(name);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(CentreOf(widgetName, x, y));
+        // The lowest row where the pointer is on the item.
+        Glim::Widget* item = Find(widgetName)->GetGlimWidget();
+        while (m_app->GetWidgetManager()->FindWidgetAt(x, y + 1, nullptr, nullptr) == item)
+            ++y;
+        ASSERT_GT(y, 748) << "the item ends high above the bottom edge";
+        moveTo(x, 767);
+        moveTo(x, y);
+        hxWidget* label = Find("GAMEMENU_itemname");
+        ASSERT_TRUE(Visible(label));
+        EXPECT_EQ(Property("GAMEMENU_itemname"), name);
+        const int left = label->GetInt("Left");
+        const int top = label->GetInt("Top");
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + label->GetInt("Width"), 1024);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + label->GetInt("Height"), 768);
+        EXPECT_EQ(label->GetInt("Justification"), x < 512 ? -1 : 1);
+        // The name lies whole inside its label: unclipped, nothing more
+        // shows.
+        const std::vector<uint32_t> shown = Screen();
+        label->SetProperty("NoClipping", "1", 0);
+        EXPECT_EQ(Screen(), shown) << "the name runs out of its label";
+        label->SetProperty("NoClipping", "0", 0);
+        moveTo(x, 500);
+        EXPECT_FALSE(Visible(label));
+    }
 }
 
 TEST_F(InventoryDemo, TheMorphingIndicatorShowsWhileAnObjectIsLeftToFind)

@@ -37,27 +37,6 @@ protected:
         Glim::IniStore::Forget(path);
         return Glim::IniStore::GetString("Game", key, "(none)", path);
     }
-    bool Loaded(const char* layout) { return g_pLayoutManager->GetLayoutSet(layout) != nullptr; }
-    TMenu& Menu() { return *m_app->GetMenu(); }
-
-    // The main menu with `player` current ("" for none), its intro skipped
-    // by its button and the no-sound message closed.
-    void StartAtMenu(const std::string& player)
-    {
-        StartGame();
-        ASSERT_FALSE(HasFatalFailure());
-        Menu().GetLogin().SetName(player);
-        m_app->SetState(STATE_MAIN_MENU, false);
-        for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
-            Step(1);
-        Step(20);
-        Click("INTRO1_skip");
-        ASSERT_TRUE(Menu().m_bIntroPlayed);
-        Step(20);
-        if (Loaded(TDlgOK::kLayout))
-            Click("OK_button");
-        Step(20);
-    }
     // The lines of "Change player".
     std::vector<std::string> ChangePlayerLines()
     {

@@ -47,8 +47,6 @@ protected:
     }
     // Loop turns over `milliseconds` of fake time.
     void Play(uint64_t milliseconds) { Run(milliseconds); }
-    TMenu& Menu() { return *m_app->GetMenu(); }
-    bool Loaded(const char* layout) { return g_pLayoutManager->GetLayoutSet(layout) != nullptr; }
     // Plays on until `done` holds (at most `limit` ms).
     template <typename Done>
     bool PlayUntil(Done done, uint64_t limit = 10000)

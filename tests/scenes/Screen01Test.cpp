@@ -1,7 +1,8 @@
 // Scene 1, the railway platform, on the whole demo data through the window
-// system: the intro and the tutorial question, the newspaper's cut-scene
-// and the chronometer, the echo search, the click rows of the close-ups and
-// the office, the board under the star-box, the question left open across a
+// system: the intro and the tutorial question, the tutorial's steps played
+// through to its skip button, the newspaper's cut-scene and the
+// chronometer, the echo search, the click rows of the close-ups and the
+// office, the board under the star-box, the question left open across a
 // load, the refresher, the hint chain, the work query, the save at story
 // steps and animations cut off by leaving.
 
@@ -182,6 +183,99 @@ TEST_F(Platform, AQuestionLeftOpenIsAskedAgainAfterALoad)
     m_app->SetState(kPlatform, false);
     Step(50);
     EXPECT_EQ(Find("TYN_No"), nullptr);
+}
+
+// --- The tutorial played by clicks -------------------------------------------------------
+
+class PlatformTutorial : public Platform {
+protected:
+    // The whole screen as drawn now.
+    std::vector<uint32_t> Screen()
+    {
+        DrawnFrame drawn(*m_app->GetWidgetManager());
+        std::vector<uint32_t> pixels;
+        pixels.reserve(1024 * 768);
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels.push_back(drawn.At(x, y));
+        return pixels;
+    }
+    // The step shows its text, and each part of the window is drawn (the
+    // screen drawn without it differs): the frame, the text, the skip
+    // button and the arrows of its targets.
+    void ExpectStepShown(int step, std::initializer_list<const char*> arrows)
+    {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_EQ(m_app->m_iCurrentTutorialStep, step);
+        EXPECT_EQ(Property("tut_text"), m_app->m_TutorialSteps[static_cast<size_t>(step)].m_sText);
+        const std::vector<uint32_t> shown = Screen();
+        std::vector<const char*> parts{"tut_frame", "tut_text", "tut_skip"};
+        parts.insert(parts.end(), arrows);
+        for (const char* part : parts) {
+            hxWidget* widget = Find(part);
+            ASSERT_TRUE(Visible(widget)) << part;
+            widget->SetProperty("Visible", "0", 0);
+            EXPECT_NE(Screen(), shown) << part << " is not drawn";
+            widget->SetProperty("Visible", "1", 0);
+        }
+        EXPECT_EQ(Visible("tut_arrow2"), arrows.size() == 2);
+    }
+};
+
+// "Yes" to the question: each step shows as the player meets it, a click on
+// its target leads on, and the skip button ends the tutorial.
+TEST_F(PlatformTutorial, EachStepShowsItsTextSkipButtonAndArrowsUntilTheSkipButtonEndsIt)
+{
+    Enter();
+    Play("wait 1 s\nclick INTRO2_skip\nclick TYN_Yes\nwait 1 s\n");
+    ExpectStepShown(0, {"tut_arrow1"});
+    // The newspaper: its cut-scene, then the banner of the open tasks.
+    Play("click Target_click\nskip-trailer\nwait Screen_01.m_bTrailer1Played == 1\n"
+         "click newtask_back\nwait 1 s\n");
+    EXPECT_TRUE(m_app->m_TutorialSteps[0].m_bDone);
+    ExpectStepShown(1, {"tut_arrow1"});
+    Play("click Target_click\nwait anim screen\\screen_01\\selection_C.xml\nwait 1 s\n");
+    ExpectStepShown(2, {"tut_arrow1", "tut_arrow2"});
+    Play("chrono on Target_SA\nwait anim screen\\screen_01\\chrono\\C_Start.xml\nwait 1 s\n");
+    ExpectStepShown(3, {"tut_arrow1", "tut_arrow2"});
+    Play("click C_Target_item_4\nclick C_Target_item_1\nclick C_Target_item_2\nclick C_Target_item_3\n"
+         "wait Screen_01.m_iCurState == 2\nwait anim screen\\screen_01\\use_C.xml\nwait 1 s\n");
+    ExpectStepShown(4, {"tut_arrow1"});
+    Play("click Target_zoom_1\nwait 1 s\n");
+    ExpectStepShown(5, {"tut_arrow1"});
+
+    Play("click tut_skip\nwait 1 s\n");
+    EXPECT_TRUE(m_app->m_TutorialWindow.m_bDisabled);
+    EXPECT_EQ(Find("tut_frame"), nullptr);
+    // The box's key taken and the close-up left: its step stays away.
+    Play("click z1_box_close\nwait anim screen\\screen_01\\zoom_1\\z1_ani_open_box.xml\nclick z1_tiny_key\n"
+         "wait 2 s\nclose-zoom\nwait 1 s\n");
+    EXPECT_EQ(Find("tut_frame"), nullptr);
+    EXPECT_EQ(m_app->m_iCurrentTutorialStep, 6);
+}
+
+// Every step's text, the longest included, lies whole inside the window's
+// text box: drawn without the box's clip, nothing more shows.
+TEST_F(PlatformTutorial, EveryStepsTextFitsTheWindow)
+{
+    Enter();
+    Play(kIntroDeclined);
+    TTutorialWindow& window = m_app->m_TutorialWindow;
+    window.Reset();
+    for (const t_tutorial_step& step : m_app->m_TutorialSteps) {
+        SCOPED_TRACE(step.m_sText);
+        window.ShowStep(nullptr, step.m_sText, "", "", false);
+        Step(50);
+        hxWidget* text = Find("tut_text");
+        ASSERT_NE(text, nullptr);
+        const std::vector<uint32_t> shown = Screen();
+        text->SetProperty("Visible", "0", 0);
+        ASSERT_NE(Screen(), shown) << "the text is not drawn";
+        text->SetProperty("Visible", "1", 0);
+        text->SetProperty("NoClipping", "1", 0);
+        EXPECT_EQ(Screen(), shown) << "the text runs out of its box";
+        text->SetProperty("NoClipping", "0", 0);
+    }
 }
 
 // --- The newspaper: the cut-scene, then the chronometer -----------------------------------

@@ -106,6 +106,23 @@ TEST(DemoManifest, AnimationsFontsSoundsAndVideosListTheirFiles)
                                         "video\\intro1_lo.ivf"}));
 }
 
+// A picture shows its file name, or the text the line gives (none for "").
+TEST(DemoManifest, AnImageShowsItsNameOrTheTextGiven)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifestText("image screen\\x\\plain.png 10 10\n"
+                                  "image screen\\x\\tick.png 32 32 \u2714\n"
+                                  "image screen\\x\\blank.png 32 32 \"\"\n"
+                                  "image screen\\x\\skip.png 80 24 \"Skip it\"\n",
+                                  "images.txt", manifest, error))
+        << error;
+    std::vector<std::string> labels;
+    for (const DemoData::ImageSpec& image : manifest.images)
+        labels.push_back(image.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"plain.png", "\u2714", "", "Skip it"}));
+}
+
 struct BadLine {
     const char* text;
     const char* why;
@@ -129,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                                            BadLine{"track a b float 0 1", "outside an animation"},
                                            BadLine{"animation a.xml 1", "frames"},
                                            BadLine{"image a.png 0 10", "1 to 4096"},
+                                           BadLine{"image a.png 10 10 Skip it", "[<text>]"},
                                            BadLine{"sound a.mp3 1", ".wav or .ogg"},
                                            BadLine{"video a.ogg 10 30 30", "multiples of 4"},
                                            BadLine{"file a.mp3 0", "1 to 16777216"},

@@ -16,7 +16,9 @@
 //                                      "parent=<name>" names the parent widget
 //   animation <path> <frames>          starts an animation file; track lines follow
 //   track <widget> <property> <int|float|color|string> <first value> <last value>
-//   image <path> <width> <height>      a PNG showing its own name
+//   image <path> <width> <height> [<text>]
+//                                      a PNG showing its own name, or the text
+//                                      (UTF-8; "" shows none)
 //   font <path> <pixels> [bold]        "fonts\x.txt" becomes "fonts\LANG0\x.txt"
 //                                      and its glyph sheet "fonts\LANG0\x.png"
 //   sound <path> <seconds> [stereo]    ".wav" PCM or ".ogg" header plus Vorbis
@@ -74,7 +76,7 @@ struct AnimationSpec {
 
 struct ImageSpec {
     std::string path;
-    std::string label;   // the text drawn on it
+    std::string label;   // the text drawn on it, UTF-8
     int width = 0;
     int height = 0;
 };

@@ -22,12 +22,13 @@ namespace {
 // The face every stand-in text is drawn with; fonts-dejavu-core installs it.
 constexpr std::string_view kFaceFamily = "DejaVu Sans";
 
+// Label texts are UTF-8 (a mark such as a tick is one character) and stay in
+// the basic plane.
 std::u32string Widen(std::string_view text)
 {
     std::u32string wide;
-    wide.reserve(text.size());
-    for (unsigned char c : text)
-        wide += static_cast<char32_t>(c);
+    for (char16_t unit : hxUtf8ToWide(text))
+        wide += static_cast<char32_t>(unit);
     return wide;
 }
 

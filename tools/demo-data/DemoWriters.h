@@ -32,7 +32,8 @@ std::string DiskName(std::string_view name);
 // FNV-1a of the text: the seed of everything made for one file.
 uint32_t NameHash(std::string_view text);
 
-// Draws a text centred into an 8-bit coverage rectangle, as large as fits.
+// Draws a text (UTF-8) centred into an 8-bit coverage rectangle, as large as
+// fits.
 class LabelPainter {
 public:
     // Null when no face can be opened (not even the fallback).
