@@ -83,13 +83,17 @@ std::optional<std::string> ReadSaveFile(const std::string& path)
     return std::string(bytes->begin(), bytes->end());
 }
 
+// Byte by byte, whatever the bytes: a save read in the mode its rewrite
+// would be read in, so that what it holds reads back the same. (TinyXML
+// reads well-formed UTF-8 in its UTF-8 mode, which skips U+FEFF, U+FFFE and
+// U+FFFF as blanks; a save read otherwise would lose them on the next load.)
 bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
 {
     if (!bytes) {
         document.Clear();
         return false;
     }
-    return Glim::ParseXmlDocument(document, *bytes);
+    return Glim::ParseXmlDocument(document, *bytes, TIXML_ENCODING_LEGACY);
 }
 
 bool IsRebuilt(const std::string& name)
@@ -126,27 +130,60 @@ size_t TrimSaveElements(TiXmlElement& root)
     return dropped;
 }
 
-// Drops from a loaded save what no reader takes and a rewrite would carry:
-// every node of the document but its first declaration and its root, the
-// root's attributes the game does not write, its nodes other than elements,
-// a second element of a name (the readers take the first, the writers
-// replace the first), and elements beyond the bounds above. Returns how many
-// nodes and attributes went.
-size_t BoundLoadedSave(TiXmlDocument& document, TiXmlElement& root, size_t tutorialSteps)
+// The declaration the game writes: version "1.0", nothing else.
+bool IsGameDeclaration(const TiXmlNode& node)
+{
+    const TiXmlDeclaration* declaration = node.ToDeclaration();
+    return declaration != nullptr && declaration->Version() == std::string_view("1.0") &&
+           *declaration->Encoding() == '\0' && *declaration->Standalone() == '\0';
+}
+
+// Drops the nodes below `parent` that are no elements, at every depth;
+// returns how many went.
+size_t DropNonElements(TiXmlNode& parent)
 {
     size_t dropped = 0;
-    bool declaration = false;
-    for (TiXmlNode* node = document.FirstChild(); node != nullptr;) {
+    for (TiXmlNode* node = parent.FirstChild(); node != nullptr;) {
         TiXmlNode* next = node->NextSibling();
-        const bool keep = node == &root || (!declaration && node->ToDeclaration() != nullptr &&
-                                            Glim::PrintedXmlBytes(*node, 0) <= 256);
-        declaration = declaration || (keep && node != &root);
-        if (!keep) {
-            document.RemoveChild(node);
+        if (node->ToElement() != nullptr) {
+            dropped += DropNonElements(*node);
+        } else {
+            parent.RemoveChild(node);
             ++dropped;
         }
         node = next;
     }
+    return dropped;
+}
+
+// Drops from a loaded save what no reader takes and a rewrite would carry:
+// every node of the document but its root (the game's own declaration goes
+// first again), the root's attributes the game does not write, every node
+// below it that is no element (texts, comments and the like, which no
+// reader takes and some of which TinyXML would not read back as it printed
+// them), a second element of a name (the readers take the first, the
+// writers replace the first), and elements beyond the bounds above. Returns
+// how many nodes and attributes went.
+size_t BoundLoadedSave(TiXmlDocument& document, TiXmlElement& root, size_t tutorialSteps)
+{
+    size_t dropped = 0;
+    bool beforeRoot = true;
+    bool declared = false;
+    for (TiXmlNode* node = document.FirstChild(); node != nullptr;) {
+        TiXmlNode* next = node->NextSibling();
+        if (node == &root) {
+            beforeRoot = false;
+        } else {
+            // The game's own declaration before the root is no loss.
+            const bool ours = beforeRoot && !declared && IsGameDeclaration(*node);
+            declared = declared || ours;
+            document.RemoveChild(node);
+            if (!ours)
+                ++dropped;
+        }
+        node = next;
+    }
+    document.InsertBeforeChild(&root, TiXmlDeclaration("1.0", "", ""));
     for (const TiXmlAttribute* attribute = root.FirstAttribute(); attribute != nullptr;) {
         const TiXmlAttribute* next = attribute->Next();
         if (!IsRootAttribute(attribute->NameTStr(), tutorialSteps)) {
@@ -155,6 +192,7 @@ size_t BoundLoadedSave(TiXmlDocument& document, TiXmlElement& root, size_t tutor
         }
         attribute = next;
     }
+    dropped += DropNonElements(root);
     std::set<std::string> names;
     for (TiXmlNode* node = root.FirstChild(); node != nullptr;) {
         TiXmlNode* next = node->NextSibling();

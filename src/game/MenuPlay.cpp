@@ -19,8 +19,6 @@ constexpr const char* kPlayFadeOut = "screen\\MainMenu\\fadeout.xml";
 constexpr const char* kCorruptedKept = "Profile data was corrupted. It has been kept aside; Play starts a new game.";
 constexpr const char* kCorruptedStays = "Profile data was corrupted and could not be kept aside.";
 constexpr int kFinishedProgress = 14;
-// A save shorter than this is no game yet.
-constexpr uint64_t kMinSaveBytes = 10;
 
 // The menu's messages live in the section "menu_msg".
 void ShowMenuHint(const char* text)
@@ -29,16 +27,16 @@ void ShowMenuHint(const char* text)
         app->m_HintWindow.ShowText(hxGetMsg("Menu.cpp", text), "0xFFFFFFFF");
 }
 
-// The save's size; nothing when there is no such file. A pipe, socket or
-// device in its place cannot be read and counts as a damaged save.
-std::optional<uint64_t> SaveSize(const std::string& path)
+// No game yet: no save, or an empty one (the campaign chooser's reset
+// leaves it). Any other save that cannot be used, however short, is kept
+// aside: a new game would write over it. A pipe, socket or device in its
+// place cannot be read and counts as a damaged save.
+bool IsNoGame(const std::string& path)
 {
     if (path.empty())
-        return std::nullopt;
+        return true;
     const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(path);
-    if (!info || info->isFolder)
-        return std::nullopt;
-    return info->isSpecial ? kMinSaveBytes : info->size;
+    return !info || info->isFolder || (!info->isSpecial && info->size == 0);
 }
 
 } // namespace
@@ -83,8 +81,7 @@ void TMenu::StartSelectedCampaign()
         FadeOutToGame();
         return;
     }
-    const std::optional<uint64_t> size = SaveSize(path);
-    if (!size || *size < kMinSaveBytes) {
+    if (IsNoGame(path)) {
         m_Difficulty.Show(false);
         return;
     }
@@ -114,8 +111,7 @@ void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
     GetSavePath(path);
     if (app->Load(path.c_str()))
         return;
-    const std::optional<uint64_t> size = SaveSize(path);
-    if (!size || *size < kMinSaveBytes) {
+    if (IsNoGame(path)) {
         // A new bonus chapter has no first scene of its own: back to the
         // menu rather than a menu left faded out.
         app->SetState(m_Login.GetCampaign() ? STATE_MAIN_MENU : STATE_SCREEN_01, false);

@@ -199,8 +199,8 @@ void THiddenObjectGame::MorphingObjectFound(hxWidget* widget, t_morphing_object 
             fly->SetProperty("Visible", "1", 0);
             fly->SetProperty("Color", "0xFFffFFff", 0);
         }
-        SetVisible(listed.w1Name, false);
-        SetVisible(listed.w2Name, false);
+        SetRecordVisible(listed.w1Name, false);
+        SetRecordVisible(listed.w2Name, false);
         if (fly != nullptr)
             FlyOutMorphingObject(fly, listed);
         listed.bVisible = false;

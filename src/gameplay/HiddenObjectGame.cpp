@@ -213,6 +213,29 @@ void THiddenObjectGame::SetVisible(const std::string& widgetName, bool visible)
         widget->SetProperty("Visible", visible ? "1" : "0", 0);
 }
 
+bool THiddenObjectGame::IsForeignWidget(const std::string& name) const
+{
+    if (m_RecordLayouts.empty() || g_pLayoutManager == nullptr)
+        return false;
+    hxWidget* widget = Widget(name);
+    if (widget == nullptr)
+        return false;
+    const auto holds = [widget](const std::string& layout) {
+        const hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(layout.c_str());
+        return set != nullptr && set->count(widget) != 0;
+    };
+    if (std::any_of(m_RecordLayouts.begin(), m_RecordLayouts.end(), holds))
+        return false;
+    return std::none_of(m_ChronoChannels.begin(), m_ChronoChannels.end(),
+                        [&](const t_chrono_channel& channel) { return holds(channel.File("layout.xml")); });
+}
+
+void THiddenObjectGame::SetRecordVisible(const std::string& widgetName, bool visible)
+{
+    if (!IsForeignWidget(widgetName))
+        SetVisible(widgetName, visible);
+}
+
 hxAnimationContainer* THiddenObjectGame::FindFlight(const std::string& animationName)
 {
     if (g_pAnimationManager == nullptr || animationName.empty())
@@ -286,7 +309,7 @@ void THiddenObjectGame::Update()
     hxWidget* held = CarriedWidget();
     const std::string heldName = held != nullptr ? held->GetName() : std::string();
     for (const t_stencil_object& stencil : m_StencilObjects)
-        SetVisible(stencil.widgetName, held != nullptr && heldName == stencil.inventoryWidgetName);
+        SetRecordVisible(stencil.widgetName, held != nullptr && heldName == stencil.inventoryWidgetName);
     if (held != nullptr) {
         for (const t_usable_object& usable : m_UsableObjects) {
             if (usable.widgetName != heldName)
@@ -473,7 +496,7 @@ void THiddenObjectGame::PickUpUsableObject(hxWidget* widget)
 void THiddenObjectGame::AddStencilObject(const std::string& inventoryWidgetName, const std::string& widgetName)
 {
     m_StencilObjects.push_back({inventoryWidgetName, widgetName});
-    SetVisible(widgetName, false);
+    SetRecordVisible(widgetName, false);
 }
 
 void THiddenObjectGame::AddHideObject(const std::string& widgetName)
@@ -596,46 +619,46 @@ void THiddenObjectGame::RefreshWidgets()
     for (const t_hidden_object& entry : m_HiddenObjects) {
         for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i) {
             const t_hidden_object::Instance& instance = entry.instances[i];
-            if (Widget(instance.widget) == nullptr)
+            if (Widget(instance.widget) == nullptr || IsForeignWidget(instance.widget))
                 continue;
             SetCallbacks(instance.widget, m_CallbackNames[kClick], m_CallbackNames[kMouseEnter],
                          m_CallbackNames[kMouseLeave]);
             const bool shown = instance.bVisible && !instance.bFound;
             SetVisible(instance.widget, shown);
             const bool inFlight = FindFlight(instance.flyAnimation) != nullptr;
-            SetVisible(instance.widget + "_sh", inFlight ? false : shown);
+            SetRecordVisible(instance.widget + "_sh", inFlight ? false : shown);
         }
     }
     for (const std::string& name : m_HideObjects) {
-        SetVisible(name, false);
-        SetVisible(name + "_sh", false);
+        SetRecordVisible(name, false);
+        SetRecordVisible(name + "_sh", false);
     }
     const bool sparkles = (GetDifficultyOptions() & kOptionSparkles) != 0;
     for (const t_pickable_object& pickable : m_PickableObjects) {
         const bool shown = pickable.bVisible && !pickable.bHidden;
         if (shown) {
-            SetVisible(pickable.widgetName, true);
+            SetRecordVisible(pickable.widgetName, true);
         } else {
-            SetVisible(pickable.widgetName, false);
-            SetVisible(pickable.widgetName + "_sh", false);
+            SetRecordVisible(pickable.widgetName, false);
+            SetRecordVisible(pickable.widgetName + "_sh", false);
         }
-        SetVisible(pickable.particleName, shown && sparkles);
+        SetRecordVisible(pickable.particleName, shown && sparkles);
     }
     for (const t_collect_object& collect : m_CollectObjects) {
         if (collect.bVisible && !collect.bHidden)
             continue;
         const bool tail = FindFlight(collect.tailAnimation) != nullptr;
-        SetVisible(collect.widgetName, false);
-        SetVisible(collect.widgetNameFlyOut, tail);
-        if (tail)
+        SetRecordVisible(collect.widgetName, false);
+        SetRecordVisible(collect.widgetNameFlyOut, tail);
+        if (tail && !IsForeignWidget(collect.widgetNameFlyOut))
             if (hxWidget* fly = Widget(collect.widgetNameFlyOut))
                 fly->SetProperty("Color", "0xFFffFFff", 0);
     }
     for (const t_usable_object& usable : m_UsableObjects) {
         const bool shown = usable.bVisible && !usable.bHidden;
-        SetVisible(usable.widgetName, shown);
-        SetVisible(usable.widgetName + "_sh", shown);
-        SetVisible(usable.onWidgetName, shown && !usable.bTargetHidden);
+        SetRecordVisible(usable.widgetName, shown);
+        SetRecordVisible(usable.widgetName + "_sh", shown);
+        SetRecordVisible(usable.onWidgetName, shown && !usable.bTargetHidden);
     }
     for (const t_chrono_channel& channel : m_ChronoChannels) {
         for (int i = 1; i <= channel.iItemTotalCount; ++i) {
@@ -649,10 +672,10 @@ void THiddenObjectGame::RefreshWidgets()
         if (morphing.bVisible && !morphing.bHidden)
             continue;
         const bool tail = FindFlight(morphing.tailAnimation) != nullptr;
-        SetVisible(morphing.targetName, false);
-        SetVisible(morphing.w1Name, false);
-        SetVisible(morphing.w2Name, false);
-        SetVisible(morphing.wflyName, tail);
+        SetRecordVisible(morphing.targetName, false);
+        SetRecordVisible(morphing.w1Name, false);
+        SetRecordVisible(morphing.w2Name, false);
+        SetRecordVisible(morphing.wflyName, tail);
     }
 }
 
@@ -660,14 +683,15 @@ void THiddenObjectGame::ClearHiddenObjectCallbacks(bool clearTargets, bool showH
 {
     for (const t_hidden_object& entry : m_HiddenObjects)
         for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i)
-            if (hxWidget* widget = Widget(entry.instances[i].widget))
+            if (hxWidget* widget = Widget(entry.instances[i].widget);
+                widget != nullptr && !IsForeignWidget(entry.instances[i].widget))
                 widget->SetProperty("OnClickCallback", "", 0);
     if (clearTargets)
         for (const t_target_object& target : m_TargetObjects)
             SetCallbacks(target.widgetName, "", "", "");
     if (showHideList)
         for (const std::string& name : m_HideObjects)
-            SetVisible(name, true);
+            SetRecordVisible(name, true);
 }
 
 // --- Named callbacks ----------------------------------------------------------------------

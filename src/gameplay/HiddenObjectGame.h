@@ -301,7 +301,8 @@ public:
     void ClearClickRecord();
     void RefreshCursorUnderMouse();
 
-    // Applies the records to the widgets of the loaded layouts.
+    // Applies the records to the widgets of the loaded layouts; a record
+    // never shows or hides a widget that is not the scene's own.
     void RefreshWidgets();
     void ClearHiddenObjectCallbacks(bool clearTargets, bool showHideList);
 
@@ -414,6 +415,12 @@ public:
     // The difficulty option word the refresh and the click penalty read.
     static int GetDifficultyOptions();
 
+    // --- What a save may name. ---
+    // A live widget of none of m_RecordLayouts nor a chronometer channel's
+    // layout: the heads-up menu, the bar, a dialog. False for a name no
+    // live widget has, and for every name while m_RecordLayouts is empty.
+    bool IsForeignWidget(const std::string& name) const;
+
     // Members, in declaration order.
     int m_iCurState = 0;
     float m_fAchievementTimeGameStart = 0.0f;
@@ -447,6 +454,15 @@ public:
     std::vector<t_collect_object> m_CollectObjects;
     std::vector<t_morphing_object> m_MorphingObjects;
     std::vector<t_usable_object> m_UsableObjects;
+    // The layouts (file names) whose widgets are the scene's own: a record
+    // read from a save that names a live widget of any other layout is
+    // refused, and the refresh shows or hides no such widget. Empty: no
+    // check.
+    std::vector<std::string> m_RecordLayouts;
+    // The ways out a load always restores, whatever the save: each is a
+    // target with this cursor kind, and no other record of a save may name
+    // its widget (none may hide it or take its click).
+    std::vector<t_target_object> m_WaysOut;
 
 protected:
     // The widget of that name, or null; a probe that records no miss.
@@ -454,6 +470,8 @@ protected:
     static void SetCallbacks(const std::string& widgetName, const std::string& click, const std::string& enter,
                              const std::string& leave);
     static void SetVisible(const std::string& widgetName, bool visible);
+    // SetVisible for a record's widget: nothing for a foreign one.
+    void SetRecordVisible(const std::string& widgetName, bool visible);
     // The container of a flight, null when it was deleted.
     static hxAnimationContainer* FindFlight(const std::string& animationName);
     void SetKind(int kind);
@@ -470,6 +488,10 @@ private:
     // The end of a collectible's or morphing object's flight or tail.
     void FinishExtraFlight(hxAnimationContainer* finished, const std::string& name);
     void FinishExtraTail(hxAnimationContainer* finished, const std::string& name);
+    // The way out of that widget, or null.
+    const t_target_object* FindWayOut(const std::string& widgetName) const;
+    // A record of a save may name the widget: no way out, no foreign widget.
+    bool MayName(const std::string& widgetName) const;
     // Restores the entries and instances of a saved "HiddenObjectGame".
     void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
     // The chronometer part of LoadState: reopens the saved open channel

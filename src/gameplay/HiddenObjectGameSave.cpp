@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,6 @@ namespace {
 constexpr int kMaxRecords = 1000;
 // Longest believable search, in seconds of game time (a year).
 constexpr int kMaxElapsedSeconds = 366 * 24 * 3600;
-constexpr int kMaxChronoItems = t_chrono_channel::kMaxItems;
 
 int IntOf(const TiXmlElement* element, const char* name)
 {
@@ -170,6 +170,19 @@ void THiddenObjectGame::SaveState(TiXmlElement* element)
     }
 }
 
+const t_target_object* THiddenObjectGame::FindWayOut(const std::string& widgetName) const
+{
+    for (const t_target_object& way : m_WaysOut)
+        if (way.widgetName == widgetName)
+            return &way;
+    return nullptr;
+}
+
+bool THiddenObjectGame::MayName(const std::string& widgetName) const
+{
+    return FindWayOut(widgetName) == nullptr && !IsForeignWidget(widgetName);
+}
+
 void THiddenObjectGame::LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed)
 {
     ForChildren(game, "HiddenObject", [&](TiXmlElement* object) {
@@ -183,9 +196,12 @@ void THiddenObjectGame::LoadHiddenObjects(TiXmlElement* game, std::vector<std::p
                 return std::find_if(m_HiddenObjects.begin(), m_HiddenObjects.end(),
                                     [&](const t_hidden_object& e) { return e.displayName == displayName; });
             };
+            const std::string widget = TextOf(sub, "Widget");
+            if (!MayName(widget))
+                continue;
             auto before = entryOf();
             const int countBefore = before != m_HiddenObjects.end() ? before->count : 0;
-            AddHiddenObject(displayName, TextOf(sub, "Widget"), sortOrder, TextOf(sub, "InventoryWidget"),
+            AddHiddenObject(displayName, widget, sortOrder, TextOf(sub, "InventoryWidget"),
                             FlagOf(sub, "bAccesible"), FlagOf(sub, "bVisible"), FlagOf(sub, "bFound"),
                             FlagOf(sub, "bHasDependency"));
             auto entry = entryOf();
@@ -233,8 +249,9 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
             const TiXmlElement* counters = game->FirstChildElement(("ChronoObject" + std::to_string(i)).c_str());
             if (counters == nullptr)
                 continue;
+            // The total is the channel's own, as its scene built it: another
+            // one would end the search before its echoes, or never.
             t_chrono_channel& target = m_ChronoChannels[i];
-            target.iItemTotalCount = std::clamp(IntOf(counters, "iItemTotalCount"), 0, kMaxChronoItems);
             // The count follows the flags: one read apart from them could
             // refuse every echo as found and leave the channel never complete.
             const unsigned echoes = ((2u << target.iItemTotalCount) - 1u) & ~1u;
@@ -263,6 +280,8 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
         SetCallbacks(morphing.targetName, "", "", "");
     m_MorphingObjects.clear();
     if (game == nullptr) {
+        for (const t_target_object& way : m_WaysOut)
+            AddTargetObject(way.widgetName, way.cursorKind);
         RefreshWidgets();
         return;
     }
@@ -277,30 +296,58 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
     m_bRestoring = true;
     std::vector<std::pair<size_t, int>> landed;
     LoadHiddenObjects(game, landed);
-    ForChildren(game, "TargetObject",
-                [&](TiXmlElement* child) { AddTargetObject(TextOf(child, "Widget"), IntOf(child, "Cursor")); });
-    ForChildren(game, "HideObject", [&](TiXmlElement* child) { m_HideObjects.push_back(TextOf(child, "Widget")); });
+    // Records naming what is not the scene's to name are refused, as a
+    // whole; a way out keeps its own cursor kind.
+    const auto mayName = [this](std::initializer_list<std::string> names) {
+        return std::all_of(names.begin(), names.end(), [this](const std::string& name) { return MayName(name); });
+    };
+    ForChildren(game, "TargetObject", [&](TiXmlElement* child) {
+        const std::string widget = TextOf(child, "Widget");
+        if (const t_target_object* way = FindWayOut(widget))
+            AddTargetObject(widget, way->cursorKind);
+        else if (mayName({widget}))
+            AddTargetObject(widget, IntOf(child, "Cursor"));
+    });
+    ForChildren(game, "HideObject", [&](TiXmlElement* child) {
+        if (const std::string widget = TextOf(child, "Widget"); mayName({widget}))
+            m_HideObjects.push_back(widget);
+    });
     ForChildren(game, "StencilObject", [&](TiXmlElement* child) {
-        AddStencilObject(TextOf(child, "InventoryWidget"), TextOf(child, "Widget"));
+        if (const std::string widget = TextOf(child, "Widget"); mayName({widget}))
+            AddStencilObject(TextOf(child, "InventoryWidget"), widget);
     });
     ForChildren(game, "PickableObject", [&](TiXmlElement* child) {
-        AddPickableObject(TextOf(child, "invWidgetName"), hxUtf8ToAnsi(TextOf(child, "invName")),
-                          TextOf(child, "widgetName"), TextOf(child, "particleName"), FlagOf(child, "bVisible"),
-                          FlagOf(child, "bHidden"));
+        const std::string widget = TextOf(child, "widgetName");
+        const std::string particle = TextOf(child, "particleName");
+        if (mayName({widget, particle}))
+            AddPickableObject(TextOf(child, "invWidgetName"), hxUtf8ToAnsi(TextOf(child, "invName")), widget, particle,
+                              FlagOf(child, "bVisible"), FlagOf(child, "bHidden"));
     });
     ForChildren(game, "CollectObject", [&](TiXmlElement* child) {
-        AddCollectObject(TextOf(child, "widgetName"), TextOf(child, "widgetNameFlyOut"), IntOf(child, "collect_id"),
-                         FlagOf(child, "bVisible"), FlagOf(child, "bHidden"));
+        const std::string widget = TextOf(child, "widgetName");
+        const std::string flyOut = TextOf(child, "widgetNameFlyOut");
+        if (mayName({widget, flyOut}))
+            AddCollectObject(widget, flyOut, IntOf(child, "collect_id"), FlagOf(child, "bVisible"),
+                             FlagOf(child, "bHidden"));
     });
     ForChildren(game, "MorphingObject", [&](TiXmlElement* child) {
-        AddMorphingObject(TextOf(child, "wflyName"), TextOf(child, "targetName"), TextOf(child, "w1Name"),
-                          TextOf(child, "w2Name"), IntOf(child, "morph_id"), FlagOf(child, "bVisible"),
-                          FlagOf(child, "bHidden"));
+        const std::string fly = TextOf(child, "wflyName");
+        const std::string target = TextOf(child, "targetName");
+        const std::string first = TextOf(child, "w1Name");
+        const std::string second = TextOf(child, "w2Name");
+        if (mayName({fly, target, first, second}))
+            AddMorphingObject(fly, target, first, second, IntOf(child, "morph_id"), FlagOf(child, "bVisible"),
+                              FlagOf(child, "bHidden"));
     });
     ForChildren(game, "UsableObject", [&](TiXmlElement* child) {
-        AddUsableObject(TextOf(child, "onWidgetName"), TextOf(child, "widgetName"), FlagOf(child, "bVisible"),
-                        IntOf(child, "cursor_kind"), FlagOf(child, "bHidden"), FlagOf(child, "bTargetHidden"));
+        const std::string target = TextOf(child, "onWidgetName");
+        const std::string item = TextOf(child, "widgetName");
+        if (mayName({target, item}))
+            AddUsableObject(target, item, FlagOf(child, "bVisible"), IntOf(child, "cursor_kind"),
+                            FlagOf(child, "bHidden"), FlagOf(child, "bTargetHidden"));
     });
+    for (const t_target_object& way : m_WaysOut)
+        AddTargetObject(way.widgetName, way.cursorKind);
     m_bRestoring = false;
     for (const auto& [e, i] : landed)
         if (e < m_HiddenObjects.size() && !m_HiddenObjects[e].instances[i].bFound)

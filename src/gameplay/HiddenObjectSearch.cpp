@@ -181,14 +181,15 @@ void THiddenObjectGame::ResetHiddenObjects(bool clearTargets, bool clearHideList
     if (clearCallbacks) {
         for (const t_hidden_object& entry : m_HiddenObjects)
             for (int i = 0; i < entry.count; ++i)
-                if (hxWidget* widget = Widget(entry.instances[i].widget))
+                if (hxWidget* widget = Widget(entry.instances[i].widget); widget != nullptr &&
+                                                                         !IsForeignWidget(entry.instances[i].widget))
                     widget->SetProperty("OnClickCallback", "", 0);
         if (clearTargets)
             for (const t_target_object& target : m_TargetObjects)
                 SetCallbacks(target.widgetName, "", "", "");
         if (clearHideList)
             for (const std::string& name : m_HideObjects)
-                SetVisible(name, true);
+                SetRecordVisible(name, true);
     }
     // Flights are found by name: one whose container is gone (a leave
     // freed every animation) is simply forgotten.

@@ -58,6 +58,17 @@ TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info
         RegisterCallback(CloseCallbackName(static_cast<int>(k)), hxMakeFunctor(this, closers[k - 1]));
     if (m_Tables.puzzle != nullptr)
         RegisterCallback(m_Tables.puzzle->skipCallback, hxMakeFunctor(this, &TScene::OnSkip));
+    // What a save may name, and what it cannot take away: the way back of
+    // a sub-screen, and of a main scene whose targets list one.
+    if (*m_Info.layout != '\0')
+        m_RecordLayouts.emplace_back(m_Info.layout);
+    for (const TCloseUp& closeUp : m_Tables.closeUps)
+        m_RecordLayouts.emplace_back(closeUp.layout);
+    if (m_Info.kind != TSceneKind::Main)
+        m_WaysOut.push_back({kCursorBack, "Target_Back"});
+    for (const TTargetRow& target : m_Tables.targets)
+        if (m_Info.kind == TSceneKind::Main && std::string_view(target.widget) == "Target_Back")
+            m_WaysOut.push_back({target.cursorKind, target.widget});
 }
 
 TScene::~TScene()

@@ -276,6 +276,8 @@ TScreen_07::TScreen_07()
     }
     BindAnimations(this, kAnimations);
     BindClicks(this, kClicks);
+    // The pictures' objects are the scene's own.
+    m_RecordLayouts.insert(m_RecordLayouts.end(), kPictures.begin(), kPictures.end());
 }
 
 // --- Arriving ----------------------------------------------------------------------

@@ -90,7 +90,10 @@ constexpr size_t kTerminatorBytes = 4;
 // for), such a byte would swallow the quote or '<' after it and the save
 // could never be read again; so a text that is not well-formed UTF-8 is read
 // in TinyXML's legacy mode, byte by byte, when the caller leaves the
-// encoding open. Well-formed UTF-8 reads the same bytes in either mode.
+// encoding open. Well-formed UTF-8 reads the same bytes in either mode but
+// for U+FEFF, U+FFFE and U+FFFF, which the UTF-8 mode skips wherever it
+// skips blanks; a caller that must read back exactly what it wrote asks for
+// the legacy mode.
 bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding,
     XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed)
 {
@@ -111,8 +114,9 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     text.resize(out + kTerminatorBytes, '\0');
     const char* start = text.data();
     bool byteOrderMark = false;
-    if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out))) {
+    if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out)))
         encoding = TIXML_ENCODING_LEGACY;
+    if (encoding == TIXML_ENCODING_LEGACY) {
         // Legacy mode does not know the mark; it is kept for the next save.
         byteOrderMark = out >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0;
         if (byteOrderMark)

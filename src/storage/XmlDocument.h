@@ -53,7 +53,10 @@ enum class XmlWhiteSpace { Condensed, Kept };
 // With the encoding left open, a file that is not well-formed UTF-8 (texts
 // in a code page) is read byte by byte in TinyXML's legacy mode whatever its
 // declaration says, so every document SaveXmlDocument writes loads back with
-// the same bytes in its texts.
+// the same bytes in its texts. Asked for TIXML_ENCODING_LEGACY, every file is
+// read byte by byte (a leading UTF-8 byte-order mark kept for the next save),
+// so U+FEFF, U+FFFE and U+FFFF stay in names and texts where the UTF-8 mode
+// would skip them as blanks.
 bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed);
 // The same under the document's own name (its value).

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "GameTestSupport.h"
 #include "audio/SoundEngine.h"
@@ -85,17 +89,46 @@ TEST_F(HostileSaves, ElementsGivenTwiceAreReadOnceAndWrittenOnce)
     }
 }
 
+// What the game writes it reads back as written: a save loaded and written
+// twice gives the same bytes both times. The saves found drifting (the
+// fuzzer's among them), and one case for each way they drifted: a name
+// behind a mark the UTF-8 reading skips as a blank, in a save that reads
+// byte by byte only while a byte that is no UTF-8 is there; blanks of a
+// text the next reading folds; a declaration printed without its quote.
+TEST_F(HostileSaves, ASaveWrittenAgainGivesTheSameBytes)
+{
+    const std::string files[] = {"fuzz_game_save-roundtrip.xml", "game_save_roundtrip_min.xml",
+                                 "game_save_ufeff_text.xml", "game_save_ufffe_drift.xml"};
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const std::string& file : files) {
+        std::ifstream in(std::string(VELMORA_FIXTURES) + "/" + file, std::ios::binary);
+        cases.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+        ASSERT_FALSE(cases.back().second.empty()) << file;
+    }
+    cases.emplace_back("a name behind a mark", Root("junk=\"\x81\"", "<X \xEF\xBF\xBF" "a=\"1\" />"));
+    cases.emplace_back("blanks of a text", Root("", "<X>&#x20;a&#x20;&#x20;b</X>"));
+    cases.emplace_back("a quote in the declaration", "<?xml version='1\"0' ?>" + Root("", ""));
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        WriteSave(bytes);
+        ASSERT_TRUE(LoadAndSave());
+        const std::string first = SaveText();
+        ASSERT_TRUE(LoadAndSave());
+        EXPECT_EQ(SaveText(), first);
+    }
+}
+
 // A compact save well within the read bound whose rewrite would not be: an
-// element that prints four times its size (its text escaped), more elements than the game has
+// element that prints four times its size (its attribute escaped), more elements than the game has
 // scenes and components, a task list past any the game has. The load keeps
 // what a save may hold, the save makes room for the game's own elements;
 // what it writes fits the bound and loads back equal.
 TEST_F(HostileSaves, ASaveAtItsLargestIsWrittenWithinWhatALoadReads)
 {
     // A '>' prints as "&gt;": 32,000 of them print in just under 128 KB.
-    std::string children = "<Junk>" + std::string(4500000, '>') + "</Junk>";
+    std::string children = "<Junk v=\"" + std::string(4500000, '>') + "\" />";
     for (int n = 0; n < 120; ++n)
-        children += "<Filler" + std::to_string(n) + ">" + std::string(32000, '>') + "</Filler" + std::to_string(n) + ">";
+        children += "<Filler" + std::to_string(n) + " v=\"" + std::string(32000, '>') + "\" />";
     const std::string longName(128, 'n');
     std::string tasks;
     for (int n = 0; n < 1000; ++n)
@@ -114,9 +147,9 @@ TEST_F(HostileSaves, ASaveAtItsLargestIsWrittenWithinWhatALoadReads)
     const std::string written = SaveText();
     EXPECT_LE(written.size(), kReadBound);
     EXPECT_GT(written.size(), 7u * 1024u * 1024u);   // the elements a save may carry, kept
-    EXPECT_EQ(Count(written, "<Junk>"), 0u);
-    EXPECT_EQ(Count(written, "<Filler0>"), 0u);
-    EXPECT_EQ(Count(written, "<Filler119>"), 1u);
+    EXPECT_EQ(Count(written, "<Junk "), 0u);
+    EXPECT_EQ(Count(written, "<Filler0 "), 0u);
+    EXPECT_EQ(Count(written, "<Filler119 "), 1u);
     EXPECT_EQ(Count(written, "<Cursor "), 1u);
 
     // What the game wrote loads back to the same state and the same bytes.

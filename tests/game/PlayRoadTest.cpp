@@ -38,10 +38,13 @@ TEST_F(PlayRoad, EachSaveFileLeadsWhereItShould)
     };
     const Case cases[] = {
         {"none", std::nullopt, Then::NewGame},
-        {"9 bytes of junk", std::string("junk12345"), Then::NewGame},
         {"empty", std::string(), Then::NewGame},
+        // However short, what is there is kept from the new game's save.
+        {"9 bytes of junk", std::string("junk12345"), Then::Corrupted},
+        {"a zero byte", std::string(1, '\0'), Then::Corrupted},
         {"10 bytes of junk", std::string("junk123456"), Then::Corrupted},
         {"refused by Load", std::string("<GameApp version=\"18\" state=\"4\" />"), Then::RefusedAfterFade},
+        {"4 bytes, refused by Load", std::string("<a/>"), Then::RefusedAfterFade},
         {"good", std::string("<GameApp version=\"18\" state=\"12\" m_iProgressID=\"3\" />"), Then::Entered},
     };
     for (const Case& c : cases) {

@@ -476,12 +476,15 @@ TEST_F(ChronoChannel, SavedFoundCountFollowsTheFoundFlags)
         const char* what;
         int flags;
         int count;
+        int total;  // saved; the channel keeps its own four
         int loadedFlags;
         std::vector<int> clicks;  // the echoes left, clicked after the load
     } cases[] = {
-        {"every echo flagged, none counted", 2 | 4 | 8 | 16, 0, 30, {}},
-        {"two flagged, three counted", 2 | 4, 3, 6, {3, 4}},
-        {"bit 0 and bits past the echoes", 1 | 2 | 32 | 64, 3, 2, {2, 3, 4}},
+        {"every echo flagged, none counted", 2 | 4 | 8 | 16, 0, 4, 30, {}},
+        {"two flagged, three counted", 2 | 4, 3, 4, 6, {3, 4}},
+        {"bit 0 and bits past the echoes", 1 | 2 | 32 | 64, 3, 4, 2, {2, 3, 4}},
+        {"a total of none", 2, 1, 0, 2, {2, 3, 4}},
+        {"a total past the echoes", 2 | 4 | 8 | 16, 4, 6, 30, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,7 +494,8 @@ TEST_F(ChronoChannel, SavedFoundCountFollowsTheFoundFlags)
         m_Told.log.clear();
         Reenter("<Screen_TestState><HiddenObjectGame m_iChronoChannel=\"-1\"><ChronoObject0 iItemFoundFlags=\"" +
                 std::to_string(c.flags) + "\" iItemFoundCount=\"" + std::to_string(c.count) +
-                "\" iItemTotalCount=\"4\" /></HiddenObjectGame></Screen_TestState>");
+                "\" iItemTotalCount=\"" + std::to_string(c.total) + "\" /></HiddenObjectGame></Screen_TestState>");
+        EXPECT_EQ(channel.iItemTotalCount, 4);
         EXPECT_EQ(channel.iItemFoundFlags, c.loadedFlags);
         EXPECT_EQ(channel.iItemFoundCount, 4 - static_cast<int>(c.clicks.size()));
         m_pScene->OpenChronoChannel(0);

@@ -2,6 +2,11 @@
 
 #include "SceneHarness.h"
 
+#include <tinyxml.h>
+
+#include "engine/hxLayoutManager.h"
+#include "game/Menu.h"
+
 namespace SceneTest {
 namespace {
 
@@ -335,6 +340,88 @@ TEST_P(SceneItems, NewGameDeletesTheSceneAndItsListener)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SceneItems, ::testing::Values(1024, 1360));
+
+class SavedRecords : public SceneFixture {};
+
+// A save's records name only the scene's own widgets and leave its way out
+// alone: a record of any kind naming a widget of another layout (a menu's
+// button; live at the load, or loaded later) is refused, and none naming
+// the way back takes it away or hides it; the rest of the save loads.
+TEST_F(SavedRecords, ASaveNamesNeitherAnotherLayoutsWidgetsNorTheWayOut)
+{
+    std::vector<WidgetBox> props = Props();
+    props.push_back({"Target_Back", 20, 20, 80, 60, ""});
+    props.push_back({"Particle", 120, 120, 10, 10, ""});
+    StartScene(props, 1024, [](TestScene& scene) {
+        scene.m_RecordLayouts = {kTestLayout};
+        scene.m_WaysOut = {{5, "Target_Back"}};
+        AddProps(scene);
+        scene.AddTargetObject("Target_Back", 5);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    m_app->GetMenu()->m_Difficulty.m_iOptions = 2;  // sparkles shown
+    const auto menuLayout = [this](const char* path, const char* button) {
+        const std::string file = std::string(path) + "/layout.xml";
+        m_program.Write(file, GameTest::LayoutOf({{button, 900, 20, 80, 60, "    <OnClickCallback value=\"Menu\" />\n"}}));
+        return std::string(path) + "\\layout.xml";
+    };
+    const std::string live = menuLayout("screen/menu", "Menu_button");
+    const std::string later = menuLayout("screen/later", "Later_button");
+    const std::string way = "Target_Back";
+    const std::string records[] = {
+        "<HideObject Widget=\"@\" />",
+        "<TargetObject Widget=\"@\" Cursor=\"2\" />",
+        "<StencilObject InventoryWidget=\"inventory_key\" Widget=\"@\" />",
+        "<PickableObject widgetName=\"@\" invWidgetName=\"inventory_cup\" invName=\"Cup\" particleName=\"\" "
+        "bVisible=\"0\" bHidden=\"0\" />",
+        "<PickableObject widgetName=\"Other\" invWidgetName=\"inventory_cup\" invName=\"Cup\" particleName=\"@\" "
+        "bVisible=\"0\" bHidden=\"0\" />",
+        "<CollectObject widgetName=\"@\" widgetNameFlyOut=\"\" collect_id=\"1\" bVisible=\"0\" bHidden=\"0\" />",
+        "<MorphingObject targetName=\"@\" w1Name=\"\" w2Name=\"\" wflyName=\"\" morph_id=\"1\" bVisible=\"0\" "
+        "bHidden=\"0\" />",
+        "<UsableObject widgetName=\"@\" onWidgetName=\"Zone\" bVisible=\"0\" bHidden=\"0\" bTargetHidden=\"0\" "
+        "cursor_kind=\"2\" />",
+        "<HiddenObject count=\"1\" displayName=\"Cup\" sortOrder=\"0\"><SubObject Widget=\"@\" InventoryWidget=\"\" "
+        "bAccesible=\"1\" bVisible=\"0\" bFound=\"0\" bHasDependency=\"0\" bHandCursor=\"0\" /></HiddenObject>",
+    };
+    for (const std::string& name : {std::string("Menu_button"), std::string("Later_button"), way}) {
+        for (std::string record : records) {
+            record.replace(record.find('@'), 1, name);
+            SCOPED_TRACE(record);
+            // A way out given as a target keeps its own kind; no record at
+            // all leaves it a target too.
+            const std::string targets = name == way && record.rfind("<TargetObject", 0) == 0
+                                            ? "<TargetObject Widget=\"Target\" Cursor=\"5\" />" + record
+                                            : "<TargetObject Widget=\"Target\" Cursor=\"5\" />";
+            TiXmlDocument document;
+            document.Parse(("<Screen_TestState><HiddenObjectGame>" + targets + record + "</HiddenObjectGame></Screen_TestState>").c_str());
+            ASSERT_FALSE(document.Error());
+            g_pLayoutManager->UnloadLayout(later.c_str());
+            ASSERT_TRUE(g_pLayoutManager->LoadLayout(live.c_str(), false));
+            m_pScene->LoadState(document.RootElement(), false);
+            ASSERT_TRUE(g_pLayoutManager->LoadLayout(later.c_str(), false));
+            m_pScene->RefreshWidgets();
+            m_pScene->Update();
+            for (const char* button : {"Menu_button", "Later_button"}) {
+                EXPECT_TRUE(Visible(button)) << button;
+                EXPECT_EQ(Property(button, "OnClickCallback"), "Menu") << button;
+            }
+            EXPECT_TRUE(Visible("Target_Back"));
+            EXPECT_TRUE(m_pScene->IsForeignWidget("Menu_button"));
+            EXPECT_FALSE(m_pScene->IsForeignWidget("Target"));
+            m_pScene->m_Log.clear();
+            Click("Target_Back");
+            Click("Target");
+            std::vector<std::string> clicked;
+            for (const std::string& entry : m_pScene->m_Log)
+                if (entry.rfind("TargetClicked", 0) == 0)
+                    clicked.push_back(entry);
+            EXPECT_EQ(clicked, (std::vector<std::string>{"TargetClicked Target_Back", "TargetClicked Target"}));
+            Hover("Target_Back");
+            EXPECT_EQ(Kind(), 5);
+        }
+    }
+}
 
 } // namespace
 } // namespace SceneTest
