@@ -189,7 +189,6 @@ struct OverTables {
     OverTables();
     uint8_t mAlpha[65536];
     uint16_t mWeight[65536];
-    uint16_t mPadding = 0;  // vector loads read the last weight as a 32-bit word
 };
 const OverTables& GetOverTables();
 
