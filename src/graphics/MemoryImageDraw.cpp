@@ -705,7 +705,8 @@ namespace ImageDraw {
     return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, n, isFull), d, isZero);
 }
 
-__attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void NativeOverRow(const uint32_t* native, uint32_t* out,
+                                                                              int32_t width) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
@@ -758,7 +759,8 @@ __attribute__((target("avx2"))) inline __m256i NativeAdd8(__m256i n, __m256i d) 
     return _mm256_blendv_epi8(added, d, black);
 }
 
-__attribute__((target("avx2"))) void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void NativeAddRow(const uint32_t* native, uint32_t* out,
+                                                                             int32_t width) {
     int32_t i = 0;
     for (; i + 8 <= width; i += 8) {
         __m256i* target = reinterpret_cast<__m256i*>(out + i);
@@ -770,6 +772,21 @@ __attribute__((target("avx2"))) void NativeAddRow(const uint32_t* native, uint32
         int* target = reinterpret_cast<int*>(out + i);
         const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
         _mm256_maskstore_epi32(target, lanes, NativeAdd8(n, _mm256_maskload_epi32(target, lanes)));
+    }
+}
+
+// One call per draw rather than per row: a glyph is a dozen short rows.
+__attribute__((target("avx2"))) void NativeOverRows(const uint32_t* native, size_t nativeStride, uint8_t* out,
+                                                    ptrdiff_t outPitch, int32_t width, int32_t height) {
+    for (; height > 0; --height, native += nativeStride, out += outPitch) {
+        NativeOverRow(native, reinterpret_cast<uint32_t*>(out), width);
+    }
+}
+
+__attribute__((target("avx2"))) void NativeAddRows(const uint32_t* native, size_t nativeStride, uint8_t* out,
+                                                   ptrdiff_t outPitch, int32_t width, int32_t height) {
+    for (; height > 0; --height, native += nativeStride, out += outPitch) {
+        NativeAddRow(native, reinterpret_cast<uint32_t*>(out), width);
     }
 }
 
