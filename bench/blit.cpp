@@ -208,13 +208,15 @@ int main(int argc, char** argv) {
         SetTurned(panelRefs.back()->mImage, Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
                   frame.mTurned[i].mY, frame.mAngles[i]);
     }
-    auto drawFrame = [&](MemoryImage& dest) {
+    auto drawFrame = [&](MemoryImage& dest, bool withBackground) {
         DrawFrame(dest, {background.get(), smallSprite.get(), font.get(), panel.get(), particle.get()}, frame, atlas,
-                  text);
+                  text, withBackground);
     };
-    auto drawFrameRef = [&](pixman_image_t* dest) {
-        pixman_image_composite32(PIXMAN_OP_SRC, backgroundRef.mImage, nullptr, dest, 0, 0, 0, 0, 0, 0,
-                                 kWidth, kHeight);
+    auto drawFrameRef = [&](pixman_image_t* dest, bool withBackground) {
+        if (withBackground) {
+            pixman_image_composite32(PIXMAN_OP_SRC, backgroundRef.mImage, nullptr, dest, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        }
         for (const Glim::Point& at : frame.mSprites) {
             pixman_image_composite32(PIXMAN_OP_OVER, smallSpriteRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
                                      at.mY, Frame::kSpriteSize, Frame::kSpriteSize);
@@ -231,10 +233,12 @@ int main(int argc, char** argv) {
                                      at.mY, Frame::kParticleSize, Frame::kParticleSize);
         }
     };
-    pairs.Add("frame (memory image)", "pixman frame", 0.9, [&] { drawFrame(*opaqueDest); },
-              [&] { drawFrameRef(opaqueRef.mImage); });
-    pairs.AddPrepared("frame onto layer", "pixman frame", 1.0, restoreLayer, [&] { drawFrame(*layerDest); },
-                      restoreLayerRef, [&] { drawFrameRef(layerRef.mImage); });
+    pairs.Add("frame (memory image)", "pixman frame", 0.9, [&] { drawFrame(*opaqueDest, true); },
+              [&] { drawFrameRef(opaqueRef.mImage, true); });
+    // Onto a layer the frame's pictures go without the background, which
+    // would leave the layer opaque.
+    pairs.AddPrepared("frame onto layer", "pixman frame", 1.0, restoreLayer, [&] { drawFrame(*layerDest, false); },
+                      restoreLayerRef, [&] { drawFrameRef(layerRef.mImage, false); });
 
     const int result = pairs.Run(argc, argv);
     pixman_image_unref(solid);
