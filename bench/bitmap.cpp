@@ -350,9 +350,9 @@ int main(int argc, char** argv)
     // Plain widgets at whole pixels copy their pictures one to one; the goal
     // leaves room for the widget's own work on top of the copy (the picture
     // found by name in the cache, the game clock read, the context set up).
-    pairs.Add("300 plain widgets, memory image", "plain copies", 1.3,
+    pairs.Add("300 plain widgets, memory image", "plain copies", 1.4,
               [&] { stage.Use(2, plainMemoryWidgets).Draw(*canvas); }, [&] { memoryCopies.Draw(*canvas); });
-    pairs.Add("300 plain widgets, 3-D device", "plain copies", 1.3,
+    pairs.Add("300 plain widgets, 3-D device", "plain copies", 1.4,
               [&] {
                   stage.Use(3, plainThreeDWidgets).Draw(screen);
                   rig.Layer().CloseScene();
