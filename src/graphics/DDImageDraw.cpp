@@ -714,6 +714,9 @@ bool DDImage::BlitSurface(DDImage& source, const Rect& srcRect, const Rect& dest
     }
     const bool blitted = Platform::Succeeded(target->Blt(&to, from, &at, flags, nullptr));
     if (m_iLockDepth > 0 && Platform::Failed(target->Lock(nullptr, m_SurfaceDesc, Platform::DDLOCK_WAIT))) {
+        // Held no longer: the holder's draws must lock again rather than
+        // write through the old pointer, and its unlock finds nothing to do.
+        m_iLockDepth = 0;
         return false;
     }
     return blitted;
