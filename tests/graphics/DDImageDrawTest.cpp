@@ -447,8 +447,6 @@ TEST(DDDrawPath, DrawsThatWriteNothingKeepTheMemoryCopies) {
     }
 }
 
-// A source surface in video memory is not read back into a system-memory
-// target by the blitter: the copy runs in software, with the same result.
 // A surface held locked over several draws (a text's) is unlocked around a
 // blit into it; when it cannot be locked again it is held no longer.
 TEST(DDDrawPath, ABlitThatCannotLockAgainLetsGoOfTheHeldLock) {
@@ -469,6 +467,8 @@ TEST(DDDrawPath, ABlitThatCannotLockAgainLetsGoOfTheHeldLock) {
     EXPECT_EQ(RawPixels(*target)[1 * 8 + 1] & 0xFFFFFF, 0x336699u);
 }
 
+// A source surface in video memory is not read back into a system-memory
+// target by the blitter: the copy runs in software, with the same result.
 TEST(DDDrawPath, CopyDownFromVideoMemoryRunsInSoftware) {
     WindowedDisplay display(Platform::PixelFormatXrgb8888);
     const std::vector<uint32_t> pixels = {0xFF112233, 0x00000000, 0xFF445566, 0xFF778899};
