@@ -112,11 +112,15 @@ inline void DrawText(Glim::MemoryImage& dest, Glim::MemoryImage* font, const Gly
     }
 }
 
+// Without the background, the frame's pictures meet the destination's own
+// alpha (onto a layer) everywhere.
 inline void DrawFrame(Glim::MemoryImage& dest, const FrameImages& images, const Frame& frame, const GlyphAtlas& atlas,
-                      const TextRun& text) {
+                      const TextRun& text, bool background = true) {
     const Rect all(0, 0, kWidth, kHeight);
     const Glim::Color white = Glim::Color::White();
-    dest.DrawImage(images.mBackground, 0, 0, all, white, 0);
+    if (background) {
+        dest.DrawImage(images.mBackground, 0, 0, all, white, 0);
+    }
     for (const Glim::Point& at : frame.mSprites) {
         dest.DrawImage(images.mSprite, at.mX, at.mY, Rect(0, 0, Frame::kSpriteSize, Frame::kSpriteSize), white, 0);
     }

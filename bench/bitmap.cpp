@@ -4,7 +4,9 @@
 // image (the software blitters and rasteriser) and the display's screen
 // image on the software 3-D device. Beside them pixman composites the same
 // images at the same places (OVER), interleaved in the same run. Images come
-// from the image cache by name on every draw, as in the game.
+// from the image cache by name on every draw, as in the game. The same scene
+// with every widget plain, at whole pixels, runs beside the target's own
+// plain copies of the pictures at the same places.
 
 #include <pixman.h>
 
@@ -167,11 +169,11 @@ public:
     void UpdateFractionHook() override {}
 };
 
-// The engine on an application, the scene's 300 widgets, and a cache of
-// the scene's pictures for `display`.
+// The engine on an application, the scene's 300 widgets (all of them plain
+// with `plainOnly`), and a cache of the scene's pictures for `display`.
 class Widgets {
 public:
-    explicit Widgets(Glim::DDInterface* display)
+    explicit Widgets(Glim::DDInterface* display, bool plainOnly = false)
     {
         Glim::TriRaster::InitFillers();
         hxGameClock::Start();
@@ -193,7 +195,7 @@ public:
             widget->SetProperty("Top", std::to_string(place.y).c_str(), 0);
             widget->SetProperty("Width", std::to_string(picture.width).c_str(), 0);
             widget->SetProperty("Height", std::to_string(picture.height).c_str(), 0);
-            switch (place.kind) {
+            switch (plainOnly ? Kind::Plain : place.kind) {
             case Kind::Rotated: widget->SetProperty("Rotate", std::to_string(10 + i % 70).c_str(), 0); break;
             case Kind::Tinted: widget->SetProperty("Color", "0xC0FF9050", 0); break;
             case Kind::Additive: widget->SetProperty("AdditiveBlending", "1", 0); break;
@@ -233,6 +235,31 @@ private:
     std::unique_ptr<hxImageCache> m_cache;
     hxImageCache* m_engineCache = nullptr;
     std::vector<hxBitmapWidget*> m_widgets;
+};
+
+// The scene's pictures drawn by the target's own plain copy at the widgets'
+// places: what a plain widget at a whole pixel costs at least.
+class PlainCopies {
+public:
+    explicit PlainCopies(Glim::DDInterface* display)
+    {
+        for (const Picture& picture : TheScene().pictures) {
+            auto image = std::make_unique<Glim::DDImage>(display);
+            image->CopyPixelsFrom(picture.pixels.data(), picture.width, picture.height, true);
+            m_images.push_back(std::move(image));
+        }
+    }
+    void Draw(Glim::Image& target)
+    {
+        for (const Placed& place : TheScene().placed) {
+            Glim::DDImage* image = m_images[static_cast<size_t>(place.picture)].get();
+            target.DrawImage(image, place.x, place.y, Glim::Rect(0, 0, image->mWidth, image->mHeight),
+                             Glim::Color::White(), Glim::kDrawModeNormal);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<Glim::DDImage>> m_images;
 };
 
 // pixman: the same images at the same places, OVER.
@@ -304,7 +331,36 @@ int main(int argc, char** argv)
         rig.Layer().CloseScene();
         return widgets;
     };
+    auto plainMemoryWidgets = [&] {
+        auto widgets = std::make_unique<Widgets>(nullptr, true);
+        widgets->Draw(*canvas);
+        return widgets;
+    };
+    auto plainThreeDWidgets = [&] {
+        auto widgets = std::make_unique<Widgets>(&rig.Display(), true);
+        widgets->Draw(screen);
+        rig.Layer().CloseScene();
+        return widgets;
+    };
+    PlainCopies memoryCopies(nullptr);
+    PlainCopies threeDCopies(&rig.Display());
+    threeDCopies.Draw(screen);  // textures are made once, outside the timing
+    rig.Layer().CloseScene();
     Bench::Pairs pairs;
+    // Plain widgets at whole pixels copy their pictures one to one; the goal
+    // leaves room for the widget's own work on top of the copy (the picture
+    // found by name in the cache, the game clock read, the context set up).
+    pairs.Add("300 plain widgets, memory image", "plain copies", 1.4,
+              [&] { stage.Use(2, plainMemoryWidgets).Draw(*canvas); }, [&] { memoryCopies.Draw(*canvas); });
+    pairs.Add("300 plain widgets, 3-D device", "plain copies", 1.4,
+              [&] {
+                  stage.Use(3, plainThreeDWidgets).Draw(screen);
+                  rig.Layer().CloseScene();
+              },
+              [&] {
+                  threeDCopies.Draw(screen);
+                  rig.Layer().CloseScene();
+              });
     pairs.Add("300 bitmap widgets, memory image", "pixman OVER", Bench::kNoGoal,
               [&] { stage.Use(0, memoryWidgets).Draw(*canvas); },
               [&] { pixman.Draw(); });

@@ -105,6 +105,12 @@ int main(int argc, char** argv) {
     pairs.Add("opaque copy 1024x768", "memcpy", 1.15,
               [&] { opaqueDest->DrawImage(background.get(), 0, 0, all, white, 0); },
               [&] { std::memcpy(opaqueRef.mPixels.data(), backgroundCopy.data(), backgroundCopy.size() * 4); });
+    // Onto a layer the copy reads the destination too: "over" with alpha
+    // 255 keeps a trace of the destination's green.
+    pairs.AddPrepared(
+        "opaque copy onto layer", "memcpy", 1.6, restoreLayer,
+        [&] { layerDest->DrawImage(background.get(), 0, 0, all, white, 0); }, restoreLayerRef,
+        [&] { std::memcpy(layerRef.mPixels.data(), backgroundCopy.data(), backgroundCopy.size() * 4); });
 
     constexpr int32_t kSpriteWidth = 512;
     constexpr int32_t kSpriteHeight = 384;
@@ -202,31 +208,37 @@ int main(int argc, char** argv) {
         SetTurned(panelRefs.back()->mImage, Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
                   frame.mTurned[i].mY, frame.mAngles[i]);
     }
-    pairs.Add("frame (memory image)", "pixman frame", 0.9,
-              [&] {
-                  DrawFrame(*opaqueDest, {background.get(), smallSprite.get(), font.get(), panel.get(), particle.get()},
-                            frame, atlas, text);
-              },
-              [&] {
-                  pixman_image_t* dest = opaqueRef.mImage;
-                  pixman_image_composite32(PIXMAN_OP_SRC, backgroundRef.mImage, nullptr, dest, 0, 0, 0, 0, 0, 0,
-                                           kWidth, kHeight);
-                  for (const Glim::Point& at : frame.mSprites) {
-                      pixman_image_composite32(PIXMAN_OP_OVER, smallSpriteRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
-                                               at.mY, Frame::kSpriteSize, Frame::kSpriteSize);
-                  }
-                  drawTextRef(dest);
-                  for (int i = 0; i < 2; ++i) {
-                      const Rect box = TurnedBox(Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
-                                                 frame.mTurned[i].mY, frame.mAngles[i]);
-                      pixman_image_composite32(PIXMAN_OP_OVER, panelRefs[static_cast<size_t>(i)]->mImage, nullptr, dest,
-                                               box.mX, box.mY, 0, 0, box.mX, box.mY, box.mWidth, box.mHeight);
-                  }
-                  for (const Glim::Point& at : frame.mParticles) {
-                      pixman_image_composite32(PIXMAN_OP_ADD, particleRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
-                                               at.mY, Frame::kParticleSize, Frame::kParticleSize);
-                  }
-              });
+    auto drawFrame = [&](MemoryImage& dest, bool withBackground) {
+        DrawFrame(dest, {background.get(), smallSprite.get(), font.get(), panel.get(), particle.get()}, frame, atlas,
+                  text, withBackground);
+    };
+    auto drawFrameRef = [&](pixman_image_t* dest, bool withBackground) {
+        if (withBackground) {
+            pixman_image_composite32(PIXMAN_OP_SRC, backgroundRef.mImage, nullptr, dest, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        }
+        for (const Glim::Point& at : frame.mSprites) {
+            pixman_image_composite32(PIXMAN_OP_OVER, smallSpriteRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
+                                     at.mY, Frame::kSpriteSize, Frame::kSpriteSize);
+        }
+        drawTextRef(dest);
+        for (int i = 0; i < 2; ++i) {
+            const Rect box = TurnedBox(Frame::kTurnedWidth, Frame::kTurnedHeight, frame.mTurned[i].mX,
+                                       frame.mTurned[i].mY, frame.mAngles[i]);
+            pixman_image_composite32(PIXMAN_OP_OVER, panelRefs[static_cast<size_t>(i)]->mImage, nullptr, dest,
+                                     box.mX, box.mY, 0, 0, box.mX, box.mY, box.mWidth, box.mHeight);
+        }
+        for (const Glim::Point& at : frame.mParticles) {
+            pixman_image_composite32(PIXMAN_OP_ADD, particleRef.mImage, nullptr, dest, 0, 0, 0, 0, at.mX,
+                                     at.mY, Frame::kParticleSize, Frame::kParticleSize);
+        }
+    };
+    pairs.Add("frame (memory image)", "pixman frame", 0.9, [&] { drawFrame(*opaqueDest, true); },
+              [&] { drawFrameRef(opaqueRef.mImage, true); });
+    // Onto a layer the frame's pictures go without the background, which
+    // would leave the layer opaque.
+    pairs.AddPrepared("frame onto layer", "pixman frame", 1.0, restoreLayer, [&] { drawFrame(*layerDest, false); },
+                      restoreLayerRef, [&] { drawFrameRef(layerRef.mImage, false); });
 
     const int result = pairs.Run(argc, argv);
     pixman_image_unref(solid);

@@ -1,7 +1,9 @@
 // The surface image's drawing beside the memory image's on the same
 // pictures, interleaved in one run: the surface image is the display's
 // screen image on the memory display (32-bit), its pictures surface images
-// as loaded images are. Goal: within 1.2 of the memory image.
+// as loaded images are. Goal: within 1.2 of the memory image. Glyphs are
+// drawn each on its own and, as the image font draws a text, under one lock
+// of the surface.
 
 #include <memory>
 #include <vector>
@@ -120,6 +122,20 @@ int main(int argc, char** argv) {
         }
     };
     pairs.Add("surface 200 tinted glyphs", "memory image", 1.2, [&] { drawTinted(screen, font.get()); },
+              [&] { drawTinted(*memory, fontMemory.get()); });
+    // The same glyphs as the image font draws a text: under one lock of the
+    // surface for all of them.
+    pairs.Add("surface text of 200 glyphs", "memory image", 1.2,
+              [&] {
+                  const Glim::SurfaceDrawScope locked(&screen);
+                  DrawText(screen, font.get(), atlas, text);
+              },
+              [&] { DrawText(*memory, fontMemory.get(), atlas, text); });
+    pairs.Add("surface text of 200 tinted glyphs", "memory image", 1.2,
+              [&] {
+                  const Glim::SurfaceDrawScope locked(&screen);
+                  drawTinted(screen, font.get());
+              },
               [&] { drawTinted(*memory, fontMemory.get()); });
 
     const Frame frame;

@@ -210,6 +210,20 @@ bool DDImage::UnlockSurface() {
     return true;
 }
 
+SurfaceDrawScope::SurfaceDrawScope(Image* image) {
+    DDImage* surface = AsSurface(image);
+    if (surface != nullptr && surface->m_pSurface && !surface->m_bLockDisabled && !surface->KeepsPictureInMemory() &&
+        surface->LockSurface()) {
+        mLocked = surface;
+    }
+}
+
+SurfaceDrawScope::~SurfaceDrawScope() {
+    if (mLocked != nullptr) {
+        mLocked->UnlockSurface();
+    }
+}
+
 Platform::HRESULT DDImage::AttachSurface(std::shared_ptr<Platform::Surface> surface) {
     DropSurface();
     m_bSurfaceAttached = true;

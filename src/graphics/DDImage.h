@@ -210,6 +210,24 @@ private:
 
     // CreateSurface found no free colour key; cleared by the next pixel change.
     bool m_bNoFreeColorKey = false;
+
+    friend class SurfaceDrawScope;
+};
+
+// Keeps a surface image's surface locked over a run of draws into it (a
+// text's glyphs, each a draw of its own), so that they lock and unlock a
+// counter rather than the surface. Does nothing for other images, for the
+// 3-D device's draw surface and where the draws go to the memory pixels.
+// Draws that blit between surfaces unlock around the blit as always.
+class SurfaceDrawScope {
+public:
+    explicit SurfaceDrawScope(Image* image);
+    ~SurfaceDrawScope();
+    SurfaceDrawScope(const SurfaceDrawScope&) = delete;
+    SurfaceDrawScope& operator=(const SurfaceDrawScope&) = delete;
+
+private:
+    DDImage* mLocked = nullptr;
 };
 
 }  // namespace Glim

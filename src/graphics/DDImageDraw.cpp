@@ -714,6 +714,9 @@ bool DDImage::BlitSurface(DDImage& source, const Rect& srcRect, const Rect& dest
     }
     const bool blitted = Platform::Succeeded(target->Blt(&to, from, &at, flags, nullptr));
     if (m_iLockDepth > 0 && Platform::Failed(target->Lock(nullptr, m_SurfaceDesc, Platform::DDLOCK_WAIT))) {
+        // Held no longer: the holder's draws must lock again rather than
+        // write through the old pointer, and its unlock finds nothing to do.
+        m_iLockDepth = 0;
         return false;
     }
     return blitted;
@@ -1341,13 +1344,8 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
         const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
                              static_cast<size_t>(place.mSrcX);
         uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
-        const size_t inStride = native.mStride;
-        const ptrdiff_t outPitch = view.mPitch;
-        const int32_t width = place.mWidth;
-        auto row = additive ? ImageDraw::NativeAddRow : ImageDraw::NativeOverRow;
-        for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
-            row(in, reinterpret_cast<uint32_t*>(out), width);
-        }
+        const auto rows = additive ? ImageDraw::NativeAddRows : ImageDraw::NativeOverRows;
+        rows(in, native.mStride, out, view.mPitch, place.mWidth, place.mHeight);
         UnlockSurface();
         return true;
     }

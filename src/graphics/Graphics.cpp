@@ -39,6 +39,11 @@ bool SourceInside(const Image& image, const Rect& src) {
            int64_t{src.mX} + src.mWidth <= image.mWidth && int64_t{src.mY} + src.mHeight <= image.mHeight;
 }
 
+// A whole number inside the 32-bit range.
+bool IsWholePixel(float value) {
+    return value >= -2147483648.0f && value < 2147483648.0f && value == std::trunc(value);
+}
+
 bool IsEmpty(const Rect& rect) {
     return rect.mWidth <= 0 || rect.mHeight <= 0;
 }
@@ -251,14 +256,7 @@ void Graphics::DrawImageRegion(Image* image, int32_t x, int32_t y, const Rect& s
     const int32_t dx = ToDest(x, mTransX);
     const int32_t dy = ToDest(y, mTransY);
     if (mScaleX == 1 && mScaleY == 1) {
-        const Rect dest(dx, dy, srcRect.mWidth, srcRect.mHeight);
-        const Rect clipped = dest.Intersection(mClipRect);
-        if (IsEmpty(clipped)) {
-            return;
-        }
-        const Rect src(srcRect.mX + (clipped.mX - dx), srcRect.mY + (clipped.mY - dy), clipped.mWidth,
-                       clipped.mHeight);
-        mDestImage->DrawImage(image, clipped.mX, clipped.mY, src, ImageColor(), mDrawMode);
+        DrawUnscaled(image, dx, dy, srcRect);
         return;
     }
     const float scaledX = (static_cast<float>(dx) - mScaleOrigX) * mScaleX;
@@ -270,6 +268,16 @@ void Graphics::DrawImageRegion(Image* image, int32_t x, int32_t y, const Rect& s
         return;
     }
     mDestImage->DrawImageStretched(image, dest, srcRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+}
+
+void Graphics::DrawUnscaled(Image* image, int32_t destX, int32_t destY, const Rect& srcRect) {
+    const Rect clipped = Rect(destX, destY, srcRect.mWidth, srcRect.mHeight).Intersection(mClipRect);
+    if (IsEmpty(clipped)) {
+        return;
+    }
+    const Rect src(srcRect.mX + (clipped.mX - destX), srcRect.mY + (clipped.mY - destY), clipped.mWidth,
+                   clipped.mHeight);
+    mDestImage->DrawImage(image, clipped.mX, clipped.mY, src, ImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImageMirror(Image* image, int32_t x, int32_t y, const Rect& srcRect) {
@@ -345,6 +353,20 @@ void Graphics::DrawImageTransform(Image* image, Transform& transform, float x, f
     const float halfWidth = static_cast<float>(srcRect.mWidth) * 0.5f;
     const float halfHeight = static_cast<float>(srcRect.mHeight) * 0.5f;
 
+    const bool translationOnly = !transform.mComplex && !transform.mRotated && !transform.mScaled;
+    // The picture's top-left corner, where a translation alone puts it. On
+    // whole pixels it is copied one to one, at the plain copy's speed: the
+    // 3-D device's samples land on the texels there anyway, and the software
+    // rotated copy would weight each texel 254/256 and leave out the outer
+    // columns and the bottom row.
+    const float left = transform.mPostTransX + transform.mPreTransX + x - halfWidth;
+    const float top = transform.mPostTransY + transform.mPreTransY + y - halfHeight;
+    const float destLeft = mTransX + left;
+    const float destTop = mTransY + top;
+    if (translationOnly && IsWholePixel(destLeft) && IsWholePixel(destTop)) {
+        DrawUnscaled(image, static_cast<int32_t>(destLeft), static_cast<int32_t>(destTop), srcRect);
+        return;
+    }
     if (transform.mComplex || IsDrawSurfaceWith3D(mDestImage)) {
         const Matrix3& matrix = transform.GetMatrix();
         mDestImage->DrawImageTransformed(image, mTransX + x, mTransY + y, matrix, mClipRect, ImageColor(),
@@ -373,8 +395,9 @@ void Graphics::DrawImageTransform(Image* image, Transform& transform, float x, f
         DrawImageStretchMirror(dest, srcRect, image, transform.mScaleX == -1);
         return;
     }
-    DrawImageAtFloat(image, transform.mPostTransX + transform.mPreTransX + x - halfWidth + 0.5f,
-                     transform.mPostTransY + transform.mPreTransY + y - halfHeight + 0.5f, srcRect);
+    // Between pixels: sampled where the picture lies, as the 3-D device
+    // draws it.
+    DrawImageAtFloat(image, left, top, srcRect);
 }
 
 void Graphics::DrawImageBox(const Rect& destRect, Image* image) {

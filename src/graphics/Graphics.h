@@ -114,7 +114,8 @@ public:
                           double angle);
     // The source rectangle's centre lands on the transform's origin, placed at
     // (x, y). Uses a plain, rotated, mirrored or stretched draw while the
-    // transform is simple, else its matrix.
+    // transform is simple, else its matrix. A translation that puts the
+    // picture on whole pixels copies it one to one, on every destination.
     void DrawImageTransform(Image* image, Transform& transform, float x, float y, const Rect& srcRect);
     // Nine-part box: corners drawn once, edges and centre tiled (never
     // stretched) and cut by the box.
@@ -146,6 +147,9 @@ public:
 
 private:
     Color ImageColor() const;
+    // srcRect one to one with its top-left corner at (destX, destY), in
+    // destination coordinates (translated already), cut by the clip.
+    void DrawUnscaled(Image* image, int32_t destX, int32_t destY, const Rect& srcRect);
 
     std::vector<GraphicsState> mStateStack;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "graphics/DDImage.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -130,8 +131,10 @@ struct GlyphQueue {
         }
     }
 
-    // Lowest order first; within an order, in the order of queuing.
+    // Lowest order first; within an order, in the order of queuing. A
+    // surface is locked once for the whole text.
     void Draw(Graphics& graphics, float angle) const {
+        const SurfaceDrawScope locked(graphics.mDestImage);
         for (const GlyphBucket& bucket : mBuckets) {
             for (const GlyphRecord* record = bucket.mFirst; record != nullptr; record = record->mNext) {
                 const int32_t drawMode = graphics.mDrawMode;

@@ -173,96 +173,135 @@ void CopyRunsOntoOpaque(Fetch fetch, const uint8_t* runs, size_t srcFirst, size_
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// 16-bit lanes: red and blue ((d * (256 - w)) >> 8) + ((s * w) >> 8), green
-// (s * w + d * (256 - w)) >> 8.
-__attribute__((target("avx2"))) inline __m256i MixRedBlueSplit16(__m256i s16, __m256i d16, __m256i w16,
-                                                                  __m256i k256) {
-    const __m256i greenLanes = _mm256_set_epi16(0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0);
-    const __m256i fromDest = _mm256_mullo_epi16(d16, _mm256_sub_epi16(k256, w16));
-    const __m256i fromSource = _mm256_mullo_epi16(s16, w16);
-    const __m256i whole = _mm256_srli_epi16(_mm256_add_epi16(fromDest, fromSource), 8);
-    const __m256i split = _mm256_add_epi16(_mm256_srli_epi16(fromDest, 8), _mm256_srli_epi16(fromSource, 8));
-    return _mm256_or_si256(_mm256_and_si256(greenLanes, whole), _mm256_andnot_si256(greenLanes, split));
-}
-
-// OverWhite4 on eight pixels: every step works within 128-bit lanes, so each
-// half computes exactly what OverWhite4 computes.
-// The weight comes from the table (a gather: the better throughput, for long
-// rows) or from a division in float (the shorter latency, for short rows
-// such as glyphs); both give the table's value.
-template <bool kGather>
-__attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) {
-    const __m256i zero = _mm256_setzero_si256();
+// The "over" rule's out alpha A = da + ((255 - da) * sa) / 255 and weight
+// w = (255 * sa) / A of eight pixels, each in its own 32-bit lane: the
+// tables' values, worked out. The weight is a division in float: one
+// division for eight pixels costs less than a gather of eight table
+// entries. It is exact: both values are whole numbers below 2^16, so the
+// quotient is off by less than 2^-16, and a quotient that is not whole lies
+// at least 1/255 from the next whole number, so truncation gives the integer
+// division's result.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void OverAlphaAndWeight8(__m256i sa, __m256i da,
+                                                                                      __m256i& outAlpha,
+                                                                                      __m256i& weight) {
     const __m256i k255 = _mm256_set1_epi32(255);
-    const __m256i sa = _mm256_srli_epi32(s, 24);
-    const __m256i da = _mm256_srli_epi32(d, 24);
+    // x / 255 for x below 2^16 is (x * 0x8081) >> 23; x fills the low half
+    // of its lane, so the high half's product is 0.
     const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
-    const __m256i div255 =
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
-    const __m256i outAlpha = _mm256_add_epi32(da, div255);
-    __m256i weight;
-    if constexpr (kGather) {
-        // Two bytes at (sa << 8) | da, read as the low half of a 32-bit word
-        // (the table is padded for the last entry).
-        weight = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
-                                                         _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
-                                  _mm256_set1_epi32(0xFFFF));
-    } else {
-        const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
-        weight = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
-    }
-
-    // Each pixel's weight (a byte in its 32-bit lane) spread over its three
-    // colour lanes of 16 bits; the alpha lane gets 0.
-    const __m256i spreadLo = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
-                                              -128, 0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128,
-                                              -128, -128);
-    const __m256i spreadHi = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128,
-                                              -128, -128, 8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12,
-                                              -128, -128, -128);
-    const __m256i wLo = _mm256_shuffle_epi8(weight, spreadLo);
-    const __m256i wHi = _mm256_shuffle_epi8(weight, spreadHi);
-    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
-    const __m256i lo = MixRedBlueSplit16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), wLo, k256);
-    const __m256i hi = MixRedBlueSplit16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), wHi, k256);
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_slli_epi32(outAlpha, 24));
+    outAlpha = _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(0x8081)), 7));
+    // A is 0 only where sa is: 0 / 1 gives such a pixel the weight 0.
+    const __m256 denominator = _mm256_cvtepi32_ps(_mm256_max_epi16(outAlpha, _mm256_set1_epi32(1)));
+    weight = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(sa, k255)), denominator));
 }
+
+// The "over" rule of a white draw (OverWhite) on eight pixels with their
+// weights w and out alphas A: red and blue ((d * (256 - w)) >> 8) +
+// ((s * w) >> 8), green (s * w + d * (256 - w)) >> 8, as MixSplitRedBlue,
+// alpha A. Red and blue go a word each in one product (at most 0xFF00 x 256
+// per channel, no carry between them), green in its own.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i MixOver8(__m256i s, __m256i d, __m256i w,
+                                                                             __m256i outAlpha) {
+    const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
+    const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i green = _mm256_set1_epi32(0x0000FF00);
+    const __m256i fromDest =
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, redBlue), inv), 8), redBlue);
+    const __m256i fromSource =
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(s, redBlue), w), 8), redBlue);
+    const __m256i greenSum = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(s, green), w),
+                                              _mm256_mullo_epi32(_mm256_and_si256(d, green), inv));
+    const __m256i greenOut = _mm256_and_si256(_mm256_srli_epi32(greenSum, 8), green);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_add_epi32(fromDest, fromSource), greenOut),
+                           _mm256_slli_epi32(outAlpha, 24));
+}
+
+// MixOver8 with the weights worked out. Alpha 0 comes out as the
+// destination (w = 0, A = da) and 255 as OverOpaqueSource (w = 255,
+// A = 255).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i OverWhite8(__m256i s, __m256i d) {
+    __m256i outAlpha;
+    __m256i w;
+    OverAlphaAndWeight8(_mm256_srli_epi32(s, 24), _mm256_srli_epi32(d, 24), outAlpha, w);
+    return MixOver8(s, d, w, outAlpha);
+}
+
+// Pixels a long row works on at a time (OverWhiteRowAvx2, FillOverRowAvx2).
+constexpr int32_t kOverPiece = 256;
 
 // Eight pixels a step where the processor has AVX2 (the per-frame sprite
-// path); returns how many leading pixels of the row it has done.
-template <bool kGather>
+// path); returns how many leading pixels of the row it has done. Long rows
+// go in two passes over pieces of the row. The first skips transparent
+// blocks, draws opaque ones in OverOpaqueSource's byte-wise form and works
+// out the weights and out alphas of the others, whose divisions then follow
+// one another without waiting on the mixing; the second mixes those.
 __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint32_t* out, int32_t width) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi32(255);
-    const __m256i redBlueOnes = _mm256_set1_epi32(0x00010001);
-    const __m256i greenOnes = _mm256_set1_epi32(0x00000100);
-    const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    if (width >= 8 && width < 32) {
+        // Short rows (glyphs) mix their kinds of pixels unpredictably: no
+        // tests of the source's blocks, and no masked tail.
+        auto over = [&](__m256i s, __m256i d) __attribute__((target("avx2"), always_inline)) {
+            return OverWhite8(s, d);
+        };
+        if (width % 8 != 0) {
+            ShortRowWithOverlappingEnd(in, out, width, over);
+            return width;
+        }
+        for (int32_t i = 0; i < width; i += 8) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(target, over(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)),
+                                             _mm256_loadu_si256(target)));
+        }
+        return width;
+    }
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    alignas(32) uint32_t weights[kOverPiece];
+    alignas(32) uint32_t alphas[kOverPiece];
+    int32_t blended[kOverPiece / 8];  // the blocks left to mix, by their first pixel
     int32_t i = 0;
-    for (; i + 8 <= width; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i alpha = _mm256_srli_epi32(s, 24);
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, zero))) == 0xFF) {
-            continue;
-        }
-        __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, full))) == 0xFF) {
+    while (width - i >= 8) {
+        const int32_t piece = std::min(width - i, kOverPiece) / 8 * 8;
+        int32_t count = 0;
+        for (int32_t k = 0; k < piece; k += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + k));
+            if (_mm256_testz_si256(s, alphaBits)) {
+                continue;
+            }
+            __m256i* target = reinterpret_cast<__m256i*>(out + i + k);
             const __m256i d = _mm256_loadu_si256(target);
-            const __m256i destAtLeastSource = _mm256_cmpeq_epi8(_mm256_max_epu8(d, s), d);
-            const __m256i decrement = _mm256_or_si256(redBlueOnes, _mm256_andnot_si256(destAtLeastSource, greenOnes));
-            _mm256_storeu_si256(target, _mm256_or_si256(_mm256_subs_epu8(s, decrement), opaqueAlpha));
-            continue;
+            if (_mm256_testc_si256(s, alphaBits)) {
+                const __m256i destAtLeastSource = _mm256_cmpeq_epi8(_mm256_max_epu8(d, s), d);
+                const __m256i decrement = _mm256_or_si256(
+                    _mm256_set1_epi32(0x00010001), _mm256_andnot_si256(destAtLeastSource, _mm256_set1_epi32(0x100)));
+                _mm256_storeu_si256(target, _mm256_or_si256(_mm256_subs_epu8(s, decrement), alphaBits));
+                continue;
+            }
+            __m256i outAlpha;
+            __m256i w;
+            OverAlphaAndWeight8(_mm256_srli_epi32(s, 24), _mm256_srli_epi32(d, 24), outAlpha, w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(weights + count * 8), w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(alphas + count * 8), outAlpha);
+            blended[count++] = i + k;
         }
-        _mm256_storeu_si256(target, OverWhite8<kGather>(s, _mm256_loadu_si256(target)));
+        for (int32_t n = 0; n < count; ++n) {
+            const int32_t at = blended[n];
+            __m256i* target = reinterpret_cast<__m256i*>(out + at);
+            _mm256_storeu_si256(target,
+                                MixOver8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at)),
+                                         _mm256_loadu_si256(target),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + n * 8)),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(alphas + n * 8))));
+        }
+        i += piece;
     }
     // The row's end (a glyph's whole row, often): OverWhite8 is exact for
     // alpha 0 and 255 as well.
     if (i < width) {
         const __m256i lanes = FirstLanes(width - i);
         const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), lanes);
-        const __m256i write = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero), lanes);
+        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256());
+        const __m256i write = _mm256_andnot_si256(transparent, lanes);
         if (_mm256_testz_si256(write, write) == 0) {
             int* target = reinterpret_cast<int*>(out + i);
-            _mm256_maskstore_epi32(target, write, OverWhite8<kGather>(s, _mm256_maskload_epi32(target, write)));
+            _mm256_maskstore_epi32(target, write, OverWhite8(s, _mm256_maskload_epi32(target, write)));
         }
         i = width;
     }
@@ -282,55 +321,67 @@ __attribute__((target("avx2"))) inline void SpreadWeights16(__m256i weight, __m2
     hi = _mm256_shuffle_epi8(weight, spreadHi);
 }
 
-// Eight pixels of a fill of one colour with alpha: per pixel the table entry
-// of its destination alpha, (out alpha << 24) | weight, and per colour
-// channel (s * w + d * (256 - w)) >> 8. sLo: the colour in 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i FillOver8(__m256i d, __m256i sLo, const uint32_t* entries) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
-    const __m256i da = _mm256_srli_epi32(d, 24);
-    __m256i entry;
-    const __m256i firstAlpha = _mm256_permutevar8x32_epi32(da, zero);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, firstAlpha)) == -1) {
-        entry = _mm256_set1_epi32(static_cast<int>(entries[_mm256_cvtsi256_si32(da)]));
-    } else {
-        entry = _mm256_i32gather_epi32(reinterpret_cast<const int*>(entries), da, 4);
-    }
-    __m256i wLo;
-    __m256i wHi;
-    SpreadWeights16(_mm256_and_si256(entry, _mm256_set1_epi32(0xFFFF)), wLo, wHi);
-    const __m256i lo = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(sLo, wLo),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k256, wLo))),
-        8);
-    const __m256i hi = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(sLo, wHi),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k256, wHi))),
-        8);
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi),
-                           _mm256_and_si256(entry, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+// Eight pixels of a fill of one colour with their weights w and out alphas
+// A: each colour channel (s * w + d * (256 - w)) >> 8, alpha A. redBlue and
+// green: the colour's red and blue (0x00FF00FF) and green (0x0000FF00)
+// parts.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FillMix8(__m256i d, __m256i redBlue,
+                                                                             __m256i green, __m256i w,
+                                                                             __m256i outAlpha) {
+    const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
+    const __m256i redBlueMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i greenMask = _mm256_set1_epi32(0x0000FF00);
+    const __m256i rb = _mm256_add_epi32(_mm256_mullo_epi32(redBlue, w),
+                                        _mm256_mullo_epi32(_mm256_and_si256(d, redBlueMask), inv));
+    const __m256i g =
+        _mm256_add_epi32(_mm256_mullo_epi32(green, w), _mm256_mullo_epi32(_mm256_and_si256(d, greenMask), inv));
+    const __m256i channels = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), redBlueMask),
+                                             _mm256_and_si256(_mm256_srli_epi32(g, 8), greenMask));
+    return _mm256_or_si256(channels, _mm256_slli_epi32(outAlpha, 24));
 }
 
-// A fill of one colour with alpha over a row (FillOver8). Blocks whose
+// FillMix8 with the weights worked out as OverAlphaAndWeight8 does, for a
+// colour of alpha sa (1..254): the out alpha is at least sa, never 0.
+// numerator: 255 * sa.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FillOver8(__m256i d, __m256i redBlue,
+                                                                              __m256i green, __m256i sa,
+                                                                              __m256 numerator) {
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), da), sa);
+    const __m256i outAlpha =
+        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(0x8081)), 7));
+    const __m256i w = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(outAlpha)));
+    return FillMix8(d, redBlue, green, w, outAlpha);
+}
+
+// A fill of one colour with alpha (1..254) over a row. Blocks whose
 // destination alpha is all `commonAlpha` (an opaque picture's 255) use
-// products made once.
-__attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t width, uint32_t source,
-                                                     const uint32_t* entries, uint32_t commonAlpha) {
+// products made once from `common`, the "over" table's entry
+// (out alpha << 24) | weight for that alpha; the others take FillOver8.
+// Its division is what a fill onto pixels of every alpha costs beyond
+// pixman's premultiplied rule; two passes, as CopyOverRowAvx2 makes, gain
+// nothing here.
+__attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t width, uint32_t source, uint32_t common,
+                                                     uint32_t commonAlpha) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i sLo = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), zero);
     const __m256i k256 = _mm256_set_epi16(0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256, 0, 256, 256, 256);
-    const uint32_t common = entries[commonAlpha];
     const __m256i commonW = _mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(common & 0xFFFF)),
                                              _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1));
     const __m256i fromSource = _mm256_mullo_epi16(sLo, commonW);
     const __m256i inverse = _mm256_sub_epi16(k256, commonW);
     const __m256i commonOut = _mm256_set1_epi32(static_cast<int>(common & 0xFF000000u));
     const __m256i commonDa = _mm256_set1_epi32(static_cast<int>(commonAlpha));
+    const __m256i sa = _mm256_set1_epi32(static_cast<int>(source >> 24));
+    const __m256i redBlue = _mm256_set1_epi32(static_cast<int>(source & 0x00FF00FFu));
+    const __m256i green = _mm256_set1_epi32(static_cast<int>(source & 0x0000FF00u));
+    const __m256 numerator = _mm256_set1_ps(static_cast<float>(255 * (source >> 24)));
     int32_t i = 0;
     for (; i + 8 <= width; i += 8) {
         __m256i* target = reinterpret_cast<__m256i*>(out + i);
         const __m256i d = _mm256_loadu_si256(target);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(d, 24), commonDa)) == -1) {
+        const __m256i da = _mm256_srli_epi32(d, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, commonDa)) == -1) {
             const __m256i lo = _mm256_srli_epi16(
                 _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
             const __m256i hi = _mm256_srli_epi16(
@@ -338,12 +389,13 @@ __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t widt
             _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
             continue;
         }
-        _mm256_storeu_si256(target, FillOver8(d, sLo, entries));
+        _mm256_storeu_si256(target, FillOver8(d, redBlue, green, sa, numerator));
     }
     if (i < width) {
         const __m256i lanes = FirstLanes(width - i);
         int* target = reinterpret_cast<int*>(out + i);
-        _mm256_maskstore_epi32(target, lanes, FillOver8(_mm256_maskload_epi32(target, lanes), sLo, entries));
+        _mm256_maskstore_epi32(target, lanes,
+                               FillOver8(_mm256_maskload_epi32(target, lanes), redBlue, green, sa, numerator));
     }
 }
 
@@ -425,25 +477,20 @@ __attribute__((target("avx2"))) void CopyOntoOpaqueRowAvx2(const uint32_t* in, u
 }
 
 // A tinted "over" of eight pixels (CopyOverTinted's arithmetic, alphas in
-// 32-bit lanes, channels in 16-bit lanes): effective alpha sa = colour alpha x a / 255, out alpha and weight
-// from the "over" rule (the weight from the table, padded for the last
-// entry), channels clamped at 255; sa = 0 keeps the destination. Blocks
-// over opaque pixels only take TintOntoOpaque8.
+// 32-bit lanes, channels in 16-bit lanes): effective alpha sa = colour alpha
+// x a / 255, out alpha and weight from the "over" rule (OverAlphaAndWeight8),
+// channels clamped at 255; sa = 0 keeps the destination. Blocks over opaque
+// pixels only take TintOntoOpaque8.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i OverTinted8(__m256i s, __m256i d, __m256i tint, __m256i colorAlpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i k255 = _mm256_set1_epi32(255);
     const __m256i one = _mm256_set1_epi32(1);
     // Products of two values below 2^16 whose product also stays below 2^16
     // are 16-bit multiplies on the 32-bit lanes (the upper halves are 0).
     const __m256i x = _mm256_mullo_epi16(colorAlpha, _mm256_srli_epi32(s, 24));
     const __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8);
-    const __m256i da = _mm256_srli_epi32(d, 24);
-    const __m256i y = _mm256_mullo_epi16(_mm256_sub_epi32(k255, da), sa);
-    const __m256i outAlpha =
-        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, one), _mm256_srli_epi32(y, 8)), 8));
-    const __m256i w = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(GetOverTables().mWeight),
-                                                              _mm256_or_si256(_mm256_slli_epi32(sa, 8), da), 2),
-                                       _mm256_set1_epi32(0xFFFF));
+    __m256i outAlpha;
+    __m256i w;
+    OverAlphaAndWeight8(sa, _mm256_srli_epi32(d, 24), outAlpha, w);
     const __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
     // The channels in 16-bit lanes, four pixels a half. With P = s_c x w
     // (below 2^16) and P x t = H x 2^16 + L, red and green are
@@ -658,7 +705,8 @@ namespace ImageDraw {
     return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, n, isFull), d, isZero);
 }
 
-__attribute__((target("avx2"))) void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void NativeOverRow(const uint32_t* native, uint32_t* out,
+                                                                              int32_t width) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(255);
     int32_t i = 0;
@@ -711,7 +759,8 @@ __attribute__((target("avx2"))) inline __m256i NativeAdd8(__m256i n, __m256i d) 
     return _mm256_blendv_epi8(added, d, black);
 }
 
-__attribute__((target("avx2"))) void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void NativeAddRow(const uint32_t* native, uint32_t* out,
+                                                                             int32_t width) {
     int32_t i = 0;
     for (; i + 8 <= width; i += 8) {
         __m256i* target = reinterpret_cast<__m256i*>(out + i);
@@ -723,6 +772,21 @@ __attribute__((target("avx2"))) void NativeAddRow(const uint32_t* native, uint32
         int* target = reinterpret_cast<int*>(out + i);
         const __m256i n = _mm256_maskload_epi32(reinterpret_cast<const int*>(native + i), lanes);
         _mm256_maskstore_epi32(target, lanes, NativeAdd8(n, _mm256_maskload_epi32(target, lanes)));
+    }
+}
+
+// One call per draw rather than per row: a glyph is a dozen short rows.
+__attribute__((target("avx2"))) void NativeOverRows(const uint32_t* native, size_t nativeStride, uint8_t* out,
+                                                    ptrdiff_t outPitch, int32_t width, int32_t height) {
+    for (; height > 0; --height, native += nativeStride, out += outPitch) {
+        NativeOverRow(native, reinterpret_cast<uint32_t*>(out), width);
+    }
+}
+
+__attribute__((target("avx2"))) void NativeAddRows(const uint32_t* native, size_t nativeStride, uint8_t* out,
+                                                   ptrdiff_t outPitch, int32_t width, int32_t height) {
+    for (; height > 0; --height, native += nativeStride, out += outPitch) {
+        NativeAddRow(native, reinterpret_cast<uint32_t*>(out), width);
     }
 }
 
@@ -780,7 +844,7 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
             const uint32_t* in = fetch.mPixels + rowStart;
 #if defined(__x86_64__)
             if (avx2) {
-                i = width >= 64 ? CopyOverRowAvx2<true>(in, out, width) : CopyOverRowAvx2<false>(in, out, width);
+                i = CopyOverRowAvx2(in, out, width);
             }
 #endif
             for (; i + 4 <= width; i += 4) {
@@ -957,7 +1021,6 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
         PixelsChanged();
         return;
     }
-    uint32_t fillEntries[256];
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
 #if defined(__SSE2__) && defined(__x86_64__)
     const bool avx2 = HasAvx2();
@@ -969,13 +1032,10 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
         int32_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
         if (avx2) {
-            if (row == 0) {
-                for (uint32_t da = 0; da < 256; ++da) {
-                    const uint32_t index = OverIndex(alpha, da);
-                    fillEntries[da] = static_cast<uint32_t>(tables.mAlpha[index]) << 24 | tables.mWeight[index];
-                }
-            }
-            FillOverRowAvx2(out, area.mWidth, source, fillEntries, out[0] >> 24);
+            const uint32_t commonAlpha = out[0] >> 24;
+            const uint32_t index = OverIndex(alpha, commonAlpha);
+            FillOverRowAvx2(out, area.mWidth, source,
+                            static_cast<uint32_t>(tables.mAlpha[index]) << 24 | tables.mWeight[index], commonAlpha);
             continue;
         }
 #endif

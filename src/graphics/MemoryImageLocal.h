@@ -46,12 +46,15 @@ void FillWords(uint16_t* out, size_t count, uint16_t value);
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // Rows of a 32-bit surface whose channels are 8 bits each, in any order; AVX2
-// only (call when ActiveSimd() is Avx2). From the source's native words: a
+// only (call when ActiveSimd() is Avx2). From the source's native words
+// (rows nativeStride words apart; the surface's rows outPitch bytes apart): a
 // white "over" (n + d * (256 - a) >> 8 per channel, alpha 255 copies, 0
 // skips) and an additive draw (black skips, else saturated sums, top byte
 // 0). A fill with alpha: solid + d * (256 - alpha) >> 8 per channel.
-void NativeOverRow(const uint32_t* native, uint32_t* out, int32_t width);
-void NativeAddRow(const uint32_t* native, uint32_t* out, int32_t width);
+void NativeOverRows(const uint32_t* native, size_t nativeStride, uint8_t* out, ptrdiff_t outPitch, int32_t width,
+                    int32_t height);
+void NativeAddRows(const uint32_t* native, size_t nativeStride, uint8_t* out, ptrdiff_t outPitch, int32_t width,
+                   int32_t height);
 void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
 
 // Eight bilinear samples of 32-bit pixels at once, AVX2 only, with the
@@ -189,7 +192,6 @@ struct OverTables {
     OverTables();
     uint8_t mAlpha[65536];
     uint16_t mWeight[65536];
-    uint16_t mPadding = 0;  // vector loads read the last weight as a 32-bit word
 };
 const OverTables& GetOverTables();
 

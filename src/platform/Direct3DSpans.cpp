@@ -661,8 +661,8 @@ void BlendSpan(const Pipeline& p, uint8_t* dest, const uint32_t* source, int32_t
 {
     constexpr int32_t bytes = kBytes<T>;
 #if defined(__SSE2__)
-    // "Over" onto XRGB at AVX2 never gets here: SelectBlend picks
-    // OverRowAvx2 for it.
+    // "Over" and copies onto XRGB at AVX2 never get here: SelectBlend picks
+    // OverRowAvx2 and CopyRowAvx2 for them.
     if (ActiveVectorLevel() < VectorLevel::Sse2) {
     } else if constexpr (T == TargetKind::Xrgb8888 && B == BlendKind::Replace) {
         CopySse2(reinterpret_cast<uint32_t*>(dest), source, count);
@@ -776,6 +776,32 @@ void OverRowAvx2(const Pipeline&, uint8_t* dest, const uint32_t* source, int32_t
 {
     OverAvx2(reinterpret_cast<uint32_t*>(dest), source, count);
 }
+
+// An opaque picture's rows (a background) as CopySse2 writes them, 32 pixels
+// a step: as fast as the memory lets a copy go.
+__attribute__((target("avx2"))) void CopyRowAvx2(const Pipeline&, uint8_t* dest, const uint32_t* source,
+                                                  int32_t count)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    auto* out = reinterpret_cast<uint32_t*>(dest);
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 16));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(a, alphaMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), _mm256_or_si256(b, alphaMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_or_si256(c, alphaMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 24), _mm256_or_si256(d, alphaMask));
+    }
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(a, alphaMask));
+    }
+    for (; i < count; ++i)
+        out[i] = source[i] | 0xFF000000u;
+}
 } // namespace
 #endif
 
@@ -784,9 +810,12 @@ BlendFunction SelectBlend(const Pipeline& pipeline)
 #if defined(__SSE2__) && defined(__x86_64__)
     // Chosen once per draw rather than on every span: small quads are many
     // short spans.
-    if (pipeline.target.kind == TargetKind::Xrgb8888 && pipeline.blend == BlendKind::Over &&
-        ActiveVectorLevel() >= VectorLevel::Avx2)
-        return OverRowAvx2;
+    if (pipeline.target.kind == TargetKind::Xrgb8888 && ActiveVectorLevel() >= VectorLevel::Avx2) {
+        if (pipeline.blend == BlendKind::Over)
+            return OverRowAvx2;
+        if (pipeline.blend == BlendKind::Replace)
+            return CopyRowAvx2;
+    }
 #endif
     const int b = static_cast<int>(pipeline.blend);
     switch (pipeline.target.kind) {

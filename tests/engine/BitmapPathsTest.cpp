@@ -13,10 +13,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "BitmapTestSupport.h"
 #include "graphics/D3DTestSupport.h"
+#include "graphics/SurfaceTestSupport.h"
 
 namespace BitmapTest {
 namespace {
@@ -74,11 +77,13 @@ protected:
         g_pImageCache = m_engineCache;
         m_cache.reset();
         m_rig.reset();
+        m_plain.reset();
         BitmapFixture::TearDown();
     }
 
     std::vector<hxBitmapWidget*> m_widgets;
     std::unique_ptr<D3DTest::Rig> m_rig;
+    std::unique_ptr<SurfaceTest::WindowedDisplay> m_plain;  // a screen image drawn without 3-D
 };
 
 TEST_F(BitmapPaths, ThreeDAndMemoryPathsAgree)
@@ -178,6 +183,121 @@ TEST_F(BitmapPaths, ThreeDAndMemoryPathsAgree)
         const size_t i = static_cast<size_t>(y) * kWidth + x;
         EXPECT_LE(Distance(threeD[i], memory[i]), kTolerance)
             << x << ", " << y << std::hex << ": 3-D " << threeD[i] << ", memory " << memory[i];
+    }
+}
+
+// Black and white squares of one pixel, opaque.
+std::vector<uint32_t> Checkerboard(int side)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            pixels[static_cast<size_t>(y) * side + x] = (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+    }
+    return pixels;
+}
+
+// Plain widgets at whole pixels show their pictures pixel for pixel on every
+// destination; a widget between pixels is still sampled, so there black and
+// white blend.
+TEST_F(BitmapPaths, WholePixelWidgetsCopyTheirPicturesAndQuarterPixelsBlend)
+{
+    constexpr int kCanvasWidth = 64;
+    constexpr int kCanvasHeight = 16;
+    constexpr uint32_t kBackground = 0xFF3060A0u;
+    struct Placed {
+        int side;
+        int left;
+        int top;
+    };
+    const Placed sharp[] = {{5, 1, 2}, {6, 8, 3}, {7, 16, 1}, {8, 25, 4}};
+    constexpr float kQuarterLeft = 36.25f;
+    constexpr int kQuarterTop = 4;
+    constexpr int kQuarterSide = 8;
+
+    m_plain = std::make_unique<SurfaceTest::WindowedDisplay>(Platform::PixelFormatXrgb8888, kCanvasWidth, kCanvasHeight);
+    ASSERT_EQ(m_plain->mInitResult, 0);
+    m_rig = std::make_unique<D3DTest::Rig>(kCanvasWidth, kCanvasHeight);
+    ASSERT_EQ(m_rig->mInitResult, 0);
+    auto canvas = Canvas(kCanvasWidth, kCanvasHeight, kBackground);
+    struct Target {
+        const char* name;
+        Glim::DDInterface* display;  // the pictures' display; null: memory images
+        Glim::Image* image;
+        std::function<std::vector<uint32_t>()> pixels;
+    };
+    const Target targets[] = {
+        {"memory image", nullptr, canvas.get(),
+         [&] { return std::vector<uint32_t>(canvas->GetPixels(), canvas->GetPixels() + kCanvasWidth * kCanvasHeight); }},
+        {"screen image", m_plain->mDisplay.get(), m_plain->mDisplay->m_pScreenImage.get(),
+         [&] {
+             std::vector<uint32_t> raw = SurfaceTest::RawPixels(*m_plain->mDisplay->m_pScreenImage);
+             for (uint32_t& pixel : raw)
+                 pixel |= 0xFF000000u;
+             return raw;
+         }},
+        {"3-D device", m_rig->mDisplay.get(), m_rig->mDisplay->m_pScreenImage.get(),
+         [&] { return m_rig->DrawSurfacePixels(); }},
+    };
+
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_NE(target.image, nullptr);
+        m_loader->display = target.display;
+        const std::string suffix = std::string("_") + target.name;
+        for (int side : {5, 6, 7, 8})
+            m_loader->Add("check" + std::to_string(side) + suffix, side, side, Checkerboard(side));
+        m_widgets.clear();
+        for (const Placed& p : sharp) {
+            const std::string name = "check" + std::to_string(p.side) + suffix;
+            Add(name.c_str(), name.c_str(), p.left, p.top, p.side, p.side);
+        }
+        const std::string quarterName = "check" + std::to_string(kQuarterSide) + suffix;
+        hxBitmapWidget* quarter = Add(("quarter" + suffix).c_str(), quarterName.c_str(), 0, kQuarterTop, kQuarterSide,
+                                      kQuarterSide);
+        quarter->SetProperty("Left", "36.25", 0);
+        ASSERT_FLOAT_EQ(quarter->m_fX, kQuarterLeft);
+
+        Glim::Graphics graphics(target.image);
+        graphics.mColor = Glim::Color::FromArgb(kBackground);
+        graphics.FillRect(0, 0, kCanvasWidth, kCanvasHeight);
+        for (hxBitmapWidget* widget : m_widgets) {
+            Glim::Graphics own(graphics);
+            own.mTransX = widget->m_fX;
+            own.mTransY = widget->m_fY;
+            own.mLinearBlend = own.mIs3D;  // as the widget tree draws on the 3-D device
+            widget->DrawContent(own);
+        }
+        const std::vector<uint32_t> pixels = target.pixels();
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kCanvasWidth * kCanvasHeight));
+        // The fill as this target makes it (surfaces keep the top bits of
+        // each channel), from a corner no widget reaches.
+        const uint32_t background = pixels.back();
+        ASSERT_LE(Distance(background, kBackground), 1);
+
+        for (const Placed& p : sharp) {
+            const std::vector<uint32_t> board = Checkerboard(p.side);
+            for (int y = p.top - 1; y <= p.top + p.side; ++y) {
+                for (int x = p.left - 1; x <= p.left + p.side; ++x) {
+                    const bool inside = x >= p.left && x < p.left + p.side && y >= p.top && y < p.top + p.side;
+                    const uint32_t expected =
+                        inside ? board[static_cast<size_t>(y - p.top) * p.side + (x - p.left)] : background;
+                    ASSERT_EQ(pixels[static_cast<size_t>(y) * kCanvasWidth + x], expected)
+                        << p.side << "x" << p.side << " at " << x << ", " << y;
+                }
+            }
+        }
+        // A quarter pixel to the right: every inner pixel mixes a black and a
+        // white texel, neither of them wholly.
+        for (int y = kQuarterTop; y < kQuarterTop + kQuarterSide - 1; ++y) {
+            for (int x = 37; x < 36 + kQuarterSide - 1; ++x) {
+                const uint32_t pixel = pixels[static_cast<size_t>(y) * kCanvasWidth + x];
+                for (int shift : {16, 8, 0}) {
+                    ASSERT_GT(Channel(pixel, shift), 16) << x << ", " << y << std::hex << ": " << pixel;
+                    ASSERT_LT(Channel(pixel, shift), 239) << x << ", " << y << std::hex << ": " << pixel;
+                }
+            }
+        }
     }
 }
 

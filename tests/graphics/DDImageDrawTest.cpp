@@ -447,6 +447,26 @@ TEST(DDDrawPath, DrawsThatWriteNothingKeepTheMemoryCopies) {
     }
 }
 
+// A surface held locked over several draws (a text's) is unlocked around a
+// blit into it; when it cannot be locked again it is held no longer.
+TEST(DDDrawPath, ABlitThatCannotLockAgainLetsGoOfTheHeldLock) {
+    WindowedDisplay display(Platform::PixelFormatXrgb8888);
+    auto target = display.MakeTarget(8, 4, 0);
+    auto source = display.MakeImage(2, 2, std::vector<uint32_t>(4, 0xFF336699u));
+    ASSERT_TRUE(source->CreateSurface());
+    ASSERT_TRUE(target->LockSurface());
+    // The blit's own unlock and lock are the next calls; the lock fails.
+    display.mDriver->SetFailure(Platform::DisplayCall::Lock, Platform::DDERR_SURFACELOST, 1);
+    target->DrawImage(source.get(), 1, 1, Rect(0, 0, 2, 2), Color::White(), Glim::kDrawModeNormal);
+    display.mDriver->ClearFailure(Platform::DisplayCall::Lock);
+    EXPECT_EQ(target->m_iLockDepth, 0);
+    const uint32_t unlocks = display.mDriver->CallCount(Platform::DisplayCall::Unlock);
+    EXPECT_TRUE(target->UnlockSurface());
+    EXPECT_EQ(display.mDriver->CallCount(Platform::DisplayCall::Unlock), unlocks);
+    // The blit itself went through.
+    EXPECT_EQ(RawPixels(*target)[1 * 8 + 1] & 0xFFFFFF, 0x336699u);
+}
+
 // A source surface in video memory is not read back into a system-memory
 // target by the blitter: the copy runs in software, with the same result.
 TEST(DDDrawPath, CopyDownFromVideoMemoryRunsInSoftware) {

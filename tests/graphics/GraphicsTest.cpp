@@ -561,7 +561,8 @@ TEST(GraphicsImage, TransformPicksTheCheapestDrawAndCentresTheImage) {
         const char* slot;
     };
     const Case cases[] = {
-        {"translation", [](Transform& t) { t.Translate(3, 4); }, "DrawImageAtFloat"},
+        {"translation", [](Transform& t) { t.Translate(3, 4); }, "DrawImage"},
+        {"quarter pixel", [](Transform& t) { t.Translate(3.25f, 4); }, "DrawImageAtFloat"},
         {"rotation", [](Transform& t) { t.Translate(2, 0); t.RotateDeg(90); }, "DrawImageRotated"},
         {"mirror", [](Transform& t) { t.Scale(-1, 1); }, "DrawImageMirrored"},
         {"mirror and stretch", [](Transform& t) { t.Scale(-1, 2); }, "DrawImageStretchedMirrored"},
@@ -580,8 +581,14 @@ TEST(GraphicsImage, TransformPicksTheCheapestDrawAndCentresTheImage) {
         EXPECT_EQ(call.mSlot, c.slot) << c.name;
         const std::string name = c.name;
         if (name == "translation") {
-            EXPECT_FLOAT_EQ(call.mX1, 10 + 3 + 50 - 5 + 0.5f);
-            EXPECT_FLOAT_EQ(call.mY1, 4 + 40 - 3 + 0.5f);
+            // On whole pixels: copied one to one, the top-left corner where
+            // the centre's offset puts it.
+            EXPECT_EQ(call.mDest, Rect(10 + 3 + 50 - 5, 4 + 40 - 3, 10, 6));
+            EXPECT_EQ(call.mSrc, whole);
+        } else if (name == "quarter pixel") {
+            // Between pixels: sampled at the corner itself.
+            EXPECT_FLOAT_EQ(call.mX1, 10 + 3.25f + 50 - 5);
+            EXPECT_FLOAT_EQ(call.mY1, 4 + 40 - 3);
         } else if (name == "rotation") {
             EXPECT_FLOAT_EQ(call.mCenterX, 5 - 2);
             EXPECT_FLOAT_EQ(call.mCenterY, 3);

@@ -16,6 +16,7 @@
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"
 #include "FontTestSupport.h"
+#include "SurfaceTestSupport.h"
 
 namespace {
 
@@ -256,6 +257,37 @@ TEST_F(ImageFontTest, TextIsCutWhereTheGlyphQueueIsFull) {
     }
     // Measuring knows no queue.
     EXPECT_EQ(font->StringWidth(std::string(fullCharacters + 50, 'A')), (fullCharacters + 50) * 6);
+}
+
+// A text's glyphs, each a draw of its own, go onto a surface under one lock
+// of it; a picture whose draws go to its memory pixels is not locked.
+TEST_F(ImageFontTest, ATextLocksASurfaceOnceForAllItsGlyphs) {
+    auto font = MakeFont(kMainLayer);
+    SurfaceTest::WindowedDisplay display(Platform::PixelFormatXrgb8888);
+    auto surface = display.MakeTarget(24, 6, 0);
+    // Keyed: it has a surface, but its draws go to its pixels.
+    std::vector<uint32_t> keyedPixels(24 * 6, 0xFF000000u);
+    keyedPixels[0] = 0;
+    auto keyed = display.MakeImage(24, 6, keyedPixels);
+    ASSERT_TRUE(keyed->CreateSurface());
+    struct Case {
+        const char* name;
+        Glim::DDImage* image;
+        uint32_t locks;
+    };
+    const Case cases[] = {{"surface", surface.get(), 1}, {"keyed picture", keyed.get(), 0}};
+    for (const Case& c : cases) {
+        const uint32_t before = display.mDriver->CallCount(Platform::DisplayCall::Lock);
+        Glim::Graphics graphics(c.image);
+        font->DrawStringNarrow(graphics, 1, 5, 0, "ABCAB", Color::White(), graphics.mClipRect, nullptr, nullptr);
+        EXPECT_EQ(display.mDriver->CallCount(Platform::DisplayCall::Lock) - before, c.locks) << c.name;
+        EXPECT_EQ(c.image->m_iLockDepth, 0) << c.name;
+    }
+    // The glyphs are there: the first column of A is red, the gaps keep the
+    // surface's black.
+    const std::vector<uint32_t> raw = SurfaceTest::RawPixels(*surface);
+    EXPECT_EQ(raw[1 * 24 + 1] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(raw[1 * 24 + 4] & 0xFFFFFF, 0u);
 }
 
 TEST_F(ImageFontTest, RotatedTextTurnsEachGlyphAboutItsCentre) {

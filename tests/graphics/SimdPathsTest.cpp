@@ -93,15 +93,15 @@ Trial RandomTrial(std::mt19937& random) {
 constexpr int32_t kDestWidth = 80;
 constexpr int32_t kDestHeight = 6;
 
-// Draws on a fresh copy of the destination at each level and expects every
-// level's picture to equal the scalar one.
-void ExpectLevelsAgree(const std::vector<uint32_t>& dest, const std::function<void(MemoryImage&)>& draw,
-                       const std::string& what) {
+// Draws on a fresh copy of the destination (width x height) at each level
+// and expects every level's picture to equal the scalar one.
+void ExpectLevelsAgreeOn(int32_t width, int32_t height, const std::vector<uint32_t>& dest,
+                         const std::function<void(MemoryImage&)>& draw, const std::string& what) {
     SimdLimitScope scope;
     std::vector<uint32_t> scalar;
     for (SimdLevel level : Levels()) {
         Glim::ImageDraw::SetSimdLimit(level);
-        auto image = MakeImage(kDestWidth, kDestHeight, dest);
+        auto image = MakeImage(width, height, dest);
         draw(*image);
         const std::vector<uint32_t> pixels = PixelsOf(*image);
         if (level == SimdLevel::Scalar) {
@@ -116,6 +116,11 @@ void ExpectLevelsAgree(const std::vector<uint32_t>& dest, const std::function<vo
             }
         }
     }
+}
+
+void ExpectLevelsAgree(const std::vector<uint32_t>& dest, const std::function<void(MemoryImage&)>& draw,
+                       const std::string& what) {
+    ExpectLevelsAgreeOn(kDestWidth, kDestHeight, dest, draw, what);
 }
 
 TEST(SimdPaths, FillsAgreeWithTheScalarLoop) {
@@ -158,6 +163,50 @@ TEST(SimdPaths, ImageDrawsAgreeWithTheScalarLoop) {
             dest, [&](MemoryImage& image) { image.DrawImage(source.get(), t.destX, 1, from, color, mode); },
             "draw " + std::to_string(n));
     }
+}
+
+// Every pair of source and destination alpha onto a layer, where the vector
+// loops work out the "over" weight that the scalar loop reads from its
+// table: white draws in long rows, in glyph-sized rows and in rows shorter
+// than a vector, and fills of every alpha.
+TEST(SimdPaths, EveryAlphaPairOntoALayerAgreesWithTheScalarLoop) {
+    std::mt19937 random(9);
+    constexpr int32_t kSide = 256;
+    std::vector<uint32_t> layer(kSide * kSide);
+    std::vector<uint32_t> sprite(kSide * kSide);
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            // Destination alpha by row, source alpha by column: each row
+            // meets every source alpha.
+            layer[static_cast<size_t>(y * kSide + x)] = static_cast<uint32_t>(y) << 24 | (random() & 0xFFFFFF);
+            sprite[static_cast<size_t>(y * kSide + x)] = static_cast<uint32_t>(x) << 24 | (random() & 0xFFFFFF);
+        }
+    }
+    auto source = MakeImage(kSide, kSide, sprite);
+    for (int32_t slice : {kSide, 13, 5}) {
+        ExpectLevelsAgreeOn(
+            kSide, kSide, layer,
+            [&](MemoryImage& image) {
+                for (int32_t x = 0; x < kSide; x += slice) {
+                    image.DrawImage(source.get(), x, 0, Rect(x, 0, std::min(slice, kSide - x), kSide), Color::White(),
+                                    0);
+                }
+            },
+            "slices of " + std::to_string(slice));
+    }
+    // Fills: row y with alpha y over destination alphas by column.
+    std::vector<uint32_t> columns(kSide * kSide);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        columns[i] = static_cast<uint32_t>(i % kSide) << 24 | (random() & 0xFFFFFF);
+    }
+    ExpectLevelsAgreeOn(
+        kSide, kSide, columns,
+        [&](MemoryImage& image) {
+            for (int32_t y = 1; y < kSide; ++y) {
+                image.FillRect(Rect(0, y, kSide, 1), Color(y * 7 % 256, 90, 200, y), 0);
+            }
+        },
+        "fills");
 }
 
 // Text colours: tinted draws of glyph-like sources, mostly with an opaque
