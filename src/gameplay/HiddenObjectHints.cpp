@@ -202,8 +202,11 @@ void THiddenObjectGame::ShowFallbackHint()
         }
         return;
     }
+    // The work query's walk lists this scene and the scenes reachable from
+    // it, depth first along each scene's own ways, up to the first with
+    // work: the offer leads to the nearest, not the first in the story.
     visited.clear();
-    CollectReachableScenes(visited);
+    (void)HasSomethingToDo(visited, 3);
     for (int id : visited) {
         TGameScreen* screen = app->FindScreenById(id);
         THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;

@@ -248,10 +248,15 @@ void TScene::AnnounceAchievements(TGameState state)
 
 void TScene::CloseUpEmptied(int k)
 {
-    if (k >= 1 && k <= kMaxCloseUps)
-        m_EmptiedZooms |= 1u << k;
-    Frame(k)->PlayTail();
+    CloseUpTail(k);
     RemoveTargetObject("Target_zoom_" + std::to_string(k));
+}
+
+void TScene::CloseUpTail(int k)
+{
+    if (k >= 1 && k <= kMaxCloseUps)
+        m_ClosingZooms |= 1u << k;
+    Frame(k)->PlayTail();
 }
 
 void TScene::PointHintAt(const std::string& widget) const
@@ -613,13 +618,14 @@ void TScene::GoBack()
 
 void TScene::DropPendingReturn()
 {
-    // The player's way back wins: the timed return, forced, would overtake
+    // The player's way out wins: the timed return, forced, would overtake
     // its fade-out and lead where the puzzle's reward leads.
     m_fLeaveTime = 0.0f;
 }
 
 void TScene::LeaveToMainMenu()
 {
+    DropPendingReturn();
     (void)Play(kFadeOut, hxMakeFunctor(this, &TScene::OnLeaveFadeOutDone));
 }
 
@@ -690,10 +696,10 @@ bool* TScene::ZoomFlag(int k)
     }
 }
 
-bool TScene::IsEmptiedZoomFlag(const void* address)
+bool TScene::IsClosingZoomFlag(const void* address)
 {
     for (int k = 1; k <= kMaxCloseUps; ++k)
-        if ((m_EmptiedZooms & (1u << k)) != 0 && address == ZoomFlag(k))
+        if ((m_ClosingZooms & (1u << k)) != 0 && address == ZoomFlag(k))
             return true;
     return false;
 }
@@ -737,7 +743,7 @@ void TScene::SwitchZoom(int k, bool open, bool animated, bool busyBlocks)
             return;
     }
     *flag = open;
-    m_EmptiedZooms &= ~(1u << k);
+    m_ClosingZooms &= ~(1u << k);
     const std::string prefix = "z" + std::to_string(k) + "_";
     const auto inCloseUp = [&prefix](const std::string& widget) { return widget.compare(0, prefix.size(), prefix) == 0; };
     if (open) {
@@ -872,7 +878,7 @@ void TScene::WriteState(TiXmlElement* outer)
         switch (member.type) {
         case TMemberType::Bool:
             inner->SetAttribute(member.name,
-                                *static_cast<bool*>(member.address) && !IsEmptiedZoomFlag(member.address) ? "1" : "0");
+                                *static_cast<bool*>(member.address) && !IsClosingZoomFlag(member.address) ? "1" : "0");
             break;
         case TMemberType::Int:
             SetNumber(inner, member.name, *static_cast<int*>(member.address));

@@ -379,6 +379,9 @@ public:
     // view's entry "Target_zoom_<k>" is no target any more. Until the tail
     // has closed it, the close-up is saved as closed.
     void CloseUpEmptied(int k);
+    // The frame's tail closes close-up k, its entry kept (work is left in
+    // it for later); until the tail has closed it, it is saved as closed.
+    void CloseUpTail(int k);
     // The hint particles to the widget's centre; a drag hint on from there.
     void PointHintAt(const std::string& widget) const;
     void DragHintTo(const std::string& widget) const;
@@ -547,16 +550,18 @@ private:
     // Base refresh, the scene's table, sparkles off.
     void RefreshAll();
     bool* ZoomFlag(int k);
-    // The member is the open flag of a close-up emptied by its last item
-    // and not switched since: its tail is closing it, so the save writes it
-    // closed and the next entry does not reopen it empty.
-    bool IsEmptiedZoomFlag(const void* address);
+    // The member is the open flag of a close-up whose tail was started
+    // (CloseUpTail) and that has not been switched since: the tail is
+    // closing it, so the save writes it closed and the next entry does not
+    // reopen it.
+    bool IsClosingZoomFlag(const void* address);
     bool HeldMatches(const char* held);
     static bool WidgetMatches(const char* pattern, const std::string& name);
     void OnFadeInEnd(hxWidgetEvent* event);
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
     TGameState ReturnState() const;
-    // The way back was taken: a timed return still pending is dropped.
+    // The way back or the main menu was taken: a timed return still
+    // pending is dropped.
     void DropPendingReturn();
 
     TSceneInfo m_Info;
@@ -566,7 +571,7 @@ private:
     std::vector<BoundMember> m_Members;
     std::vector<BoundAnimation> m_Animations;
     std::vector<BoundClick> m_Clicks;
-    // Bit k: close-up k was emptied (CloseUpEmptied) and has not been
-    // switched since.
-    unsigned m_EmptiedZooms = 0;
+    // Bit k: close-up k's tail was started (CloseUpTail) and the close-up
+    // has not been switched since.
+    unsigned m_ClosingZooms = 0;
 };

@@ -855,7 +855,9 @@ void TScreen_12::OnPlaceDynamite(hxWidget*)
 void TScreen_12::OnDynamitePlacedEnd(hxWidgetEvent*)
 {
     (void)Play(kChUseDynamite);
-    Frame(4)->PlayTail();
+    // Back to the scene, where the dynamite is fired; the tooth and the
+    // bubble keep the entry.
+    CloseUpTail(4);
 }
 
 void TScreen_12::OnFire(hxWidget*)

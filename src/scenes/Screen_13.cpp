@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "engine/hxAnimationContainer.h"
+#include "engine/hxAnimationManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
@@ -28,6 +30,25 @@ constexpr std::array<const char*, 2> kOnceAtEnter{{
     "screen\\screen_13\\zoom_2\\z2_loop.xml",
     "screen\\screen_13\\zoom_2\\z2_loop_light.xml",
 }};
+
+const hxAnimationContainer* Loaded(const char* file)
+{
+    return g_pAnimationManager != nullptr ? g_pAnimationManager->Find(file) : nullptr;
+}
+
+bool IsPlaying(const char* file)
+{
+    const hxAnimationContainer* animation = Loaded(file);
+    return animation != nullptr && animation->IsPlaying();
+}
+
+// Not started since its container was made, nor in the state a load gave
+// it.
+bool NeverPlayed(const char* file)
+{
+    const hxAnimationContainer* animation = Loaded(file);
+    return animation == nullptr || animation->currentFrame < 0;
+}
 
 // --- What the scene loads and lists on entry ---------------------------------
 
@@ -141,9 +162,8 @@ void TScreen_13::OnWandAnimationEnd(hxWidgetEvent*)
     // The door opens in the main view: after the close-up has flown shut
     // when it is open, else at once.
     if (m_bZoom1) {
-        TZoomScreenFrame* frame = Frame(1);
-        frame->SetOnCloseFunctor(hxMakeFunctor(this, &T::PlayDoorOpening));
-        frame->PlayTail();
+        Frame(1)->SetOnCloseFunctor(hxMakeFunctor(this, &T::PlayDoorOpening));
+        CloseUpEmptied(1);
         return;
     }
     PlayDoorOpening(nullptr);
@@ -152,6 +172,19 @@ void TScreen_13::OnWandAnimationEnd(hxWidgetEvent*)
 void TScreen_13::PlayDoorOpening(hxWidgetEvent*)
 {
     (void)Play(kDoorOpen);
+}
+
+void TScreen_13::AfterLoad()
+{
+    // Saved while close-up 1 flew shut behind the wand, the door waiting
+    // for it: the save keeps neither the flight nor the door's turn. The
+    // close-up stays closed (a save from before it was kept closed still
+    // holds it open) and the door opens now, as after a wand ended with
+    // the close-up closed.
+    if (!m_bWandUsed || IsPlaying(kUseWand) || !NeverPlayed(kDoorOpen))
+        return;
+    m_bZoom1 = false;
+    PlayDoorOpening(nullptr);
 }
 
 void TScreen_13::GoToScene18(hxWidget*)

@@ -52,6 +52,7 @@ public:
 
 protected:
     void OnEntered() override;
+    void AfterLoad() override;
     void RefreshScene() override;
     bool MakeHintSteps() override;
     std::optional<bool> HintInZoom(int k) override;

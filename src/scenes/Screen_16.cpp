@@ -11,7 +11,6 @@
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
-#include "gameplay/ZoomScreenFrame.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {
@@ -190,7 +189,7 @@ void TScreen_16::OnPlane(hxWidget*)
 void TScreen_16::OnScrewFitted(hxWidgetEvent*)
 {
     (void)Play(kPlaneFlies, nullptr, true);
-    Frame(1)->PlayTail();
+    CloseUpEmptied(1);
     FinishPlane();
 }
 

@@ -468,6 +468,34 @@ TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
     }
 }
 
+// The game left through the menu while a solved puzzle's timed return
+// waits: the menu's fade-out ends in the main menu, the return, forced,
+// does not take it over.
+TEST_F(SceneFrame, AGameLeftDuringAPuzzlesTimedReturnEndsInTheMainMenu)
+{
+    for (const double waited : {0.2, 1.0, 1.5}) {
+        SCOPED_TRACE(waited);
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->SetState(kMainState, false);
+        Step(60);
+        Click("Target_p1");
+        Step(60);
+        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
+        Click("p1_wheel");
+        Click("p1_wheel");
+        ASSERT_EQ(Puzzle().m_iCurState, 2);
+        AdvanceGameTime(waited);
+        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
+        Click("GAMEMENU_menu_button");
+        Step(30);
+        Click("FASTMENU_exit");
+        for (int frame = 0; frame < 120 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)
+            Step(1);
+        EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+    }
+}
+
 // The last item taken, a close-up closes behind the frame's tail. Saved
 // before the tail has closed it, it is saved closed: the next entry does
 // not reopen it empty.

@@ -22,6 +22,8 @@
 #include "game/Menu.h"
 #include "game/SceneFactory.h"
 #include "gameplay/Inventory.h"
+#include "gameplay/ZoomScreenFrame.h"
+#include "scenes/Screen_11.h"
 #include "scenes/Screen_12.h"
 
 namespace SceneTest {
@@ -29,6 +31,10 @@ namespace {
 
 constexpr TGameState kBombRoom = 28;
 constexpr TGameState kShop = 27;
+// The story's start, and the park (the shop's other way) with its suitcase.
+constexpr TGameState kStart = 9;
+constexpr TGameState kPark = 13;
+constexpr TGameState kSuitcase = 14;
 constexpr int kNoSparkles = TDifficulty::kDefaultOptions & ~2;
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
 constexpr const char* kCode = "The right code for the table drawer is 9652.";
@@ -143,6 +149,24 @@ public:
         s.m_iZ3Dynamite = 14;
         s.m_iZ3BoxClicked = 3;
         s.m_bZ3ChronometerTaken = s.m_bZ3InvDynamiteTaken = true;
+    }
+    // Everything of scene 12 done.
+    void AllDone()
+    {
+        Handcuffed();
+        // Locked, as the rows before the open drawer's expect.
+        Scene().m_bZ3OpenBoxPlayed = false;
+        DrawerEmptied();
+        TScreen_12& s = Scene();
+        s.m_bSSUsed = s.m_bTrailer3Playing = s.m_bTrailer3Played = true;
+        s.m_bZ2UseClicked = s.m_bCanineUsed = s.m_bCartGoAwayPlayed = true;
+        s.m_bZ2OpenDoorClicked = s.m_bZ2ChronometerTaken = true;
+        s.m_bDynamiteUsed = s.m_bDynamiteClicked = s.m_bClawHammerUsed = s.m_bToothTaken = true;
+        // The wheels on the code.
+        SetWheel(0, 8.0f);
+        SetWheel(1, 14.0f);
+        SetWheel(2, 13.0f);
+        SetWheel(3, 10.0f);
     }
 };
 
@@ -589,24 +613,6 @@ public:
         RegisterSceneClass(kShop, [] { return std::unique_ptr<TGameScreen>(new TNeighbour<kShop>()); });
     }
     bool& ShopWork() { return Neighbour<kShop>().m_bWork; }
-    // Everything of scene 12 done.
-    void AllDone()
-    {
-        Handcuffed();
-        // Locked, as the rows before the open drawer's expect.
-        Scene().m_bZ3OpenBoxPlayed = false;
-        DrawerEmptied();
-        TScreen_12& s = Scene();
-        s.m_bSSUsed = s.m_bTrailer3Playing = s.m_bTrailer3Played = true;
-        s.m_bZ2UseClicked = s.m_bCanineUsed = s.m_bCartGoAwayPlayed = true;
-        s.m_bZ2OpenDoorClicked = s.m_bZ2ChronometerTaken = true;
-        s.m_bDynamiteUsed = s.m_bDynamiteClicked = s.m_bClawHammerUsed = s.m_bToothTaken = true;
-        // The wheels on the code.
-        SetWheel(0, 8.0f);
-        SetWheel(1, 14.0f);
-        SetWheel(2, 13.0f);
-        SetWheel(3, 10.0f);
-    }
 };
 
 TEST_F(BombRoomWork, OwnWorkFirstThenWithFlagTwoTheShopAndFlagOneNever)
@@ -678,6 +684,42 @@ TEST_F(BombRoomWork, WithNothingLeftTheHintHandsOverToTheShopAndNeverPointsAtThe
     Scene().RefreshSceneWidgets();
     ShopWork() = true;
     ExpectHint(false, nullptr, nullptr);
+}
+
+// Nothing left here, in the shop or the park, work left in the park's
+// suitcase and back at the story's start: the last resort, run on the
+// shop, offers the first scene with work along the shop's own ways (here,
+// the park, its suitcase), not the first of the story its map walk starts
+// from.
+TEST_F(BombRoom, WithNothingLeftTheHintOffersTheNearestSceneWithWorkOnTheShopsWays)
+{
+    Enter();
+    AllDone();
+    Scene().RefreshSceneWidgets();
+    auto& shop = dynamic_cast<TScreen_11&>(Other(kShop));
+    for (int n = 1; n <= TScreen_11::kButtons; ++n)
+        shop.ButtonFlag(n) = true;
+    shop.m_bSAUsed = shop.m_bMetalBirdTaken = shop.m_bArrowTaken = shop.m_bMetalBirdUsed = true;
+    shop.m_bRightWingClicked = shop.m_bLeftWingClicked = shop.m_bUniformKeyTaken = shop.m_bHackSawUsed = true;
+    shop.m_iFeatherClicked = 3;
+    shop.m_bCupidUsed = shop.m_bArrowUsed = true;
+    const struct {
+        TGameState state;
+        bool work;
+    } own[] = {{kShop, false}, {kPark, false}, {kSuitcase, true}, {kStart, true}};
+    for (const auto& o : own) {
+        std::vector<int> visited;
+        ASSERT_EQ(Other(o.state).HasSomethingToDo(visited, 0), o.work) << o.state;
+    }
+    Play("expect no-work\nexpect hint none\n");
+    hxWidget* code = Find("T_Teleport_code");
+    ASSERT_NE(code, nullptr);
+    std::string text;
+    code->GetProperty("Text", text);
+    EXPECT_EQ(text, std::to_string(GetSceneIdOfState(kSuitcase)));
+    Click("T_ok");
+    Step(10);
+    EXPECT_EQ(GameApp::GetState(), kSuitcase);
 }
 
 // --- Saves ---------------------------------------------------------------------------------------
@@ -1135,6 +1177,36 @@ TEST_F(BombRoom, TheDynamiteIsPlacedClosesCloseUp4AndIsFiredFromTheScene)
     EXPECT_TRUE(Playing("screen\\screen_12\\zoom_4\\z4_ch1.xml"));
     EXPECT_FALSE(Scene().IsTarget("Target_dinamit"));
     EXPECT_FALSE(Visible("Particle_dynamite"));
+}
+
+// Saved, or left through the menu, while close-up 4 flies shut behind the
+// placed dynamite: the load keeps it shut, the fuse waiting in the scene.
+TEST_F(BombRoom, CloseUp4SavedWhileItFliesShutBehindTheDynamiteStaysShut)
+{
+    const struct {
+        const char* name;
+        const char* reload;  // empty: saved as a change of state saves
+    } cases[] = {{"saved", ""}, {"left through the menu and continued", "save-reload\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter();
+        Give("inventory_dynamite");
+        Open(4);
+        Play("use inventory_dynamite on z4_Target_use_dynamite\n"
+             "wait anim screen\\screen_12\\zoom_4\\z4_use_dynamite.xml\n");
+        ASSERT_TRUE(m_app->m_pZoomFrame->IsTailPlaying());
+        ASSERT_TRUE(Scene().m_bZoom4);
+        if (*c.reload != '\0')
+            Play(c.reload);
+        else
+            SaveAndLoad();
+        Play(kFadeIn);
+        EXPECT_FALSE(Scene().m_bZoom4);
+        EXPECT_FALSE(Visible(m_app->m_pZoomFrame->m_sCloseButton.c_str()));
+        EXPECT_TRUE(Scene().IsTarget("Target_zoom_4"));
+        Play("wait anim screen\\screen_12\\ch_use_dynamite.xml\nexpect work\nclick Target_dinamit\n");
+        EXPECT_TRUE(Scene().m_bDynamiteClicked);
+    }
 }
 
 // The claw hammer's use here is counted before the consume: its last use

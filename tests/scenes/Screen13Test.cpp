@@ -1,8 +1,9 @@
 // Scene 13, the drawbridge, on the whole demo data through the window
 // system: the entry's lists, the click rows, the wand and the door (open
-// close-up, reload mid-animation with the close-up open or closed), the
-// spring seat, the cane before and after the spring, the way to scene 18
-// that is never offered, the refresher, the hint and the save element.
+// close-up, reload mid-animation with the close-up open or closed, a save
+// while the close-up flies shut), the spring seat, the cane before and
+// after the spring, the way to scene 18 that is never offered, the
+// refresher, the hint and the save element.
 
 #include <tinyxml.h>
 
@@ -192,6 +193,37 @@ TEST_F(Drawbridge, AReloadMidWandEndsWithTheDoorAfterTheCloseOrAtOnceWhenTheClos
         Play("wait Screen_13.m_bZoom1 == 0\nwait 2 s\n");
         EXPECT_TRUE(Ran(kDoorOpen));
         EXPECT_TRUE(Visible("Target_screen_16"));
+    }
+}
+
+// Saved, or left through the menu, while close-up 1 flies shut behind the
+// wand, the door waiting for it: the load keeps the close-up shut and the
+// door opens, as the close would have opened it.
+TEST_F(Drawbridge, CloseUp1SavedWhileItFliesShutBehindTheWandStaysShutAndTheDoorOpens)
+{
+    const struct {
+        const char* name;
+        const char* reload;  // empty: saved as a change of state saves
+    } cases[] = {{"saved", ""}, {"left through the menu and continued", "save-reload\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter({"inventory_wand"});
+        Open(1);
+        Play("use inventory_wand on z1_Target_use_wand\nwait anim screen\\screen_13\\zoom_1\\z1_use_wand.xml\n");
+        ASSERT_TRUE(m_app->m_pZoomFrame->IsTailPlaying());
+        ASSERT_TRUE(Scene().m_bZoom1);
+        ASSERT_FALSE(Playing(kDoorOpen));
+        if (*c.reload != '\0')
+            Play(c.reload);
+        else
+            LoadEdited("version=", "version=");
+        Play(std::string(kFadeIn) + "wait 2 s\n");
+        EXPECT_FALSE(Scene().m_bZoom1);
+        EXPECT_FALSE(Visible(m_app->m_pZoomFrame->m_sCloseButton.c_str()));
+        EXPECT_TRUE(Ran(kDoorOpen));
+        EXPECT_TRUE(Visible("Target_screen_16"));
+        Play("expect work\nexpect hint Target_zoom_2\n");
+        Play("click Target_screen_16\nwait state 34\n");
     }
 }
 
