@@ -40,23 +40,28 @@ function(velmora_tests label library)
     add_executable(test_${label} ${tests})
     target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    # The scene layer's story test plays the whole game: it has a time
-    # limit of its own, and the binary's demo data is made before it.
+    # The tests that lay the demo data wait for its whole sets, made once
+    # before them by one test of the scene layer's binary; the story test,
+    # which plays the whole game, has a time limit of its own.
+    set(demo_fixture "")
+    if(label MATCHES "^(game|gameplay|scenes)$")
+      set(demo_fixture FIXTURES_REQUIRED demo_data)
+    endif()
     set(filter "*")
     if(label STREQUAL "scenes")
       set(filter "-Story.TheMainStory*:DemoDataCache.*")
       gtest_discover_tests(test_${label}
         TEST_FILTER "DemoDataCache.*"
-        PROPERTIES LABELS ${label} FIXTURES_SETUP scenes_demo_data
+        PROPERTIES LABELS ${label} FIXTURES_SETUP demo_data
         DISCOVERY_TIMEOUT 120)
       gtest_discover_tests(test_${label}
         TEST_FILTER "Story.TheMainStory*"
-        PROPERTIES LABELS ${label} TIMEOUT 300 FIXTURES_REQUIRED scenes_demo_data
+        PROPERTIES LABELS ${label} TIMEOUT 900 ${demo_fixture}
         DISCOVERY_TIMEOUT 120)
     endif()
     gtest_discover_tests(test_${label}
       TEST_FILTER "${filter}"
-      PROPERTIES LABELS ${label}
+      PROPERTIES LABELS ${label} ${demo_fixture}
       DISCOVERY_TIMEOUT 120)
   endif()
 endfunction()

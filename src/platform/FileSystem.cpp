@@ -428,11 +428,21 @@ bool AtomicFile::Write(const void* buffer, size_t count)
     return !m_failed;
 }
 
+namespace {
+std::atomic<bool> g_durableWrites{true};
+}
+
+bool SetDurableWrites(bool durable)
+{
+    return g_durableWrites.exchange(durable);
+}
+
 bool AtomicFile::Commit()
 {
     if (m_committed)
         return true;
-    if (m_failed || !m_file->Flush())
+    const bool durable = g_durableWrites.load();
+    if (m_failed || (durable && !m_file->Flush()))
         return false;
     // Renamed while still open and locked: until it carries the target's
     // name it must not look abandoned.
@@ -440,6 +450,8 @@ bool AtomicFile::Commit()
         return false;
     m_committed = true;
     m_file.reset();
+    if (!durable)
+        return true;
     // Make the rename itself durable.
     std::string folder = m_target.substr(0, m_target.find_last_of('/') + 1);
     int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -132,6 +132,12 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
 // False (and the target untouched) on any failure.
 [[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes);
 
+// Whether AtomicFile::Commit flushes a file and its folder to the disk
+// before and after the rename (it does unless told otherwise). A tool that
+// writes thousands of files it can make again turns it off for its run; the
+// rename still puts each file in place whole. Returns the setting before.
+bool SetDurableWrites(bool durable);
+
 // True for the name (without its folder) of a temporary file that AtomicFile
 // makes beside a target: "<target>.tmp<process>_<number>".
 bool IsTemporaryFileName(std::string_view name);

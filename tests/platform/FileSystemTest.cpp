@@ -156,27 +156,34 @@ TEST(FileTest, RefusesFoldersMissingFilesAndSpecialFilesWithoutWaiting)
     EXPECT_FALSE(pipe.Blocked());
 }
 
+// Durable or not (a tool's quick writes), a commit puts the file in place
+// whole and an abandoned one leaves the original.
 TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOriginal)
 {
-    TempFolder folder;
-    folder.Write("save.ini", "old");
-    const std::string target = folder.String() + "/save.ini";
+    for (bool durable : {true, false}) {
+        SCOPED_TRACE(durable ? "durable" : "quick");
+        const bool before = SetDurableWrites(durable);
+        TempFolder folder;
+        folder.Write("save.ini", "old");
+        const std::string target = folder.String() + "/save.ini";
 
-    {
-        auto file = AtomicFile::Create(target);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(file->Write("new and longer", 14));
-        // Not committed: the original stays and no temporary is left.
+        {
+            auto file = AtomicFile::Create(target);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->Write("new and longer", 14));
+            // Not committed: the original stays and no temporary is left.
+        }
+        EXPECT_EQ(folder.Read("save.ini"), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+        const std::string text = "new";
+        ASSERT_TRUE(WriteFileAtomically(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+        EXPECT_EQ(folder.Read("save.ini"), "new");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+        EXPECT_FALSE(WriteFileAtomically(folder.String() + "/missing/x.ini", {}));
+        SetDurableWrites(before);
     }
-    EXPECT_EQ(folder.Read("save.ini"), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
-
-    const std::string text = "new";
-    ASSERT_TRUE(WriteFileAtomically(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
-    EXPECT_EQ(folder.Read("save.ini"), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
-
-    EXPECT_FALSE(WriteFileAtomically(folder.String() + "/missing/x.ini", {}));
 }
 
 namespace {

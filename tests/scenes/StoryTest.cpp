@@ -400,13 +400,16 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     PrintReport(Now() - start);
 }
 
-// The whole demo data this binary lays, made before the story test, which
-// should not pay for it within its time limit.
-TEST(DemoDataCache, TheWholeDataIsMadeBeforeTheStory)
+// The whole demo data, packed and loose, made once before every test that
+// lays it (of this binary and the game's and gameplay's), which then only
+// copy it: the story test should not pay for it within its time limit.
+TEST(DemoDataCache, TheWholeDataIsMadeBeforeTheTests)
 {
-    TestSupport::TempFolder folder;
-    ASSERT_TRUE(TestSupport::LayDemoData(folder.String()));
-    EXPECT_FALSE(std::filesystem::is_empty(folder.Path()));
+    for (bool packed : {true, false}) {
+        TestSupport::TempFolder folder;
+        ASSERT_TRUE(TestSupport::LayDemoData(folder.String(), {}, packed)) << "packed " << packed;
+        EXPECT_FALSE(std::filesystem::is_empty(folder.Path()));
+    }
 }
 
 // The segment before park-nails left out: the hand-off names the hammer it

@@ -1,20 +1,22 @@
 #pragma once
 
-// The demo data, generated once per test binary for each set of manifests
-// and form (loose or packed), and laid into each test's own program folder.
-// CTest runs every test of a binary in a process of its own: the first
-// process to need a set generates it below the build tree into a private
-// folder and renames that into place, under a lock the processes started
-// beside it wait on (the system drops the lock of a process that dies);
-// later processes only copy its files. A test's folder ends as the
+// The demo data, generated once per build for each set of manifests and
+// form (loose or packed), and laid into each test's own program folder.
+// CTest runs every test in a process of its own: the first process to need
+// a set generates it below the build tree into a private folder and renames
+// that into place, under a lock the processes started beside it wait on
+// (the system drops the lock of a process that dies); later processes, of
+// any test binary, only copy its files. A test's folder ends as the
 // generator would have left it: with a pack, loose copies of packed files
 // below sub-folders are gone. Every file is a copy the test may rewrite.
 //
-// The cache of a binary lies in VELMORA_DEMO_CACHE, in a folder named after
-// everything the data comes from: the bytes of every manifest, and the
-// binary's size and time, which change with the generator's code linked into
-// it. A new key's folder replaces the older ones, so data of earlier
-// manifests or code is never laid. In it, one entry per set and form.
+// The cache lies in VELMORA_DEMO_CACHE, in a folder named after everything
+// the data comes from: the bytes of every manifest, and the size and time of
+// the generator program VELMORA_DEMO_GENERATOR, which change with the
+// generator's code (the test binaries link the same libraries; without the
+// program, the binary itself stands for it). A new key's folder replaces the
+// older ones, so data of earlier manifests or code is never laid. In it, one
+// entry per set and form.
 
 #include <gtest/gtest.h>
 
@@ -72,8 +74,8 @@ inline std::string ReadAll(const std::filesystem::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// The key of the data this binary makes from the manifest folder as it is.
-inline std::string BinaryKey(const std::filesystem::path& manifestFolder)
+// The key of the data the generator makes from the manifest folder as it is.
+inline std::string GeneratorKey(const std::filesystem::path& manifestFolder)
 {
     namespace fs = std::filesystem;
     uint64_t hash = kHashStart;
@@ -89,7 +91,11 @@ inline std::string BinaryKey(const std::filesystem::path& manifestFolder)
         hash = HashBytes(hash, fs::relative(path, manifestFolder, error).string() + "\n");
         hash = HashBytes(hash, std::to_string(bytes.size()) + "\n" + bytes);
     }
+#ifdef VELMORA_DEMO_GENERATOR
+    const fs::path self = VELMORA_DEMO_GENERATOR;
+#else
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
+#endif
     if (!error) {
         hash = HashBytes(hash, std::to_string(fs::file_size(self, error)));
         hash = HashBytes(hash, std::to_string(fs::last_write_time(self, error).time_since_epoch().count()));
@@ -215,7 +221,7 @@ inline CachedDemoSet CachedDemoData(const std::filesystem::path& manifestFolder,
 {
     namespace fs = std::filesystem;
     using namespace DemoCacheDetail;
-    const std::string key = BinaryKey(manifestFolder);
+    const std::string key = GeneratorKey(manifestFolder);
     const fs::path root = cacheFolder / key;
     const std::string entry = Hex(HashBytes(HashBytes(kHashStart, packed ? "packed\n" : "loose\n"), name));
     const fs::path ready = root / entry;

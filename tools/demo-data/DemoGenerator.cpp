@@ -132,6 +132,11 @@ GenerateResult Generate(const Manifest& manifest, const std::string& outFolder, 
     }
     // An earlier pack would serve stale copies beside a loose folder.
     Platform::RemoveFile(outFolder + "/" + kPackName);
+    // Thousands of files that can be made again: none waits for the disk.
+    struct QuickWrites {
+        const bool before = Platform::SetDurableWrites(false);
+        ~QuickWrites() { Platform::SetDurableWrites(before); }
+    } quick;
     if (!WriteAll(manifest, outFolder, result))
         return result;
     if (pack && !Pack(outFolder, result))
