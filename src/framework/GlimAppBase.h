@@ -857,6 +857,10 @@ private:
     void DeleteImageServices();
 
     void AccumulateElapsedTime();
+    // Milliseconds until a frame may be presented where presents must follow
+    // the display's refresh and the display does not hold the loop to it;
+    // 0 when it may be presented now or is not held.
+    int RefreshWaitMs(bool pacing) const;
     void RunSpeedCheck(uint32_t stepStart);
     void RecoverDisplay();
     void RestoreImagesAndAttach();

@@ -74,6 +74,9 @@ void GlimAppBase::CreateMainWindow()
         m_pWidgetManager->SetDrawImage(nullptr);
     }
 
+    // The window is made hidden in either mode and shown by its caller once
+    // its display is set up (Start, a change of mode): setting up a display
+    // can take seconds, and the player would look at a blank window meanwhile.
     Platform::WindowDesc desc;
     desc.title = WindowTitleUtf8(m_sTitle);
     desc.doubleClicks = true;
@@ -120,7 +123,6 @@ void GlimAppBase::CreateMainWindow()
         desc.clientWidth = m_iWidth;
         desc.clientHeight = m_iHeight;
         desc.position = Platform::Point{0, 0};
-        desc.visible = true;
         m_bIsWindowedNow = false;
     }
 

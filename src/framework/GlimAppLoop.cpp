@@ -187,10 +187,16 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
     if (drawBranch) {
         m_iLoopState = 3;
         m_iUpdatesSinceDraw = 0;
-        if (m_bHasPendingDraw) {
+        // A frame due before the display's next refresh waits for it, and
+        // the loop sleeps to the refresh or to the next update, whichever
+        // comes first; updates that are owed are never held back by it.
+        int untilUpdate = static_cast<int>(std::ceil(step - m_dTimeAccumulator));
+        int untilRefresh = m_bHasPendingDraw && untilUpdate >= 1 ? RefreshWaitMs(pacing) : 0;
+        if (m_bHasPendingDraw && untilRefresh == 0) {
             DrawFrame();
         } else {
-            int sleepMs = static_cast<int>(step - m_dTimeAccumulator);
+            int sleepMs = m_bHasPendingDraw ? std::min(untilRefresh, untilUpdate)
+                                            : static_cast<int>(step - m_dTimeAccumulator);
             if (sleepMs >= 1) {
                 if (!allowSleep)
                     return false;
@@ -215,6 +221,25 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
 
     ProcessDeferredDeletes();
     return true;
+}
+
+int GlimAppBase::RefreshWaitMs(bool pacing) const
+{
+    // Playback runs as its recording did; pacing keeps its own rule (the
+    // speed check ends it when the display does not wait).
+    if (m_bPlayingDemo || pacing || m_iRefreshRate <= 0)
+        return 0;
+    // Full-screen flips follow the refresh, and so do a window's presents
+    // when they are spaced in software; the display returns from either at
+    // once (a virtual display, a driver without vertical sync), so the loop
+    // keeps the spacing itself. A window that waits for the vertical blank
+    // in its present, or one without sync, is not held here.
+    bool followsRefresh = m_bIsWindowedNow ? m_bWaitForVSync && m_bSoftVSyncWindowed : m_bUsePageFlipping;
+    if (!followsRefresh)
+        return 0;
+    uint32_t period = static_cast<uint32_t>(1000 / m_iRefreshRate);
+    uint32_t sinceLast = Platform::TickCount() - m_iLastPresentTime;
+    return sinceLast < period ? static_cast<int>(period - sinceLast) : 0;
 }
 
 void GlimAppBase::RunSpeedCheck(uint32_t stepStart)

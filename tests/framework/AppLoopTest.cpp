@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "AppTestSupport.h"
 
@@ -120,6 +122,85 @@ TEST_F(LoopFixture, PacingFasterThanRealTimeIsSwitchedOff)
     EXPECT_TRUE(m_app.m_bVSyncPacingBroken);
     EXPECT_GE(m_app.m_iUpdateCount, 300);
 }
+
+// ---------------------------------------------------------------------------
+// Frames that follow the display's refresh
+
+struct RefreshCase {
+    const char* name;
+    bool windowed;
+    bool waitForVSync;
+    bool followsRefresh;  // else a frame comes after every update
+};
+
+class LoopRefresh : public AppFixture, public ::testing::WithParamInterface<RefreshCase> {};
+
+// The display returns from every present at once and the screen changes with
+// every update. Where frames follow the refresh (full-screen flips, a
+// window's presents spaced in software) the loop presents once per refresh
+// period and sleeps in between, and the updates keep their own 10 ms
+// schedule; a window without sync is presented after every update.
+TEST_P(LoopRefresh, FramesFollowTheRefreshWhileUpdatesKeepTheirPeriod)
+{
+    const RefreshCase& c = GetParam();
+    m_app.m_bWindowed = c.windowed;
+    m_app.m_bWaitForVSync = c.waitForVSync;
+    // A small screen keeps the presents cheap.
+    m_app.m_iWidth = 320;
+    m_app.m_iHeight = 240;
+    if (!c.windowed) {
+        m_app.m_setUpWindows = [](Platform::TestWindowSystem& windows) { windows.SetDesktopSize({320, 240}); };
+        m_app.m_setUpDriver = [](Platform::MemoryDisplayDriver& driver) { driver.SetDesktopSize({320, 240}); };
+    }
+    InitApp();
+    ASSERT_EQ(m_app.m_iRefreshRate, 60);
+    const uint64_t periodMs = 1000 / 60;
+    AddBusyWidget();
+    m_app.RunFor(*m_clock, 100);
+
+    std::vector<uint64_t> updates;
+    std::vector<uint64_t> presents;
+    const uint64_t end = m_clock->NowNanoseconds() + 1000 * 1000000ull;
+    while (m_clock->NowNanoseconds() < end) {
+        const int updateCount = m_app.m_iUpdateCount;
+        const uint64_t presentCount = m_app.m_driver->PresentCount();
+        bool updated = false;
+        ASSERT_TRUE(m_app.LoopIteration(&updated));
+        const uint64_t nowMs = m_clock->NowNanoseconds() / 1000000ull;
+        if (m_app.m_iUpdateCount != updateCount)
+            updates.push_back(nowMs);
+        if (m_app.m_driver->PresentCount() != presentCount)
+            presents.push_back(nowMs);
+    }
+    auto longestGap = [](const std::vector<uint64_t>& times) {
+        uint64_t longest = 0;
+        for (size_t i = 1; i < times.size(); ++i)
+            longest = std::max(longest, times[i] - times[i - 1]);
+        return longest;
+    };
+    auto shortestGap = [](const std::vector<uint64_t>& times) {
+        uint64_t shortest = UINT64_MAX;
+        for (size_t i = 1; i < times.size(); ++i)
+            shortest = std::min(shortest, times[i] - times[i - 1]);
+        return shortest;
+    };
+
+    EXPECT_NEAR(static_cast<int>(updates.size()), 100, 1);
+    EXPECT_EQ(longestGap(updates), 10u);
+    if (c.followsRefresh) {
+        EXPECT_NEAR(static_cast<int>(presents.size()), static_cast<int>(1000 / periodMs), 1);
+        EXPECT_EQ(shortestGap(presents), periodMs);
+        EXPECT_LE(longestGap(presents), periodMs + 4);
+    } else {
+        EXPECT_NEAR(static_cast<int>(presents.size()), static_cast<int>(updates.size()), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, LoopRefresh,
+                         ::testing::Values(RefreshCase{"FullScreen", false, true, true},
+                                           RefreshCase{"WindowWithSync", true, true, true},
+                                           RefreshCase{"WindowWithoutSync", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Deferred deletion

@@ -285,6 +285,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to initialize DirectDraw: RESULT_SURFACE_FAIL CreateSurface Windowed Primary"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Setting up a display can take seconds: the window stays hidden through
+// Init in either mode and shows when Start runs the loop, its display ready.
+class StartupShowing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartupShowing, TheWindowShowsWhenTheLoopStarts)
+{
+    Platform::ScopedFakeClock clock(kStartNanoseconds);
+    TestApp app;
+    app.m_bWindowed = GetParam();
+    app.m_bUseLoadingThread = false;
+    ASSERT_FALSE(app.Init().has_value());
+    EXPECT_FALSE(app.GetMainWindow()->IsVisible());
+
+    std::optional<bool> shownInTheLoop;
+    app.m_onFrame = [&app, &shownInTheLoop] {
+        shownInTheLoop = app.GetMainWindow()->IsVisible() && app.GetDDInterface()->m_bReady;
+        app.Shutdown();
+    };
+    app.Start();
+    EXPECT_EQ(shownInTheLoop, std::optional<bool>(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, StartupShowing, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Window" : "FullScreen"); });
+
 // A display that cannot make its 3-D surfaces falls back to 2-D without a
 // word.
 TEST(StartupDisplay3D, FailingThreeDFallsBackSilently)
