@@ -26,14 +26,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/TVideoPlayer.h"
 #include "engine/ThxFunctor.h"
 #include "engine/hxEngine.h"
 #include "framework/GlimAppBase.h"
 #include "game/Dialogs.h"
+#include "game/EffectsManager.h"
+#include "game/GameCursor.h"
 #include "game/GameScreen.h"
 #include "game/GameState.h"
-#include "game/GameplayStubs.h"
+#include "gameplay/HiddenObjectsList.h"
+#include "gameplay/HintManager.h"
+#include "gameplay/HintWindow.h"
+#include "gameplay/InGameMenu.h"
+#include "gameplay/Inventory.h"
+#include "gameplay/Map.h"
+#include "gameplay/TaskWindow.h"
 #include "gameplay/Trailer.h"
+#include "gameplay/TutorialWindow.h"
+#include "gameplay/ZoomScreenFrame.h"
 
 class TMenu;
 class TSoundEffectManager;
@@ -227,7 +238,7 @@ public:
     // Members, in the order of construction.
 
     // Clears the global application pointer once every member below is
-    // gone: the menu's destructor and the stand-ins still reach the
+    // gone: the menu's destructor and the gameplay objects still reach the
     // application while they die.
     struct GlobalPointerReset {
         ~GlobalPointerReset();

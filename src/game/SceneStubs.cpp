@@ -13,6 +13,7 @@
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -80,13 +81,18 @@ constexpr TStubMemberRow kStubMembers[] = {
 TSceneStub::TSceneStub(TGameState state)
     : m_iState(state),
       m_sClassName("T" + GetSceneNameOfState(state)),
-      m_sStateElement(GetSceneNameOfState(state) + "State"),
-      m_Life(m_sClassName.c_str())
+      m_sStateElement(GetSceneNameOfState(state) + "State")
 {
     for (const TStubMemberRow& row : kStubMembers) {
         if (row.state == state)
             m_Members.push_back({row.name, row.type});
     }
+    Platform::WriteDebugOutput("stub: built " + m_sClassName + "\n");
+}
+
+TSceneStub::~TSceneStub()
+{
+    Platform::WriteDebugOutput("stub: freed " + m_sClassName + "\n");
 }
 
 TMemberSlot TSceneStub::FindMember(std::string_view name)

@@ -13,7 +13,6 @@
 
 #include "game/GameScreen.h"
 #include "game/GameState.h"
-#include "game/GameplayStubs.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 
@@ -22,6 +21,7 @@ struct hxWidgetEvent;
 class TSceneStub : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:
     explicit TSceneStub(TGameState state);
+    ~TSceneStub() override;
     TSceneStub(const TSceneStub&) = delete;
     TSceneStub& operator=(const TSceneStub&) = delete;
 
@@ -68,8 +68,7 @@ private:
     };
 
     TGameState m_iState;
-    std::string m_sClassName;  // before m_Life, which keeps its text
+    std::string m_sClassName;
     std::string m_sStateElement;
-    TStubLife m_Life;
     std::vector<Member> m_Members;  // never resized after construction
 };

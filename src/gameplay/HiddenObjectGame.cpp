@@ -252,6 +252,12 @@ int THiddenObjectGame::GetDifficultyOptions()
     return GameApp::GetDifficultyOptions();
 }
 
+bool THiddenObjectGame::IsTesterProfile()
+{
+    const GameApp* app = GameApp::Get();
+    return app != nullptr && app->IsTesterProfile(2);
+}
+
 t_pickable_object* THiddenObjectGame::FindPickable(const std::string& widgetName)
 {
     for (t_pickable_object& record : m_PickableObjects)

@@ -227,7 +227,6 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
         {"TScreen_01", 1},
         {"TScreen_130", 1},
         {"TScreen_24", 1},
-        {"TVideoPlayer", 1},
     };
     for (const auto& [name, count] : objects) {
         EXPECT_EQ(CountInTrace("stub: built " + name + "\n"), count) << name;
