@@ -319,6 +319,9 @@ private:
     bool EnterLogo(TGameState state);
     // "GameApp: state <n> <name>" once a state became current.
     void TraceState() const;
+    // A scene state without a scene object: traced and told in a message
+    // box.
+    void ReportMissingScene(TGameState state);
     void PlaySoundEffect(const char* name);
     void StopSoundEffect(const char* name);
     void ReloadChangedLocalization();
@@ -339,7 +342,6 @@ private:
     void OnMainMenuPlayClick(hxWidgetEvent* event);
     void OnTeleportOk(hxWidgetEvent* event);
     void OnTeleportCancel(hxWidgetEvent* event);
-    void OnPlaceholderBack(hxWidgetEvent* event);
     void OnPublisherLogoDone(hxWidgetEvent* event);
     void OnOakmereLogoDone(hxWidgetEvent* event);
     void OnLanternfoldLogoDone(hxWidgetEvent* event);

@@ -1,6 +1,9 @@
-#include "game/SceneStubs.h"
+#include "support/SceneStubs.h"
 
+#include <array>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <tinyxml.h>
 
@@ -10,6 +13,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
@@ -18,6 +22,10 @@
 namespace {
 
 constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+constexpr const char* kBackCallback = "PlaceholderBack";
+
+// The stand-in whose Enter registered the back callback last.
+TSceneStub* g_pBackOwner = nullptr;
 
 // The members the shell and its tests read or set of scenes not built yet,
 // by state; the base's members are everyone's.
@@ -92,6 +100,10 @@ TSceneStub::TSceneStub(TGameState state)
 
 TSceneStub::~TSceneStub()
 {
+    if (g_pBackOwner == this) {
+        hxRegisterCallback::Unregister(kBackCallback);
+        g_pBackOwner = nullptr;
+    }
     Platform::WriteDebugOutput("stub: freed " + m_sClassName + "\n");
 }
 
@@ -116,6 +128,8 @@ void TSceneStub::Enter()
 {
     if (g_pLayoutManager == nullptr)
         return;
+    hxRegisterCallback::Register(kBackCallback, hxMakeFunctor(this, &TSceneStub::OnBack));
+    g_pBackOwner = this;
     g_pLayoutManager->UnloadAll();
     GameApp::GetHiddenObjectsListPic()->Clear();
     GameApp::GetCursor()->LoadCursorLayout();
@@ -207,4 +221,41 @@ void TSceneStub::HintRecharged()
 {
     if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
         app->m_pSoundEffects->PlaySound("SE_HINT_AVAILABLE", false);
+}
+
+void TSceneStub::OnBack(hxWidgetEvent*)
+{
+    if (GameApp* app = GameApp::Get())
+        app->SetState(STATE_MAIN_MENU, false);
+}
+
+namespace {
+
+template <TGameState State>
+std::unique_ptr<TGameScreen> MakeStandIn()
+{
+    return std::make_unique<TSceneStub>(State);
+}
+
+template <size_t... Index>
+constexpr std::array<TSceneMaker, kSceneCount> StandInMakers(std::index_sequence<Index...>)
+{
+    return {&MakeStandIn<kFirstSceneState + static_cast<TGameState>(Index)>...};
+}
+
+constexpr std::array<TSceneMaker, kSceneCount> kStandInMakers = StandInMakers(std::make_index_sequence<kSceneCount>());
+
+} // namespace
+
+TSceneMaker SceneStandInMaker(TGameState state)
+{
+    return IsSceneState(state) ? kStandInMakers[static_cast<size_t>(state - kFirstSceneState)] : nullptr;
+}
+
+void RegisterSceneStandIns()
+{
+    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state) {
+        if (!HasSceneClass(state))
+            RegisterSceneClass(state, SceneStandInMaker(state));
+    }
 }
