@@ -138,10 +138,10 @@ TEST_F(FrameHooksTest, TheFrameRunsItsStepsInOrder)
 TEST_F(FrameHooksTest, EveryFrameMovesThePlayingVideoOnAndAnEscEndsIt)
 {
     // Twenty frames at the demo data's fifteen a second.
-    ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), {{"video", "video video\\clip.ogg 20 16 16\n"}}, false));
+    ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), {{"video", "video video\\clip.ogg 20 32 32\n"}}, false));
     Glim::GroupFileStore::RegisterFile("video\\clip.ogg");
     LoadLayoutFile("screen/test/video.xml",
-                   {{"VideoPlayerWidget", 0, 0, 16, 16, "    <Image value=\"video\\clip.ogg\" />\n"}});
+                   {{"VideoPlayerWidget", 0, 0, 32, 32, "    <Image value=\"video\\clip.ogg\" />\n"}});
     RecordingScreen finish;
     m_app->m_VideoPlayer.Start("video\\clip.ogg", nullptr, hxMakeFunctor(&finish, &RecordingScreen::OnFinish));
     auto shownFrame = [&] {
