@@ -25,6 +25,7 @@
 #include "game/Menu.h"
 #include "platform/Display.h"
 #include "platform/Window.h"
+#include "support/SceneStubs.h"
 
 namespace GameBench {
 
@@ -122,6 +123,8 @@ public:
             std::fprintf(stderr, "the start-up failed\n");
             return false;
         }
+        // The scenes are the stand-ins: the benchmarks measure the shell.
+        RegisterSceneStandIns();
         m_pApp = std::make_unique<BenchGameApp>();
         m_pApp->m_bWindowed = true;
         m_pApp->m_bLoadingThreadDone = true;

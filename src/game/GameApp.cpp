@@ -23,6 +23,7 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/ImageLib.h"
 #include "graphics/raster/TriRaster.h"
+#include "platform/MessageBox.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "storage/GroupFileStore.h"
@@ -208,7 +209,6 @@ GameApp::GameApp()
     // The registry is static: these work before the engine starts.
     hxRegisterCallback::Register("DLGTELEPORT_OK", hxMakeFunctor(this, &GameApp::OnTeleportOk));
     hxRegisterCallback::Register("DLGTELEPORT_CANCEL", hxMakeFunctor(this, &GameApp::OnTeleportCancel));
-    hxRegisterCallback::Register("PlaceholderBack", hxMakeFunctor(this, &GameApp::OnPlaceholderBack));
 }
 
 GameApp::~GameApp()
@@ -216,7 +216,7 @@ GameApp::~GameApp()
     // The framework's threads call virtual hooks; none may run on a
     // half-destroyed object.
     WaitForLoadingThread();
-    for (const char* name : {"DLGTELEPORT_OK", "DLGTELEPORT_CANCEL", "PlaceholderBack", "MainMenuPlayClick"})
+    for (const char* name : {"DLGTELEPORT_OK", "DLGTELEPORT_CANCEL", "MainMenuPlayClick"})
         hxRegisterCallback::Unregister(name);
     m_pZoomFrame.reset();
     m_pMiniZoomFrame.reset();
@@ -361,6 +361,12 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
 {
     if (state == STATE_NONE)
         return;
+    // A scene whose class this build lacks must not play as an empty
+    // screen: the player is told and gets the main menu instead.
+    if (IsSceneState(state) && GetSceneOfState(state) == nullptr) {
+        ReportMissingScene(state);
+        state = STATE_MAIN_MENU;
+    }
     if (state != m_iState) {
         m_pZoomFrame->AbortAnimation();
         m_pMiniZoomFrame->AbortAnimation();
@@ -429,6 +435,16 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
     }
     if (changed && g_pLayoutManager != nullptr)
         g_pLayoutManager->PreloadAll();
+}
+
+void GameApp::ReportMissingScene(TGameState state)
+{
+    const std::string scene = GetSceneNameOfState(state);
+    const std::string name(GetStateName(state));
+    Platform::WriteDebugOutput("GameApp: no scene class for state " + std::to_string(state) + " " + name + "\n");
+    (void)MessageBoxText("The scene " + scene + " (" + name + ") is missing from this build of the game. " +
+                             "The main menu is shown instead.",
+                         m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
 }
 
 void GameApp::TraceState() const
@@ -715,11 +731,6 @@ void GameApp::InGameMenuLayoutsCleared()
 void GameApp::OnMainMenuPlayClick(hxWidgetEvent*)
 {
     SetState(STATE_SCREEN_02, false);
-}
-
-void GameApp::OnPlaceholderBack(hxWidgetEvent*)
-{
-    SetState(STATE_MAIN_MENU, false);
 }
 
 void GameApp::OnPublisherLogoDone(hxWidgetEvent*)

@@ -26,14 +26,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/TVideoPlayer.h"
 #include "engine/ThxFunctor.h"
 #include "engine/hxEngine.h"
 #include "framework/GlimAppBase.h"
 #include "game/Dialogs.h"
+#include "game/EffectsManager.h"
+#include "game/GameCursor.h"
 #include "game/GameScreen.h"
 #include "game/GameState.h"
-#include "game/GameplayStubs.h"
+#include "gameplay/AppServices.h"
+#include "gameplay/HiddenObjectsList.h"
+#include "gameplay/HintManager.h"
+#include "gameplay/HintWindow.h"
+#include "gameplay/InGameMenu.h"
+#include "gameplay/Inventory.h"
+#include "gameplay/Map.h"
+#include "gameplay/TaskWindow.h"
 #include "gameplay/Trailer.h"
+#include "gameplay/TutorialWindow.h"
+#include "gameplay/ZoomScreenFrame.h"
 
 class TMenu;
 class TSoundEffectManager;
@@ -50,7 +62,7 @@ struct t_tutorial_step {
     int m_iShowState = 0;
 };
 
-class GameApp : public Glim::GlimAppBase, public hxGameHooks {
+class GameApp : public Glim::GlimAppBase, public hxGameHooks, public TAppServices {
 public:
     // Sets the global application pointer; builds the menu (which reads the
     // last player), the scene objects, trailers and zoom frames, and
@@ -62,6 +74,8 @@ public:
 
     // The application, null before the constructor and after the destructor.
     static GameApp* Get();
+    // GameApp's static accessors below hide the services' accessors of the
+    // same name; both give the same.
 
     // --- Static accessors; valid while the application exists. ---
     static TGameCursor* GetCursor();
@@ -85,17 +99,17 @@ public:
     // collectible number outside 0..63 or a negative morphing number sets
     // nothing. ---
     int ReadAchievementFlags() const;
-    int ReadMorphingFlags() const;
+    int ReadMorphingFlags() const override;
     int ReadCharacterFlags() const;
     uint64_t ReadCollectibleFlags() const;
     uint64_t ReadCollectibleSetFlags() const;
     // Shows a pop-up with its sound for each bit not yet earned, then writes
     // the word as "Data1" (also when nothing was new).
-    void UnlockAchievements(int bits);
-    bool IsCollectibleFound(int n) const;
-    void SetCollectibleFound(int n);
+    void UnlockAchievements(int bits) override;
+    bool IsCollectibleFound(int n) const override;
+    void SetCollectibleFound(int n) override;
     void SetCollectibleSetFound(int n);
-    void SetMorphingFound(int n);
+    void SetMorphingFound(int n) override;
 
     // --- Set-up after construction. Window, display, sound, the tables and
     // every screen's one-time set-up. A value is the exit code the program
@@ -104,12 +118,12 @@ public:
     [[nodiscard]] virtual std::optional<int> InitGame(bool editorMode, int startScreenId);
 
     // --- Game states. ---
-    void SetState(TGameState state, bool fromLoad);
+    void SetState(TGameState state, bool fromLoad) override;
     // In a scene state: the profile save (TMenu::SaveProfile); else nothing.
     void AutoSave();
-    int GetCurrentMapScene() const;
+    int GetCurrentMapScene() const override;
     // The scene object of a scene id, null for any other id.
-    TGameScreen* FindScreenById(int id);
+    TGameScreen* FindScreenById(int id) override;
     // False (the state unchanged) for an id that names no scene.
     bool GoToScreenById(int id);
     void ResetGame();
@@ -145,24 +159,24 @@ public:
     // The 18 steps, flags clear, the tutorial off, no step shown or pending.
     void BuildTutorialSteps();
     void ShowTutorialStep(int index);
-    void CompleteTutorialStep(int index);
+    void CompleteTutorialStep(int index) override;
     void DismissTutorialStep();
     bool IsTutorialStep1Done() const;
     bool IsTutorialStep1Dismissed() const;
     bool IsTutorialTargetAvailable(int index);
     // The inventory opened a composite item.
-    void OnComplexItemOpened(const std::string& itemName);
+    void OnComplexItemOpened(const std::string& itemName) override;
 
     // --- Travel dialog, frozen-time message and tester keys
     // (GameAppTeleport.cpp). ---
     // Scene id of a main scene (101..) or of a sub-screen (1011..).
-    void ShowTeleportDialog(int id);
+    void ShowTeleportDialog(int id) override;
     void ShowTimeFrozenMessage();
     // Whether the current player is the tester named by the setting
     // "TesterProfile1" (which = 1) or "TesterProfile2" (which = 2) of the
     // program folder's "game.ini": exact, case-sensitive; an empty setting
     // matches nobody. Every tester rule asks here.
-    bool IsTesterProfile(int which) const;
+    bool IsTesterProfile(int which) const override;
     // Reads the two settings; the constructor does it once.
     void ReadTesterProfiles();
 
@@ -171,16 +185,16 @@ public:
     void BuildComplexItems();
     // Removes a used item, or keeps a reusable tool until its last use
     // (the cursor then lets go of it).
-    void ConsumeInventoryItem(const std::string& itemId);
+    void ConsumeInventoryItem(const std::string& itemId) override;
     // The localised open tasks; "none" when no task is open.
-    std::vector<std::string> GetOpenTasks();
-    bool IsTaskObjectFound(const std::string& name) const;
+    std::vector<std::string> GetOpenTasks() override;
+    bool IsTaskObjectFound(const std::string& name) const override;
     // The found-task names without "_p2", in list order.
-    std::vector<std::string> GetFoundTaskPages() const;
+    std::vector<std::string> GetFoundTaskPages() const override;
     void ResetFoundTasks();
     // 1 before scene 7 reaches progress 9, then 2 (with rewind).
-    int GetChronometerMode();
-    bool IsChronometerAvailable();
+    int GetChronometerMode() override;
+    bool IsChronometerAvailable() override;
 
     // --- Framework hooks. ---
     void LoadingFinished() override;
@@ -212,14 +226,41 @@ public:
     void MarkLocXmlChanged() override { m_bLocXmlChanged = true; }
     void MarkLocIniChanged() override { m_bLocIniChanged = true; }
 
+    // --- The services the gameplay objects ask of the application
+    // (GameAppServices.cpp, beside the overrides above). ---
+    TGameCursor& Cursor() override { return m_Cursor; }
+    TInventory& Inventory() override { return m_Inventory; }
+    THintManager& HintManager() override { return m_HintManager; }
+    THiddenObjectsList& HiddenObjectsList() override { return m_HiddenObjectsList; }
+    THiddenObjectsListPic& HiddenObjectsListPic() override { return m_HiddenObjectsListPic; }
+    TInGameMenu& InGameMenu() override { return m_InGameMenu; }
+    THintWindow& HintWindow() override { return m_HintWindow; }
+    TTaskWindow& TaskWindow() override { return m_TaskWindow; }
+    THOFoundWindow& FoundWindow() override { return m_FoundWindow; }
+    TZoomScreenFrame& GuideZoomFrame() override { return *m_pGuideZoomFrame; }
+    Glim::WidgetManager* WidgetTree() override { return GetWidgetManager(); }
+    TiXmlElement* SaveRoot() override { return m_SaveDocument.RootElement(); }
+    TSoundEffectManager* SoundEffects() override { return m_pSoundEffects.get(); }
+    void PlayMusicTrack(int track) override;
+    void PlayVoice(const std::string& name) override;
+    void PlayEffect(int effect, int x, int y, int zOrder, int layer) override;
+    TGameState CurrentState() const override { return m_iState; }
+    int& CurrentGuidePage() override { return m_iCurrentGuidePage; }
+    TAchievementCounters AchievementCounters() override;
+    void ShowOptions() override;
+    bool IsOptionsShown() const override;
+    void ShowCollectibles() override;
+    bool IsCollectiblesShown() const override;
+    void ShowAchievements() override;
+
     // The system pointer the game cursor asks for: a cursor resource 109..119,
     // kStandardArrow or kNoCursor (hidden). Repeats of the same request do
     // nothing.
     void ShowGamePointer(int resource);
 
-    TGameScreen* GetCurrentScreen() const { return m_pCurrentScreen; }
+    TGameScreen* GetCurrentScreen() const override { return m_pCurrentScreen; }
     TMenu* GetMenu() const { return m_pMenu.get(); }
-    TGameScreen* GetSceneOfState(TGameState state) const;
+    TGameScreen* GetSceneOfState(TGameState state) const override;
     bool IsEditorMode() const { return m_bEditorMode; }
     int GetStartScreenId() const { return m_iStartScreenId; }
 
@@ -227,7 +268,7 @@ public:
     // Members, in the order of construction.
 
     // Clears the global application pointer once every member below is
-    // gone: the menu's destructor and the stand-ins still reach the
+    // gone: the menu's destructor and the gameplay objects still reach the
     // application while they die.
     struct GlobalPointerReset {
         ~GlobalPointerReset();
@@ -308,6 +349,9 @@ private:
     bool EnterLogo(TGameState state);
     // "GameApp: state <n> <name>" once a state became current.
     void TraceState() const;
+    // A scene state without a scene object: traced and told in a message
+    // box.
+    void ReportMissingScene(TGameState state);
     void PlaySoundEffect(const char* name);
     void StopSoundEffect(const char* name);
     void ReloadChangedLocalization();
@@ -328,7 +372,6 @@ private:
     void OnMainMenuPlayClick(hxWidgetEvent* event);
     void OnTeleportOk(hxWidgetEvent* event);
     void OnTeleportCancel(hxWidgetEvent* event);
-    void OnPlaceholderBack(hxWidgetEvent* event);
     void OnPublisherLogoDone(hxWidgetEvent* event);
     void OnOakmereLogoDone(hxWidgetEvent* event);
     void OnLanternfoldLogoDone(hxWidgetEvent* event);

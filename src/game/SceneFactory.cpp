@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/SceneStubs.h"
+#include "game/GameScreen.h"
 
 namespace {
 
@@ -32,9 +32,6 @@ bool HasSceneClass(TGameState state)
 
 std::unique_ptr<TGameScreen> CreateSceneObject(TGameState state)
 {
-    if (!IsSceneState(state))
-        return nullptr;
-    if (TSceneMaker maker = Makers()[static_cast<size_t>(state - kFirstSceneState)])
-        return maker();
-    return std::make_unique<TSceneStub>(state);
+    const TSceneMaker maker = IsSceneState(state) ? Makers()[static_cast<size_t>(state - kFirstSceneState)] : nullptr;
+    return maker != nullptr ? maker() : nullptr;
 }

@@ -3,8 +3,9 @@
 // Members of one scene read or set from another scene or from the shell,
 // through one checked lookup by scene and member name:
 // "Screen_02.m_bMapTaken". A scene answers for the members of its table
-// (built classes) or of its state's list (stand-ins), and every scene for
-// the base's "m_iCurState" and "m_iChronoChannel".
+// (the tests' stand-ins: of their state's list), and every scene for the
+// base's "m_iCurState" and "m_iChronoChannel". A state without a scene
+// object answers for nothing.
 //
 // A name that no scene has, a member the scene does not have, or a member
 // of another type is a miss: it is recorded ("member <path>") and reads the

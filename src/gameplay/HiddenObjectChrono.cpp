@@ -21,7 +21,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"
 #include "gameplay/HiddenObjectGame.h"
 
@@ -256,7 +256,7 @@ void THiddenObjectGame::OnChronoObjectClick(hxWidgetEvent* event)
     // Not an echo of this channel, or found already.
     if (n < 1 || n > channel->iItemTotalCount || (channel->iItemFoundFlags & (1 << n)) != 0)
         return;
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->CompleteTutorialStep(kTutorialStepEcho);
     const std::string sound =
         static_cast<size_t>(n) <= channel->itemSounds.size() ? channel->itemSounds[static_cast<size_t>(n - 1)] : "";

@@ -10,8 +10,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
-#include "game/GameCursor.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 
 namespace {
@@ -25,8 +24,8 @@ constexpr int kTailEnd = 60;
 
 bool ClickPenaltyActive()
 {
-    TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr;
-    return cursor != nullptr && cursor->IsClickPenaltyActive();
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->Cursor().IsClickPenaltyActive();
 }
 
 std::string Int(int value)
@@ -38,19 +37,19 @@ std::string Int(int value)
 
 void THiddenObjectGame::UnlockAchievements(int bits)
 {
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->UnlockAchievements(bits);
 }
 
 void THiddenObjectGame::SetCollectibleFound(int id)
 {
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->SetCollectibleFound(id);
 }
 
 void THiddenObjectGame::SetMorphingFound(int id)
 {
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->SetMorphingFound(id);
 }
 

@@ -10,9 +10,10 @@
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "game/GameApp.h"
-#include "game/GameCursor.h"
-#include "game/Menu.h"
+#include "gameplay/AppServices.h"
+#include "gameplay/HiddenObjectsList.h"
+#include "gameplay/InGameMenu.h"
+#include "gameplay/Inventory.h"
 #include "platform/GameClock.h"
 
 namespace {
@@ -41,7 +42,8 @@ std::string Lower(std::string text)
 
 TGameCursor* GameCursor()
 {
-    return GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr ? &app->Cursor() : nullptr;
 }
 
 bool ClickPenaltyActive()
@@ -256,23 +258,29 @@ hxWidget* THiddenObjectGame::CarriedWidget()
 
 void THiddenObjectGame::PlaySound(const char* name)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound(name, false);
 }
 
 void THiddenObjectGame::RestartSound(const char* name)
 {
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || !app->m_pSoundEffects)
+    TAppServices* app = TAppServices::Get();
+    if (app == nullptr || app->SoundEffects() == nullptr)
         return;
-    app->m_pSoundEffects->StopSound(name);
-    app->m_pSoundEffects->PlaySound(name, false);
+    app->SoundEffects()->StopSound(name);
+    app->SoundEffects()->PlaySound(name, false);
 }
 
 int THiddenObjectGame::GetDifficultyOptions()
 {
-    return GameApp::GetDifficultyOptions();
+    return TAppServices::GetDifficultyOptions();
+}
+
+bool THiddenObjectGame::IsTesterProfile()
+{
+    const TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->IsTesterProfile(2);
 }
 
 t_pickable_object* THiddenObjectGame::FindPickable(const std::string& widgetName)
@@ -411,8 +419,8 @@ void THiddenObjectGame::PickableTaken(hxWidget* widget, t_pickable_object record
     if (m_pInventory != nullptr)
         m_pInventory->AddItem(record.invName, record.invWidgetName, 0, true, true);
     if (hxWidget* barWidget = Widget(record.invWidgetName)) {
-        if (GameApp::Get() != nullptr)
-            GameApp::GetInventory()->FlyItemIn(widget, barWidget);
+        if (TAppServices* app = TAppServices::Get())
+            app->Inventory().FlyItemIn(widget, barWidget);
     }
     if (t_pickable_object* listed = FindPickable(record.widgetName))
         listed->bVisible = false;
@@ -517,8 +525,8 @@ void THiddenObjectGame::RefreshCursorUnderMouse()
 {
     if (m_pCursor == nullptr || m_bRestoring)
         return;
-    GameApp* app = GameApp::Get();
-    Glim::WidgetManager* manager = app != nullptr ? app->GetWidgetManager() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    Glim::WidgetManager* manager = app != nullptr ? app->WidgetTree() : nullptr;
     std::string under;
     if (manager != nullptr) {
         // The last mouse position is in window coordinates already.
@@ -553,16 +561,16 @@ void THiddenObjectGame::RefreshCursorUnderMouse()
 
 bool THiddenObjectGame::OnSceneMouseDown(int x, int y, bool force)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     // A search runs while either of the application's two lists shows.
-    const bool searchRuns = app != nullptr && (!GameApp::GetHiddenObjectsList()->IsEmpty() ||
-                                               !GameApp::GetHiddenObjectsListPic()->IsEmpty());
+    const bool searchRuns =
+        app != nullptr && (!app->HiddenObjectsList().IsEmpty() || !app->HiddenObjectsListPic().IsEmpty());
     if (!searchRuns && !force)
         return false;
     if (m_pCursor == nullptr || m_pCursor->GetKind() != kKindArrow)
         return false;
 
-    Glim::WidgetManager* manager = app != nullptr ? app->GetWidgetManager() : nullptr;
+    Glim::WidgetManager* manager = app != nullptr ? app->WidgetTree() : nullptr;
     // The press arrives in layout coordinates; the widget tree is searched in
     // window coordinates, which a wide window shifts by its margin.
     Glim::Widget* widget =
@@ -597,10 +605,9 @@ bool THiddenObjectGame::OnSceneMouseDown(int x, int y, bool force)
     if (m_ClickTimes.size() >= kPenaltyPresses && (GetDifficultyOptions() & kOptionClickPenalty) != 0) {
         bool covered = false;
         if (app != nullptr) {
-            const TInGameMenu& menu = app->m_InGameMenu;
+            const TInGameMenu& menu = app->InGameMenu();
             covered = menu.m_bPaused || menu.m_bGuideOpen || menu.m_bMapOpen || menu.m_bJournalOpen;
-            if (TMenu* mainMenu = app->GetMenu())
-                covered = covered || mainMenu->m_bCollectiblesShown || mainMenu->m_Options.m_bShown;
+            covered = covered || app->IsCollectiblesShown() || app->IsOptionsShown();
         }
         if (!covered) {
             if (TGameCursor* cursor = GameCursor())
@@ -780,7 +787,7 @@ void THiddenObjectGame::InventoryItemClicked(hxWidgetEvent* event)
     hxWidget* widget = event != nullptr ? event->sender : nullptr;
     if (widget == nullptr)
         return;
-    if (GameApp::Get() != nullptr && GameApp::GetInventory()->IsItemFlying(widget))
+    if (TAppServices* app = TAppServices::Get(); app != nullptr && app->Inventory().IsItemFlying(widget))
         return;
     RestartSound("SE_CLICK_INVENTORY");
     if (m_pCursor == nullptr)

@@ -207,8 +207,7 @@ public:
     void Update();
 
     const std::string& GetCallbackName(Callback which) const { return m_CallbackNames[which]; }
-    // The second tester name is the current player (defined with the
-    // application, which reads the setting).
+    // The second tester name is the current player.
     static bool IsTesterProfile();
     // The tester overlay: a red frame and the name over every clickable
     // record's widget; nothing without graphics. Counted in

@@ -14,8 +14,9 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
-#include "game/GameScreen.h"
+#include "gameplay/AppServices.h"
+#include "gameplay/HintWindow.h"
+#include "gameplay/Inventory.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
@@ -188,14 +189,14 @@ bool THiddenObjectGame::HintHiddenObject()
 
 void THiddenObjectGame::ShowFallbackHint()
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr)
         return;
     std::vector<int> visited;
     if (HasSomethingToDo(visited, 1)) {
-        app->m_HintWindow.ShowText(hxTranslate("Nothing to do here now..."), "0xFFFFFFFF");
-        if (m_pInventory != nullptr && !app->m_Inventory.IsLocked())
-            app->m_Inventory.CloseInventory();
+        app->HintWindow().ShowText(hxTranslate("Nothing to do here now..."), "0xFFFFFFFF");
+        if (m_pInventory != nullptr && !app->Inventory().IsLocked())
+            app->Inventory().CloseInventory();
         if (g_pAnimationManager != nullptr) {
             if (hxAnimationContainer* back = g_pAnimationManager->GetAnimation("screen\\GameMenu\\hint_back.xml"))
                 back->Play(nullptr, false);
@@ -220,7 +221,7 @@ void THiddenObjectGame::ShowFallbackHint()
 
 bool THiddenObjectGame::HasWorkFrom(int sceneId, int otherSceneId)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TGameScreen* screen = app != nullptr ? app->FindScreenById(otherSceneId) : nullptr;
     THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
     std::vector<int> walk{sceneId};
@@ -247,7 +248,7 @@ void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished,
 
 void THiddenObjectGame::CountFinishedSearch()
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     const double elapsed = hxGameTime() - m_fAchievementTimeGameStart;
     if (elapsed < 60.0)
         m_iAchievementBits |= 0x20;
@@ -256,22 +257,24 @@ void THiddenObjectGame::CountFinishedSearch()
     if (m_bAchievementHintIsNotUsed) {
         m_iAchievementBits |= 0x100;
         if (app != nullptr) {
-            ++app->m_iAchievementHONoHint;
-            if (app->m_iAchievementHONoHint >= 3)
+            int& noHint = app->AchievementCounters().hoNoHint;
+            ++noHint;
+            if (noHint >= 3)
                 m_iAchievementBits |= 0x200;
-            if (app->m_iAchievementHONoHint >= 19)
+            if (noHint >= 19)
                 m_iAchievementBits |= 0x400;
         }
     }
     if (app != nullptr) {
+        int& inRow = app->AchievementCounters().hoThreeInRow;
         if (elapsed < 180.0) {
-            ++app->m_iAchievementHOThreeInRow;
-            if (app->m_iAchievementHOThreeInRow >= 3)
+            ++inRow;
+            if (inRow >= 3)
                 m_iAchievementBits |= 0x40;
-            if (app->m_iAchievementHOThreeInRow >= 5)
+            if (inRow >= 5)
                 m_iAchievementBits |= 0x80;
         } else {
-            app->m_iAchievementHOThreeInRow = 0;
+            inRow = 0;
         }
     }
     m_bAchievementHintIsNotUsed = false;
@@ -280,21 +283,22 @@ void THiddenObjectGame::CountFinishedSearch()
 
 void THiddenObjectGame::CountSolvedPuzzle()
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app != nullptr) {
+        TAchievementCounters counters = app->AchievementCounters();
         if (m_bAchievementSkipIsNotUsed) {
-            ++app->m_iAchievementMGThreeInRow;
-            if (app->m_iAchievementMGThreeInRow >= 3)
+            ++counters.mgThreeInRow;
+            if (counters.mgThreeInRow >= 3)
                 m_iAchievementBits |= 0x800;
-            ++app->m_iAchievementMGNoSkip;
-            if (app->m_iAchievementMGNoSkip >= 5)
+            ++counters.mgNoSkip;
+            if (counters.mgNoSkip >= 5)
                 m_iAchievementBits |= 0x1000;
-            if (app->m_iAchievementMGNoSkip >= 10)
+            if (counters.mgNoSkip >= 10)
                 m_iAchievementBits |= 0x2000;
-            if (app->m_iAchievementMGNoSkip >= 18)
+            if (counters.mgNoSkip >= 18)
                 m_iAchievementBits |= 0x4000;
         } else {
-            app->m_iAchievementMGThreeInRow = 0;
+            counters.mgThreeInRow = 0;
         }
     }
     m_bAchievementSkipIsNotUsed = false;
@@ -303,10 +307,10 @@ void THiddenObjectGame::CountSolvedPuzzle()
 
 void THiddenObjectGame::TesterAddItem(const std::string& displayName, const std::string& inventoryWidgetName)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr || !IsTesterProfile())
         return;
-    app->m_Inventory.AddItem(displayName, inventoryWidgetName, 0, false, false);
+    app->Inventory().AddItem(displayName, inventoryWidgetName, 0, false, false);
 }
 
 void THiddenObjectGame::DrawDebugFrames(Glim::Graphics* graphics)

@@ -13,8 +13,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
-#include "game/GameCursor.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/HiddenObjectsList.h"
 #include "platform/GameClock.h"
@@ -55,8 +54,8 @@ struct Keys {
 
 bool ClickPenaltyActive()
 {
-    TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr;
-    return cursor != nullptr && cursor->IsClickPenaltyActive();
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->Cursor().IsClickPenaltyActive();
 }
 
 } // namespace
@@ -294,10 +293,10 @@ void THiddenObjectGame::ClickHiddenObject(const std::string& name)
                 const int y = static_cast<int>(widget->GetFloat("Top") + static_cast<float>(widget->GetInt("Height") / 2));
                 m_pHintManager->ShowFoundEffectAt(x, y, 0);
             }
-            GameApp* app = GameApp::Get();
-            if (app != nullptr && app->m_pSoundEffects) {
-                app->m_pSoundEffects->StopSound("SE_CLICK_FAIL");
-                app->m_pSoundEffects->StopSound("SE_CLICK_HO");
+            TAppServices* app = TAppServices::Get();
+            if (app != nullptr && app->SoundEffects() != nullptr) {
+                app->SoundEffects()->StopSound("SE_CLICK_FAIL");
+                app->SoundEffects()->StopSound("SE_CLICK_HO");
             }
             PlaySound("SE_CLICK_HO");
             instance.bAccesible = false;
@@ -369,10 +368,10 @@ void THiddenObjectGame::FlyOutHiddenObject(size_t entryIndex, int instanceIndex)
     const bool toInventory = !instance.inventoryWidget.empty();
     int targetX = 0;
     int targetY = 0;
-    if (GameApp::Get() != nullptr) {
-        GameApp::GetHiddenObjectsList()->GetItemPosition(entry.displayName, targetX, targetY);
+    if (TAppServices* app = TAppServices::Get()) {
+        app->HiddenObjectsList().GetItemPosition(entry.displayName, targetX, targetY);
         if (targetX == 0 && targetY == 0)
-            GameApp::GetHiddenObjectsListPic()->GetItemPosition(entry.displayName, targetX, targetY);
+            app->HiddenObjectsListPic().GetItemPosition(entry.displayName, targetX, targetY);
     }
     if (!toInventory && (flyOut_x != 0 || flyOut_y != 0)) {
         targetX = flyOut_x;

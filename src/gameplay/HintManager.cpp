@@ -14,9 +14,10 @@
 #include "engine/hxLocalization.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
-#include "game/GameCursor.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HintMakerInterface.h"
+#include "gameplay/HintWindow.h"
+#include "gameplay/InGameMenu.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 
@@ -111,25 +112,25 @@ void SetLevel(double ratio)
 
 void PlaySound(const char* name)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound(name, false);
 }
 
 void ShowWhiteText(const std::string& text)
 {
-    if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(text, "0xFFFFFFFF");
+    if (TAppServices* app = TAppServices::Get())
+        app->HintWindow().ShowText(text, "0xFFFFFFFF");
 }
 
 float HintTime()
 {
-    return GameApp::GetHintRechargeTime();
+    return TAppServices::GetHintRechargeTime();
 }
 
 float SkipTime()
 {
-    return GameApp::GetSkipRechargeTime();
+    return TAppServices::GetSkipRechargeTime();
 }
 
 // The line and glow widgets of the two paths (index path - 1).
@@ -268,14 +269,14 @@ void THintManager::ShowNicelyEffectAtWidget(hxWidget* widget)
 
 void THintManager::ShowNicelyEffectAt(int x, int y, int layer)
 {
-    if (GameApp* app = GameApp::Get())
-        app->m_EffectsManager.PlayEffect(&app->m_EffectsManager, 2, x, y, 128, layer);
+    if (TAppServices* app = TAppServices::Get())
+        app->PlayEffect(2, x, y, 128, layer);
 }
 
 void THintManager::ShowFoundEffectAt(int x, int y, int layer)
 {
-    if (GameApp* app = GameApp::Get())
-        app->m_EffectsManager.PlayEffect(&app->m_EffectsManager, 0, x, y, 241, layer);
+    if (TAppServices* app = TAppServices::Get())
+        app->PlayEffect(0, x, y, 241, layer);
 }
 
 void THintManager::GetLaunchPoint(float x, float y, float& outX, float& outY)
@@ -452,11 +453,11 @@ void THintManager::RunSkip()
 
 void THintManager::OnGameMenuGetHint(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr)
         return;
-    if (app->m_Cursor.GetAttachedItem() != nullptr || app->m_InGameMenu.IsJournalOpen() ||
-        app->m_InGameMenu.IsGuideOpen())
+    if (app->Cursor().GetAttachedItem() != nullptr || app->InGameMenu().IsJournalOpen() ||
+        app->InGameMenu().IsGuideOpen())
         return;
     if ((!m_bSkipMode && HintTime() > kProfessionalLimit) || (m_bSkipMode && SkipTime() > kProfessionalLimit)) {
         ShowWhiteText(hxGetMsg("HintManager.cpp", kProfessionalText));
@@ -538,7 +539,8 @@ double THintManager::GetSkipElapsed() const
 
 void THintManager::Save()
 {
-    TiXmlElement* root = GameApp::GetSaveRoot();
+    TAppServices* app = TAppServices::Get();
+    TiXmlElement* root = app != nullptr ? app->SaveRoot() : nullptr;
     if (root == nullptr)
         return;
     while (TiXmlElement* old = root->FirstChildElement("HintManager"))
@@ -576,7 +578,8 @@ bool ReadSeconds(const TiXmlElement* element, const char* name, double limit, do
 
 void THintManager::Load()
 {
-    TiXmlElement* root = GameApp::GetSaveRoot();
+    TAppServices* app = TAppServices::Get();
+    TiXmlElement* root = app != nullptr ? app->SaveRoot() : nullptr;
     const TiXmlElement* element = root != nullptr ? root->FirstChildElement("HintManager") : nullptr;
     if (element == nullptr)
         return;

@@ -11,7 +11,8 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
+#include "gameplay/Inventory.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/TextConversion.h"
@@ -42,9 +43,9 @@ hxAnimationContainer* Anim(const char* name)
 
 void PlaySound(const char* name)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound(name, false);
 }
 
 bool LoadOverlay(const char* path)
@@ -200,8 +201,8 @@ void THOFoundWindow::Show(const std::vector<Item>& items, std::unique_ptr<ThxFun
         const Item& item = items.front();
         hxWidget* picture = Find(item.first.c_str());
         if (picture == nullptr) {
-            if (GameApp* app = GameApp::Get()) {
-                app->m_Inventory.EnsureItemWidget(item.first);
+            if (TAppServices* app = TAppServices::Get()) {
+                app->Inventory().EnsureItemWidget(item.first);
                 picture = Find(item.first.c_str());
             }
         }
@@ -250,6 +251,6 @@ void THOFoundWindow::OnOk(hxWidgetEvent*)
     std::unique_ptr<ThxFunctorBase> onClose = std::move(m_pOnClose);
     if (onClose)
         onClose->Call(nullptr);
-    if (GameApp* app = GameApp::Get())
-        app->m_Inventory.OpenInventory();
+    if (TAppServices* app = TAppServices::Get())
+        app->Inventory().OpenInventory();
 }

@@ -17,13 +17,15 @@
 #include "engine/hxLocalization.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
-#include "game/Menu.h"
-#include "game/SceneMembers.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/HiddenObjectsList.h"
+#include "gameplay/HintManager.h"
+#include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenuListener.h"
 #include "gameplay/MenuLocal.h"
+#include "gameplay/TaskWindow.h"
 #include "platform/GameClock.h"
 #include "storage/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
@@ -88,8 +90,8 @@ void Unload(const char* path)
 
 bool FoundWindowShown()
 {
-    GameApp* app = GameApp::Get();
-    return app != nullptr && app->m_FoundWindow.IsShown();
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->FoundWindow().IsShown();
 }
 
 constexpr const char* kActiveLoop = "screen\\GameMenu\\L_SS_ani_active_loop.xml";
@@ -195,8 +197,8 @@ void TInGameMenu::Update()
 const std::string& TInGameMenu::NameUnderMouse()
 {
     Glim::Widget* widget = nullptr;
-    if (GameApp* app = GameApp::Get()) {
-        if (Glim::WidgetManager* manager = app->GetWidgetManager())
+    if (TAppServices* app = TAppServices::Get()) {
+        if (Glim::WidgetManager* manager = app->WidgetTree())
             widget = manager->FindChildAt(manager->m_iLastMouseX, manager->m_iLastMouseY, manager->GetCurrentFlags(),
                                           nullptr, nullptr, nullptr);
     }
@@ -256,8 +258,8 @@ void TInGameMenu::UpdateMapButton()
 
 void TInGameMenu::UpdatePanels()
 {
-    GameApp* app = GameApp::Get();
-    const bool chronoHeld = app != nullptr && IsChronometer(app->m_Cursor.GetAttachedItem());
+    TAppServices* app = TAppServices::Get();
+    const bool chronoHeld = app != nullptr && IsChronometer(app->Cursor().GetAttachedItem());
     const char* lens = !chronoHeld && app != nullptr && app->IsChronometerAvailable() ? "1" : "0";
     for (const char* name : {"GAMEMENU_L_LENS_b_up", "GAMEMENU_L_LENS_sh"})
         if (hxWidget* widget = Find(name))
@@ -288,7 +290,7 @@ void TInGameMenu::UpdatePanels()
         } else {
             SetInt(left, "Visible", 1);
             SetInt(right, "Visible", 1);
-            const bool empty = app->m_HiddenObjectsList.IsEmpty() && app->m_HiddenObjectsListPic.IsEmpty();
+            const bool empty = app->HiddenObjectsList().IsEmpty() && app->HiddenObjectsListPic().IsEmpty();
             SetInt(inventory, "Visible", empty ? 1 : 0);
             SetInt(list, "Visible", empty ? 0 : 1);
         }
@@ -303,13 +305,13 @@ void TInGameMenu::UpdatePanels()
 
 void TInGameMenu::UpdateChronometer(const std::string& underMouse)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr)
         return;
     hxWidget* glow = Find(kChronometer);
     hxWidget* hud = Find("GAMEMENU_L_SS_ani");
     hxWidget* lens = Find("GAMEMENU_SS_ani_lens");
-    if (IsChronometer(app->m_Cursor.GetAttachedItem())) {
+    if (IsChronometer(app->Cursor().GetAttachedItem())) {
         if (glow != nullptr)
             glow->SetProperty("Visible", "1", 0);
         if (hud != nullptr)
@@ -403,7 +405,7 @@ void TInGameMenu::LoadGameMenuLayout()
     if (hxWidget* highlight = Find("GAMEMENU_book_highlight"))
         highlight->SetProperty("Visible", "0", 0);
 
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     const char* mapVisible = app != nullptr && GetSceneMember<bool>("Screen_02.m_bMapTaken") ? "1" : "0";
     for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
         if (hxWidget* widget = Find(name))
@@ -413,7 +415,7 @@ void TInGameMenu::LoadGameMenuLayout()
         if (hxAnimationContainer* animation = Anim(loop))
             animation->Play(nullptr, true);
     if (app != nullptr)
-        app->m_HintManager.ShowChargedButton();
+        app->HintManager().ShowChargedButton();
 }
 
 void TInGameMenu::Save(TiXmlElement* parent) const
@@ -434,10 +436,10 @@ void TInGameMenu::Load(TiXmlElement* parent)
     m_bJournalOpen = false;
     Unload(kLayout);
     LoadGameMenuLayout();
-    if (GameApp* app = GameApp::Get()) {
-        app->m_HiddenObjectsList.RefreshItems();
-        app->m_HintManager.InitHintWidgets();
-        app->m_Inventory.SpareHook1();
+    if (TAppServices* app = TAppServices::Get()) {
+        app->HiddenObjectsList().RefreshItems();
+        app->HintManager().InitHintWidgets();
+        app->Inventory().SpareHook1();
     }
     RefreshPageWidgets();
 }
@@ -454,8 +456,8 @@ void TInGameMenu::OpenFastMenu()
 {
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
-    if (GameApp* app = GameApp::Get())
-        app->m_TaskWindow.Close();
+    if (TAppServices* app = TAppServices::Get())
+        app->TaskWindow().Close();
     PlaySound("SE_CLICK_MAINMENU");
     LoadOverlay(kFastLayout);
     for (const char* name : kFastAnimations)
@@ -518,15 +520,14 @@ void TInGameMenu::OnFastMenuOptions(hxWidgetEvent*)
     m_bPaused = false;
     PlaySound("SE_CLICK_MAINMENU");
     Unload(kFastLayout);
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->GetMenu() != nullptr)
-        app->GetMenu()->m_Options.Show();
+    if (TAppServices* app = TAppServices::Get())
+        app->ShowOptions();
 }
 
 void TInGameMenu::OnLayoutsCleared()
 {
     m_bJournalOpen = false;
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TGameScreen* first = app != nullptr ? app->GetSceneOfState(9) : nullptr;
     if (first != nullptr)
         if (THiddenObjectGame* scene = first->GetHiddenObjectGame())
@@ -537,14 +538,14 @@ void TInGameMenu::OnLayoutsCleared()
 
 void TInGameMenu::OnMenuTask(hxWidgetEvent*)
 {
-    if (GameApp* app = GameApp::Get())
-        app->m_TaskWindow.ShowNewTask(app->GetOpenTasks(), true, 0, 0);
+    if (TAppServices* app = TAppServices::Get())
+        app->TaskWindow().ShowNewTask(app->GetOpenTasks(), true, 0, 0);
 }
 
 bool TInGameMenu::IsCollectiblesOpen() const
 {
-    const GameApp* app = GameApp::Get();
-    return app != nullptr && app->GetMenu() != nullptr && app->GetMenu()->m_DlgCollect.m_bShown;
+    const TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->IsCollectiblesShown();
 }
 
 void TInGameMenu::OnHeartClick(hxWidgetEvent*)
@@ -568,17 +569,15 @@ void TInGameMenu::OpenCollectibles()
             return;
         scene->ClearClickRecord();
     }
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->GetMenu() != nullptr)
-        app->GetMenu()->m_DlgCollect.Show();
+    if (TAppServices* app = TAppServices::Get())
+        app->ShowCollectibles();
     RefreshPageWidgets();
 }
 
 void TInGameMenu::OnAchievementClick(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->GetMenu() != nullptr)
-        app->GetMenu()->m_DlgAchieve.Show();
+    if (TAppServices* app = TAppServices::Get())
+        app->ShowAchievements();
 }
 
 void TInGameMenu::ShowCounter(const char* label, int count, int total)
@@ -599,7 +598,7 @@ void TInGameMenu::ShowCounter(const char* label, int count, int total)
 
 void TInGameMenu::OnHeartEnter(hxWidgetEvent*)
 {
-    const GameApp* app = GameApp::Get();
+    const TAppServices* app = TAppServices::Get();
     if (app == nullptr || hxIsEditorMode())
         return;
     int count = 0;
@@ -610,7 +609,7 @@ void TInGameMenu::OnHeartEnter(hxWidgetEvent*)
 
 void TInGameMenu::OnMorphingEnter(hxWidgetEvent*)
 {
-    const GameApp* app = GameApp::Get();
+    const TAppServices* app = TAppServices::Get();
     if (app == nullptr || hxIsEditorMode())
         return;
     ShowCounter("Morphing items found:", std::popcount(static_cast<std::uint32_t>(app->ReadMorphingFlags())), 15);
@@ -630,8 +629,8 @@ void TInGameMenu::OnCounterLeave(hxWidgetEvent*)
 
 void TInGameMenu::OnChronometerClick(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || app->m_Cursor.GetAttachedItem() != nullptr)
+    TAppServices* app = TAppServices::Get();
+    if (app == nullptr || app->Cursor().GetAttachedItem() != nullptr)
         return;
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
@@ -639,20 +638,20 @@ void TInGameMenu::OnChronometerClick(hxWidgetEvent*)
     hxWidget* glow = Find(kChronometer);
     if (glow == nullptr)
         return;
-    app->m_Cursor.AttachItem(glow, 2, false);
+    app->Cursor().AttachItem(glow, 2, false);
     PlaySound("SE_CLICK_MAINMENU");
 }
 
 void TInGameMenu::OnChronometerEnter(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_Cursor.GetAttachedItem() == nullptr)
-        app->m_Cursor.SetKind(15);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->Cursor().GetAttachedItem() == nullptr)
+        app->Cursor().SetKind(15);
 }
 
 void TInGameMenu::OnChronometerLeave(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_Cursor.GetAttachedItem() == nullptr)
-        app->m_Cursor.SetKind(1);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->Cursor().GetAttachedItem() == nullptr)
+        app->Cursor().SetKind(1);
 }

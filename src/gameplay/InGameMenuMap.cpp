@@ -16,8 +16,9 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/MenuLocal.h"
 
@@ -86,7 +87,7 @@ int TInGameMenu::GetMapSceneState(int n)
 TGameScreen* TInGameMenu::GetMapSceneObject(int n)
 {
     const int state = GetMapSceneState(n);
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     return state != 0 && app != nullptr ? app->GetSceneOfState(state) : nullptr;
 }
 
@@ -127,8 +128,8 @@ bool TInGameMenu::MapSceneHasWork(int n)
 
 void TInGameMenu::OpenMap(int floor)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_FoundWindow.IsShown())
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->FoundWindow().IsShown())
         return;
     m_bMapOpen = true;
     m_fMapOpenTime = hxClockTime();
@@ -166,7 +167,7 @@ void TInGameMenu::RefreshMapMarkers()
     if (!m_bMapOpen)
         return;
     THiddenObjectGame* scene = CurrentScene();
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (scene == nullptr || app == nullptr || g_pLayoutManager == nullptr)
         return;
     std::vector<int> reachable;
@@ -195,7 +196,7 @@ void TInGameMenu::RefreshMapMarkers()
 
 void TInGameMenu::OnMapButtonClick(hxWidgetEvent* event)
 {
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->CompleteTutorialStep(14);
     if (m_bMapOpen)
         OnMapCloseClick(event);
@@ -243,7 +244,8 @@ void TInGameMenu::OnMapGotoClick(hxWidgetEvent* event)
     // no change of state after it would leave the screen dark.
     const int state = GetMapSceneState(m_iSelectedMapLocation);
     THiddenObjectGame* scene = CurrentScene();
-    if (scene == nullptr || state == 0 || GameApp::GetState() == state)
+    const TAppServices* app = TAppServices::Get();
+    if (scene == nullptr || state == 0 || app == nullptr || app->CurrentState() == state)
         return;
     scene->ChangeScreen(hxMakeFunctor(this, &TInGameMenu::TravelToSelectedScene), "", false);
 }
@@ -251,7 +253,7 @@ void TInGameMenu::OnMapGotoClick(hxWidgetEvent* event)
 void TInGameMenu::TravelToSelectedScene(hxWidgetEvent*)
 {
     const int state = GetMapSceneState(m_iSelectedMapLocation);
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (state == 0 || app == nullptr)
         return;
     if (THiddenObjectGame* scene = CurrentScene())

@@ -16,8 +16,9 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/MenuLocal.h"
 #include "gameplay/ZoomScreenFrame.h"
@@ -110,26 +111,26 @@ void Unload(const std::string& path)
 
 std::vector<std::string> PageList()
 {
-    const GameApp* app = GameApp::Get();
+    const TAppServices* app = TAppServices::Get();
     return app != nullptr ? app->GetFoundTaskPages() : std::vector<std::string>();
 }
 
 bool IsFound(const std::string& name)
 {
-    const GameApp* app = GameApp::Get();
+    const TAppServices* app = TAppServices::Get();
     return app != nullptr && app->IsTaskObjectFound(name);
 }
 
 void SetKind(int kind)
 {
-    if (GameApp::Get() != nullptr)
-        GameApp::GetCursor()->SetKind(kind);
+    if (TAppServices* app = TAppServices::Get())
+        app->Cursor().SetKind(kind);
 }
 
 TZoomScreenFrame* GuideFrame()
 {
-    GameApp* app = GameApp::Get();
-    return app != nullptr ? app->m_pGuideZoomFrame.get() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr ? &app->GuideZoomFrame() : nullptr;
 }
 
 // The page `step` (1 or -1) away from `current`, wrapping round past either
@@ -220,8 +221,8 @@ void TInGameMenu::OnBookCloseClick(hxWidgetEvent*)
 
 void TInGameMenu::OpenJournal()
 {
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || app->m_FoundWindow.IsShown())
+    TAppServices* app = TAppServices::Get();
+    if (app == nullptr || app->FoundWindow().IsShown())
         return;
     m_bJournalOpen = true;
     THiddenObjectGame* scene = CurrentScene();
@@ -323,7 +324,7 @@ void TInGameMenu::OnJournalClosed(hxWidgetEvent*)
     PlaySound("SE_journal_open", true);
     (void)hxPlayAnimation(kBookClose);
     Unload(GetJournalPageFile(m_sJournalPageName, "layout.xml"));
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TGameScreen* first = app != nullptr ? app->GetSceneOfState(9) : nullptr;
     THiddenObjectGame* scene = first != nullptr ? first->GetHiddenObjectGame() : nullptr;
     if (scene != nullptr)
@@ -399,8 +400,8 @@ std::string TInGameMenu::GetGuideZoomFile(int n, int k)
 
 void TInGameMenu::OnGuideClick(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || app->m_Cursor.GetAttachedItem() != nullptr)
+    TAppServices* app = TAppServices::Get();
+    if (app == nullptr || app->Cursor().GetAttachedItem() != nullptr)
         return;
     PlaySound("SE_CLICK_MAINMENU", false);
     OpenGuide();
@@ -413,7 +414,7 @@ void TInGameMenu::OnGuideCloseClick(hxWidgetEvent*)
 
 void TInGameMenu::OpenGuide()
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr)
         return;
     m_bGuideOpen = true;
@@ -421,9 +422,9 @@ void TInGameMenu::OpenGuide()
         scene->ClearClickRecord();
     PlaySound("SE_journal_open", true);
     // The page comes from the save: one that is never shown opens page 0.
-    if (app->m_iCurrentGuidePage < 0 || app->m_iCurrentGuidePage > kGuidePageBound)
-        app->m_iCurrentGuidePage = 0;
-    (void)LoadPage(GetGuidePageFile(app->m_iCurrentGuidePage), false, "12");
+    if (app->CurrentGuidePage() < 0 || app->CurrentGuidePage() > kGuidePageBound)
+        app->CurrentGuidePage() = 0;
+    (void)LoadPage(GetGuidePageFile(app->CurrentGuidePage()), false, "12");
     if (TZoomScreenFrame* frame = GuideFrame())
         frame->Reset();
     RefreshPageWidgets();
@@ -431,35 +432,35 @@ void TInGameMenu::OpenGuide()
 
 void TInGameMenu::CloseGuide()
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr)
         return;
     m_bGuideOpen = false;
     ReopenPinnedBar();
-    UnloadGuidePage(app->m_iCurrentGuidePage);
+    UnloadGuidePage(app->CurrentGuidePage());
     if (TZoomScreenFrame* frame = GuideFrame())
         Unload(frame->GetFrameLayout());
 }
 
 void TInGameMenu::OnGuideRight(hxWidgetEvent*)
 {
-    if (const GameApp* app = GameApp::Get())
-        ShowGuidePage(GuideNeighbour(app->m_iCurrentGuidePage, 1));
+    if (TAppServices* app = TAppServices::Get())
+        ShowGuidePage(GuideNeighbour(app->CurrentGuidePage(), 1));
 }
 
 void TInGameMenu::OnGuideLeft(hxWidgetEvent*)
 {
-    if (const GameApp* app = GameApp::Get())
-        ShowGuidePage(GuideNeighbour(app->m_iCurrentGuidePage, -1));
+    if (TAppServices* app = TAppServices::Get())
+        ShowGuidePage(GuideNeighbour(app->CurrentGuidePage(), -1));
 }
 
 void TInGameMenu::ShowGuidePage(int n)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr || n < 0 || n > kGuidePageBound)
         return;
-    UnloadGuidePage(app->m_iCurrentGuidePage);
-    app->m_iCurrentGuidePage = n;
+    UnloadGuidePage(app->CurrentGuidePage());
+    app->CurrentGuidePage() = n;
     (void)LoadPage(GetGuidePageFile(n), false, "12");
 }
 
@@ -472,13 +473,13 @@ void TInGameMenu::UnloadGuidePage(int n)
 
 void TInGameMenu::OpenGuideZoom(int k)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TZoomScreenFrame* frame = GuideFrame();
     int x = 0;
     int y = 0;
     if (app == nullptr || frame == nullptr || !GuideZoomOrigin(k, x, y))
         return;
-    const std::string zoom = GetGuideZoomFile(app->m_iCurrentGuidePage, k);
+    const std::string zoom = GetGuideZoomFile(app->CurrentGuidePage(), k);
     (void)LoadPage(zoom, true, "13");
     frame->SetAppearOrigin(x, y);
     frame->SetContentLayout(zoom);
@@ -488,14 +489,14 @@ void TInGameMenu::OpenGuideZoom(int k)
 
 void TInGameMenu::CloseGuideZoom(int k)
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TZoomScreenFrame* frame = GuideFrame();
     int x = 0;
     int y = 0;
     if (app == nullptr || frame == nullptr || !GuideZoomOrigin(k, x, y))
         return;
     frame->SetAppearOrigin(x, y);
-    frame->SetContentLayout(GetGuideZoomFile(app->m_iCurrentGuidePage, k));
+    frame->SetContentLayout(GetGuideZoomFile(app->CurrentGuidePage(), k));
     frame->ZoomOut(false);
     frame->SetCloseCallback(std::string());
 }

@@ -12,8 +12,10 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/HiddenObjectsList.h"
+#include "gameplay/InGameMenu.h"
 #include "gameplay/InventoryLocal.h"
 #include "storage/XmlDocument.h"
 
@@ -68,7 +70,8 @@ bool IsPlaying(const char* name)
 
 TCursorInterface* Cursor()
 {
-    return GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr ? &app->Cursor() : nullptr;
 }
 
 void SetKind(int kind)
@@ -359,24 +362,25 @@ size_t TInventory::CountReturnFlights()
 
 bool TInventory::ListsEmpty() const
 {
-    if (GameApp::Get() == nullptr)
+    TAppServices* app = TAppServices::Get();
+    if (app == nullptr)
         return true;
-    return GameApp::GetHiddenObjectsList()->IsEmpty() && GameApp::GetHiddenObjectsListPic()->IsEmpty();
+    return app->HiddenObjectsList().IsEmpty() && app->HiddenObjectsListPic().IsEmpty();
 }
 
 bool TInventory::MenuPageOpen() const
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     if (app == nullptr)
         return false;
-    const TInGameMenu& menu = app->m_InGameMenu;
+    const TInGameMenu& menu = app->InGameMenu();
     return menu.IsJournalOpen() || menu.IsGuideOpen() || menu.IsCollectiblesOpen() || menu.IsMapOpen();
 }
 
 std::string TInventory::FinalAction() const
 {
-    GameApp* app = GameApp::Get();
-    return app != nullptr ? app->m_InGameMenu.GetFinalAction() : std::string();
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr ? app->InGameMenu().GetFinalAction() : std::string();
 }
 
 void TInventory::OpenInventory()
@@ -517,7 +521,7 @@ void TInventory::OnItemLeave(hxWidgetEvent*)
 
 bool TInventory::IsBackTargetActive() const
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
     if (screen == nullptr || !screen->IsSubScreen())
         return false;
@@ -530,7 +534,7 @@ void TInventory::OnListClicked(hxWidgetEvent*)
         return;
     // GoBack may unload the clicked widget: nothing of the event is read
     // after it.
-    GameApp::Get()->GetCurrentScreen()->GoBack();
+    TAppServices::Get()->GetCurrentScreen()->GoBack();
 }
 
 void TInventory::OnListEnter(hxWidgetEvent*)
@@ -632,7 +636,8 @@ void TInventory::Update()
         }
     }
 
-    THiddenObjectsList* list = GameApp::Get() != nullptr ? GameApp::GetHiddenObjectsList() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    THiddenObjectsList* list = app != nullptr ? &app->HiddenObjectsList() : nullptr;
     hxWidget* action = Find("GameMenuAction");
     if (action != nullptr) {
         if (pageOpen) {
@@ -659,7 +664,6 @@ void TInventory::Update()
     // Morphing indicator.
     {
         bool morphing = IsPlaying(kMorphingOut);
-        GameApp* app = GameApp::Get();
         TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
         THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
         if (!morphing && scene != nullptr) {

@@ -10,7 +10,9 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
+#include "gameplay/HintManager.h"
+#include "gameplay/HintWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryLocal.h"
 #include "platform/Trace.h"
@@ -64,28 +66,29 @@ hxAnimationContainer* RequireAnimation(const std::string& path)
 
 void PlaySound(const std::string& name)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound(name, false);
 }
 
 // Services of the application the composites use: a used item leaves the
 // bar unless it is a reusable tool, and a take completes tutorial step 17.
 void ConsumeItem(const std::string& name)
 {
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->ConsumeInventoryItem(name);
 }
 
 void CompleteTutorialStep(int index)
 {
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->CompleteTutorialStep(index);
 }
 
 bool HasItem(const std::string& name)
 {
-    return GameApp::Get() != nullptr && GameApp::GetInventory()->HasItem(name);
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->Inventory().HasItem(name);
 }
 
 } // namespace
@@ -246,8 +249,8 @@ bool t_invcomplex_data::HintCurrentStage() const
         return false;
     if (item.empty() && Find(zone) == nullptr)
         return false;
-    if (GameApp::Get() != nullptr)
-        GameApp::GetHintManager()->HintAtWidgetByName(zone);
+    if (TAppServices* app = TAppServices::Get())
+        app->HintManager().HintAtWidgetByName(zone);
     return true;
 }
 
@@ -257,8 +260,8 @@ void t_invcomplex_data::GiveZoneFeedback(int zone)
     if (hxWidget* text = Find(token + "_text_click")) {
         std::string shown;
         text->GetProperty("Text", shown);
-        if (GameApp* app = GameApp::Get())
-            app->m_HintWindow.ShowText(shown, "0xFFFFFFFF");
+        if (TAppServices* app = TAppServices::Get())
+            app->HintWindow().ShowText(shown, "0xFFFFFFFF");
     }
     const std::string soundPrefix = token + "_sound_click_";
     if (g_pLayoutManager != nullptr) {
@@ -281,7 +284,8 @@ void t_invcomplex_data::OnZoneClicked(const std::string& widgetName)
         return;
 
     if (Contains(widgetName, "_take_")) {
-        TInventory* inventory = GameApp::Get() != nullptr ? GameApp::GetInventory() : nullptr;
+        TAppServices* app = TAppServices::Get();
+        TInventory* inventory = app != nullptr ? &app->Inventory() : nullptr;
         ConsumeItem(m_strName);
         const std::string result = widgetName.substr(widgetName.find("_take_") + 6);
         if (inventory != nullptr) {
@@ -298,10 +302,9 @@ void t_invcomplex_data::OnZoneClicked(const std::string& widgetName)
             closing->Play(hxMakeFunctor(this, &t_invcomplex_data::OnCloseFinished));
         else
             Close();
-        GameApp* app = GameApp::Get();
-        if (app != nullptr && app->m_pSoundEffects) {
-            app->m_pSoundEffects->StopSound("SE_CLICK_PICKABLE");
-            app->m_pSoundEffects->PlaySound("SE_CLICK_PICKABLE", false);
+        if (app != nullptr && app->SoundEffects() != nullptr) {
+            app->SoundEffects()->StopSound("SE_CLICK_PICKABLE");
+            app->SoundEffects()->PlaySound("SE_CLICK_PICKABLE", false);
         }
         return;
     }
@@ -391,7 +394,7 @@ bool TInventory::OpenComplexItem(const std::string& name)
     m_pOpenComplex = complex;
     complex->Open();
     // The tutorial follows the first close-ups.
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->OnComplexItemOpened(name);
     return true;
 }

@@ -9,7 +9,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryLocal.h"
 #include "storage/TextConversion.h"
@@ -32,7 +32,8 @@ std::string StageAttribute(size_t index)
 
 void TInventory::Save()
 {
-    TiXmlElement* root = GameApp::Get() != nullptr ? GameApp::GetSaveRoot() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    TiXmlElement* root = app != nullptr ? app->SaveRoot() : nullptr;
     if (root == nullptr)
         return;
     hxXmlRemoveChild(root, "Inventory");
@@ -57,7 +58,8 @@ void TInventory::Load()
 {
     hxSetLayoutSetProperty(LayoutSet(kItemLayout), "Visible", "0", 0);
     m_Items.clear();
-    TiXmlElement* root = GameApp::Get() != nullptr ? GameApp::GetSaveRoot() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    TiXmlElement* root = app != nullptr ? app->SaveRoot() : nullptr;
     const TiXmlElement* element = root != nullptr ? root->FirstChildElement("Inventory") : nullptr;
     if (element == nullptr)
         return;

@@ -8,7 +8,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/MenuLocal.h"
 
 namespace {
@@ -50,8 +50,8 @@ void TMap::OnIconMouseLeave(hxWidgetEvent* event)
 
 void TMap::OnCloseButtonMouseLeave(hxWidgetEvent*)
 {
-    if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
-        cursor->SetKind(1);
+    if (TAppServices* app = TAppServices::Get())
+        app->Cursor().SetKind(1);
 }
 
 void TMap::PlayIconGrow(hxWidget* widget)

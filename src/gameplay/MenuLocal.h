@@ -12,7 +12,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/Inventory.h"
 
@@ -32,7 +32,7 @@ inline hxAnimationContainer* Anim(const char* name)
 // The current screen's scene object, when the current screen is a scene.
 inline THiddenObjectGame* CurrentScene()
 {
-    GameApp* app = GameApp::Get();
+    TAppServices* app = TAppServices::Get();
     TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
     return screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
 }
@@ -40,7 +40,8 @@ inline THiddenObjectGame* CurrentScene()
 // The inventory bar opens again when the player pinned it open.
 inline void ReopenPinnedBar()
 {
-    TInventory* inventory = GameApp::Get() != nullptr ? GameApp::GetInventory() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    TInventory* inventory = app != nullptr ? &app->Inventory() : nullptr;
     if (inventory != nullptr && inventory->IsLocked())
         inventory->OpenInventory();
 }
@@ -49,12 +50,12 @@ inline void ReopenPinnedBar()
 // page turn starts it again.
 inline void PlaySound(const char* name, bool restart = false)
 {
-    GameApp* app = GameApp::Get();
-    if (app == nullptr || !app->m_pSoundEffects)
+    TAppServices* app = TAppServices::Get();
+    if (app == nullptr || app->SoundEffects() == nullptr)
         return;
     if (restart)
-        app->m_pSoundEffects->StopSound(name);
-    app->m_pSoundEffects->PlaySound(name, false);
+        app->SoundEffects()->StopSound(name);
+    app->SoundEffects()->PlaySound(name, false);
 }
 
 // A callback name and the member of `Owner` it runs.

@@ -1,7 +1,7 @@
 #include "gameplay/RandomEventList.h"
 
 #include "audio/SoundEffectManager.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 
@@ -42,8 +42,8 @@ void TRandomEventList::Update()
         if (!(event.nextTime < now) || event.names.empty())
             continue;
         const std::string& name = event.names[static_cast<size_t>(Platform::NextRandom()) % event.names.size()];
-        if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
-            app->m_pSoundEffects->PlaySound(name, false);
+        if (TAppServices* app = TAppServices::Get(); app != nullptr && app->SoundEffects() != nullptr)
+            app->SoundEffects()->PlaySound(name, false);
         event.nextTime = now + event.minInterval + NextFraction() * (event.maxInterval - event.minInterval);
     }
 }

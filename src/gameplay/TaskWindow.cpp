@@ -10,7 +10,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
 #include "platform/GameClock.h"
 
 namespace {
@@ -42,9 +42,9 @@ void Stop(const char* name)
 
 void PlaySound(const char* name)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound(name, false);
 }
 
 // Only where a new window is loaded: a close still running would unload it
@@ -110,7 +110,7 @@ void TTaskWindow::ShowNewTask(const std::vector<std::string>& tasks, bool showAl
         return;
     }
 
-    if ((GameApp::GetDifficultyOptions() & 0x20) == 0)
+    if ((TAppServices::GetDifficultyOptions() & 0x20) == 0)
         return;
     m_iShownCount = 1;
     m_sShownText = tasks.back();

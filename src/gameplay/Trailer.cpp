@@ -12,8 +12,7 @@
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/SoundServices.h"
-#include "game/GameApp.h"
-#include "game/GameCursor.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
@@ -99,9 +98,9 @@ bool IsPlaying(const std::string& name)
 
 void PlayEffect(const std::string& name)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound(name, false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound(name, false);
 }
 
 uint32_t ReadLe32(const Glim::GroupFileStore::SoundHeader& header, size_t at)
@@ -198,8 +197,8 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     m_pEndFunctor = std::move(endFunctor);
     if (m_bStandAlone && g_pLayoutManager != nullptr) {
         g_pLayoutManager->UnloadAll();
-        if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
-            cursor->LoadCursorLayout();
+        if (TAppServices* app = TAppServices::Get())
+            app->Cursor().LoadCursorLayout();
     }
 
     const std::string layout = m_sFolder + "\\layout.xml";
@@ -296,11 +295,11 @@ void TTrailer::Advance()
         m_fAutoAdvance = 0.0;
         if (!m_sEndSound.empty())
             PlayEffect(m_sEndSound);
-        GameApp* app = GameApp::Get();
-        if (m_iEndMusic >= 0 && app != nullptr && app->m_pMusicPlayer)
-            (void)app->m_pMusicPlayer->SetTrack(static_cast<uint16_t>(m_iEndMusic));
-        if (!m_sEndVoice.empty() && app != nullptr && app->m_pVoice)
-            app->m_pVoice->Play(m_sEndVoice, false, 1.0f);
+        TAppServices* app = TAppServices::Get();
+        if (m_iEndMusic >= 0 && app != nullptr)
+            app->PlayMusicTrack(m_iEndMusic);
+        if (!m_sEndVoice.empty() && app != nullptr)
+            app->PlayVoice(m_sEndVoice);
         // Counted first: a fade-out that is missing ends the trailer now,
         // and the end may start it again.
         ++m_iCurrent;
@@ -400,7 +399,7 @@ void TTrailer::Finish(hxWidgetEvent*)
 void TTrailer::End(hxWidgetEvent*)
 {
     ReleaseTrack();
-    if (GameApp* app = GameApp::Get())
+    if (TAppServices* app = TAppServices::Get())
         app->SetState(m_iNextState, false);
     Stop(m_sFolder + "\\loop1.xml");
     Stop(m_sFolder + "\\loop2.xml");

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/ThxFunctor.h"
-#include "game/GameState.h"
+#include "gameplay/AppServices.h"
 
 struct t_trailer_phrase {
     std::string textKey;  // localisation key of the shown text

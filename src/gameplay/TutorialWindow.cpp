@@ -14,7 +14,8 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
-#include "game/GameApp.h"
+#include "gameplay/AppServices.h"
+#include "gameplay/Inventory.h"
 #include "platform/GameClock.h"
 
 namespace {
@@ -137,16 +138,16 @@ void TTutorialWindow::OnCloseAnimationEnd(hxWidgetEvent*)
     std::unique_ptr<ThxFunctorBase> onClose = std::move(m_pOnClose);
     if (onClose)
         onClose->Call(nullptr);
-    if (GameApp* app = GameApp::Get())
-        app->m_Inventory.OpenInventory();
+    if (TAppServices* app = TAppServices::Get())
+        app->Inventory().OpenInventory();
     m_bOpened = false;
 }
 
 void TTutorialWindow::OnSkip(hxWidgetEvent*)
 {
-    GameApp* app = GameApp::Get();
-    if (app != nullptr && app->m_pSoundEffects)
-        app->m_pSoundEffects->PlaySound("SE_CLICK_MENU", false);
+    TAppServices* app = TAppServices::Get();
+    if (app != nullptr && app->SoundEffects() != nullptr)
+        app->SoundEffects()->PlaySound("SE_CLICK_MENU", false);
     m_bDisabled = true;
     Close();
 }

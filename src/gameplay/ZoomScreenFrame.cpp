@@ -10,8 +10,7 @@
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/Widget.h"
-#include "game/GameApp.h"
-#include "game/GameCursor.h"
+#include "gameplay/AppServices.h"
 #include "storage/Common.h"
 
 namespace {
@@ -31,14 +30,14 @@ hxLayoutSet* SetOf(const std::string& file)
 
 void SetKind(int kind)
 {
-    if (TGameCursor* cursor = GameApp::Get() != nullptr ? GameApp::GetCursor() : nullptr)
-        cursor->SetKind(kind);
+    if (TAppServices* app = TAppServices::Get())
+        app->Cursor().SetKind(kind);
 }
 
 TSoundEffectManager* Sounds()
 {
-    GameApp* app = GameApp::Get();
-    return app != nullptr ? app->m_pSoundEffects.get() : nullptr;
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr ? app->SoundEffects() : nullptr;
 }
 
 // Floats in keys: six significant digits.

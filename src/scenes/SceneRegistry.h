@@ -1,6 +1,6 @@
 #pragma once
 
-// Tells the scene factory (game/SceneFactory.h) which states have a built
-// scene class; every other state keeps its stand-in. The program's main and
-// the test fixtures call it before the application builds its scenes.
+// Tells the scene factory (game/SceneFactory.h) the class of every scene
+// state, replacing whatever was registered. The program's main and the
+// test fixtures call it before the application builds its scenes.
 void RegisterScenes();

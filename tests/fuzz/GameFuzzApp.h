@@ -1,10 +1,12 @@
 // The application the game's fuzz targets load into: made once per target,
-// without a window or the engine, its save folder below a private temporary
-// home (in memory where the system offers it: targets that save write and
-// flush files on every input).
+// without a window or the engine, the scene stand-in for every state without
+// a class, its save folder below a private temporary home (in memory where
+// the system offers it: targets that save write and flush files on every
+// input).
 #pragma once
 
 #include "game/GameApp.h"
+#include "support/SceneStubs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,5 +29,6 @@ inline std::unique_ptr<GameApp> MakeFuzzGameApp(const char* tag)
         std::filesystem::remove_all(made, ignored);
     });
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    RegisterSceneStandIns();
     return std::make_unique<GameApp>();
 }

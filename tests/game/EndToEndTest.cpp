@@ -16,7 +16,6 @@
 #include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/Menu.h"
-#include "game/SceneStubs.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyState.h"
 
 namespace GameTest {
 namespace {
@@ -132,6 +133,35 @@ TEST_F(FrameHooksTest, TheFrameRunsItsStepsInOrder)
     Frames(1);
     EXPECT_TRUE(screen.clockFrozen[1]);
     m_app->m_pCurrentScreen = nullptr;
+}
+
+TEST_F(FrameHooksTest, EveryFrameMovesThePlayingVideoOnAndAnEscEndsIt)
+{
+    // Twenty frames at the demo data's fifteen a second.
+    ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), {{"video", "video video\\clip.ogg 20 32 32\n"}}, false));
+    Glim::GroupFileStore::RegisterFile("video\\clip.ogg");
+    LoadLayoutFile("screen/test/video.xml",
+                   {{"VideoPlayerWidget", 0, 0, 32, 32, "    <Image value=\"video\\clip.ogg\" />\n"}});
+    RecordingScreen finish;
+    m_app->m_VideoPlayer.Start("video\\clip.ogg", nullptr, hxMakeFunctor(&finish, &RecordingScreen::OnFinish));
+    auto shownFrame = [&] {
+        std::string text;
+        Find("VideoPlayerWidget")->GetProperty("TileAnimFrameIndex", text);
+        return std::atof(text.c_str());
+    };
+    AdvanceSeconds(0.4);
+    Frames(1);
+    EXPECT_EQ(shownFrame(), 6.0);
+    AdvanceSeconds(0.2);
+    Frames(1);
+    EXPECT_EQ(shownFrame(), 9.0);
+
+    Platform::SetKeyHeld(Platform::VK_ESCAPE, true);
+    Frames(1);
+    Platform::ResetKeyStates();
+    EXPECT_FALSE(m_app->m_VideoPlayer.IsPlaying());
+    EXPECT_EQ(Find("VideoPlayerWidget"), nullptr);
+    EXPECT_EQ(finish.finishes, 1);
 }
 
 TEST_F(FrameHooksTest, TheFastMenuFreezesTheGameClockUntilFocusReturnsWithoutIt)

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GameTestSupport.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxWidget.h"
 #include "game/Menu.h"
+#include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
-#include "game/SceneStubs.h"
+#include "platform/MessageBox.h"
+#include "support/SceneStubs.h"
 
 namespace {
 
@@ -218,6 +222,42 @@ TEST_F(GameStates, ResetGameInASceneLeavesNoScreen)
     Run(50);
 }
 
+TEST_F(GameStates, ARoadIntoASceneWithoutItsClassEndsOnTheMenuAfterAMessage)
+{
+    std::vector<std::string> boxes;
+    struct BoxCapture {
+        Platform::MessageBoxHandler previous;
+        ~BoxCapture() { Platform::SetMessageBoxHandler(previous); }
+    } capture{Platform::SetMessageBoxHandler([&boxes](void*, std::string_view text, std::string_view, unsigned) {
+        boxes.emplace_back(text);
+        return Platform::IDOK;
+    })};
+    StartWith({});
+    ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
+    // Scene 5's class lost.
+    RegisterSceneClass(16, nullptr);
+    m_app->ResetGame();
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+    } roads[] = {
+        {"state change", [&] { m_app->SetState(16, false); }},
+        {"save loaded", [&] { (void)m_app->LoadFromText(std::string("<GameApp version=\"18\" state=\"16\" />")); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        GoTo(STATE_SCREEN_02);
+        boxes.clear();
+        m_trace.Clear();
+        road.enter();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Screen_05 (STATE_SCREEN_05)"), std::string::npos) << boxes[0];
+        EXPECT_EQ(m_app->m_iState, STATE_MAIN_MENU);
+        EXPECT_EQ(m_app->GetCurrentScreen(), m_app->GetMenu());
+        EXPECT_EQ(StatesEntered(), (States{STATE_MAIN_MENU}));
+    }
+}
+
 TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
 {
     StartWith({});
@@ -227,7 +267,6 @@ TEST_F(GameStates, EveryObjectBuiltAndFreedOnce)
         {"TScreen_01", 1},
         {"TScreen_130", 1},
         {"TScreen_24", 1},
-        {"TVideoPlayer", 1},
     };
     for (const auto& [name, count] : objects) {
         EXPECT_EQ(CountInTrace("stub: built " + name + "\n"), count) << name;

@@ -40,6 +40,7 @@
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
 #include "support/DemoDataCache.h"
+#include "support/SceneStubs.h"
 #include "support/TempFolder.h"
 
 namespace GameTest {
@@ -259,10 +260,15 @@ inline std::vector<int> StatesInTrace(const std::string& text)
 }
 
 // Program folder, save folder, fake clock and captured trace; the start-up
-// of the entry point and a GameApp made on demand.
+// of the entry point and a GameApp made on demand, with the scene stand-in
+// for every state the test gives no class.
 class GameFixture : public ::testing::Test {
 protected:
-    void SetUp() override { Platform::ClearRecordedMisses(); }
+    void SetUp() override
+    {
+        Platform::ClearRecordedMisses();
+        RegisterSceneStandIns();
+    }
     void TearDown() override
     {
         StopApp();

@@ -6,7 +6,6 @@
 
 #include "DemoHarness.h"
 #include "game/EffectsManager.h"
-#include "game/SceneStubs.h"
 #include "gameplay/InGameMenu.h"
 
 namespace SceneTest {

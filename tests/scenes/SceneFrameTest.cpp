@@ -14,9 +14,9 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "game/SceneFactory.h"
-#include "game/SceneStubs.h"
 #include "gameplay/ZoomScreenFrame.h"
 #include "platform/Trace.h"
+#include "support/SceneStubs.h"
 
 namespace SceneTest {
 namespace {
@@ -552,13 +552,9 @@ TEST(SceneNumbers, DigitsAfterAPrefixWithinARange)
 TEST_F(SceneFrame, TheMemberLookupIsCheckedAndStandInsAnswerForTheirStates)
 {
     EnterScene();
-    // The built class for its state, stand-ins for the rest.
+    // The test's class for its state, the stand-in for the neighbour.
     EXPECT_NE(dynamic_cast<TTestScene*>(m_app->GetSceneOfState(kMainState)), nullptr);
-    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state) {
-        if (!HasSceneClass(state)) {
-            EXPECT_NE(dynamic_cast<TSceneStub*>(m_app->GetSceneOfState(state)), nullptr) << state;
-        }
-    }
+    EXPECT_NE(dynamic_cast<TSceneStub*>(m_app->GetSceneOfState(kExitState)), nullptr);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_bKeyTaken", true));
     EXPECT_TRUE(Scene().m_bKeyTaken);
     EXPECT_TRUE(SetSceneMember("Screen_01.m_iCurState", 2));

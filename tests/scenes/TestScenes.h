@@ -20,6 +20,7 @@
 #include "gameplay/Inventory.h"
 #include "graphics/ImageLib.h"
 #include "scenes/Scene.h"
+#include "support/SceneStubs.h"
 #include "support/TempFolder.h"
 #include "game/GameTestSupport.h"
 
@@ -338,7 +339,7 @@ inline void RegisterTestScenes()
     RegisterSceneClass(kPuzzleState, [] { return std::unique_ptr<TGameScreen>(std::make_unique<TTestPuzzle>()); });
     // The neighbour is the stand-in (no work, every place reachable),
     // whichever scene is built for its state.
-    RegisterSceneClass(kExitState, nullptr);
+    RegisterSceneClass(kExitState, SceneStandInMaker(kExitState));
 }
 
 } // namespace SceneTest

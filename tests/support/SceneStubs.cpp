@@ -1,6 +1,9 @@
-#include "game/SceneStubs.h"
+#include "support/SceneStubs.h"
 
+#include <array>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <tinyxml.h>
 
@@ -10,13 +13,19 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
+#include "engine/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
+#include "platform/Trace.h"
 
 namespace {
 
 constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+constexpr const char* kBackCallback = "PlaceholderBack";
+
+// The stand-in whose Enter registered the back callback last.
+TSceneStub* g_pBackOwner = nullptr;
 
 // The members the shell and its tests read or set of scenes not built yet,
 // by state; the base's members are everyone's.
@@ -80,13 +89,22 @@ constexpr TStubMemberRow kStubMembers[] = {
 TSceneStub::TSceneStub(TGameState state)
     : m_iState(state),
       m_sClassName("T" + GetSceneNameOfState(state)),
-      m_sStateElement(GetSceneNameOfState(state) + "State"),
-      m_Life(m_sClassName.c_str())
+      m_sStateElement(GetSceneNameOfState(state) + "State")
 {
     for (const TStubMemberRow& row : kStubMembers) {
         if (row.state == state)
             m_Members.push_back({row.name, row.type});
     }
+    Platform::WriteDebugOutput("stub: built " + m_sClassName + "\n");
+}
+
+TSceneStub::~TSceneStub()
+{
+    if (g_pBackOwner == this) {
+        hxRegisterCallback::Unregister(kBackCallback);
+        g_pBackOwner = nullptr;
+    }
+    Platform::WriteDebugOutput("stub: freed " + m_sClassName + "\n");
 }
 
 TMemberSlot TSceneStub::FindMember(std::string_view name)
@@ -110,6 +128,8 @@ void TSceneStub::Enter()
 {
     if (g_pLayoutManager == nullptr)
         return;
+    hxRegisterCallback::Register(kBackCallback, hxMakeFunctor(this, &TSceneStub::OnBack));
+    g_pBackOwner = this;
     g_pLayoutManager->UnloadAll();
     GameApp::GetHiddenObjectsListPic()->Clear();
     GameApp::GetCursor()->LoadCursorLayout();
@@ -201,4 +221,41 @@ void TSceneStub::HintRecharged()
 {
     if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
         app->m_pSoundEffects->PlaySound("SE_HINT_AVAILABLE", false);
+}
+
+void TSceneStub::OnBack(hxWidgetEvent*)
+{
+    if (GameApp* app = GameApp::Get())
+        app->SetState(STATE_MAIN_MENU, false);
+}
+
+namespace {
+
+template <TGameState State>
+std::unique_ptr<TGameScreen> MakeStandIn()
+{
+    return std::make_unique<TSceneStub>(State);
+}
+
+template <size_t... Index>
+constexpr std::array<TSceneMaker, kSceneCount> StandInMakers(std::index_sequence<Index...>)
+{
+    return {&MakeStandIn<kFirstSceneState + static_cast<TGameState>(Index)>...};
+}
+
+constexpr std::array<TSceneMaker, kSceneCount> kStandInMakers = StandInMakers(std::make_index_sequence<kSceneCount>());
+
+} // namespace
+
+TSceneMaker SceneStandInMaker(TGameState state)
+{
+    return IsSceneState(state) ? kStandInMakers[static_cast<size_t>(state - kFirstSceneState)] : nullptr;
+}
+
+void RegisterSceneStandIns()
+{
+    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state) {
+        if (!HasSceneClass(state))
+            RegisterSceneClass(state, SceneStandInMaker(state));
+    }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The stand-in of a scene state whose class is not built yet: it shows the
-// placeholder screen (its state name and a way back to the menu) under the
-// heads-up menu, with one of each kind of scene record, and holds the
-// members the shell and the tests read and set of that scene, answering the
-// checked member lookup for them. Its trace names the class it stands for
-// ("stub: built TScreen_02"). Main thread.
+// The stand-in scene of the tests, fuzz targets and benchmarks that build
+// the game without (some of) the scene classes: registered for a state, it
+// shows the placeholder screen (its state name and a way back to the menu,
+// the named callback "PlaceholderBack") under the heads-up menu, with one
+// of each kind of scene record, and holds the members the shell and the
+// tests read and set of that scene, answering the checked member lookup for
+// them. Its trace names the class it stands for ("stub: built TScreen_02").
+// Main thread.
 
 #include <string>
 #include <string_view>
@@ -13,7 +15,7 @@
 
 #include "game/GameScreen.h"
 #include "game/GameState.h"
-#include "game/GameplayStubs.h"
+#include "game/SceneFactory.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 
@@ -22,6 +24,7 @@ struct hxWidgetEvent;
 class TSceneStub : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:
     explicit TSceneStub(TGameState state);
+    ~TSceneStub() override;
     TSceneStub(const TSceneStub&) = delete;
     TSceneStub& operator=(const TSceneStub&) = delete;
 
@@ -57,6 +60,8 @@ public:
 private:
     // Does nothing while the fade-out still plays.
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
+    // "PlaceholderBack": the main menu.
+    void OnBack(hxWidgetEvent* event);
 
     // One member of the stand-in's list, with its value.
     struct Member {
@@ -68,8 +73,13 @@ private:
     };
 
     TGameState m_iState;
-    std::string m_sClassName;  // before m_Life, which keeps its text
+    std::string m_sClassName;
     std::string m_sStateElement;
-    TStubLife m_Life;
     std::vector<Member> m_Members;  // never resized after construction
 };
+
+// The stand-in's maker for a scene state (9 to 45), null for any other.
+TSceneMaker SceneStandInMaker(TGameState state);
+// Gives every scene state without a class the stand-in; the classes
+// registered stay. Before the application builds its scenes.
+void RegisterSceneStandIns();
