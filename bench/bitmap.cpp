@@ -21,7 +21,7 @@
 #include "BenchSupport.h"
 #include "Display3D.h"
 #include "engine/hxBitmapWidget.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"

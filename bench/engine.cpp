@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "engine/TestWidget.h"
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
+#include "engine/core/TestWidget.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxMessageHub.h"
+#include "engine/core/hxMessageHub.h"
 #include "framework/GlimAppBase.h"
 
 namespace {

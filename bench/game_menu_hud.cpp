@@ -14,7 +14,7 @@
 
 #include "GameBench.h"
 #include "BenchSupport.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"

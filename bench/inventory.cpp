@@ -14,8 +14,8 @@
 
 #include "GameBench.h"
 #include "BenchSupport.h"
-#include "engine/hxEngine.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxEngine.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"

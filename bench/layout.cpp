@@ -12,7 +12,7 @@
 
 #include "BenchSupport.h"
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidgetEx.h"
 #include "platform/Trace.h"

@@ -18,7 +18,7 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"

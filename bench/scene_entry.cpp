@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "game/GameCursor.h"

@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 class hxAnimationContainer;
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorMessage.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxMessageHub.h"
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxMessageHub.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 #include "platform/GameClock.h"
 

@@ -17,12 +17,12 @@
 #include <optional>
 #include <utility>
 
-#include "engine/hxEditorBridge.h"
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorBridge.h"
+#include "engine/core/hxEditorMessage.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxMessageHub.h"
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxMessageHub.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <tinyxml.h>
 
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEditorMessage.h"
-#include "engine/hxHelpers.h"
-#include "engine/hxMessageHub.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxHelpers.h"
+#include "engine/core/hxMessageHub.h"
 #include "platform/GameClock.h"
 #include "storage/XmlDocument.h"
 

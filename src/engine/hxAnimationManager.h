@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
-#include "engine/hxEngine.h"
+#include "engine/core/ThxFunctor.h"
+#include "engine/core/hxEngine.h"
 
 class hxAnimationContainer;
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/hxBitmapWidget.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"

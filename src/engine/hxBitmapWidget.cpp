@@ -12,7 +12,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxBitmapRows.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
 #include "platform/AsciiText.h"
 #include "platform/Trace.h"

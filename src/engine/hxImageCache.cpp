@@ -6,8 +6,8 @@
 #include <streambuf>
 #include <vector>
 
-#include "engine/hxEngine.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxEngine.h"
+#include "engine/core/hxHelpers.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"

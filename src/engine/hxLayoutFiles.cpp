@@ -14,10 +14,10 @@
 #include <tinyxml.h>
 
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEngine.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxEngine.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"

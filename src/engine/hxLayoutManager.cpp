@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"

@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/hxMessageHub.h"
+#include "engine/core/hxMessageHub.h"
 #include "graphics/Rect.h"
 
 class hxAnimationContainer;

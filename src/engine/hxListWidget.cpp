@@ -1,7 +1,7 @@
 #include "engine/hxListWidget.h"
 
 #include "engine/hxImageCache.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"
 

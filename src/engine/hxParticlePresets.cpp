@@ -9,9 +9,9 @@
 #include <tinyxml.h>
 
 #include "engine/hxAnimationContainer.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxPropertyTable.h"
+#include "engine/core/hxPropertyTable.h"
 #include "engine/hxWidget.h"
 #include "storage/Common.h"
 #include "storage/XmlDocument.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidgetEx.h"
 
 namespace Glim {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidgetEx.h"
 
 struct hxRopePoint {

@@ -5,7 +5,7 @@
 
 #include "engine/hxImageCache.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "graphics/ImageFont.h"
 #include "platform/AsciiText.h"
 #include "storage/TextConversion.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxVideoDecoderOgg.h"
 #include "engine/hxVideoDecoderWebm.h"
 #include "platform/Trace.h"

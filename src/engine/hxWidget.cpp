@@ -1,7 +1,7 @@
 #include "engine/hxWidget.h"
 
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
 
 int hxWidget::GetPropertyCount()
 {

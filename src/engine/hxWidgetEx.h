@@ -25,14 +25,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxMessageHub.h"
-#include "engine/hxPropertySetters.h"
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxMessageHub.h"
+#include "engine/core/hxPropertySetters.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"

@@ -9,7 +9,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"

@@ -1,6 +1,6 @@
 #include "game/Dialogs.h"
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/Widget.h"
 #include "game/MenuHelpers.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 class TDlgOK {
 public:

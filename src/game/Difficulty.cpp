@@ -6,7 +6,7 @@
 
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxTextLabel.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/Checkbox.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/AudioServices.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxLocalizationTools.h"
 #include "engine/hxLowSpec.h"

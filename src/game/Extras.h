@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "framework/widgets/Listeners.h"
 
 struct hxWidgetEvent;

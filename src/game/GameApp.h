@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "engine/TVideoPlayer.h"
-#include "engine/ThxFunctor.h"
-#include "engine/hxEngine.h"
+#include "engine/core/ThxFunctor.h"
+#include "engine/core/hxEngine.h"
 #include "framework/GlimAppBase.h"
 #include "game/Dialogs.h"
 #include "game/EffectsManager.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

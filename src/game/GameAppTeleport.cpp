@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorMessage.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxMessageHub.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxMessageHub.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "framework/widgets/Widget.h"
 
 class hxAnimationContainer;

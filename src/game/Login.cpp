@@ -5,7 +5,7 @@
 
 #include "engine/hxEditWidget.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

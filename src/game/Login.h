@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "framework/widgets/Listeners.h"
 
 class TLogin;

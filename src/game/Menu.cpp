@@ -12,7 +12,7 @@
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxTextLabel.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"

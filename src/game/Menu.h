@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "game/Achievements.h"
 #include "game/Difficulty.h"
 #include "game/DlgSECE.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxLowSpec.h"

@@ -1,6 +1,6 @@
 #include "game/MoreGames.h"
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/Achievements.h"
 #include "game/MenuHelpers.h"
 #include "platform/GameClock.h"

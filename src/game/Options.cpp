@@ -9,7 +9,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/Checkbox.h"
 #include "framework/widgets/Slider.h"

@@ -10,7 +10,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxListWidget.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gameplay/AppServices.h"

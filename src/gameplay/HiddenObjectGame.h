@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "gameplay/HiddenObjectsListInterface.h"
 #include "gameplay/HintInterface.h"
 #include "gameplay/HintMakerInterface.h"

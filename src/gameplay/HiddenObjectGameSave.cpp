@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/GameClock.h"

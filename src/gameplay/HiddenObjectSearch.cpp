@@ -8,7 +8,7 @@
 #include <string>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 class TiXmlElement;
 struct hxWidgetEvent;

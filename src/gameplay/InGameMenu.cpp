@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "gameplay/InventoryInterface.h"
 #include "gameplay/InventoryListener.h"
 #include "platform/GameClock.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/MenuLocal.h"

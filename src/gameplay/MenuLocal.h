@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/Inventory.h"

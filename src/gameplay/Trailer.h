@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "gameplay/AppServices.h"
 
 struct t_trailer_phrase {

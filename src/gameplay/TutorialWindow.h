@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 class TiXmlElement;
 struct hxWidgetEvent;

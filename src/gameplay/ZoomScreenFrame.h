@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 class hxAnimationContainer;
 class hxWidget;

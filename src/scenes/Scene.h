@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "game/GameScreen.h"
 #include "game/GameState.h"
 #include "game/SceneMembers.h"

@@ -2,7 +2,7 @@
 
 // Helpers only the scenes use.
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "game/GameState.h"
 
 // An exit's end action: enters the state it was made for.

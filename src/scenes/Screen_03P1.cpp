@@ -6,7 +6,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxWidget.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxScreen.h"
 #include "engine/hxWidgetEx.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "AnimationTestSupport.h"
+#include "engine/AnimationTestSupport.h"
 
 namespace {
 

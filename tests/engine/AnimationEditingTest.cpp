@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "AnimationTestSupport.h"
-#include "engine/hxMessageHub.h"
+#include "engine/AnimationTestSupport.h"
+#include "engine/core/hxMessageHub.h"
 
 namespace {
 

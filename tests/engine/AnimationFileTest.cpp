@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include "AnimationTestSupport.h"
+#include "engine/AnimationTestSupport.h"
 
 namespace {
 

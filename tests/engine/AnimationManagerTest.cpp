@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AnimationTestSupport.h"
+#include "engine/AnimationTestSupport.h"
 #include "platform/Trace.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "engine/ThxFunctor.h"
+#include "engine/core/EngineTestSupport.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxWidgetEx.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BitmapTestSupport.h"
+#include "engine/BitmapTestSupport.h"
 #include "framework/widgets/WidgetManager.h"
 
 namespace BitmapTest {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "BitmapTestSupport.h"
+#include "engine/BitmapTestSupport.h"
 #include "graphics/D3DTestSupport.h"
 #include "graphics/SurfaceTestSupport.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/hxBitmapWidget.h"
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"

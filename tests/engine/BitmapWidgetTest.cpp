@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "BitmapTestSupport.h"
-#include "engine/ThxFunctor.h"
+#include "engine/BitmapTestSupport.h"
+#include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/hxCheckBox.h"
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorMessage.h"
 #include "engine/hxEditWidget.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxListWidget.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxSlider.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"
@@ -16,7 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 
-#include "LabelTestSupport.h"
+#include "engine/LabelTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxScreen.h"
@@ -29,7 +29,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-#include "ImageCacheTestSupport.h"
+#include "engine/ImageCacheTestSupport.h"
 
 namespace EffectTest {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "ImageCacheTestSupport.h"
+#include "engine/core/EngineTestSupport.h"
+#include "engine/ImageCacheTestSupport.h"
 #include "graphics/ImageFileTestSupport.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

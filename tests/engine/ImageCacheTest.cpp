@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageCacheTestSupport.h"
+#include "engine/ImageCacheTestSupport.h"
 #include "graphics/ImageFont.h"
 
 namespace ImageCacheTest {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageLib.h"

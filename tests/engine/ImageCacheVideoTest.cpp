@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageCacheTestSupport.h"
+#include "engine/ImageCacheTestSupport.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

@@ -28,7 +28,7 @@
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"
 
-#include "EngineTestSupport.h"
+#include "engine/core/EngineTestSupport.h"
 
 namespace LabelTest {
 

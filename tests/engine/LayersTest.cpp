@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
+#include "engine/core/EngineTestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <tinyxml.h>
 
-#include "AdapterTestSupport.h"
-#include "engine/hxEditorBridge.h"
+#include "engine/AdapterTestSupport.h"
+#include "engine/core/hxEditorBridge.h"
 #include "platform/Trace.h"
 
 namespace {

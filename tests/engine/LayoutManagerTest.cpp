@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
+#include "engine/core/EngineTestSupport.h"
 
 namespace {
 

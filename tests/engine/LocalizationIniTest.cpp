@@ -1,6 +1,6 @@
 #include "engine/hxLocalization.h"
 
-#include "LocalizationTestSupport.h"
+#include "engine/LocalizationTestSupport.h"
 #include "platform/Trace.h"
 #include "storage/IniStore.h"
 

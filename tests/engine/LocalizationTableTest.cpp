@@ -1,6 +1,6 @@
 #include "engine/hxLocalization.h"
 
-#include "LocalizationTestSupport.h"
+#include "engine/LocalizationTestSupport.h"
 
 #include <gtest/gtest.h>
 

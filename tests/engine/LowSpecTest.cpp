@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "AdapterTestSupport.h"
+#include "engine/AdapterTestSupport.h"
 #include "framework/AppTestSupport.h"
 #include "graphics/DDInterface3D.h"
 #include "engine/hxLowSpec.h"

@@ -11,7 +11,7 @@
 #include "engine/hxParticleSource.h"
 #include "engine/hxRope.h"
 
-#include "EffectTestSupport.h"
+#include "engine/EffectTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/hxParticleSource.h"
 
-#include "EffectTestSupport.h"
+#include "engine/EffectTestSupport.h"
 
 namespace {
 

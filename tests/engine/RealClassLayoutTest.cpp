@@ -13,7 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
 
-#include "LabelTestSupport.h"
+#include "engine/LabelTestSupport.h"
 
 namespace {
 

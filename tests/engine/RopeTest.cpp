@@ -9,7 +9,7 @@
 
 #include "engine/hxRope.h"
 
-#include "EffectTestSupport.h"
+#include "engine/EffectTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "AdapterTestSupport.h"
+#include "engine/AdapterTestSupport.h"
 #include "graphics/MemoryImage.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/hxSinus.h"
 
-#include "EffectTestSupport.h"
+#include "engine/EffectTestSupport.h"
 
 namespace {
 

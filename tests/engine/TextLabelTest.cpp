@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/hxLocalization.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "framework/widgets/ListWidget.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 
-#include "LabelTestSupport.h"
+#include "engine/LabelTestSupport.h"
 
 namespace {
 

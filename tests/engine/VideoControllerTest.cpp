@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "VideoTestSupport.h"
-#include "engine/hxEngine.h"
+#include "engine/VideoTestSupport.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxVideoController.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "VideoTestSupport.h"
+#include "engine/VideoTestSupport.h"
 #include "engine/hxVideoController.h"
 #include "engine/hxVideoDecoderOgg.h"
 #include "engine/hxVideoDecoderWebm.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "VideoTestSupport.h"
+#include "engine/core/EngineTestSupport.h"
+#include "engine/VideoTestSupport.h"
 #include "engine/TVideoPlayer.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxVideoController.h"
 #include "graphics/DDImage.h"
 #include "platform/Clock.h"

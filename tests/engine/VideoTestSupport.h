@@ -12,7 +12,7 @@
 #include <streambuf>
 #include <string>
 
-#include "VideoFixtures.h"
+#include "engine/VideoFixtures.h"
 #include "graphics/MemoryImage.h"
 
 namespace VideoTest {

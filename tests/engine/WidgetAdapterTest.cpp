@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AdapterTestSupport.h"
+#include "engine/AdapterTestSupport.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

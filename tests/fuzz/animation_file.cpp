@@ -17,7 +17,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"

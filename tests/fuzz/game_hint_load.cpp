@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "platform/GameClock.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // can be saved, and that unloading leaves only widgets of class "Screen".
 
 #include "engine/hxDocumentCache.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidgetEx.h"
 #include "storage/GroupFileStore.h"

@@ -3,7 +3,7 @@
 
 #include "PlayRoadTestSupport.h"
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "MenuTestSupport.h"
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "GameTestSupport.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/Menu.h"
 

@@ -5,7 +5,7 @@
 
 #include "GameTestSupport.h"
 #include "engine/hxAnimationContainer.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "game/GameCursor.h"
 
 namespace GameTest {

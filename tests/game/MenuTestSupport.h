@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "GameTestSupport.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/ShellTables.h"
 
 namespace {

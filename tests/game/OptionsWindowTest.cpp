@@ -7,7 +7,7 @@
 
 #include "framework/widgets/Checkbox.h"
 #include "game/Menu.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "game/SaveFolder.h"
 #include "platform/Window.h"

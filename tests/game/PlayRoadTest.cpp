@@ -4,7 +4,7 @@
 
 #include "PlayRoadTestSupport.h"
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "GameTestSupport.h"
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorMessage.h"
 #include "game/GameScreen.h"
 #include "game/SceneMembers.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -3,7 +3,7 @@
 
 #include "ServicesTestSupport.h"
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/ShellTables.h"
 
 namespace {

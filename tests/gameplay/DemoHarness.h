@@ -15,7 +15,7 @@
 #include "SceneHarness.h"
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 #include "game/Menu.h"
 #include "support/DemoDataCache.h"
 

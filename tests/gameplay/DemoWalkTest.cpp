@@ -11,7 +11,7 @@
 #include "audio/SoundEffectTable.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Trailer.h"

@@ -9,7 +9,7 @@
 
 #include "DemoHarness.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "gameplay/HintManager.h"

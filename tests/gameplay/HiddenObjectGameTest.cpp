@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/ThxFunctor.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/ThxFunctor.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "gameplay/HiddenObjectGame.h"
 
 namespace {

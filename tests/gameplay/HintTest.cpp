@@ -11,7 +11,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

@@ -14,8 +14,8 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxEngine.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxEngine.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"

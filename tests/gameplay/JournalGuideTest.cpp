@@ -12,7 +12,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"

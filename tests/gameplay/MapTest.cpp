@@ -9,7 +9,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"
 #include "platform/Trace.h"

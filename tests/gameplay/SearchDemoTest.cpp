@@ -8,7 +8,7 @@
 #include "DemoHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "gameplay/HiddenObjectsList.h"
 #include "gameplay/HintManager.h"

@@ -14,7 +14,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "gameplay/ZoomScreenFrame.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "gameplay/HintMakerInterface.h"

@@ -18,7 +18,7 @@
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
 #include "game/SceneFactory.h"

@@ -14,7 +14,7 @@
 #include "RecordingPlayers.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
 #include "scenes/Screen_15P1.h"

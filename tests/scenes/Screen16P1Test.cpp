@@ -12,7 +12,7 @@
 
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "gameplay/Inventory.h"
 #include "scenes/Screen_16P1.h"
 

@@ -14,7 +14,7 @@
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "game/Menu.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"

@@ -1,4 +1,4 @@
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertyText.h"
 
 #include <cerrno>
 #include <climits>

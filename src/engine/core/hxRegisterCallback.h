@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ThxFunctor.h"
+#include "engine/core/ThxFunctor.h"
 
 class hxRegisterCallback {
 public:

@@ -1,4 +1,4 @@
-#include "engine/hxPropertyTable.h"
+#include "engine/core/hxPropertyTable.h"
 
 hxPropertyTable::hxPropertyTable(const hxPropertyDesc* rows)
     : m_pRows(rows)

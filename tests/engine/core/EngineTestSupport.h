@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxPropertySetters.h"
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxPropertySetters.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Trace.h"
 
-#include "TestWidget.h"
+#include "engine/core/TestWidget.h"
 
 namespace EngineTest {
 

@@ -1,11 +1,11 @@
-#include "engine/hxEditorBridge.h"
+#include "engine/core/hxEditorBridge.h"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorMessage.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxWidget.h"
 #include "framework/GlimAppBase.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
+#include "engine/core/EngineTestSupport.h"
 
 namespace {
 

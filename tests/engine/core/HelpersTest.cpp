@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxEditorMessage.h"
+#include "engine/core/hxEditorMessage.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxPropertySetters.h"
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertySetters.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"

@@ -1,4 +1,4 @@
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 
 #include <atomic>
 #include <memory>
@@ -8,8 +8,8 @@
 #include "engine/hxCheckBox.h"
 #include "engine/hxDocumentCache.h"
 #include "engine/hxEditWidget.h"
-#include "engine/hxEditorBridge.h"
-#include "engine/hxHelpers.h"
+#include "engine/core/hxEditorBridge.h"
+#include "engine/core/hxHelpers.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxListWidget.h"

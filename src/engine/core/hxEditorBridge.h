@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/hxMessageHub.h"
+#include "engine/core/hxMessageHub.h"
 
 namespace Glim {
 class GlimAppBase;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/hxRegisterCallback.h"
+#include "engine/core/hxRegisterCallback.h"
 
 #include <map>
 #include <vector>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AdapterTestSupport.h"
-#include "engine/hxEditorBridge.h"
+#include "engine/AdapterTestSupport.h"
+#include "engine/core/hxEditorBridge.h"
 #include "platform/Module.h"
 #include "platform/Trace.h"
 

@@ -1,6 +1,6 @@
-#include "engine/hxMessageHub.h"
+#include "engine/core/hxMessageHub.h"
 
-#include "engine/hxEngine.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 
 int hxSendMessage(hxEditorMessage* message, int flags, const char* widgetName)

@@ -1,11 +1,11 @@
-#include "engine/hxPropertySetters.h"
+#include "engine/core/hxPropertySetters.h"
 
-#include "engine/hxEditorMessage.h"
-#include "engine/hxEngine.h"
+#include "engine/core/hxEditorMessage.h"
+#include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxMessageHub.h"
-#include "engine/hxPropertyTable.h"
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxMessageHub.h"
+#include "engine/core/hxPropertyTable.h"
+#include "engine/core/hxPropertyText.h"
 #include "engine/hxWidget.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/hxHelpers.h"
+#include "engine/core/hxHelpers.h"
 
 #include <cmath>
 #include <cstring>
 
 #include <tinyxml.h>
 
-#include "engine/hxPropertyText.h"
+#include "engine/core/hxPropertyText.h"
 #include "platform/KeyState.h"
 #include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"
