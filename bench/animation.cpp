@@ -18,7 +18,7 @@
 #include "engine/core/hxPropertySetters.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"
-#include "engine/hxWidgetEx.h"
+#include "engine/widgets/hxWidgetEx.h"
 #include "framework/GlimAppBase.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"

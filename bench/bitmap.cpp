@@ -20,7 +20,7 @@
 
 #include "BenchSupport.h"
 #include "Display3D.h"
-#include "engine/hxBitmapWidget.h"
+#include "engine/widgets/hxBitmapWidget.h"
 #include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"

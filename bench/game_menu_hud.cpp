@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 #include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -17,7 +17,7 @@
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/Display.h"

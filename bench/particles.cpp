@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxParticleSource.h"
+#include "engine/widgets/hxParticleSource.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"

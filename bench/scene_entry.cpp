@@ -13,7 +13,7 @@
 
 #include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameCursor.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/Trace.h"

@@ -15,7 +15,7 @@
 #include "BenchSupport.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxTextLabel.h"
+#include "engine/widgets/hxTextLabel.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"

@@ -8,7 +8,7 @@
 #include "engine/hxImageCache.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxVideoController.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
 #include "platform/KeyState.h"

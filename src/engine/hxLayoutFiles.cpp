@@ -18,7 +18,7 @@
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/core/hxPropertyText.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/Common.h"

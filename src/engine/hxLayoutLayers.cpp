@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/WidgetManager.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"

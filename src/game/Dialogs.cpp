@@ -1,7 +1,7 @@
 #include "game/Dialogs.h"
 
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/widgets/Widget.h"
 #include "game/MenuHelpers.h"
 #include "platform/GameClock.h"

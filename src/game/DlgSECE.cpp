@@ -8,7 +8,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"

@@ -10,7 +10,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 
 namespace {
 

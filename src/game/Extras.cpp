@@ -12,7 +12,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/Achievements.h"
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"

@@ -13,7 +13,7 @@
 #include "engine/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/SoundServices.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/Menu.h"

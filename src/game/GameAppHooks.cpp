@@ -4,9 +4,9 @@
 
 #include "audio/SoundEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxScreen.h"
-#include "engine/hxWidget.h"
-#include "engine/hxWidgetEx.h"
+#include "engine/widgets/hxScreen.h"
+#include "engine/widgets/hxWidget.h"
+#include "engine/widgets/hxWidgetEx.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -8,7 +8,7 @@
 #include "engine/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertyText.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/ShellTables.h"

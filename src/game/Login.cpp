@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "engine/hxEditWidget.h"
+#include "engine/widgets/hxEditWidget.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "framework/widgets/WidgetManager.h"

@@ -4,7 +4,7 @@
 
 #include "audio/SoundEffectManager.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"
 

@@ -10,7 +10,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/widgets/Checkbox.h"
 #include "framework/widgets/Slider.h"
 #include "game/Difficulty.h"

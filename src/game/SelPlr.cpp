@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/hxAnimationManager.h"
-#include "engine/hxListWidget.h"
+#include "engine/widgets/hxListWidget.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"

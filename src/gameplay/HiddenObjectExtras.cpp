@@ -9,7 +9,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 

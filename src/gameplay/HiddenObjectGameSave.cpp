@@ -16,7 +16,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/GameClock.h"
 #include "storage/TextConversion.h"

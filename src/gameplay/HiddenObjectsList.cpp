@@ -13,7 +13,7 @@
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"

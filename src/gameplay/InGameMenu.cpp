@@ -16,7 +16,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -15,7 +15,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/HintWindow.h"

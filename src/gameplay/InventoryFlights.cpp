@@ -8,7 +8,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryLocal.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryLocal.h"

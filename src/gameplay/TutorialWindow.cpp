@@ -13,7 +13,7 @@
 #include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/Inventory.h"
 #include "platform/GameClock.h"

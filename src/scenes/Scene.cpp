@@ -15,7 +15,7 @@
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/EffectsManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

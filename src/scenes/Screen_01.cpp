@@ -6,7 +6,7 @@
 #include "audio/Voice.h"
 #include "engine/hxImageCache.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/SceneMembers.h"
 #include "gameplay/ZoomScreenFrame.h"

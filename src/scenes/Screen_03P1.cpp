@@ -8,7 +8,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"
 #include "scenes/ScenesLocal.h"

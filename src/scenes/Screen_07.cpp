@@ -6,7 +6,7 @@
 
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/Trace.h"
 #include "scenes/ScenesLocal.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "gameplay/ZoomScreenFrame.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "scenes/ScenesLocal.h"
 

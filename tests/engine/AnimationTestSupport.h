@@ -19,7 +19,7 @@
 #include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxWidgetEx.h"
+#include "engine/widgets/hxWidgetEx.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"

@@ -5,7 +5,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/AdapterTestSupport.h"
+#include "engine/widgets/AdapterTestSupport.h"
 #include "engine/core/hxEditorBridge.h"
 #include "platform/Trace.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/AdapterTestSupport.h"
+#include "engine/widgets/AdapterTestSupport.h"
 #include "framework/AppTestSupport.h"
 #include "graphics/DDInterface3D.h"
 #include "engine/hxLowSpec.h"

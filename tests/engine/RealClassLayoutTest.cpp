@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/hxListWidget.h"
+#include "engine/widgets/hxListWidget.h"
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
 
-#include "engine/LabelTestSupport.h"
+#include "engine/widgets/LabelTestSupport.h"
 
 namespace {
 

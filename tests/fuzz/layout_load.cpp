@@ -6,7 +6,7 @@
 #include "engine/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidgetEx.h"
+#include "engine/widgets/hxWidgetEx.h"
 #include "storage/GroupFileStore.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "PlayRoadTestSupport.h"
 
-#include "engine/hxTextLabel.h"
+#include "engine/widgets/hxTextLabel.h"
 
 namespace {
 

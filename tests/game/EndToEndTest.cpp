@@ -14,7 +14,7 @@
 #include "GameTestSupport.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/Menu.h"
 
 namespace {

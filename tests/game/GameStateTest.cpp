@@ -11,7 +11,7 @@
 
 #include "GameTestSupport.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/Menu.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"

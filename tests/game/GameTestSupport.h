@@ -25,7 +25,7 @@
 #include "engine/core/hxEngine.h"
 #include "engine/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"

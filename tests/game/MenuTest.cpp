@@ -4,7 +4,7 @@
 
 #include "MenuTestSupport.h"
 
-#include "engine/hxTextLabel.h"
+#include "engine/widgets/hxTextLabel.h"
 #include "framework/DemoFile.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "framework/widgets/Checkbox.h"
 #include "game/Menu.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/SaveFolder.h"
 #include "platform/Window.h"
 

@@ -4,7 +4,7 @@
 
 #include "MenuTestSupport.h"
 
-#include "engine/hxEditWidget.h"
+#include "engine/widgets/hxEditWidget.h"
 #include "framework/widgets/ListWidget.h"
 #include "game/PlayerName.h"
 

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "GameTestSupport.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "platform/FileSystem.h"
 #include "storage/XmlDocument.h"
 

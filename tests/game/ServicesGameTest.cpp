@@ -8,7 +8,7 @@
 #include <string>
 
 #include "GameTestSupport.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/ShellTables.h"
 #include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"

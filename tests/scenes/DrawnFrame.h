@@ -9,7 +9,7 @@
 
 #include "../replay/FrameHash.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameTestSupport.h"
 #include "graphics/DDImage.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/SceneFactory.h"
 #include "gameplay/Inventory.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/hxEditorMessage.h"
 #include "engine/hxLayoutManager.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "platform/Folders.h"

@@ -6,7 +6,7 @@
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 
 namespace {
 

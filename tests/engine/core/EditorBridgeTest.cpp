@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdapterTestSupport.h"
+#include "engine/widgets/AdapterTestSupport.h"
 #include "engine/core/hxEditorBridge.h"
 #include "platform/Module.h"
 #include "platform/Trace.h"

@@ -19,7 +19,7 @@
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"

@@ -16,7 +16,7 @@
 #include "engine/core/hxPropertySetters.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"
-#include "engine/hxWidget.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 
