@@ -19,7 +19,7 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -23,7 +23,7 @@
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"

@@ -13,7 +13,7 @@
 #include "engine/core/TestWidget.h"
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxMessageHub.h"
 #include "framework/GlimAppBase.h"
 

@@ -14,7 +14,7 @@
 #include "GameBench.h"
 #include "BenchSupport.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"

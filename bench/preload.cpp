@@ -17,9 +17,9 @@
 #include "BenchSupport.h"
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 

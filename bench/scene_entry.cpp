@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameCursor.h"
 #include "gameplay/HiddenObjectGame.h"

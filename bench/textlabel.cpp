@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxTextLabel.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"

@@ -6,7 +6,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxVideoController.h"
 #include "engine/widgets/hxWidget.h"
 #include "platform/Clock.h"

@@ -19,7 +19,7 @@
 
 #include "engine/core/hxEditorBridge.h"
 #include "engine/core/hxEditorMessage.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"

@@ -7,7 +7,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/core/hxMessageHub.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/hxAnimationContainer.h"
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/Common.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxWeakAdapters.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDInterface.h"

@@ -9,7 +9,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxEditorMessage.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxRegisterCallback.h"

@@ -3,7 +3,7 @@
 // the frame update. Main thread.
 
 #include "audio/SoundEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxScreen.h"
 #include "engine/widgets/hxWidget.h"
 #include "engine/widgets/hxWidgetEx.h"

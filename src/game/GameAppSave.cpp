@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/Options.h"

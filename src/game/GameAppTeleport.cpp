@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertyText.h"

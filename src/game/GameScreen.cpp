@@ -2,7 +2,7 @@
 
 #include "audio/SoundEffectManager.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 
 bool TGameScreen::OnMouseDown(int, int, int, int)

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"

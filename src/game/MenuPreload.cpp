@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxLowSpec.h"
 #include "engine/widgets/hxWidget.h"

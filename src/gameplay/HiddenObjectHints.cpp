@@ -11,7 +11,7 @@
 #include "engine/hxAnimationManager.h"
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"

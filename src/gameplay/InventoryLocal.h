@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 
 class hxAnimationContainer;
 class hxWidget;

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"

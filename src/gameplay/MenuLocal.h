@@ -10,7 +10,7 @@
 #include "audio/SoundEffectManager.h"
 #include "engine/core/ThxFunctor.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include "engine/hxAnimationContainer.h"
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"

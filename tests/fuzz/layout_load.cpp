@@ -3,9 +3,9 @@
 // leaves exactly the widgets that were there before, that a successful one
 // can be saved, and that unloading leaves only widgets of class "Screen".
 
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "storage/GroupFileStore.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GameTestSupport.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/Menu.h"

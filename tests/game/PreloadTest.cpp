@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/hxAnimationManager.h"
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/hxLocalization.h"
 
 namespace {

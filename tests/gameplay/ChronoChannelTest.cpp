@@ -11,7 +11,7 @@
 #include "SceneHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 
 namespace SceneTest {

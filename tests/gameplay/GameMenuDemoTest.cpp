@@ -8,7 +8,7 @@
 #include <tinyxml.h>
 
 #include "DemoHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

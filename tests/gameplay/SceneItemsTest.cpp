@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/Menu.h"
 
 namespace SceneTest {

@@ -11,7 +11,7 @@
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationManager.h"
 #include "gameplay/DemoHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "game/SceneFactory.h"
 #include "gameplay/ZoomScreenFrame.h"

@@ -18,7 +18,7 @@
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "audio/Voice.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
 #include "game/SceneFactory.h"

@@ -16,7 +16,7 @@
 #include "WalkthroughHarness.h"
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "framework/SoundServices.h"
 #include "game/SceneMembers.h"
 #include "gameplay/Inventory.h"

@@ -17,7 +17,7 @@
 
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
 #include "game/SceneMembers.h"

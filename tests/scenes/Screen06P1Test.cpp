@@ -18,7 +18,7 @@
 #include "RecordingPlayers.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Inventory.h"
 #include "platform/GameClock.h"

@@ -16,7 +16,7 @@
 #include "RecordingPlayers.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "framework/SoundServices.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"

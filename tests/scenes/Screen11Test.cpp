@@ -17,7 +17,7 @@
 #include "RecordingPlayers.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"

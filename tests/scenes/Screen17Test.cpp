@@ -13,7 +13,7 @@
 
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/Menu.h"
 #include "gameplay/Inventory.h"

@@ -13,7 +13,7 @@
 
 #include "../replay/FrameHash.h"
 #include "audio/SoundEffectTable.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "game/Difficulty.h"
 #include "game/GameCursor.h"

@@ -9,7 +9,7 @@
 
 #include "DrawnFrame.h"
 #include "ScreenWalk.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "gameplay/TaskWindow.h"
 #include "scenes/Screen_02.h"
 

@@ -12,7 +12,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"

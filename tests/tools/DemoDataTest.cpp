@@ -24,7 +24,7 @@
 #include "engine/hxAnimationContainer.h"
 #include "engine/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxVideoDecoderOgg.h"
 #include "engine/hxVideoDecoderWebm.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"

@@ -1,7 +1,7 @@
 #include "engine/core/hxMessageHub.h"
 
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 
 int hxSendMessage(hxEditorMessage* message, int flags, const char* widgetName)
 {

@@ -10,7 +10,7 @@
 
 #include "engine/hxAnimationContainer.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/widgets/hxWidget.h"
 #include "storage/Common.h"

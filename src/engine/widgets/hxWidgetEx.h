@@ -28,7 +28,7 @@
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertySetters.h"
 #include "engine/core/hxPropertyTable.h"

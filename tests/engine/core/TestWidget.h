@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertySetters.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxScreen.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "framework/GlimAppBase.h"

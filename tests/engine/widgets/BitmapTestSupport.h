@@ -19,7 +19,7 @@
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"

@@ -14,7 +14,7 @@
 
 #include "engine/core/hxEngine.h"
 #include "engine/hxImageCache.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxScreen.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "framework/GlimAppBase.h"

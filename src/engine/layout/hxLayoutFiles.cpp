@@ -13,10 +13,10 @@
 
 #include <tinyxml.h>
 
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertyText.h"
 #include "engine/widgets/hxWidget.h"
 #include "platform/GameClock.h"

@@ -1,4 +1,4 @@
-#include "engine/hxDocumentCache.h"
+#include "engine/layout/hxDocumentCache.h"
 
 #include "platform/Trace.h"
 #include "storage/Common.h"

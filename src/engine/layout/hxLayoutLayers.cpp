@@ -1,7 +1,7 @@
 // The parallax layers of the layout manager and the screen geometry that
 // converts between window and layout coordinates.
 
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 
 #include <algorithm>
 #include <cmath>

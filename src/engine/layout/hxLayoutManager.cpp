@@ -1,4 +1,4 @@
-#include "engine/hxLayoutManager.h"
+#include "engine/layout/hxLayoutManager.h"
 
 #include <cstring>
 #include <vector>
