@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertySetters.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxVideoController.h"

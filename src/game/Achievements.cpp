@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "audio/TrackPlayers.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"

@@ -5,8 +5,8 @@
 
 #include "audio/SoundEffectManager.h"
 #include "audio/Voice.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEditorMessage.h"
 #include "engine/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"

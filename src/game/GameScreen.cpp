@@ -1,7 +1,7 @@
 #include "game/GameScreen.h"
 
 #include "audio/SoundEffectManager.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 

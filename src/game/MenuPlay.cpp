@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/hxLocalization.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

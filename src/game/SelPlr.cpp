@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxListWidget.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "storage/GroupFileStore.h"
 
 namespace GameplayLocal {

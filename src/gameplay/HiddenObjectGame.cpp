@@ -5,7 +5,7 @@
 
 #include "audio/SoundEffectManager.h"
 #include "engine/core/ThxFunctor.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"

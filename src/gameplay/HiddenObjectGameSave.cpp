@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/ThxFunctor.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"

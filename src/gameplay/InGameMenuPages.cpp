@@ -11,8 +11,8 @@
 
 #include "audio/SoundEffectManager.h"
 #include "engine/core/ThxFunctor.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"

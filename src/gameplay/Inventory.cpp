@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryLocal.h"

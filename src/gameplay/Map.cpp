@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/ThxFunctor.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "scenes/ScenesLocal.h"

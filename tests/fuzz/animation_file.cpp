@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"

@@ -1,7 +1,7 @@
 // The effects manager on the demo data's five effect layouts and animations.
 
 #include "GameTestSupport.h"
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "game/EffectsManager.h"
 
 namespace GameTest {

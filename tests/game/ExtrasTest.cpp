@@ -3,8 +3,8 @@
 
 #include "PlayRoadTestSupport.h"
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "engine/hxLocalization.h"
 #include "game/SceneMembers.h"

@@ -2,7 +2,7 @@
 
 #include "GameTestSupport.h"
 #include "audio/SoundEngine.h"
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/core/hxPropertyTable.h"
 #include "engine/widgets/hxScreen.h"

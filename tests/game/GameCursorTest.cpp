@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "GameTestSupport.h"
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/core/hxHelpers.h"
 #include "game/GameCursor.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "GameTestSupport.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/Menu.h"
 #include "game/SceneFactory.h"

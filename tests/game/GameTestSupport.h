@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/hxLocalization.h"
 

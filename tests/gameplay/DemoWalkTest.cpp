@@ -9,8 +9,8 @@
 
 #include "DemoHarness.h"
 #include "audio/SoundEffectTable.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"

@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include "DemoHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "gameplay/HiddenObjectsList.h"
 #include "platform/Clock.h"
 

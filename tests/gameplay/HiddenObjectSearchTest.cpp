@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "DemoHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "gameplay/HiddenObjectsList.h"
 
 namespace SceneTest {

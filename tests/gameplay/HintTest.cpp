@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <memory>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/SceneMembers.h"

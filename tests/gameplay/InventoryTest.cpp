@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "SceneHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "gameplay/Inventory.h"

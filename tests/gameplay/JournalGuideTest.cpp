@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Inventory.h"

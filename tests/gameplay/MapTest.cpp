@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"

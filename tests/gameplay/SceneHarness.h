@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "audio/SoundEffectManager.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "game/GameScreen.h"
 #include "game/GameTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -6,8 +6,8 @@
 #include <tinyxml.h>
 
 #include "DemoHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "gameplay/HiddenObjectsList.h"

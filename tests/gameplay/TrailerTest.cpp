@@ -12,7 +12,7 @@
 #include "SceneHarness.h"
 #include "audio/SoundEngine.h"
 #include "audio/Voice.h"
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "framework/SoundServices.h"

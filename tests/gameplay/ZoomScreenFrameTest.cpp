@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "gameplay/ZoomScreenFrame.h"
 

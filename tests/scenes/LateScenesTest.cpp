@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "WalkthroughHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"

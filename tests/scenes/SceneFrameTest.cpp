@@ -9,7 +9,7 @@
 #include "DrawnFrame.h"
 #include "TestScenes.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "gameplay/DemoHarness.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"

@@ -14,8 +14,8 @@
 
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"

@@ -13,8 +13,8 @@
 
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
 #include "scenes/Screen_16H1.h"

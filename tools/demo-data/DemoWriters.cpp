@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/hxLocalization.h"
 #include "graphics/ImageLib.h"
 #include "platform/FileSystem.h"

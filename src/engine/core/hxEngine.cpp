@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/widgets/hxCheckBox.h"
 #include "engine/layout/hxDocumentCache.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/widgets/hxBitmapWidget.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxBitmapRows.h"
 #include "storage/TextConversion.h"
 

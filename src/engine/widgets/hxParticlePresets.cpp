@@ -8,7 +8,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertyTable.h"

@@ -8,8 +8,8 @@
 
 #include "engine/widgets/BitmapTestSupport.h"
 #include "engine/core/ThxFunctor.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/widgets/hxParticleSource.h"
 #include "engine/widgets/hxRope.h"
 

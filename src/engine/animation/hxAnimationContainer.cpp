@@ -1,4 +1,4 @@
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // Animation files and the play-state element of save documents.
 
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnimationTestSupport.h"
+#include "engine/animation/AnimationTestSupport.h"
 #include "platform/Trace.h"
 
 namespace {

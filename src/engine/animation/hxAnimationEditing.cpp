@@ -7,8 +7,8 @@
 // Key edits keep every track's frames distinct: an edit that would push
 // keys onto or past their neighbours, or out of the int range, does nothing.
 
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,9 @@
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationManager.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "engine/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/layout/hxDocumentCache.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"

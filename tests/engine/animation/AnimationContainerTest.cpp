@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AnimationTestSupport.h"
+#include "engine/animation/AnimationTestSupport.h"
 
 namespace {
 

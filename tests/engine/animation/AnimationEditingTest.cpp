@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnimationTestSupport.h"
+#include "engine/animation/AnimationTestSupport.h"
 #include "engine/core/hxMessageHub.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "engine/core/EngineTestSupport.h"
 #include "engine/core/ThxFunctor.h"
-#include "engine/hxAnimationContainer.h"
-#include "engine/hxAnimationManager.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"

@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/AnimationTestSupport.h"
+#include "engine/animation/AnimationTestSupport.h"
 
 namespace {
 
