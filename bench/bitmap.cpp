@@ -22,7 +22,7 @@
 #include "Display3D.h"
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/D3DInterface.h"

@@ -19,7 +19,7 @@
 
 #include "BenchSupport.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageLib.h"

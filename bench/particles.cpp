@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/widgets/hxParticleSource.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"

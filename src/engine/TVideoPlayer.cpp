@@ -5,7 +5,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxVideoController.h"
 #include "engine/widgets/hxWidget.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/hxImageCacheVideo.h"
+#include "engine/images/hxImageCacheVideo.h"
 #include "engine/hxVideoDecoder.h"
 
 class hxVideoController : public hxImageCacheVideo {

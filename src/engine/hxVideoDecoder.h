@@ -14,7 +14,7 @@
 
 #include <stdexcept>
 
-#include "engine/hxImageCacheVideo.h"
+#include "engine/images/hxImageCacheVideo.h"
 
 namespace Glim {
 class MemoryImage;

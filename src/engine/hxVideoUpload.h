@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/hxImageCacheVideo.h"
+#include "engine/images/hxImageCacheVideo.h"
 #include "graphics/MemoryImage.h"
 
 // A frame's picture: its size, the three planes at the picture's top-left

@@ -9,7 +9,7 @@
 #include "engine/core/hxEngine.h"
 #include "engine/hxLocalization.h"
 #include "engine/hxLocalizationTools.h"
-#include "engine/hxLowSpec.h"
+#include "engine/images/hxLowSpec.h"
 #include "framework/GlimAppBase.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"

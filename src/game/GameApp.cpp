@@ -8,7 +8,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEditorMessage.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"

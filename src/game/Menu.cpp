@@ -9,7 +9,7 @@
 #include "audio/Voice.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"

@@ -8,7 +8,7 @@
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
-#include "engine/hxLowSpec.h"
+#include "engine/images/hxLowSpec.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -10,7 +10,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxBitmapWidget.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"

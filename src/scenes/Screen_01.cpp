@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/Voice.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"

@@ -12,7 +12,7 @@
 #include "engine/TVideoPlayer.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/hxVideoController.h"
 #include "graphics/DDImage.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../replay/FrameHash.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameTestSupport.h"

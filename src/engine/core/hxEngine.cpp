@@ -10,7 +10,7 @@
 #include "engine/widgets/hxEditWidget.h"
 #include "engine/core/hxEditorBridge.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxListWidget.h"
 #include "engine/widgets/hxParticleSource.h"

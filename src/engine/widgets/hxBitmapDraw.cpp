@@ -13,7 +13,7 @@
 
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/core/hxHelpers.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/Transform.h"

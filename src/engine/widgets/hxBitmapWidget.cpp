@@ -11,7 +11,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxBitmapRows.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
 #include "platform/AsciiText.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxImageCacheVideo.h"
+#include "engine/images/hxImageCacheVideo.h"
 #include "engine/widgets/hxWidgetEx.h"
 
 namespace Glim {

@@ -1,6 +1,6 @@
 #include "engine/widgets/hxCheckBox.h"
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "graphics/DDImage.h"
 
 namespace {

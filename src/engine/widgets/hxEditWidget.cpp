@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "graphics/ImageFont.h"
 
 namespace {

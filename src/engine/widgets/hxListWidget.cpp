@@ -1,6 +1,6 @@
 #include "engine/widgets/hxListWidget.h"
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"

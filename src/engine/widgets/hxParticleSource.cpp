@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/Transform.h"

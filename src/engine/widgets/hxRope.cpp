@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/Transform.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "graphics/ImageFont.h"

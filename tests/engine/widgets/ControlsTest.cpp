@@ -6,7 +6,7 @@
 #include "engine/widgets/hxCheckBox.h"
 #include "engine/core/hxEditorMessage.h"
 #include "engine/widgets/hxEditWidget.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/widgets/hxListWidget.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxSlider.h"

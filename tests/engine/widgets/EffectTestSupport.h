@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/hxEngine.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxScreen.h"
 #include "engine/widgets/hxWidgetEx.h"
@@ -29,7 +29,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-#include "engine/ImageCacheTestSupport.h"
+#include "engine/images/ImageCacheTestSupport.h"
 
 namespace EffectTest {
 

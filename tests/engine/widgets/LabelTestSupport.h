@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "engine/hxLocalization.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/EngineTestSupport.h"
-#include "engine/ImageCacheTestSupport.h"
+#include "engine/images/ImageCacheTestSupport.h"
 #include "graphics/ImageFileTestSupport.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

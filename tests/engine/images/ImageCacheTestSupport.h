@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/hxEngine.h"
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"

@@ -34,7 +34,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/hxImageCacheVideo.h"
+#include "engine/images/hxImageCacheVideo.h"
 #include "platform/FolderWatcher.h"
 
 namespace Glim {

@@ -1,4 +1,4 @@
-#include "engine/hxLowSpec.h"
+#include "engine/images/hxLowSpec.h"
 
 #include <array>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxWeakAdapters.h"
+#include "engine/images/hxWeakAdapters.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ImageCacheTestSupport.h"
+#include "engine/images/ImageCacheTestSupport.h"
 #include "graphics/ImageFont.h"
 
 namespace ImageCacheTest {

@@ -1,4 +1,4 @@
-#include "engine/hxImageCache.h"
+#include "engine/images/hxImageCache.h"
 
 #include <algorithm>
 #include <cstring>
