@@ -23,10 +23,10 @@
 #include <vpx/vpx_decoder.h>
 
 #include "BenchSupport.h"
-#include "engine/VideoFixtures.h"
-#include "engine/hxVideoDecoderOgg.h"
-#include "engine/hxVideoDecoderWebm.h"
-#include "engine/hxVideoUpload.h"
+#include "engine/video/VideoFixtures.h"
+#include "engine/video/hxVideoDecoderOgg.h"
+#include "engine/video/hxVideoDecoderWebm.h"
+#include "engine/video/hxVideoUpload.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 

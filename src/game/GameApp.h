@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TVideoPlayer.h"
+#include "engine/video/TVideoPlayer.h"
 #include "engine/core/ThxFunctor.h"
 #include "engine/core/hxEngine.h"
 #include "framework/GlimAppBase.h"

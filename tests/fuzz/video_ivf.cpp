@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/hxVideoDecoderWebm.h"
+#include "engine/video/hxVideoDecoderWebm.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 

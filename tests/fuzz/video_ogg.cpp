@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/hxVideoDecoderOgg.h"
+#include "engine/video/hxVideoDecoderOgg.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 

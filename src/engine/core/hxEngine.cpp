@@ -19,7 +19,7 @@
 #include "engine/widgets/hxSinus.h"
 #include "engine/widgets/hxSlider.h"
 #include "engine/widgets/hxTextLabel.h"
-#include "engine/hxVideoController.h"
+#include "engine/video/hxVideoController.h"
 #include "platform/FolderWatcher.h"
 
 namespace {

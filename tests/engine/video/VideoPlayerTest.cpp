@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/core/EngineTestSupport.h"
-#include "engine/VideoTestSupport.h"
-#include "engine/TVideoPlayer.h"
+#include "engine/video/VideoTestSupport.h"
+#include "engine/video/TVideoPlayer.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "engine/hxVideoController.h"
+#include "engine/video/hxVideoController.h"
 #include "graphics/DDImage.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"

@@ -1,4 +1,4 @@
-#include "engine/hxVideoUpload.h"
+#include "engine/video/hxVideoUpload.h"
 
 #include "graphics/MemoryImage.h"
 

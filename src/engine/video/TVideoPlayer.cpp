@@ -1,4 +1,4 @@
-#include "engine/TVideoPlayer.h"
+#include "engine/video/TVideoPlayer.h"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxVideoController.h"
+#include "engine/video/hxVideoController.h"
 #include "engine/widgets/hxWidget.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"

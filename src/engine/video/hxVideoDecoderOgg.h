@@ -12,7 +12,7 @@
 #include <ogg/ogg.h>
 #include <theora/theora.h>
 
-#include "engine/hxVideoDecoder.h"
+#include "engine/video/hxVideoDecoder.h"
 
 class hxVideoDecoderOgg final : public hxVideoDecoder {
 public:

@@ -1,4 +1,4 @@
-#include "engine/hxVideoController.h"
+#include "engine/video/hxVideoController.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/core/hxEngine.h"
-#include "engine/hxVideoDecoderOgg.h"
-#include "engine/hxVideoDecoderWebm.h"
+#include "engine/video/hxVideoDecoderOgg.h"
+#include "engine/video/hxVideoDecoderWebm.h"
 #include "platform/Trace.h"
 
 namespace {

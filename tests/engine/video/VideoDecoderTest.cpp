@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/VideoTestSupport.h"
-#include "engine/hxVideoController.h"
-#include "engine/hxVideoDecoderOgg.h"
-#include "engine/hxVideoDecoderWebm.h"
+#include "engine/video/VideoTestSupport.h"
+#include "engine/video/hxVideoController.h"
+#include "engine/video/hxVideoDecoderOgg.h"
+#include "engine/video/hxVideoDecoderWebm.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 

@@ -12,7 +12,7 @@
 #include <streambuf>
 #include <string>
 
-#include "engine/VideoFixtures.h"
+#include "engine/video/VideoFixtures.h"
 #include "graphics/MemoryImage.h"
 
 namespace VideoTest {

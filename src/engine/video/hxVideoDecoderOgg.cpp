@@ -1,8 +1,8 @@
-#include "engine/hxVideoDecoderOgg.h"
+#include "engine/video/hxVideoDecoderOgg.h"
 
 #include <cstdio>
 
-#include "engine/hxVideoUpload.h"
+#include "engine/video/hxVideoUpload.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "engine/images/hxImageCacheVideo.h"
-#include "engine/hxVideoDecoder.h"
+#include "engine/video/hxVideoDecoder.h"
 
 class hxVideoController : public hxImageCacheVideo {
 public:

@@ -1,11 +1,11 @@
-#include "engine/hxVideoDecoderWebm.h"
+#include "engine/video/hxVideoDecoderWebm.h"
 
 #include <cstring>
 #include <string>
 
 #include <vpx/vp8dx.h>
 
-#include "engine/hxVideoUpload.h"
+#include "engine/video/hxVideoUpload.h"
 #include "platform/Trace.h"
 
 namespace {

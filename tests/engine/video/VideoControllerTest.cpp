@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "engine/VideoTestSupport.h"
+#include "engine/video/VideoTestSupport.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxVideoController.h"
+#include "engine/video/hxVideoController.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 

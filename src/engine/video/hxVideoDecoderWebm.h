@@ -13,7 +13,7 @@
 
 #include <vpx/vpx_decoder.h>
 
-#include "engine/hxVideoDecoder.h"
+#include "engine/video/hxVideoDecoder.h"
 
 class hxVideoDecoderWebm final : public hxVideoDecoder {
 public:
