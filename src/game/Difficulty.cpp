@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxTextLabel.h"
 #include "engine/widgets/hxWidget.h"

@@ -7,8 +7,8 @@
 
 #include "audio/AudioServices.h"
 #include "engine/core/hxEngine.h"
-#include "engine/hxLocalization.h"
-#include "engine/hxLocalizationTools.h"
+#include "engine/localisation/hxLocalization.h"
+#include "engine/localisation/hxLocalizationTools.h"
 #include "engine/images/hxLowSpec.h"
 #include "framework/GlimAppBase.h"
 #include "game/GameApp.h"

@@ -10,7 +10,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/Achievements.h"

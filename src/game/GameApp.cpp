@@ -10,7 +10,7 @@
 #include "engine/core/hxEditorMessage.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/GameApp.h"
 #include "game/SceneMembers.h"
 #include "gameplay/HiddenObjectGame.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/hxEditorMessage.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertyText.h"
 #include "engine/widgets/hxWidget.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/GameApp.h"
 #include "game/SceneMembers.h"
 #include "game/ShellTables.h"

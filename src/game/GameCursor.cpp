@@ -12,7 +12,7 @@
 #include "engine/core/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "engine/widgets/hxEditWidget.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"

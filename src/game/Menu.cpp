@@ -11,7 +11,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxTextLabel.h"
 #include "engine/widgets/hxWidget.h"

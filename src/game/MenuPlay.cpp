@@ -5,7 +5,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"

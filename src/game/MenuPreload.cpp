@@ -7,7 +7,7 @@
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/images/hxLowSpec.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"

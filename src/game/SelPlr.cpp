@@ -9,7 +9,7 @@
 
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxListWidget.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

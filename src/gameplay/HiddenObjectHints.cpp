@@ -12,7 +12,7 @@
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HintWindow.h"

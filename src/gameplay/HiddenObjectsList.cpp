@@ -12,7 +12,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/GameClock.h"

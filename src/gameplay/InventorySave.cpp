@@ -7,7 +7,7 @@
 
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/Inventory.h"

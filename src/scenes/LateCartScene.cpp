@@ -1,6 +1,6 @@
 #include "scenes/LateCartScene.h"
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/GameApp.h"
 #include "gameplay/Inventory.h"
 #include "scenes/ScenesLocal.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "audio/Voice.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "scenes/ScenesLocal.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"

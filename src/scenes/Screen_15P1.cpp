@@ -6,7 +6,7 @@
 #include <bit>
 #include <string>
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "scenes/ScenesLocal.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"

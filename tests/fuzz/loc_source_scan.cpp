@@ -3,7 +3,7 @@
 // its mark and a key with no line break and no blank at either end, and
 // that a second scan leaves every entry marked.
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
 #include <cstddef>
 #include <cstdint>

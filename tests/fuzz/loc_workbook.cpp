@@ -3,7 +3,7 @@
 // picks the workbook format. Checks that every row read has a key and that
 // importing the same workbook adds no entry.
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "storage/XmlDocument.h"
 
 #include <tinyxml.h>

@@ -6,7 +6,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "framework/widgets/WidgetManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/SceneMembers.h"
 #include "platform/Shell.h"
 #include "storage/TextConversion.h"

@@ -9,7 +9,7 @@
 
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "FrameHash.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "gameplay/Inventory.h"

@@ -12,7 +12,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "gameplay/DemoHarness.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/SceneFactory.h"
 #include "gameplay/ZoomScreenFrame.h"
 #include "platform/Trace.h"

@@ -22,7 +22,7 @@
 #include "framework/SoundServices.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
 #include "gameplay/Inventory.h"

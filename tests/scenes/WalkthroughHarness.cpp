@@ -14,7 +14,7 @@
 #include "../replay/FrameHash.h"
 #include "audio/SoundEffectTable.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/Difficulty.h"
 #include "game/GameCursor.h"
 #include "game/GameState.h"

@@ -25,7 +25,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
 #include "framework/GlimAppBase.h"

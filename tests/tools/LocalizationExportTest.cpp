@@ -2,10 +2,10 @@
 // scan of sources, layouts and trailer texts, the import, and the refusals
 // that leave "loc.xml" as it was.
 
-#include "engine/hxLocalization.h"
-#include "engine/hxLocalizationTools.h"
+#include "engine/localisation/hxLocalization.h"
+#include "engine/localisation/hxLocalizationTools.h"
 
-#include "engine/LocalizationTestSupport.h"
+#include "engine/localisation/LocalizationTestSupport.h"
 
 #include <gtest/gtest.h>
 

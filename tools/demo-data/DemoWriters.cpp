@@ -8,7 +8,7 @@
 #include <set>
 
 #include "engine/animation/hxAnimationContainer.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "graphics/ImageLib.h"
 #include "platform/FileSystem.h"
 #include "platform/FontRaster.h"

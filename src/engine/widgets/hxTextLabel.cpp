@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/images/hxImageCache.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "graphics/ImageFont.h"
 #include "platform/AsciiText.h"

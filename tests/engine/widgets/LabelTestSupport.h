@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/images/hxImageCache.h"
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageLib.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "framework/widgets/ListWidget.h"
 #include "storage/GroupFileStore.h"

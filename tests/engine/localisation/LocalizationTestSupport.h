@@ -2,7 +2,7 @@
 
 // Small tables, workbooks and a program folder for the localisation tests.
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"

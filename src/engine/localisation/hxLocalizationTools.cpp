@@ -1,6 +1,6 @@
-#include "engine/hxLocalizationTools.h"
+#include "engine/localisation/hxLocalizationTools.h"
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 #include "storage/Common.h"
 #include "storage/IniStore.h"
 

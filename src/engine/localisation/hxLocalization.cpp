@@ -1,4 +1,4 @@
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
 #include "platform/AsciiText.h"
 #include "storage/StringUtil.h"

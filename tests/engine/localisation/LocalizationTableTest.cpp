@@ -1,6 +1,6 @@
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
-#include "engine/LocalizationTestSupport.h"
+#include "engine/localisation/LocalizationTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // where the number is the entry's position in the whole table. A file fits
 // only the table it was written from.
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
 #include "platform/FileSystem.h"
 #include "storage/Common.h"

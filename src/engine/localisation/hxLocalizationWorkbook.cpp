@@ -2,7 +2,7 @@
 // per slot) that translators edit in a spreadsheet program. Three layouts
 // exist; the game reads and writes format 3.
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
 #include "platform/AsciiText.h"
 #include "storage/XmlDocument.h"

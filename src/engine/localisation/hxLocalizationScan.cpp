@@ -5,7 +5,7 @@
 // Source literals are taken as bytes, with no escape handling: a
 // backslash-escaped quote ends a literal. Lines have no length limit.
 
-#include "engine/hxLocalization.h"
+#include "engine/localisation/hxLocalization.h"
 
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"

@@ -1,5 +1,5 @@
-#include "engine/hxLocalization.h"
-#include "engine/hxLocalizationTools.h"
+#include "engine/localisation/hxLocalization.h"
+#include "engine/localisation/hxLocalizationTools.h"
 
 #include "platform/FileSystem.h"
 #include "storage/Common.h"
