@@ -44,6 +44,21 @@ protected:
     }
     TTestScene& Scene() { return *dynamic_cast<TTestScene*>(m_app->GetSceneOfState(kMainState)); }
     TTestPuzzle& Puzzle() { return *dynamic_cast<TTestPuzzle*>(m_app->GetSceneOfState(kPuzzleState)); }
+    // A new game, the puzzle entered from the main scene and solved by two
+    // turns of its wheel: its timed return waits.
+    void SolveThePuzzleOfANewGame()
+    {
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->SetState(kMainState, false);
+        Step(60);
+        Click("Target_p1");
+        Step(60);
+        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
+        Click("p1_wheel");
+        Click("p1_wheel");
+        ASSERT_EQ(Puzzle().m_iCurState, 2);
+    }
     // The scene as the hint manager asks it.
     bool Hint() { return static_cast<THintMakerInterface&>(Scene()).MakeHint(); }
     TZoomScreenFrame& Large() { return *m_app->m_pZoomFrame; }
@@ -445,16 +460,8 @@ TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NewGame();
+        SolveThePuzzleOfANewGame();
         ASSERT_FALSE(HasFatalFailure());
-        m_app->SetState(kMainState, false);
-        Step(60);
-        Click("Target_p1");
-        Step(60);
-        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
-        Click("p1_wheel");
-        Click("p1_wheel");
-        ASSERT_EQ(Puzzle().m_iCurState, 2);
         AdvanceGameTime(c.waited);
         if (c.wayBack)
             Click("Target_Back");
@@ -475,16 +482,8 @@ TEST_F(SceneFrame, AGameLeftDuringAPuzzlesTimedReturnEndsInTheMainMenu)
 {
     for (const double waited : {0.2, 1.0, 1.5}) {
         SCOPED_TRACE(waited);
-        NewGame();
+        SolveThePuzzleOfANewGame();
         ASSERT_FALSE(HasFatalFailure());
-        m_app->SetState(kMainState, false);
-        Step(60);
-        Click("Target_p1");
-        Step(60);
-        ASSERT_EQ(GameApp::GetState(), kPuzzleState);
-        Click("p1_wheel");
-        Click("p1_wheel");
-        ASSERT_EQ(Puzzle().m_iCurState, 2);
         AdvanceGameTime(waited);
         ASSERT_EQ(GameApp::GetState(), kPuzzleState);
         Click("GAMEMENU_menu_button");
