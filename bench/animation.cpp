@@ -13,7 +13,7 @@
 #include "BenchSupport.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertySetters.h"
 #include "engine/core/hxPropertyTable.h"

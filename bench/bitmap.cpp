@@ -21,7 +21,7 @@
 #include "BenchSupport.h"
 #include "Display3D.h"
 #include "engine/widgets/hxBitmapWidget.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "engine/core/TestWidget.h"
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxMessageHub.h"
 #include "framework/GlimAppBase.h"

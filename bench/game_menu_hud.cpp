@@ -14,7 +14,7 @@
 
 #include "GameBench.h"
 #include "BenchSupport.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"

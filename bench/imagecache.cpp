@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"

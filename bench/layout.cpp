@@ -12,7 +12,7 @@
 
 #include "BenchSupport.h"
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "platform/Trace.h"

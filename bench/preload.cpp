@@ -18,7 +18,7 @@
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"

@@ -18,7 +18,7 @@
 
 #include "GameBench.h"
 #include "BenchSupport.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameCursor.h"

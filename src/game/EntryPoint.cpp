@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/AudioServices.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/localisation/hxLocalizationTools.h"
 #include "engine/images/hxLowSpec.h"

@@ -8,7 +8,7 @@
 #include "audio/TrackPlayers.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"

@@ -28,7 +28,7 @@
 
 #include "engine/video/TVideoPlayer.h"
 #include "engine/core/ThxFunctor.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "framework/GlimAppBase.h"
 #include "game/Dialogs.h"
 #include "game/EffectsManager.h"

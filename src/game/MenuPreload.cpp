@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/images/hxLowSpec.h"

@@ -17,7 +17,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"

@@ -4,7 +4,7 @@
 // can be saved, and that unloading leaves only widgets of class "Screen".
 
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "storage/GroupFileStore.h"

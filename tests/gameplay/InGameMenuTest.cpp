@@ -14,7 +14,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"

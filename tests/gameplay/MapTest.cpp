@@ -9,7 +9,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"
 #include "platform/Trace.h"

@@ -13,7 +13,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/Voice.h"
 #include "engine/animation/hxAnimationContainer.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Trailer.h"

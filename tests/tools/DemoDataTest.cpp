@@ -23,7 +23,7 @@
 #include "engine/core/TestWidget.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/video/hxVideoDecoderOgg.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/core/ThxFunctor.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 
 class TiXmlElement;
 struct hxEditorMessage;

@@ -1,6 +1,6 @@
 #include "engine/core/hxMessageHub.h"
 
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 
 int hxSendMessage(hxEditorMessage* message, int flags, const char* widgetName)

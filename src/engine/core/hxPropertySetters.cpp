@@ -1,7 +1,7 @@
 #include "engine/core/hxPropertySetters.h"
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxMessageHub.h"
 #include "engine/core/hxPropertyTable.h"

@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"

@@ -14,7 +14,7 @@
 #include <tinyxml.h>
 
 #include "engine/layout/hxDocumentCache.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertyText.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"

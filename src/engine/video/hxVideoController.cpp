@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
 #include "platform/Trace.h"

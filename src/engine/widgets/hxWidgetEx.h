@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxMessageHub.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertySetters.h"
 #include "engine/core/hxPropertyTable.h"

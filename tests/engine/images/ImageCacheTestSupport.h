@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageLib.h"

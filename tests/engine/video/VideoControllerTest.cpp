@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/video/VideoTestSupport.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/video/hxVideoController.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"

@@ -13,7 +13,7 @@
 
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxScreen.h"
 #include "engine/widgets/hxWidgetEx.h"

@@ -17,7 +17,7 @@
 
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/core/hxEditorMessage.h"
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"

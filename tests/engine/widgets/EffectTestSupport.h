@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxScreen.h"

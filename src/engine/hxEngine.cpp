@@ -1,4 +1,4 @@
-#include "engine/core/hxEngine.h"
+#include "engine/hxEngine.h"
 
 #include <atomic>
 #include <memory>
