@@ -321,7 +321,12 @@ TEST_F(HiddenObjectSearch, FlightLandsAfterLoadAndReentry)
 
 TEST_F(HiddenObjectSearch, HostileStateIsBounded)
 {
-    StartScene(SearchProps(), 1024, [](TestScene& scene) { scene.m_ChronoChannels.resize(1); });
+    // A channel of 15 echoes, the most there are: a save cannot change how
+    // many it has, only which are found.
+    StartScene(SearchProps(), 1024, [](TestScene& scene) {
+        scene.m_ChronoChannels.resize(1);
+        scene.m_ChronoChannels[0].iItemTotalCount = 15;
+    });
     TiXmlElement element("Screen_TestState");
     auto* game = new TiXmlElement("HiddenObjectGame");
     element.LinkEndChild(game);

@@ -389,17 +389,20 @@ TEST_F(Memory, TheReturnStartsTwoSecondsAfterTheSecondReward)
 TEST_F(Memory, OnlyTheTwelveCardsPlayFromASavedTargetList)
 {
     // Nine-letter names that are no cards, and a card listed before the
-    // game runs, laid over the board by a layout of their own.
+    // game runs, the others laid over the board by a layout of their own: a
+    // save may not name another layout's widgets, so those are no targets,
+    // and a click turns no card.
     const struct {
         const char* name;
         const char* widget;
         int stage;
+        bool card;   // one of the board's own widgets, which a save may name
     } cases[] = {
-        {"pair 9", "Target_9Z", 1},
-        {"pair 0", "Target_0A", 1},
-        {"pair 7", "Target_7B", 1},
-        {"letter C", "Target_1C", 1},
-        {"a card before the game", "Target_1A", 0},
+        {"pair 9", "Target_9Z", 1, false},
+        {"pair 0", "Target_0A", 1, false},
+        {"pair 7", "Target_7B", 1, false},
+        {"letter C", "Target_1C", 1, false},
+        {"a card before the game", "Target_1A", 0, true},
     };
     m_program.Write("screen/test_06p1/layout.xml",
                     GameTest::LayoutOf({{"Target_9Z", 300, 40, 40, 40, ""},
@@ -424,7 +427,7 @@ TEST_F(Memory, OnlyTheTwelveCardsPlayFromASavedTargetList)
         // The listed widgets on screen, the list read again with them there.
         ASSERT_TRUE(g_pLayoutManager->LoadLayout("screen\\test_06p1\\layout.xml", true));
         Scene().LoadSceneState(false);
-        ASSERT_TRUE(Scene().IsTarget(c.widget));
+        EXPECT_EQ(Scene().IsTarget(c.widget), c.card);
         Find(c.widget)->SetProperty("Visible", "1", 0);
         m_pSounds->m_Calls.clear();
         Click(c.widget);
