@@ -272,9 +272,10 @@ void TScene::DragHintTo(const std::string& widget) const
 }
 
 void TScene::AddChronoChannel(const char* folder, std::vector<std::string> sounds,
-                              std::unique_ptr<ThxFunctorBase> allFound)
+                              std::unique_ptr<ThxFunctorBase> allFound, int closeUp)
 {
     const int echoes = static_cast<int>(sounds.size());
+    m_ChannelCloseUps.push_back(closeUp);
     m_ChronoChannels.emplace_back(folder, echoes, std::move(allFound),
                                   hxMakeFunctor(this, &TScene::ApplyChronometer), std::move(sounds));
 }
@@ -335,12 +336,17 @@ void TScene::EnterMain()
         StartLoops();
     LoadSceneState(false);
     // One close-up is open at a time: the first saved open reopens, and a
-    // later one saved open too is closed, not left marked open unseen.
+    // later one saved open too is closed, not left marked open unseen. An
+    // echo search covers what it opened over, close-ups' ways out included:
+    // under a search running only its own close-up was open.
+    const int searchCloseUp = m_iChronoChannel >= 0 && static_cast<size_t>(m_iChronoChannel) < m_ChannelCloseUps.size()
+                                  ? m_ChannelCloseUps[static_cast<size_t>(m_iChronoChannel)]
+                                  : -1;
     bool reopened = false;
     for (int k = 1; k <= static_cast<int>(m_Tables.closeUps.size()); ++k) {
         if (!IsZoomOpen(k))
             continue;
-        if (reopened) {
+        if (reopened || (searchCloseUp >= 0 && k != searchCloseUp)) {
             *ZoomFlag(k) = false;
             continue;
         }

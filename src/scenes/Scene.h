@@ -410,9 +410,10 @@ protected:
     // A chronometer channel of `sounds.size()` echoes (sound n - 1 for echo
     // n) in `folder`; `allFound` runs after the last echo's animations, and
     // when the channel's end has played the chronometer is applied
-    // (UseChronometer, then the channel closes).
+    // (UseChronometer, then the channel closes). `closeUp`: the close-up the
+    // search opens over and keeps open, 0 when it opens over the main view.
     void AddChronoChannel(const char* folder, std::vector<std::string> sounds,
-                          std::unique_ptr<ThxFunctorBase> allFound);
+                          std::unique_ptr<ThxFunctorBase> allFound, int closeUp = 0);
 
     // --- Hooks with empty defaults. ---
     // Records beyond the tables (collect and morphing objects, hidden
@@ -567,6 +568,8 @@ private:
     TSceneInfo m_Info;
     TSceneTables m_Tables;
     std::vector<std::unique_ptr<TTrailer>> m_Trailers;
+    // Per chronometer channel: the close-up it opens over, 0 the main view.
+    std::vector<int> m_ChannelCloseUps;
     std::vector<std::string> m_Registered;
     std::vector<BoundMember> m_Members;
     std::vector<BoundAnimation> m_Animations;

@@ -341,7 +341,10 @@ void TScreen_05::OnChronoClose(hxWidgetEvent* event)
 
 void TScreen_05::PlayTrailer(int n)
 {
+    // A cut-scene started has not ended, whatever a save said: its end
+    // runs the step that follows it and gives the heads-up display back.
     TrailerPlaying(n) = true;
+    TrailerPlayed(n) = false;
     SetMusic(19);
     if (TTrailer* trailer = Trailer(static_cast<size_t>(n))) {
         trailer->Reset();

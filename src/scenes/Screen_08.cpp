@@ -259,10 +259,11 @@ TScreen_08::TScreen_08()
     BindMembers(this, kMembers);
     BindAnimations(this, kAnimations);
     BindClicks(this, kClicks);
-    // Echo n plays sound n - 1; an empty name plays nothing.
+    // Echo n plays sound n - 1; an empty name plays nothing. The searches
+    // lie over close-ups 3 and 2.
     AddChronoChannel(kGrinderFolder, {"SE_s8z3_item1", "SE_s8z3_item2", ""},
-                     hxMakeFunctor(this, &T::OnAllEchoesFound));
-    AddChronoChannel(kFireplaceFolder, {"", ""}, hxMakeFunctor(this, &T::OnAllEchoesFound));
+                     hxMakeFunctor(this, &T::OnAllEchoesFound), 3);
+    AddChronoChannel(kFireplaceFolder, {"", ""}, hxMakeFunctor(this, &T::OnAllEchoesFound), 2);
 }
 
 void TScreen_08::AddEnterRecords()

@@ -303,7 +303,8 @@ TScreen_12::TScreen_12()
     BindMembers(this, kMembers);
     BindAnimations(this, kAnimations);
     BindClicks(this, kClicks);
-    AddChronoChannel("screen\\screen_12\\chrono_z4\\", {"", "", ""}, hxMakeFunctor(this, &T::OnEchoesFound));
+    // The search lies over close-up 4.
+    AddChronoChannel("screen\\screen_12\\chrono_z4\\", {"", "", ""}, hxMakeFunctor(this, &T::OnEchoesFound), 4);
     // Critically damped: each wheel settles on its digit without
     // swinging past it.
     for (int wheel = 0; wheel < kWheels; ++wheel) {

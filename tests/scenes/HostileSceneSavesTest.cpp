@@ -71,5 +71,29 @@ TEST_F(HostileSceneSaves, ASceneLoadedFromAHostileSaveIsLeftByAClick)
     }
 }
 
+// Scene 5's element given twice, the first copy with every flag inverted:
+// both close-ups open over a running echo search, every cut-scene played.
+// The way back answers at once; back in the scene, the search goes on to
+// its end, its cut-scene gives the heads-up display back, and the way back
+// answers again.
+TEST_F(HostileSceneSaves, TheExplosionLoadedFromTwoElementsIsPlayedOnAndLeft)
+{
+    const std::string text = Fixture("scene05_dup_outer_softlock_se.xml");
+    ASSERT_FALSE(text.empty());
+    LoadSave(text);
+    ASSERT_EQ(GameApp::GetState(), 16);
+    EXPECT_TRUE(PlayHere(16, "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                             "click Target_Back\nwait state 15\n"
+                             "click Target_screen_05\nwait state 16\n"
+                             "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                             "click C_Target_item_1\nclick C_Target_item_2\n"
+                             "click C_Target_item_3\nclick C_Target_item_4\n"
+                             "wait Screen_05.m_iCurState == 2\n"
+                             "skip-trailer\nwait anim screen\\screen_05\\use_C.xml\nwait 11 s\n"
+                             "click GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\n"
+                             "click FASTMENU_resume\n"
+                             "click Target_Back\nwait state 15\n"));
+}
+
 } // namespace
 } // namespace SceneTest
