@@ -1291,6 +1291,8 @@ TEST_F(BombRoom, TheSecondBubblesSearchRunsOverCloseUp4AndSurvivesASave)
     SaveAndLoad();
     EXPECT_EQ(Scene().m_iChronoChannel, 0);
     EXPECT_EQ(Scene().m_ChronoChannels[0].iItemFoundCount, 2);
+    // The close-up the search lies over comes back under it.
+    EXPECT_TRUE(Scene().m_bZoom4);
     EXPECT_EQ(Property("C_back", "Layer"), "10");
     EXPECT_EQ(Task(), "Find broken things to revert time back.");
     EXPECT_EQ(CountPlayed("SE_s1_energy"), 0);
