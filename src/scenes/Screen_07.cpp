@@ -355,7 +355,10 @@ void TScreen_07::PlayDialogue(int n)
         Sound(kSparks[static_cast<size_t>(n - 6)]);
     if (n >= 5 && n <= 8)
         StopAnimation(kLoopCharacter);
+    // A trailer started has not ended, whatever a save said: its end runs
+    // the step that follows it and gives the heads-up display back.
     m_bTrailerPlaying[n] = true;
+    m_bTrailerPlayed[n] = false;
     // The workshop's music from the first trailer on; nothing sets another.
     SetMusic(kStoryMusic);
     TTrailer* trailer = Trailer(static_cast<size_t>(n));

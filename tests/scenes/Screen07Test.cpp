@@ -522,6 +522,26 @@ TEST_F(Workshop, ASaveCutOffMidAnimationFinishesTheStepAfterTheLoad)
     }
 }
 
+// A save with the watchmaker's arrival marked ended before it began: the
+// arrival the load starts still ends in its step and gives the display back.
+TEST_F(Workshop, AnArrivalMarkedEndedBySaveEndsInItsStepWhenItPlays)
+{
+    Enter();
+    Play(kFadeIn);
+    SaveAndLoad([](std::string& text) {
+        const std::string from = "m_bTrailerPlayed0=\"0\"";
+        const size_t at = text.find(from, text.find("<Screen_07State"));
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), "m_bTrailerPlayed0=\"1\"");
+    });
+    ASSERT_TRUE(SetSceneMember<bool>("Screen_06.m_bTrailer1Played", true));
+    Play(std::string(kFadeIn) + "expect Screen_07.m_bTrailerPlaying0 == 1\nskip-trailer\n"
+                                "wait Screen_07.m_bTrailerPlayed0 == 1\n");
+    EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
+    EXPECT_TRUE(Playing("screen\\screen_07\\Tr_07_1_ch.xml"));
+    Play("click GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\nclick FASTMENU_resume\n");
+}
+
 TEST_F(Workshop, TheSaveElementHoldsTheFlagsThenTheTrailerPairsThenTheAnimationsThenTheBase)
 {
     Enter();
