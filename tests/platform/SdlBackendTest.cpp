@@ -1,6 +1,6 @@
 // The real SDL2 backends under SDL's dummy video driver: SDL's own events
 // pushed into its queue come out as Win32 messages, and frames reach the
-// window through the streaming texture.
+// window through its framebuffer or the renderer's streaming texture.
 
 #include "platform/DirectSound.h"
 #include "platform/Display.h"
