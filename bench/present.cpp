@@ -3,8 +3,8 @@
 // (the memory-bandwidth limit), interleaved with it in the same run:
 //
 // - window: the blit of a 1024 x 768 draw surface onto the primary in each
-//   desktop format, the widening of 16- and 24-bit pixels to 32 bits, the
-//   upload into the streaming texture and the renderer's copy; "scaled"
+//   desktop format, the widening of 16- and 24-bit pixels to 32 bits and
+//   the copy into the window's framebuffer (the path under X); "scaled"
 //   shrinks it into an 800 x 600 client area (a window fitted to a small
 //   work area).
 // - full screen: the display's Redraw with the full-screen presenter, in a

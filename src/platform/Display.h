@@ -17,8 +17,9 @@
 //                             their primary's memory alive)
 //
 // Backends: DisplayDriver::CreateSdl presents the primary surface in the
-// window of the co-operative level through an SDL2 streaming texture with
-// linear scaling; MemoryDisplayDriver (the test backend) keeps the presented
+// window of the co-operative level, through the window's own framebuffer
+// (under X and headless) or an SDL2 streaming texture, with linear scaling
+// where full screen stretches; MemoryDisplayDriver (the test backend) keeps the presented
 // frames for inspection, has a settable desktop and injects failures.
 //
 // Co-operation: SetCooperativeLevel(window, DDSCL_NORMAL) makes a windowed
@@ -331,7 +332,8 @@ struct SdlDisplayOptions {
     // The desktop's format as the program sees it (16-bit formats for tests
     // and for users who want them); the real desktop is left alone.
     PixelFormat desktopFormat = PixelFormatXrgb8888;
-    // Present with the renderer's vertical sync.
+    // Present with the renderer's vertical sync (and so through the
+    // renderer, whatever the video driver).
     bool vsync = false;
 };
 

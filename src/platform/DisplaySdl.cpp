@@ -1,11 +1,14 @@
 // The real display: memory surfaces whose primary is shown in the SDL
-// window through a streaming texture, scaled with linear filtering.
+// window, through the window's own framebuffer or through a streaming
+// texture of SDL's renderer, scaled with linear filtering.
 
 #include "platform/DisplayLocal.h"
 #include "platform/WindowSdlLocal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace Platform {
 
@@ -53,49 +56,153 @@ public:
 
     uint32_t VideoMemoryTotal() const override { return 512u << 20; }
 
-    void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* target, bool) override
+    void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* target, bool fullScreen) override
     {
         SdlWindow* window = SdlWindow::From(target);
         if (!window)
             return;
-        SDL_Renderer* renderer = window->GetRenderer(m_options.vsync);
+        if (window->GetPresentPath(m_options.vsync) == PresentPath::Framebuffer)
+            PresentToFramebuffer(*window, rows, area, changed, fullScreen);
+        else
+            PresentThroughRenderer(*window, rows, area, changed, fullScreen);
+    }
+
+private:
+    // A window shows the part of the screen under its client area, one to
+    // one, and `area` is that part where the window lies partly off the
+    // screen: its corner in client coordinates. Full screen shows the
+    // whole screen from the window's corner.
+    static Point AreaCorner(SdlWindow& window, const Rect& area, bool fullScreen)
+    {
+        if (fullScreen)
+            return Point { 0, 0 };
+        const Point origin = window.ClientToScreen(Point { 0, 0 });
+        return Point { area.left - origin.x, area.top - origin.y };
+    }
+
+    // Rows [update) of the primary into `pixels` (laid out as `sdlFormat`,
+    // `pitch` bytes a row), its pixel (update.left, update.top) at `to`.
+    static void CopyRows(PrimaryRows& rows, const Rect& update, uint8_t* to, int pitch, uint32_t sdlFormat,
+                         std::vector<uint32_t>& scratch)
+    {
+        const FormatInfo& info = rows.Info();
+        const bool sourceIsXrgb = info.bytesPerPixel == 4 && info.mask[0] == 0x00FF0000 &&
+            info.mask[1] == 0x0000FF00 && info.mask[2] == 0x000000FF;
+        // An XRGB target takes the words as they are (its top byte is not
+        // shown); ARGB ones get opaque words; anything else goes through an
+        // XRGB row.
+        const bool targetIsXrgb = sdlFormat == SDL_PIXELFORMAT_RGB888;
+        const bool targetIsWords = targetIsXrgb || sdlFormat == SDL_PIXELFORMAT_ARGB8888;
+        const XrgbRowConverter converter(info);
+        const size_t bpp = info.bytesPerPixel;
+        const uint32_t width = static_cast<uint32_t>(update.Width());
+        if (!targetIsWords)
+            scratch.resize(width);
+        for (int32_t y = 0; y < update.Height(); ++y) {
+            const uint8_t* from = rows.Row(static_cast<uint32_t>(update.top + y)) + static_cast<size_t>(update.left) * bpp;
+            uint8_t* row = to + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            if (sourceIsXrgb && targetIsXrgb) {
+                std::memcpy(row, from, static_cast<size_t>(width) * 4);
+            } else if (targetIsWords) {
+                converter.Convert(from, reinterpret_cast<uint32_t*>(row), width);
+            } else {
+                converter.Convert(from, scratch.data(), width);
+                SDL_ConvertPixels(static_cast<int>(width), 1, SDL_PIXELFORMAT_RGB888, scratch.data(),
+                                  static_cast<int>(width) * 4, sdlFormat, row, pitch);
+            }
+        }
+    }
+
+    // Full screen stretches the screen over the window when the display's
+    // mode is not the window's size. Only what changed is copied (the
+    // framebuffer keeps the rest), and the whole window is shown, which also
+    // repaints what the window system lost.
+    void PresentToFramebuffer(SdlWindow& window, PrimaryRows& rows, const Rect& area, const Rect& changed,
+                              bool fullScreen)
+    {
+        SDL_Surface* surface = window.GetFramebuffer();
+        if (!surface)
+            return;
+        const uint32_t format = surface->format->format;
+        std::vector<uint32_t> scratch;
+        if (fullScreen && (area.Width() != surface->w || area.Height() != surface->h)) {
+            SDL_Surface* staging = window.GetStagingSurface(area.Width(), area.Height(), format);
+            if (!staging)
+                return;
+            const Rect update = window.TextureIsFresh(area) ? area : changed;
+            if (!update.IsEmpty()) {
+                uint8_t* to = static_cast<uint8_t*>(staging->pixels) +
+                    static_cast<size_t>(update.top - area.top) * static_cast<size_t>(staging->pitch) +
+                    static_cast<size_t>(update.left - area.left) * staging->format->BytesPerPixel;
+                CopyRows(rows, update, to, staging->pitch, format, scratch);
+            }
+            if (SDL_SoftStretchLinear(staging, nullptr, surface, nullptr) != 0)
+                SDL_SoftStretch(staging, nullptr, surface, nullptr);
+        } else {
+            const Point corner = AreaCorner(window, area, fullScreen);
+            const Rect shown = Rect::FromSize(area.left - corner.x, area.top - corner.y, surface->w, surface->h);
+            const Rect clipped = (window.TextureIsFresh(area) ? area : changed).Intersect(shown);
+            if (!clipped.IsEmpty()) {
+                uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
+                    static_cast<size_t>(clipped.top - shown.top) * static_cast<size_t>(surface->pitch) +
+                    static_cast<size_t>(clipped.left - shown.left) * surface->format->BytesPerPixel;
+                CopyRows(rows, clipped, to, surface->pitch, format, scratch);
+            }
+        }
+        window.MarkTextureFilled(area);
+        SDL_UpdateWindowSurface(window.GetSdlWindow());
+    }
+
+    void PresentThroughRenderer(SdlWindow& window, PrimaryRows& rows, const Rect& area, const Rect& changed,
+                                bool fullScreen)
+    {
+        SDL_Renderer* renderer = window.GetRenderer(m_options.vsync);
         if (!renderer)
             return;
-        // XRGB goes up as it is; every other format is converted to 32-bit
-        // XRGB on the way, so that the renderer's copy is a plain one.
-        const FormatInfo& info = rows.Info();
-        const bool direct = info.bytesPerPixel == 4 && info.mask[0] == 0x00FF0000 && info.mask[1] == 0x0000FF00 &&
-            info.mask[2] == 0x000000FF;
-        SDL_Texture* texture = window->GetStreamingTexture(area.Width(), area.Height(), SDL_PIXELFORMAT_RGB888);
+        // Every format is converted to 32-bit XRGB on the way, so that the
+        // renderer's copy is a plain one.
+        SDL_Texture* texture = window.GetStreamingTexture(area.Width(), area.Height(), SDL_PIXELFORMAT_RGB888);
         if (!texture)
             return;
-        const Rect update = window->TextureIsFresh() ? area : changed;
+        const Rect update = window.TextureIsFresh(area) ? area : changed;
         if (!update.IsEmpty()) {
             const SDL_Rect rect { update.left - area.left, update.top - area.top, update.Width(), update.Height() };
             void* pixels = nullptr;
             int pitch = 0;
             if (SDL_LockTexture(texture, &rect, &pixels, &pitch) != 0)
                 return;
-            const XrgbRowConverter converter(info);
-            const size_t bpp = info.bytesPerPixel;
-            for (int32_t y = 0; y < update.Height(); ++y) {
-                const uint8_t* from = rows.Row(static_cast<uint32_t>(update.top + y)) +
-                    static_cast<size_t>(update.left) * bpp;
-                uint8_t* to = static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-                if (direct)
-                    std::memcpy(to, from, static_cast<size_t>(update.Width()) * 4);
-                else
-                    converter.Convert(from, reinterpret_cast<uint32_t*>(to), static_cast<uint32_t>(update.Width()));
-            }
+            std::vector<uint32_t> scratch;
+            CopyRows(rows, update, static_cast<uint8_t*>(pixels), pitch, SDL_PIXELFORMAT_RGB888, scratch);
             SDL_UnlockTexture(texture);
-            window->MarkTextureFilled();
+            window.MarkTextureFilled(area);
         }
-        // The opaque texture covers the whole output, so no clear goes first.
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        // Where the opaque texture covers the whole output (stretched in
+        // full screen when the mode is not the window's size) no clear goes
+        // first; a window partly off the screen shows it at the area's corner.
+        const Point corner = AreaCorner(window, area, fullScreen);
+        const Size client = window.GetClientSize();
+        int outputWidth = 0;
+        int outputHeight = 0;
+        if (fullScreen || (corner.x == 0 && corner.y == 0 && area.Width() == client.width &&
+                           area.Height() == client.height) ||
+            client.width <= 0 || client.height <= 0 ||
+            SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0) {
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        } else {
+            // Client units to the output's pixels (a high-density screen).
+            auto scale = [](int value, int to, int from) {
+                return static_cast<int>(static_cast<int64_t>(value) * to / from);
+            };
+            const SDL_Rect target { scale(corner.x, outputWidth, client.width),
+                                    scale(corner.y, outputHeight, client.height),
+                                    scale(area.Width(), outputWidth, client.width),
+                                    scale(area.Height(), outputHeight, client.height) };
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, &target);
+        }
         SDL_RenderPresent(renderer);
     }
 
-private:
     SdlDisplayOptions m_options;
 };
 

@@ -96,12 +96,54 @@ SdlWindow::~SdlWindow()
         SDL_DestroyTexture(m_texture);
     if (m_renderer)
         SDL_DestroyRenderer(m_renderer);
+    if (m_staging)
+        SDL_FreeSurface(m_staging);
     SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
     X11::RemoveWindow(m_window);
     SDL_DestroyWindow(m_window);
 }
 
 SdlWindow* SdlWindow::From(Window* window) { return dynamic_cast<SdlWindow*>(window); }
+
+PresentPath ChoosePresentPath(std::string_view videoDriver, bool vsync)
+{
+    if (vsync)
+        return PresentPath::Renderer;
+    for (std::string_view own : { "x11", "dummy", "offscreen" }) {
+        if (videoDriver == own)
+            return PresentPath::Framebuffer;
+    }
+    return PresentPath::Renderer;
+}
+
+PresentPath SdlWindow::GetPresentPath(bool vsync)
+{
+    if (m_pathChosen)
+        return m_path;
+    m_pathChosen = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_path = ChoosePresentPath(driver ? driver : "", vsync);
+    if (m_path == PresentPath::Framebuffer && !GetFramebuffer()) {
+        WriteNotice(std::string("SDL_GetWindowSurface failed, presenting through the renderer: ") + SDL_GetError() +
+                    "\n");
+        m_path = PresentPath::Renderer;
+    }
+    return m_path;
+}
+
+SDL_Surface* SdlWindow::GetFramebuffer()
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface)
+        return nullptr;
+    if (surface != m_framebuffer || surface->w != m_framebufferWidth || surface->h != m_framebufferHeight) {
+        m_framebuffer = surface;
+        m_framebufferWidth = surface->w;
+        m_framebufferHeight = surface->h;
+        m_textureFresh = true;
+    }
+    return surface;
+}
 
 SDL_Renderer* SdlWindow::GetRenderer(bool vsync)
 {
@@ -137,7 +179,46 @@ SDL_Texture* SdlWindow::GetStreamingTexture(int width, int height, uint32_t sdlF
     return m_texture;
 }
 
+SDL_Surface* SdlWindow::GetStagingSurface(int width, int height, uint32_t sdlFormat)
+{
+    if (m_staging && m_staging->w == width && m_staging->h == height && m_staging->format->format == sdlFormat)
+        return m_staging;
+    if (m_staging)
+        SDL_FreeSurface(m_staging);
+    m_staging = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(sdlFormat), sdlFormat);
+    m_textureFresh = true;
+    return m_staging;
+}
+
 void SdlWindow::ForgetTexture() { m_textureFresh = true; }
+
+std::vector<uint32_t> SdlWindow::ReadShownPixels(const Rect& rect)
+{
+    std::vector<uint32_t> pixels;
+    if (!m_pathChosen || rect.IsEmpty())
+        return pixels;
+    pixels.resize(static_cast<size_t>(rect.Width()) * static_cast<size_t>(rect.Height()));
+    const int pitch = rect.Width() * 4;
+    bool read = false;
+    if (m_path == PresentPath::Framebuffer) {
+        SDL_Surface* surface = GetFramebuffer();
+        if (surface && rect.left >= 0 && rect.top >= 0 && rect.right <= surface->w && rect.bottom <= surface->h) {
+            const uint8_t* from = static_cast<const uint8_t*>(surface->pixels) +
+                static_cast<size_t>(rect.top) * static_cast<size_t>(surface->pitch) +
+                static_cast<size_t>(rect.left) * surface->format->BytesPerPixel;
+            read = SDL_ConvertPixels(rect.Width(), rect.Height(), surface->format->format, from, surface->pitch,
+                                     SDL_PIXELFORMAT_RGB888, pixels.data(), pitch) == 0;
+        }
+    } else if (m_renderer) {
+        const SDL_Rect area { rect.left, rect.top, rect.Width(), rect.Height() };
+        read = SDL_RenderReadPixels(m_renderer, &area, SDL_PIXELFORMAT_RGB888, pixels.data(), pitch) == 0;
+    }
+    if (!read)
+        return {};
+    for (uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFF;
+    return pixels;
+}
 
 void SdlWindow::SetTitle(std::string_view utf8) { SDL_SetWindowTitle(m_window, std::string(utf8).c_str()); }
 
@@ -265,6 +346,9 @@ SdlWindowSystem::SdlWindowSystem()
     // lets it run in a window and stops drawing meanwhile. A full-screen
     // display asks for the screen to stay on (SetDisplayRequired).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A window's framebuffer is the window system's own, never a texture of
+    // a GL renderer made behind it (see ChoosePresentPath).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!Sdl::AcquireSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
         m_screenSaver = ScreenSaver::CreateInactive();
         return;

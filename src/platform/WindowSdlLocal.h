@@ -1,15 +1,31 @@
 #pragma once
 
 // Private to src/platform: the SDL window, as the SDL display sees it. The
-// display draws into the window through the renderer and streaming texture
-// the window owns, so that they go away before the window does.
+// display draws into the window through the window's own framebuffer, or
+// through the renderer and streaming texture the window owns; either goes
+// away before the window does.
 
 #include "platform/Sdl.h"
 #include "platform/WindowLocal.h"
 
+#include <string_view>
+#include <vector>
+
 namespace Platform {
 
 class SdlWindowSystem;
+
+// How frames reach a window. The framebuffer is the window system's own
+// (shared-memory images under X, plain memory headless): one copy of the
+// frame and no rasteriser, where SDL's renderer would be OpenGL, on a
+// machine without a GPU a rasteriser running in software for every frame.
+// Only the renderer waits for the vertical blank.
+enum class PresentPath { Framebuffer, Renderer };
+
+// The path for windows of SDL's video driver `videoDriver`: the framebuffer
+// where the driver has one of its own (x11, dummy, offscreen) and no
+// vertical sync is asked; the renderer otherwise.
+PresentPath ChoosePresentPath(std::string_view videoDriver, bool vsync);
 
 class SdlWindow final : public WindowBase {
 public:
@@ -21,15 +37,35 @@ public:
 
     SDL_Window* GetSdlWindow() const { return m_window; }
 
+    // The window's present path, chosen at its first present and kept for
+    // its life (SDL keeps a window to one of the two): the framebuffer when
+    // ChoosePresentPath says so and SDL makes one, else the renderer.
+    PresentPath GetPresentPath(bool vsync);
+    // The window's framebuffer, remade by SDL after a change of size; null
+    // on failure. A new one counts as fresh.
+    SDL_Surface* GetFramebuffer();
     // The renderer (made on first use, linear scaling, vsync as asked) and a
     // streaming texture of the size and SDL pixel format (re-made when they
     // change, or after the renderer lost its textures). Null on failure.
     SDL_Renderer* GetRenderer(bool vsync);
     SDL_Texture* GetStreamingTexture(int width, int height, uint32_t sdlFormat);
-    // The texture's content is gone (device reset): upload everything next.
+    // A surface of the size and SDL format to stretch a frame from (kept
+    // between frames); null on failure.
+    SDL_Surface* GetStagingSurface(int width, int height, uint32_t sdlFormat);
+    // The shown frame's content is gone (device reset): upload everything
+    // next.
     void ForgetTexture();
-    bool TextureIsFresh() const { return m_textureFresh; }
-    void MarkTextureFilled() { m_textureFresh = false; }
+    // Whether the frame held (texture or framebuffer) lacks anything of the
+    // screen's `area`: it was remade, forgotten, or showed another area.
+    bool TextureIsFresh(const Rect& area) const { return m_textureFresh || area != m_shownArea; }
+    void MarkTextureFilled(const Rect& area)
+    {
+        m_textureFresh = false;
+        m_shownArea = area;
+    }
+    // What the window shows in `rect` (client coordinates), as 0x00RRGGBB
+    // words row by row; empty when nothing was presented or on failure.
+    std::vector<uint32_t> ReadShownPixels(const Rect& rect);
 
     void SetTitle(std::string_view utf8) override;
     void SetIcon(const PixelImage& icon) override;
@@ -54,12 +90,19 @@ private:
 
     SdlWindowSystem& m_sdlSystem;
     SDL_Window* m_window;
+    bool m_pathChosen = false;
+    PresentPath m_path = PresentPath::Renderer;
+    SDL_Surface* m_framebuffer = nullptr;
+    int m_framebufferWidth = 0;
+    int m_framebufferHeight = 0;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_textureWidth = 0;
     int m_textureHeight = 0;
     uint32_t m_textureFormat = 0;
     bool m_textureFresh = true;
+    Rect m_shownArea;
+    SDL_Surface* m_staging = nullptr;
     Rect m_normalFrame;
 };
 

@@ -175,13 +175,20 @@ std::vector<uint32_t> ReadDrawSurface(Glim::DDInterface& display)
     return pixels;
 }
 
-// What SDL shows in the window, as 0xFFRRGGBB words.
+// What SDL shows in the window, as 0xFFRRGGBB words: what its renderer drew,
+// or its framebuffer.
 std::vector<uint32_t> ReadShownFrame(SDL_Window* window, int width, int height)
 {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    SDL_Renderer* renderer = SDL_GetRenderer(window);
-    if (renderer == nullptr ||
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+    bool read = false;
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+        read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window);
+               surface != nullptr && surface->w >= width && surface->h >= height) {
+        read = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                 SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    }
+    if (!read)
         return {};
     for (uint32_t& pixel : pixels)
         pixel |= 0xFF000000u;

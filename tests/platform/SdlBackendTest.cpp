@@ -1,6 +1,6 @@
 // The real SDL2 backends under SDL's dummy video driver: SDL's own events
 // pushed into its queue come out as Win32 messages, and frames reach the
-// window through the streaming texture.
+// window through its framebuffer or the renderer's streaming texture.
 
 #include "platform/DirectSound.h"
 #include "platform/Display.h"
@@ -114,11 +114,9 @@ protected:
 // Reads a pixel of what the window shows, as 0x00RRGGBB.
 uint32_t ShownPixel(Window& window, int x, int y)
 {
-    SDL_Renderer* renderer = SdlWindow::From(&window)->GetRenderer(false);
-    uint32_t pixel = 0;
-    SDL_Rect rect { x, y, 1, 1 };
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0) << SDL_GetError();
-    return pixel & 0x00FFFFFF;
+    const std::vector<uint32_t> pixel = SdlWindow::From(&window)->ReadShownPixels(Rect::FromSize(x, y, 1, 1));
+    EXPECT_EQ(pixel.size(), 1u) << SDL_GetError();
+    return pixel.empty() ? 0xDEADBEEF : pixel[0];
 }
 
 } // namespace
@@ -396,10 +394,8 @@ TEST_F(SdlBackendTest, WindowedFramesArePresentedInEveryFormat)
         }
         ASSERT_EQ(draw->Unlock(), DD_OK);
         ASSERT_EQ(primary->Blt(&destination, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-        std::vector<uint32_t> shown(640 * 480);
-        SDL_Renderer* renderer = SdlWindow::From(window.get())->GetRenderer(false);
-        const SDL_Rect all { 0, 0, 640, 480 };
-        ASSERT_EQ(SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_RGB888, shown.data(), 640 * 4), 0);
+        const std::vector<uint32_t> shown = SdlWindow::From(window.get())->ReadShownPixels(Rect::FromSize(0, 0, 640, 480));
+        ASSERT_EQ(shown.size(), 640u * 480u);
         ASSERT_EQ(primary->Lock(nullptr, locked, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
         int wrong = 0;
         for (int y = 0; y < 480 && wrong < 5; ++y) {
@@ -416,6 +412,112 @@ TEST_F(SdlBackendTest, WindowedFramesArePresentedInEveryFormat)
             }
         }
         ASSERT_EQ(primary->Unlock(), DD_OK);
+    }
+}
+
+TEST(SdlPresentPath, TheWindowsOwnFramebufferWhereTheDriverHasOneAndNoSyncIsAsked)
+{
+    struct Case {
+        const char* driver;
+        bool vsync;
+        PresentPath path;
+    } cases[] = {
+        { "x11", false, PresentPath::Framebuffer },     { "dummy", false, PresentPath::Framebuffer },
+        { "offscreen", false, PresentPath::Framebuffer }, { "x11", true, PresentPath::Renderer },
+        { "dummy", true, PresentPath::Renderer },        { "wayland", false, PresentPath::Renderer },
+        { "kmsdrm", false, PresentPath::Renderer },      { "", false, PresentPath::Renderer },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + (c.vsync ? ", vsync" : ""));
+        EXPECT_EQ(ChoosePresentPath(c.driver, c.vsync), c.path);
+    }
+}
+
+TEST_F(SdlBackendTest, AWindowShowsTheScreenUnderItPixelForPixelOnEitherPath)
+{
+    // Asking for vertical sync takes the renderer; the dummy driver's
+    // windows otherwise show frames through their own framebuffer.
+    for (const bool vsync : { false, true }) {
+        SCOPED_TRACE(vsync ? "renderer" : "framebuffer");
+        auto driver = DisplayDriver::CreateSdl(SdlDisplayOptions { PixelFormatXrgb8888, vsync });
+        ASSERT_TRUE(driver);
+        std::unique_ptr<Display> display;
+        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+        const Size desktop = display->GetDesktopSize();
+        struct Placement {
+            const char* name;
+            Point client;
+        } placements[] = { { "on the screen", Point { 100, 50 } },
+                           { "off the bottom right", Point { desktop.width - 300, desktop.height - 200 } },
+                           { "off the top left", Point { -200, -100 } } };
+        for (const Placement& placement : placements) {
+            SCOPED_TRACE(placement.name);
+            WindowDesc desc;
+            desc.clientWidth = 640;
+            desc.clientHeight = 480;
+            auto shownWindow = system->CreateWindow(desc);
+            ASSERT_TRUE(shownWindow);
+            SDL_SetWindowPosition(SdlWindow::From(shownWindow.get())->GetSdlWindow(), placement.client.x,
+                                  placement.client.y);
+            const Point origin = shownWindow->ClientToScreen(Point {});
+            ASSERT_EQ(origin.x, placement.client.x);
+            ASSERT_EQ(display->SetCooperativeLevel(shownWindow.get(), DDSCL_NORMAL), DD_OK);
+            SurfaceDesc primaryDesc;
+            primaryDesc.flags = DDSD_CAPS;
+            primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+            std::shared_ptr<Surface> primary;
+            ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+            // A screen of distinct pixels, then a small change: only that
+            // is copied the next time, and the rest stays shown.
+            SurfaceDesc drawDesc;
+            drawDesc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+            drawDesc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+            drawDesc.width = static_cast<uint32_t>(desktop.width);
+            drawDesc.height = static_cast<uint32_t>(desktop.height);
+            std::shared_ptr<Surface> draw;
+            ASSERT_EQ(display->CreateSurface(drawDesc, draw), DD_OK);
+            SurfaceDesc locked;
+            ASSERT_EQ(draw->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+            for (uint32_t y = 0; y < locked.height; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.surface) +
+                                                            static_cast<size_t>(y) * static_cast<size_t>(locked.pitch));
+                for (uint32_t x = 0; x < locked.width; ++x)
+                    row[x] = ((x * 2654435761u) ^ (y * 40503u)) & 0x00FFFFFF;
+            }
+            ASSERT_EQ(draw->Unlock(), DD_OK);
+            ASSERT_EQ(primary->Blt(nullptr, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            // What lies on the screen of the window is shown one to one.
+            const Rect screen = Rect::FromSize(0, 0, desktop.width, desktop.height);
+            const Rect visible = Rect::FromSize(origin.x, origin.y, 640, 480).Intersect(screen);
+            BltFx fx;
+            fx.fillColor = 0x00FFEE00;
+            const Rect changed = Rect::FromSize(visible.left + 20, visible.top + 10, 30, 20);
+            ASSERT_EQ(primary->Blt(&changed, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+            EXPECT_EQ(SDL_GetRenderer(SdlWindow::From(shownWindow.get())->GetSdlWindow()) != nullptr, vsync);
+
+            const std::vector<uint32_t> shown = SdlWindow::From(shownWindow.get())
+                                                    ->ReadShownPixels(Rect::FromSize(visible.left - origin.x, visible.top - origin.y,
+                                                                                     visible.Width(), visible.Height()));
+            ASSERT_EQ(shown.size(), static_cast<size_t>(visible.Width()) * static_cast<size_t>(visible.Height()));
+            ASSERT_EQ(primary->Lock(nullptr, locked, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+            int wrong = 0;
+            for (int y = 0; y < visible.Height() && wrong < 5; ++y) {
+                const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(locked.surface) +
+                    static_cast<size_t>(visible.top + y) * static_cast<size_t>(locked.pitch));
+                for (int x = 0; x < visible.Width() && wrong < 5; ++x) {
+                    const uint32_t expected = row[visible.left + x] & 0x00FFFFFF;
+                    const uint32_t got = shown[static_cast<size_t>(y) * static_cast<size_t>(visible.Width()) +
+                                               static_cast<size_t>(x)];
+                    if (got != expected) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " for " << expected;
+                        ++wrong;
+                    }
+                }
+            }
+            ASSERT_EQ(primary->Unlock(), DD_OK);
+            EXPECT_EQ(shown[static_cast<size_t>(10) * static_cast<size_t>(visible.Width()) + 20], 0xFFEE00u);
+        }
     }
 }
 
