@@ -420,6 +420,11 @@ public:
     // live widget has, and for every name while m_RecordLayouts is empty.
     bool IsForeignWidget(const std::string& name) const;
 
+    // The longest search or puzzle a save is believed, in whole seconds of
+    // game time (about 97 days): a start that far back, kept in a float,
+    // still holds the whole second.
+    static constexpr int kMaxAchievementSeconds = 1 << 23;
+
     // Members, in declaration order.
     int m_iCurState = 0;
     float m_fAchievementTimeGameStart = 0.0f;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +27,7 @@ namespace {
 
 // Records believed of one saved list.
 constexpr int kMaxRecords = 1000;
-// Longest believable search, in seconds of game time (a year).
-constexpr int kMaxElapsedSeconds = 366 * 24 * 3600;
+constexpr int kMaxElapsedSeconds = THiddenObjectGame::kMaxAchievementSeconds;
 
 int IntOf(const TiXmlElement* element, const char* name)
 {
@@ -233,8 +234,16 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
         return;
     const int elapsed = std::clamp(IntOf(element, "m_fAchievementTimeGameStart"), 0, kMaxElapsedSeconds);
     m_fAchievementTimeGameStart = static_cast<float>(elapsed);
-    if (elapsed != 0)
-        m_fAchievementTimeGameStart = static_cast<float>(hxGameTime() - elapsed);
+    if (elapsed != 0) {
+        // The start rounded to a float can lie a hair after the loaded
+        // time, which a save at once would write a second short (or at 0,
+        // which means no timing): it goes back to the float before.
+        const double now = hxGameTime();
+        float start = static_cast<float>(now - elapsed);
+        while (start == 0.0f || now - static_cast<double>(start) < elapsed)
+            start = std::nextafter(start, -std::numeric_limits<float>::infinity());
+        m_fAchievementTimeGameStart = start;
+    }
     (void)hxXmlGetBool(element, "m_bAchievementHintIsNotUsed", &m_bAchievementHintIsNotUsed);
     (void)hxXmlGetBool(element, "m_bAchievementSkipIsNotUsed", &m_bAchievementSkipIsNotUsed);
 

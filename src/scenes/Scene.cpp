@@ -71,6 +71,15 @@ TScene::TScene(const TSceneInfo& info, const TSceneTables& tables) : m_Info(info
             m_WaysOut.push_back({target.cursorKind, target.widget});
 }
 
+std::vector<TSavedMember> TScene::SavedMembers() const
+{
+    std::vector<TSavedMember> saved;
+    for (const BoundMember& member : m_Members)
+        if (member.saved)
+            saved.push_back({member.name, member.type, member.low, member.high});
+    return saved;
+}
+
 TScene::~TScene()
 {
     for (const std::string& name : m_Registered)
@@ -925,6 +934,10 @@ void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
     if (inner == nullptr)
         return;
     LoadState(inner, flagsOnly);
+    // A stage the scene does not have would leave it where no click of the
+    // player's leads: no way on, or a phase whose widgets never show.
+    if (!m_Info.ownStageCheck)
+        m_iCurState = std::clamp(m_iCurState, 0, m_Info.lastStage);
     const auto clamp = [](float value, float low, float high) {
         if (high == kSkipRange && low == 0.0f)
             return std::clamp(value, 0.0f, GameApp::GetSkipRechargeTime());

@@ -76,6 +76,11 @@ struct TSceneInfo {
     // LoopsAfterLoad main scenes: the tester's entry also hands over the
     // chronometer (false: it only starts the tutorial).
     bool testerChronometer = true;
+    // The stages m_iCurState runs through, 0..lastStage: a save's stage is
+    // clamped to them, as the members' ranges bound theirs. With
+    // ownStageCheck the scene reads a stage outside them its own way.
+    int lastStage = 0;
+    bool ownStageCheck = false;
 };
 
 // A close-up: its layout, the zoom frame it opens in (1: GameApp's
@@ -245,6 +250,16 @@ inline constexpr const char* kAny = nullptr;
 inline constexpr const char* kNothing = "";
 inline constexpr const char* kSomething = "*";
 
+// A member the scene saves: its attribute, type and the range a read bounds
+// it to, as its row gives them (low < high; else none; a float row with
+// high kSkipRange: 0..the skip recharge time).
+struct TSavedMember {
+    const char* name;
+    TMemberType type;
+    float low;
+    float high;
+};
+
 class TScene : public THiddenObjectGame, public TGameScreen, public TInGameMenuListener {
 public:
     static constexpr int kMaxCloseUps = 5;
@@ -386,6 +401,8 @@ public:
     void PointHintAt(const std::string& widget) const;
     void DragHintTo(const std::string& widget) const;
 
+    // The members its element holds, in their order there.
+    std::vector<TSavedMember> SavedMembers() const;
     // The element writer and reader of the save sequence: the inner element
     // under `outer` (the runner writes into a scratch element too).
     virtual void WriteState(TiXmlElement* outer);

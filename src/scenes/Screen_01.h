@@ -31,6 +31,7 @@ public:
         .task = "Find all moving things that were not present on the location, so called echoes of the past. "
                 "They are disturbing the normal flow of time. You may experience visions during the process - "
                 "don't be afraid!",
+        .lastStage = 2,
     };
 
     TScreen_01();

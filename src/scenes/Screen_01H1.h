@@ -30,6 +30,7 @@ public:
         .fallback = 9,
         .ambience = 1,
         .music = 18,
+        .lastStage = 4,
     };
     // Bit p (1..11) of the two piece words; bit 0 is always set, so a word
     // of kAllPieces holds all eleven.

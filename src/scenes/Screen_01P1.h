@@ -56,6 +56,7 @@ public:
         .ambience = 1,
         .music = 5,
         .task = "To open the lock move puzzles on a places with corresponding color.",
+        .lastStage = 3,
     };
     static constexpr int kMedallions = 5;
     static constexpr int kPlaces = 8;

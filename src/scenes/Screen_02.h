@@ -33,6 +33,7 @@ public:
         .ambience = 11,
         .task = "Find all moving things that were not present on the location, so called echoes of the past. "
                 "They are disturbing the normal flow of time.",
+        .lastStage = 2,
     };
 
     TScreen_02();

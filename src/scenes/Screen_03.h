@@ -30,6 +30,7 @@ public:
         .layout = "screen\\screen_03\\layout.xml",
         .fallback = 12,
         .ambience = 11,
+        .lastStage = 1,
     };
 
     TScreen_03();

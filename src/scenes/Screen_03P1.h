@@ -35,6 +35,7 @@ public:
         // The tester's entry starts the tutorial and leaves the chronometer
         // as it is.
         .testerChronometer = false,
+        .lastStage = 1,
     };
 
     TScreen_03P1();

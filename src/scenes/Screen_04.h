@@ -29,6 +29,7 @@ public:
         .layout = "screen\\screen_04\\layout.xml",
         .fallback = 13,
         .ambience = 11,
+        .lastStage = 1,
     };
 
     // Fruit weights; only apple and pear together weigh kSolvedWeight.

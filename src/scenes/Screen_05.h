@@ -38,6 +38,7 @@ public:
         .ambience = 1,
         .music = 22,
         .task = kEchoTask,
+        .lastStage = 5,
     };
     static constexpr int kTrailers = 4;
     static constexpr int kShards = 5;

@@ -38,6 +38,7 @@ public:
         .music = 1,
         // No task text on entry in any stage: only the search's start sets it.
         .task = nullptr,
+        .lastStage = 3,
     };
     static constexpr const char* kSearchTask =
         "Find all moving things that were not present on the location, so called echoes of the past. "

@@ -34,6 +34,7 @@ public:
         .ambience = 1,
         .music = 5,
         .task = "Find all the pairs of chrono-minerals of the same shape behind clocks.",
+        .lastStage = 3,
     };
     static constexpr int kPairs = 6;
 

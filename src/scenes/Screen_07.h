@@ -46,6 +46,7 @@ public:
         // The music changes only when a trailer starts.
         .music = 0,
         .task = nullptr,
+        .lastStage = 9,
     };
     static constexpr int kTrailers = 11;
 

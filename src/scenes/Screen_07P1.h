@@ -32,6 +32,7 @@ public:
         .ambience = 1,
         .music = 5,
         .task = "Put all clock hands as shown on the note.",
+        .lastStage = 4,
     };
     static constexpr int kClocks = 4;
     static constexpr int kAllKeys = 30;

@@ -38,6 +38,7 @@ public:
         .music = 0,
         // No task text on entry in any phase: only channel 0's start sets it.
         .task = nullptr,
+        .lastStage = 1,
     };
     static constexpr const char* kSearchTask = "Find broken things to revert time back.";
 

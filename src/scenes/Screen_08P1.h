@@ -29,6 +29,7 @@ public:
         .ambience = 1,
         .music = 5,
         .task = "Return items to correct places.",
+        .lastStage = 3,
     };
     static constexpr int kPictures = 7;
     // The delay from the dagger's end to the puzzle's start, in seconds.

@@ -28,6 +28,7 @@ public:
         .layout = "screen\\screen_09\\layout.xml",
         .fallback = 21,
         .ambience = 14,
+        .lastStage = 1,
     };
 
     TScreen_09();

@@ -35,6 +35,8 @@ public:
         .ambience = 1,
         .music = 5,
         .task = "Turn the wheels so the pattern is without open ends.",
+        .lastStage = 3,
+        .ownStageCheck = true,
     };
     static constexpr int kCylinders = 4;
     static constexpr int kPositions = 8;

@@ -29,6 +29,8 @@ public:
         .layout = "screen\\screen_10\\layout.xml",
         .fallback = 21,
         .ambience = 13,
+        .lastStage = 1,
+        .ownStageCheck = true,
     };
     static constexpr int kSteps = 6;
     // Bit 0 is set from the start, bits 1..6 by the steps: 127 is all six.

@@ -31,6 +31,8 @@ public:
         .ambience = 1,
         .music = 5,
         .task = "You should place steps in correct places. You may only put a step into a nieche with the same pattern.",
+        .lastStage = 4,
+        .ownStageCheck = true,
     };
     static constexpr int kBoards = 3;
     static constexpr int kSteps = 3;

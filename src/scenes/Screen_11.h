@@ -30,6 +30,8 @@ public:
         .layout = "screen\\screen_11\\layout.xml",
         .fallback = 13,
         .ambience = 9,
+        .lastStage = 1,
+        .ownStageCheck = true,
     };
     static constexpr int kPieces = 14;
     static constexpr int kButtons = 8;

@@ -32,6 +32,8 @@ public:
         .layout = "screen\\screen_12\\layout.xml",
         .fallback = 27,
         .ambience = 6,
+        .lastStage = 1,
+        .ownStageCheck = true,
     };
     static constexpr int kWheels = 4;
 

@@ -31,6 +31,8 @@ public:
         .layout = "screen\\screen_14\\layout.xml",
         .fallback = 27,
         .ambience = 3,
+        .lastStage = 3,
+        .ownStageCheck = true,
     };
     static constexpr int kEchoes = 4;
 

@@ -30,6 +30,8 @@ public:
         .fallback = 32,
         .ambience = 1,
         .music = 5,
+        .lastStage = 2,
+        .ownStageCheck = true,
     };
     static constexpr int kDifferences = 9;
     // Bits 1 to 9: every difference found.

@@ -28,6 +28,7 @@ public:
         .fallback = 27,
         .ambience = 1,
         .music = 18,
+        .lastStage = 1,
     };
     static constexpr int kToys = 12;
 

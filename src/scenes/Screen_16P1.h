@@ -35,6 +35,8 @@ public:
         .music = 5,
         .task = "Defeat the opposing team. We should plan actions of your team so that due to result of several passes "
                 "ball will get into the right basket.",
+        .lastStage = 5,
+        .ownStageCheck = true,
     };
     static constexpr int kLevels = 3;
     static constexpr int kPlayers = 5;

@@ -30,6 +30,8 @@ public:
         .fallback = 34,
         .ambience = 1,
         .music = 5,
+        .lastStage = 4,
+        .ownStageCheck = true,
     };
     static constexpr int kSolved = 1;
     static constexpr int kSkipped = 4;

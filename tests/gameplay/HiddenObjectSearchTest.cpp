@@ -295,6 +295,27 @@ TEST_F(HiddenObjectSearch, TimingSurvivesTheSave)
     EXPECT_NEAR(hxGameTime() - m_pScene->m_fAchievementTimeGameStart, 95.0, 0.5);
 }
 
+// The time loaded is the time a save at once writes back, whatever the game
+// time's fraction at the load (the start is kept in a float) and up to the
+// longest time believed.
+TEST_F(HiddenObjectSearch, TimingLoadedIsWrittenBackAtOnce)
+{
+    StartScene(SearchProps(), 1024, AddSearch);
+    for (const int seconds : {29, 4000, THiddenObjectGame::kMaxAchievementSeconds - 1,
+                              THiddenObjectGame::kMaxAchievementSeconds}) {
+        const std::string text = std::to_string(seconds);
+        TiXmlElement element("Screen_TestState");
+        element.SetAttribute("m_fAchievementTimeGameStart", text);
+        // A second of game time in frames: the fractions the clock passes.
+        for (int frame = 0; frame < 100; ++frame) {
+            SCOPED_TRACE(text + " at " + std::to_string(hxGameTime()));
+            m_pScene->LoadState(&element, true);
+            ASSERT_NE(Save().find("m_fAchievementTimeGameStart=\"" + text + "\""), std::string::npos) << Save();
+            Step(1);
+        }
+    }
+}
+
 TEST_F(HiddenObjectSearch, FlightLandsAfterLoadAndReentry)
 {
     StartScene(SearchProps(), 1024, AddSearch);

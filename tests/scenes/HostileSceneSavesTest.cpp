@@ -5,7 +5,11 @@
 
 #include <tinyxml.h>
 
+#include <cfloat>
+#include <climits>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,6 +26,236 @@ std::string Fixture(const std::string& name)
 {
     std::ifstream in(std::string(VELMORA_FIXTURES) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---------------------------------------------------------------------------
+// The sweep over every scene class's saved numbers.
+
+// A number a scene's element holds, on its inner element or on the
+// "HiddenObjectGame" child, and the range a load must bound it to (none: the
+// type's own).
+struct SavedNumber {
+    std::string name;
+    bool onBase;
+    bool isFloat;
+    bool ranged;
+    double low;
+    double high;
+};
+
+std::string NumberText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// What a save may hold for it: the ends of its range, one past each, and no
+// number at all.
+std::vector<std::string> SweptTexts(const SavedNumber& number)
+{
+    if (number.ranged)
+        return {NumberText(number.low), NumberText(number.high), NumberText(number.low - 1.0),
+                NumberText(number.high + 1.0), "x!"};
+    if (number.isFloat)
+        return {NumberText(-FLT_MAX), NumberText(FLT_MAX), "-1e39", "1e39", "x!"};
+    return {NumberText(INT_MIN), NumberText(INT_MAX), "-2147483649", "2147483648", "x!"};
+}
+
+class SceneSaveSweep : public WalkFixture {
+protected:
+    TScene& SceneOf(TGameState state) { return *dynamic_cast<TScene*>(m_app->GetSceneOfState(state)); }
+
+    // The numbers the scene of `state` saves.
+    std::vector<SavedNumber> NumbersOf(TGameState state)
+    {
+        TScene& scene = SceneOf(state);
+        std::vector<SavedNumber> numbers;
+        const double skip = GameApp::GetSkipRechargeTime();
+        if (scene.Info().kind == TSceneKind::Puzzle)
+            numbers.push_back({"m_fSkipPassedTime", false, true, true, 0.0, skip});
+        for (const TSavedMember& member : scene.SavedMembers()) {
+            if (member.type == TMemberType::Bool)
+                continue;
+            const bool isFloat = member.type == TMemberType::Float;
+            if (isFloat && member.low == 0.0f && member.high == kSkipRange)
+                numbers.push_back({member.name, false, true, true, 0.0, skip});
+            else
+                numbers.push_back({member.name, false, isFloat, member.low < member.high, member.low, member.high});
+        }
+        numbers.push_back({"m_fAchievementTimeGameStart", false, false, true, 0.0,
+                           static_cast<double>(THiddenObjectGame::kMaxAchievementSeconds)});
+        numbers.push_back({"m_iCurState", true, false, true, 0.0, static_cast<double>(scene.Info().lastStage)});
+        numbers.push_back({"m_iChronoChannel", true, false, true, -1.0,
+                           static_cast<double>(scene.m_ChronoChannels.size()) - 1.0});
+        return numbers;
+    }
+
+    // A load bounded each ranged number of the scene to its range.
+    ::testing::AssertionResult InRange(TGameState state, const std::vector<SavedNumber>& numbers)
+    {
+        TScene& scene = SceneOf(state);
+        for (const SavedNumber& number : numbers) {
+            if (!number.ranged || number.name == "m_fAchievementTimeGameStart")
+                continue;
+            double value = 0.0;
+            if (number.name == "m_fSkipPassedTime") {
+                value = scene.m_fSkipPassedTime;
+            } else {
+                const TMemberSlot slot = scene.FindMember(number.name);
+                if (slot.value == nullptr)
+                    return ::testing::AssertionFailure() << "no member " << number.name;
+                // The name looks up a row of another type: a time the
+                // saved seconds were turned into.
+                if ((slot.type == TMemberType::Float) != number.isFloat)
+                    continue;
+                value = slot.type == TMemberType::Int ? *static_cast<int*>(slot.value)
+                                                      : *static_cast<float*>(slot.value);
+            }
+            if (value < number.low || value > number.high)
+                return ::testing::AssertionFailure() << number.name << " " << value << " outside " << number.low
+                                                     << ".." << number.high;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The scene's element as the game writes it into a save file.
+    std::string SavedElement(TGameState state, const std::string& path)
+    {
+        if (!m_app->Save(path.c_str()))
+            return "not saved";
+        const TiXmlElement* outer = GameApp::GetSaveRoot()->FirstChildElement(SceneOf(state).Info().element);
+        if (outer == nullptr)
+            return "no element";
+        TiXmlPrinter printer;
+        outer->Accept(&printer);
+        return printer.CStr();
+    }
+
+    // The save text loaded as Play loads a file, into a new game.
+    ::testing::AssertionResult LoadFile(const std::string& path)
+    {
+        // The widgets the last game left for deletion go, as the loop's
+        // next update would take them.
+        m_app->ProcessDeferredDeletes();
+        NewGame();
+        if (HasFatalFailure())
+            return ::testing::AssertionFailure() << "no new game";
+        if (!m_app->Load(path.c_str()))
+            return ::testing::AssertionFailure() << "not loaded";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Frames until `done`; a trailer's skip button that shows on the way (a
+    // first visit's intro) is clicked. False after `frames`.
+    bool StepUntil(const std::function<bool()>& done, int frames)
+    {
+        int x = 0;
+        int y = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            if (done())
+                return true;
+            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn"})
+                if (Find(skip) != nullptr && CentreOf(skip, x, y))
+                    ClickAt(x, y);
+            Step(1);
+        }
+        return done();
+    }
+    bool Clickable(const std::string& name)
+    {
+        int x = 0;
+        int y = 0;
+        return static_cast<bool>(CentreOf(name, x, y));
+    }
+
+    // The heads-up menu opens and closes by clicks, and the way out leaves
+    // the scene: the way back, or for a scene without one the menu's exit to
+    // the main menu.
+    void LeaveByClicks(TGameState state)
+    {
+        ASSERT_TRUE(StepUntil([&] { return Clickable("GAMEMENU_menu_button"); }, 3000))
+            << CentreOf("GAMEMENU_menu_button", m_iX, m_iY).message();
+        Click("GAMEMENU_menu_button");
+        ASSERT_TRUE(StepUntil([&] { return Clickable("FASTMENU_resume"); }, 300));
+        if (SceneOf(state).m_WaysOut.empty()) {
+            Click("FASTMENU_exit");
+        } else {
+            Click("FASTMENU_resume");
+            const std::string way = SceneOf(state).m_WaysOut.front().widgetName;
+            // A close-up the load reopened covers the scene: its frame's
+            // close button first.
+            const auto wayShown = [&] {
+                if (Clickable(way))
+                    return true;
+                for (const char* close : {"global_zoom_frame_close_button2", "global_minizoom_close_button"})
+                    if (Find(close) != nullptr && Clickable(close))
+                        Click(close);
+                return false;
+            };
+            ASSERT_TRUE(StepUntil(wayShown, 300)) << CentreOf(way, m_iX, m_iY).message();
+            Click(way);
+        }
+        EXPECT_TRUE(StepUntil([&] { return GameApp::GetState() != state; }, 500)) << "still in the scene";
+    }
+
+    int m_iX = 0;
+    int m_iY = 0;
+};
+
+// Every scene class, its element from a story save with every saved number
+// (the scene's members and the base's stage, channel and timing) at one
+// class of value in turn: the low ends of their ranges, the high ends, one
+// below, one above, unreadable; every flag at 0, 1, -1, 2 or unreadable
+// alongside. The game loads it and enters the scene; every ranged number
+// reads back inside its range; saved, loaded and saved again with the clock
+// held still, the element is the same; the heads-up menu opens and closes by
+// clicks and the way out leaves the scene.
+TEST_F(SceneSaveSweep, EverySceneTakesItsNumbersAtAndPastTheirEnds)
+{
+    const std::string story = Fixture("story_se.xml");
+    ASSERT_FALSE(story.empty());
+    NewGame();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string editedPath = m_home.String() + "/edited_se.xml";
+    const std::string firstPath = m_home.String() + "/first_se.xml";
+    const std::string againPath = m_home.String() + "/again_se.xml";
+    const char* const flagTexts[] = {"0", "1", "-1", "2", "x!"};
+    for (TGameState state = kFirstSceneState; state <= kLastSceneState; ++state) {
+        const TSceneInfo info = SceneOf(state).Info();
+        const std::vector<SavedNumber> numbers = NumbersOf(state);
+        std::vector<std::string> flags;
+        for (const TSavedMember& member : SceneOf(state).SavedMembers())
+            if (member.type == TMemberType::Bool)
+                flags.push_back(member.name);
+        for (int sample = 0; sample < 5; ++sample) {
+            SCOPED_TRACE(std::string(info.element) + " sample " + std::to_string(sample) + " (flags \"" +
+                         flagTexts[sample] + "\")");
+            TiXmlDocument document;
+            document.Parse(story.c_str());
+            TiXmlElement* root = document.RootElement();
+            ASSERT_NE(root, nullptr);
+            root->SetAttribute("state", state);
+            TiXmlElement* outer = root->FirstChildElement(info.element);
+            TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement(info.innerElement) : nullptr;
+            TiXmlElement* base = inner != nullptr ? inner->FirstChildElement("HiddenObjectGame") : nullptr;
+            ASSERT_NE(base, nullptr) << info.element;
+            for (const SavedNumber& number : numbers)
+                (number.onBase ? base : inner)->SetAttribute(number.name, SweptTexts(number)[sample]);
+            for (const std::string& flag : flags)
+                inner->SetAttribute(flag, flagTexts[sample]);
+            ASSERT_TRUE(document.SaveFile(editedPath.c_str()));
+
+            ASSERT_TRUE(LoadFile(editedPath));
+            ASSERT_EQ(GameApp::GetState(), state);
+            EXPECT_TRUE(InRange(state, numbers));
+            const std::string written = SavedElement(state, firstPath);
+            ASSERT_TRUE(LoadFile(firstPath));
+            ASSERT_EQ(GameApp::GetState(), state);
+            EXPECT_EQ(SavedElement(state, againPath), written);
+            LeaveByClicks(state);
+        }
+    }
 }
 
 class HostileSceneSaves : public WalkFixture {

@@ -49,6 +49,7 @@ public:
         .fallback = kMainState,
         .ambience = 2,
         .task = "Find the echoes.",
+        .lastStage = 2,
     };
     TTestScene();
 
@@ -159,6 +160,7 @@ public:
         .layout = "screen\\scenetest_p1\\layout.xml",
         .parent = kMainState,
         .task = "Turn the wheel twice.",
+        .lastStage = 2,
     };
     TTestPuzzle();
 
