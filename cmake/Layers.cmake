@@ -26,6 +26,18 @@ function(velmora_layer name)
   velmora_tests(${name} velmora_${name})
 endfunction()
 
+# velmora_test_batches(<target>)
+#
+# Compiles a test binary's sources in batches of eight, one object each.
+# Every test file instantiates the same test framework and standard library
+# templates, and under the sanitizers generating their code again in each
+# object is most of the build: a batch does it once.
+function(velmora_test_batches target)
+  if(VELMORA_TEST_BATCHES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # velmora_tests(<label> <library>)
 #
 # Builds tests/<label>/ into test_<label>, linked with <library>; its tests
@@ -38,11 +50,13 @@ function(velmora_tests label library)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${label}/*.cpp)
   if(tests)
     add_executable(test_${label} ${tests})
+    velmora_test_batches(test_${label})
     target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
     # The tests that lay the demo data wait for its whole sets, made once
     # before them by one test of the scene layer's binary; the story test,
-    # which plays the whole game, has a time limit of its own.
+    # which plays the whole game, has a time limit of its own and starts
+    # before the short ones (a clean run has no times to order them by).
     set(demo_fixture "")
     if(label MATCHES "^(game|gameplay|scenes)$")
       set(demo_fixture FIXTURES_REQUIRED demo_data)
@@ -56,7 +70,7 @@ function(velmora_tests label library)
         DISCOVERY_TIMEOUT 120)
       gtest_discover_tests(test_${label}
         TEST_FILTER "Story.TheMainStory*"
-        PROPERTIES LABELS ${label} TIMEOUT 900 ${demo_fixture}
+        PROPERTIES LABELS ${label} TIMEOUT 900 COST 10000 ${demo_fixture}
         DISCOVERY_TIMEOUT 120)
     endif()
     gtest_discover_tests(test_${label}

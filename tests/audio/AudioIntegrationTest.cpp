@@ -22,7 +22,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace AudioIntegrationCases {
 
 constexpr double kRate = 44100.0;
 
@@ -160,7 +160,7 @@ TEST_F(AudioIntegration, EffectsMusicAndADisplaySwitchOnTheCapturedMix)
 
 }  // namespace
 
-namespace {
+namespace AudioIntegrationCases {
 
 // The program registers the audio layer's services before it makes the
 // application; from then on the framework reaches the real players.

@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace Glim;
 using Platform::Vector3;
 
-namespace {
+namespace DSoundDeviceCases {
+
+using namespace Glim;
 
 class DSoundDeviceTest : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace SoundCacheCases {
 
 using TestSupport::Bytes;
 namespace Store = Glim::GroupFileStore;

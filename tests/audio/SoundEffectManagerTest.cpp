@@ -15,9 +15,9 @@
 #include "platform/Random.h"
 #include "platform/Trace.h"
 
-using namespace AudioTest;
+namespace SoundEffectManagerCases {
 
-namespace {
+using namespace AudioTest;
 
 class SoundEffects : public EngineTest {
 protected:

@@ -10,7 +10,7 @@
 
 #include "audio/SoundEffectTable.h"
 
-namespace {
+namespace SoundEffectTableCases {
 
 std::string Lower(std::string_view text)
 {

@@ -10,7 +10,7 @@
 #include "audio/EngineFixture.h"
 #include "audio/SoundInstance.h"
 
-namespace {
+namespace SoundEngineCases {
 
 using TestSupport::EngineTest;
 using TestSupport::kNanosecondsPerSecond;

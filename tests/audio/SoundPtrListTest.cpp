@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-using namespace Glim;
+namespace SoundPtrListCases {
 
-namespace {
+using namespace Glim;
 
 void* V(intptr_t value) { return reinterpret_cast<void*>(value); }
 

@@ -6,7 +6,7 @@
 
 #include "audio/EngineFixture.h"
 
-namespace {
+namespace SoundStreamCases {
 
 using TestSupport::Bytes;
 using TestSupport::EngineTest;

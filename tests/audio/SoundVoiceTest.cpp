@@ -12,7 +12,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace SoundVoiceCases {
 
 using TestSupport::Bytes;
 using TestSupport::EngineTest;
@@ -296,7 +296,7 @@ TEST_F(VoiceTest, MainThreadRacesTheTimingThread)
 
 } // namespace
 
-namespace {
+namespace SoundVoiceCases {
 
 class FileSoundTest : public VoiceTest {
 protected:

@@ -8,9 +8,9 @@
 #include "audio/TrackPlayers.h"
 #include "platform/Trace.h"
 
-using namespace AudioTest;
+namespace TrackPlayersCases {
 
-namespace {
+using namespace AudioTest;
 
 class TrackPlayers : public EngineTest {
 protected:

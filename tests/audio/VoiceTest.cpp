@@ -7,9 +7,9 @@
 #include "audio/Voice.h"
 #include "platform/Trace.h"
 
-using namespace AudioTest;
+namespace VoiceCases {
 
-namespace {
+using namespace AudioTest;
 
 class VoiceOver : public EngineTest {
 protected:

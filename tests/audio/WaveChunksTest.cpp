@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace Glim;
 using TestSupport::MakeWave;
 using TestSupport::WaveChunkDesc;
 
-namespace {
+namespace WaveChunksCases {
+
+using namespace Glim;
 
 std::vector<uint8_t> Bytes(size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); }
 

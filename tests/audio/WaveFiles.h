@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundFixtures.h"
+
 namespace TestSupport {
 
 struct WaveChunkDesc {
@@ -14,18 +16,6 @@ struct WaveChunkDesc {
     // Declared size; -1 means the byte count.
     int64_t declared = -1;
 };
-
-inline void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-inline void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 // "RIFF", size, "WAVE", a 16-byte PCM format chunk, then the chunks given.
 inline std::vector<uint8_t> MakeWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<WaveChunkDesc>& chunks)

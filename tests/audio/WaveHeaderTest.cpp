@@ -8,7 +8,7 @@
 
 #include "audio/SoundFixtures.h"
 
-namespace {
+namespace WaveHeaderCases {
 
 using TestSupport::Bytes;
 using TestSupport::ExtraChunk;

@@ -14,7 +14,7 @@
 #include "platform/Shell.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace AppDialogsCases {
 
 using Glim::Dialog;
 

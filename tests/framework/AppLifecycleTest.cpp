@@ -11,9 +11,9 @@
 
 #include "AppTestSupport.h"
 
-using namespace AppTest;
+namespace AppLifecycleCases {
 
-namespace {
+using namespace AppTest;
 
 // The memory display driver, logging its release.
 class LoggingDriver : public Platform::DisplayDriver {

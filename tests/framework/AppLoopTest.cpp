@@ -10,9 +10,9 @@
 
 #include "AppTestSupport.h"
 
-using namespace AppTest;
+namespace AppLoopCases {
 
-namespace {
+using namespace AppTest;
 
 using LoopFixture = AppFixture;
 

@@ -13,7 +13,7 @@
 #include "graphics/MemoryImage.h"
 
 namespace ControlTest {
-namespace {
+namespace ButtonWidgetCases {
 
 using Glim::ButtonWidget;
 using Log = std::vector<std::string>;

@@ -10,7 +10,7 @@
 #include "framework/widgets/Slider.h"
 
 namespace ControlTest {
-namespace {
+namespace CheckboxSliderCases {
 
 using Log = std::vector<std::string>;
 

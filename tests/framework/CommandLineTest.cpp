@@ -10,9 +10,9 @@
 #include "platform/MessageBox.h"
 #include "storage/Common.h"
 
-using namespace AppTest;
+namespace CommandLineCases {
 
-namespace {
+using namespace AppTest;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 

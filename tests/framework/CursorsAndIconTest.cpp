@@ -14,10 +14,11 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-using namespace AppTest;
 using Platform::SystemCursor;
 
-namespace {
+namespace CursorsAndIconCases {
+
+using namespace AppTest;
 
 const ImageFileTest::Pixels kPicture = {0xFF102030u, 0x80405060u, 0x00708090u, 0xFFA0B0C0u};
 

@@ -22,7 +22,7 @@
 #include "platform/WindowMessages.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace DemoDialogsCases {
 
 using Platform::RegistryRoot;
 using Button = Platform::TestWindowSystem::Button;

@@ -23,10 +23,10 @@
 #include "storage/Common.h"
 #include "support/TempFolder.h"
 
+namespace DemoCases {
+
 using namespace AppTest;
 using namespace Platform;
-
-namespace {
 
 // The stream's bits in stream order, '0' and '1'.
 std::string StreamBits(const Glim::Buffer& buffer)

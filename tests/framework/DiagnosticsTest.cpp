@@ -29,9 +29,9 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-using namespace AppTest;
+namespace DiagnosticsCases {
 
-namespace {
+using namespace AppTest;
 
 using Pixels = std::vector<uint32_t>;
 

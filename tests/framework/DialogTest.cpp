@@ -13,7 +13,7 @@
 #include "framework/widgets/WidgetManager.h"
 
 namespace ControlTest {
-namespace {
+namespace DialogCases {
 
 using Glim::Dialog;
 using Log = std::vector<std::string>;

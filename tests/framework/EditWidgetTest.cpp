@@ -15,7 +15,7 @@
 #include "platform/Window.h"
 
 namespace ControlTest {
-namespace {
+namespace EditWidgetCases {
 
 using Glim::EditWidget;
 

@@ -21,7 +21,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace ImageRegistryCases {
 
 using ImageFileTest::Pixels;
 

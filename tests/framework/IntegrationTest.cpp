@@ -25,7 +25,7 @@
 #include "platform/Window.h"
 #include "storage/TextConversion.h"
 
-namespace {
+namespace IntegrationCases {
 
 constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
 

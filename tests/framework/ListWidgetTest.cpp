@@ -9,7 +9,7 @@
 #include "framework/widgets/Listeners.h"
 
 namespace ControlTest {
-namespace {
+namespace ListWidgetCases {
 
 using Glim::Color;
 using Glim::ListWidget;

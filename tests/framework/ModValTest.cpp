@@ -13,7 +13,7 @@
 #include "platform/MessageBox.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace ModValCases {
 
 using Glim::ModVal::ValueRecord;
 

@@ -12,7 +12,7 @@
 #include "framework/SoundServices.h"
 #include "platform/Clock.h"
 
-namespace {
+namespace ProfilerCases {
 
 // Read during static initialisation of this file, before main.
 struct StaticInitProbe {

@@ -12,7 +12,7 @@
 #include "platform/Registry.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace RegistrySettingsCases {
 
 using Platform::RegistryRoot;
 constexpr auto HKCU = RegistryRoot::CurrentUser;

@@ -16,7 +16,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace ResourceManagerCases {
 
 using ImageFileTest::Pixels;
 using Manager = Glim::ResourceManager;

@@ -10,9 +10,9 @@
 #include "AppTestSupport.h"
 #include "platform/ScreenSaver.h"
 
-using namespace AppTest;
+namespace ScreenSaverIdleCases {
 
-namespace {
+using namespace AppTest;
 
 // A top-level widget that counts its draws.
 class CountingWidget : public Glim::Widget {

@@ -15,10 +15,10 @@
 #include "storage/Common.h"
 #include "support/TempFolder.h"
 
+namespace StartupCases {
+
 using namespace AppTest;
 using namespace Platform;
-
-namespace {
 
 // ---------------------------------------------------------------------------
 // Logical width

@@ -10,7 +10,7 @@
 #include "framework/widgets/WidgetManager.h"
 
 namespace WidgetTest {
-namespace {
+namespace WidgetContainerCases {
 
 using Glim::Widget;
 

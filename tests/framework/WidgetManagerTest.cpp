@@ -9,7 +9,7 @@
 #include "graphics/MemoryImage.h"
 
 namespace WidgetTest {
-namespace {
+namespace WidgetManagerCases {
 
 using Glim::FlagsMod;
 using Glim::Rect;

@@ -12,7 +12,7 @@
 #include "graphics/MemoryImage.h"
 
 namespace WidgetTest {
-namespace {
+namespace WidgetCases {
 
 using Glim::Color;
 using Glim::Rect;

@@ -15,7 +15,7 @@
 #include "platform/Clock.h"
 
 namespace WidgetTest {
-namespace {
+namespace WidgetWithAppCases {
 
 using Glim::Rect;
 

@@ -15,10 +15,10 @@
 #include "platform/GameClock.h"
 #include "storage/TextConversion.h"
 
+namespace WindowProcedureCases {
+
 using namespace AppTest;
 using namespace Platform;
-
-namespace {
 
 // A focusable widget that logs what reaches it, in its own coordinates.
 class LogWidget : public Glim::Widget {

@@ -5,7 +5,7 @@
 
 #include "engine/core/hxRegisterCallback.h"
 
-namespace {
+namespace CampaignChooserCases {
 
 class CampaignChooser : public PlayRoadTest::DialogFixture {
 protected:

@@ -19,7 +19,7 @@
 #include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace DemoDataCacheCases {
 
 namespace fs = std::filesystem;
 using TestSupport::CachedDemoSet;

@@ -6,7 +6,7 @@
 
 #include "engine/core/ThxFunctor.h"
 
-namespace {
+namespace DialogsCases {
 
 using MenuTest::MenuFixture;
 

@@ -6,7 +6,7 @@
 
 #include "engine/widgets/hxTextLabel.h"
 
-namespace {
+namespace DifficultyCases {
 
 class DifficultyDialog : public PlayRoadTest::DialogFixture {
 protected:

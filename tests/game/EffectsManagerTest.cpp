@@ -5,7 +5,7 @@
 #include "game/EffectsManager.h"
 
 namespace GameTest {
-namespace {
+namespace EffectsManagerCases {
 
 class EffectsManagerTest : public GameFixture {
 protected:

@@ -17,7 +17,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/Menu.h"
 
-namespace {
+namespace EndToEndCases {
 
 class EndToEnd : public GameTest::GameFixture, public ::testing::WithParamInterface<bool> {
 protected:

@@ -4,7 +4,7 @@
 
 #include "platform/Shell.h"
 
-namespace {
+namespace ExtrasDemoCases {
 
 class ExtrasDemo : public MenuTest::MenuFixture {
 protected:

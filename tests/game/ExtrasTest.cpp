@@ -11,7 +11,7 @@
 #include "platform/Shell.h"
 #include "storage/TextConversion.h"
 
-namespace {
+namespace ExtrasCases {
 
 using GameTest::AnimationOf;
 using GameTest::LayoutText;

@@ -13,7 +13,7 @@
 #include "platform/KeyState.h"
 
 namespace GameTest {
-namespace {
+namespace FrameHooksCases {
 
 // A screen that notes what the frame had done when its update ran.
 class RecordingScreen : public TGameScreen {

@@ -9,7 +9,7 @@
 #include "game/GameCursor.h"
 
 namespace GameTest {
-namespace {
+namespace GameCursorCases {
 
 class GameCursorTest : public GameFixture {
 protected:

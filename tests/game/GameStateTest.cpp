@@ -18,7 +18,7 @@
 #include "platform/MessageBox.h"
 #include "support/SceneStubs.h"
 
-namespace {
+namespace GameStateCases {
 
 using GameTest::DataSet;
 using States = std::vector<int>;

@@ -8,7 +8,7 @@
 
 #include "game/GameSwitches.h"
 
-namespace {
+namespace GameSwitchesCases {
 
 using Game::TTool;
 

@@ -7,7 +7,7 @@
 
 #include "game/ShellTables.h"
 
-namespace {
+namespace ItemsAndTasksCases {
 
 using ServicesTest::RecordingScreen;
 using ServicesTest::ServicesFixture;

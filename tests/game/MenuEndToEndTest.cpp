@@ -10,7 +10,7 @@
 
 #include "platform/WindowMessages.h"
 
-namespace {
+namespace MenuEndToEndCases {
 
 using MenuTest::MenuFixture;
 using Platform::WM_CHAR;

@@ -7,7 +7,7 @@
 #include "engine/widgets/hxTextLabel.h"
 #include "framework/DemoFile.h"
 
-namespace {
+namespace MenuCases {
 
 using MenuTest::MenuFixture;
 

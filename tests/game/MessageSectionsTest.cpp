@@ -9,7 +9,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "game/ShellTables.h"
 
-namespace {
+namespace MessageSectionsCases {
 
 using ServicesTest::ServicesFixture;
 

@@ -9,7 +9,7 @@
 #include "audio/SoundEngine.h"
 #include "platform/GameClock.h"
 
-namespace {
+namespace OptionsCases {
 
 using Glim::SoundEngine::GetUserVolume;
 

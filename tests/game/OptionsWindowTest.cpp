@@ -12,7 +12,7 @@
 #include "game/SaveFolder.h"
 #include "platform/Window.h"
 
-namespace {
+namespace OptionsWindowCases {
 
 class OptionsWindow : public GameTest::GameFixture {
 protected:

@@ -8,7 +8,7 @@
 #include "framework/widgets/Slider.h"
 #include "platform/WindowMessages.h"
 
-namespace {
+namespace PlayEndToEndCases {
 
 class PlayEndToEnd : public MenuTest::MenuFixture {
 protected:

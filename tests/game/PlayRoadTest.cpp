@@ -6,7 +6,7 @@
 
 #include "engine/core/hxRegisterCallback.h"
 
-namespace {
+namespace PlayRoadCases {
 
 constexpr const char* kSave = "Ann_se.xml";
 constexpr const char* kCorrupted = "Profile data was corrupted. It has been kept aside; Play starts a new game.";

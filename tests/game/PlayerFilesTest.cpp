@@ -10,7 +10,7 @@
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 
-namespace {
+namespace PlayerFilesCases {
 
 using GameTest::ScopedEnv;
 

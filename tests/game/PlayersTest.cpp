@@ -8,7 +8,7 @@
 #include "framework/widgets/ListWidget.h"
 #include "game/PlayerName.h"
 
-namespace {
+namespace PlayersCases {
 
 using MenuTest::MenuFixture;
 

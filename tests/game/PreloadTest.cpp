@@ -11,7 +11,7 @@
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/localisation/hxLocalization.h"
 
-namespace {
+namespace PreloadCases {
 
 using MenuTest::MenuFixture;
 

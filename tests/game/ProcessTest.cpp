@@ -26,7 +26,7 @@
 #include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace ProcessCases {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;

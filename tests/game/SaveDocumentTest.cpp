@@ -10,7 +10,7 @@
 #include "storage/XmlDocument.h"
 
 namespace GameTest {
-namespace {
+namespace SaveDocumentCases {
 
 class SaveDocumentTest : public GameFixture {
 protected:

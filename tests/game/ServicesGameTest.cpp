@@ -13,7 +13,7 @@
 #include "platform/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 
-namespace {
+namespace ServicesGameCases {
 
 class ServicesInGame : public GameTest::GameFixture {
 protected:

@@ -8,7 +8,7 @@
 
 #include "GameTestSupport.h"
 
-namespace {
+namespace StartUpCases {
 
 using namespace std::string_literals;
 

@@ -6,7 +6,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "game/ShellTables.h"
 
-namespace {
+namespace TravelAndTesterKeysCases {
 
 using ServicesTest::RecordingScreen;
 using ServicesTest::ServicesFixture;

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace {
+namespace TutorialStepsCases {
 
 using ServicesTest::ServicesFixture;
 

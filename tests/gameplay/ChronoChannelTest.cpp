@@ -15,7 +15,7 @@
 #include "game/GameApp.h"
 
 namespace SceneTest {
-namespace {
+namespace ChronoChannelCases {
 
 constexpr const char* kFolder = "screen\\chrono_test\\";
 constexpr const char* kSecondFolder = "screen\\chrono_two\\";

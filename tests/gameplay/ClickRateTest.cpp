@@ -6,7 +6,7 @@
 #include "SceneHarness.h"
 
 namespace SceneTest {
-namespace {
+namespace ClickRateCases {
 
 using GameTest::WidgetBox;
 

@@ -19,7 +19,7 @@
 #include "storage/GroupFileStore.h"
 
 namespace SceneTest {
-namespace {
+namespace DemoWalkCases {
 
 constexpr const char* kChannelFolder = "screen\\screen_01\\chrono\\";
 const std::vector<std::string> kEchoSounds = {"SE_s1_thunder", "SE_s1_dove_takeoff", "SE_s1_wind", "SE_s1_cat"};

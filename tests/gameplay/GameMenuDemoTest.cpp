@@ -18,7 +18,7 @@
 #include "platform/GameClock.h"
 
 namespace SceneTest {
-namespace {
+namespace GameMenuDemoCases {
 
 class GameMenuDemo : public DemoFixture {
 protected:

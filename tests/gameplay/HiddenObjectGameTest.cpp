@@ -10,7 +10,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "gameplay/HiddenObjectGame.h"
 
-namespace {
+namespace HiddenObjectGameCases {
 
 class BareScene : public THiddenObjectGame {
 public:

@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 
 namespace SceneTest {
-namespace {
+namespace HiddenObjectListCases {
 
 using GameTest::WidgetBox;
 

@@ -12,7 +12,7 @@
 #include "gameplay/HiddenObjectsList.h"
 
 namespace SceneTest {
-namespace {
+namespace HiddenObjectSearchCases {
 
 using GameTest::WidgetBox;
 

@@ -18,7 +18,7 @@
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace HintCases {
 
 using SceneTest::SceneFixture;
 using SceneTest::TestScene;

@@ -10,7 +10,7 @@
 #include "support/GuardedFifo.h"
 
 namespace SceneTest {
-namespace {
+namespace HostileSaveFolderCases {
 
 enum class PipeAt { GameIni, Profile, Save };
 

@@ -24,7 +24,7 @@
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 
-namespace {
+namespace InGameMenuCases {
 
 using SceneTest::SceneFixture;
 
@@ -337,7 +337,7 @@ TEST_F(InGameMenuTest, TheChronometerButtonPicksUpOnlyWithEmptyHands)
 
 } // namespace
 
-namespace {
+namespace InGameMenuCases {
 
 // The heads-up layout with its panels, driven every frame.
 class HudUpdateTest : public InGameMenuTest {
@@ -552,7 +552,7 @@ TEST_F(HudUpdateTest, ALongGapMovesTheMapButtonSpringATenthOfASecond)
 
 } // namespace
 
-namespace {
+namespace InGameMenuCases {
 
 class TaskWindowTest : public InGameMenuTest {
 protected:
@@ -700,7 +700,7 @@ TEST_F(TaskWindowTest, TheBackButtonUnloadsAtOnce)
 
 } // namespace
 
-namespace {
+namespace InGameMenuCases {
 
 // Layouts name these objects' callbacks; a name left behind by a destroyed
 // owner would call into freed memory.

@@ -8,7 +8,7 @@
 #include "scenes/DrawnFrame.h"
 
 namespace SceneTest {
-namespace {
+namespace InventoryDemoCases {
 
 class InventoryDemo : public DemoFixture {
 protected:

@@ -17,7 +17,7 @@
 #include "support/DemoDataCache.h"
 
 namespace SceneTest {
-namespace {
+namespace InventoryCases {
 
 using GameTest::WidgetBox;
 

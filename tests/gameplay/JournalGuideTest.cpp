@@ -17,7 +17,7 @@
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"
 
-namespace {
+namespace JournalGuideCases {
 
 using SceneTest::GenerateConsoleFont;
 using SceneTest::SceneFixture;

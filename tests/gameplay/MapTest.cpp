@@ -15,7 +15,7 @@
 #include "platform/Trace.h"
 
 namespace SceneTest {
-namespace {
+namespace MapCases {
 
 constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
 constexpr const char* kHudLayout = "screen\\maptest\\hud.xml";

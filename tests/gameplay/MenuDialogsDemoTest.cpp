@@ -16,7 +16,7 @@
 #include "scenes/DrawnFrame.h"
 
 namespace SceneTest {
-namespace {
+namespace MenuDialogsDemoCases {
 
 // Relative luminance of an sRGB pixel, 0 (black) to 1 (white).
 double Luminance(uint32_t pixel)

@@ -9,7 +9,7 @@
 #include "gameplay/InGameMenu.h"
 
 namespace SceneTest {
-namespace {
+namespace PlaceholderWalkCases {
 
 class PlaceholderWalk : public DemoFixture, public ::testing::WithParamInterface<int> {
 protected:

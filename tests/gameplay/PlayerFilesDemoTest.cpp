@@ -13,7 +13,7 @@
 #include "storage/IniStore.h"
 
 namespace SceneTest {
-namespace {
+namespace PlayerFilesDemoCases {
 
 class PlayerFilesDemo : public DemoFixture {
 protected:

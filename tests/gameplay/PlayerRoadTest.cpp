@@ -17,7 +17,7 @@
 #include "game/SaveFolder.h"
 
 namespace SceneTest {
-namespace {
+namespace PlayerRoadCases {
 
 class PlayerRoad : public DemoFixture, public ::testing::WithParamInterface<int> {
 protected:

@@ -4,7 +4,7 @@
 #include "gameplay/RandomEventList.h"
 
 namespace SceneTest {
-namespace {
+namespace RandomEventListCases {
 
 const std::string kSteam[3] = {"SE_s1_steam1", "SE_s1_steam2", "SE_s1_steam3"};
 

@@ -8,7 +8,7 @@
 #include "game/Menu.h"
 
 namespace SceneTest {
-namespace {
+namespace SceneItemsCases {
 
 using GameTest::WidgetBox;
 

@@ -15,7 +15,7 @@
 #include "gameplay/Inventory.h"
 
 namespace SceneTest {
-namespace {
+namespace SearchDemoCases {
 
 constexpr const char* kSearchLayout = "screen\\demo_search\\layout.xml";
 

@@ -6,7 +6,7 @@
 #include "gameplay/Trailer.h"
 
 namespace SceneTest {
-namespace {
+namespace TrailerDemoCases {
 
 class TrailerDemo : public DemoFixture {
 protected:

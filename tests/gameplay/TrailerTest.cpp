@@ -21,7 +21,7 @@
 #include "support/DemoDataCache.h"
 
 namespace SceneTest {
-namespace {
+namespace TrailerCases {
 
 // Counts its runs and its deletion; runs `then` when called.
 class CountingFunctor : public ThxFunctorBase {

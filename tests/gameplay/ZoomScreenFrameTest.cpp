@@ -17,7 +17,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "gameplay/ZoomScreenFrame.h"
 
-namespace {
+namespace ZoomScreenFrameCases {
 
 using SceneTest::GenerateConsoleFont;
 using SceneTest::SceneFixture;

@@ -6,7 +6,7 @@
 #include "D3DTestSupport.h"
 #include "graphics/DDInterfaceBliter.h"
 
-namespace {
+namespace D3DLayerCases {
 
 class CountingHost : public D3DTest::DisplayHost {
 public:

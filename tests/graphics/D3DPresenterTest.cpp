@@ -16,7 +16,7 @@
 #include "platform/Display.h"
 #include "platform/Window.h"
 
-namespace {
+namespace D3DPresenterCases {
 
 using namespace Platform;
 

@@ -10,7 +10,7 @@
 #include "D3DTestSupport.h"
 #include "graphics/TextureSet.h"
 
-namespace {
+namespace D3DPrimitiveStreamCases {
 
 using Platform::RecordedPrimitive;
 using Platform::TLVertex;

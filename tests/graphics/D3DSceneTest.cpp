@@ -18,7 +18,7 @@
 
 #include "D3DTestSupport.h"
 
-namespace {
+namespace D3DSceneCases {
 
 constexpr int32_t kWidth = 96;
 constexpr int32_t kHeight = 64;

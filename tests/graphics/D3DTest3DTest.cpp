@@ -15,7 +15,7 @@
 #include "storage/Common.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace D3DTest3DCases {
 
 using Glim::D3DTester;
 using Platform::RegistryRoot;

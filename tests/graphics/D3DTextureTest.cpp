@@ -12,7 +12,7 @@
 #include "platform/Registry.h"
 #include "storage/Common.h"
 
-namespace {
+namespace D3DTextureCases {
 
 using Glim::TextureSet;
 

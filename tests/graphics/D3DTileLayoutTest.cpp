@@ -5,7 +5,7 @@
 #include "D3DTestSupport.h"
 #include "graphics/TextureSet.h"
 
-namespace {
+namespace D3DTileLayoutCases {
 
 using Glim::TextureLimits;
 using Glim::TextureSet;

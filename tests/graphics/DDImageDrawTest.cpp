@@ -22,7 +22,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
 
-namespace {
+namespace DDImageDrawCases {
 
 using namespace SurfaceTest;
 using Glim::Color;

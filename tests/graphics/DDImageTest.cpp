@@ -16,7 +16,7 @@
 #include "platform/Trace.h"
 #include "platform/Window.h"
 
-namespace {
+namespace DDImageCases {
 
 using Glim::DDImage;
 using Platform::DisplayCall;

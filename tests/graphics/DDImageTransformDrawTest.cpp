@@ -20,7 +20,7 @@
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace DDImageTransformDrawCases {
 
 using namespace SurfaceTest;
 using Glim::Color;

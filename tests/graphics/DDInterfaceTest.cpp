@@ -17,7 +17,7 @@
 #include "platform/Trace.h"
 #include "platform/Window.h"
 
-namespace {
+namespace DDInterfaceCases {
 
 using Glim::DDInterface;
 using Platform::DisplayCall;

@@ -12,7 +12,7 @@
 #include "support/TempFolder.h"
 #include "FontTestSupport.h"
 
-namespace {
+namespace FontDataCases {
 
 using FontTest::FakeFontHost;
 namespace FontError = Glim::FontError;

@@ -12,7 +12,7 @@
 #include "graphics/Transform.h"
 
 namespace Glim {
-namespace {
+namespace GraphicsCases {
 
 // An image that records which slot the context called and with what.
 struct SlotCall {

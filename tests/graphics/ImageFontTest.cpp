@@ -18,7 +18,7 @@
 #include "FontTestSupport.h"
 #include "SurfaceTestSupport.h"
 
-namespace {
+namespace ImageFontCases {
 
 using FontTest::ArtFromImage;
 using FontTest::ImageFromArt;

@@ -16,9 +16,9 @@
 #include "platform/Module.h"
 #include "platform/Trace.h"
 
-using namespace ImageFileTest;
+namespace ImageLibCases {
 
-namespace {
+using namespace ImageFileTest;
 
 class ImageLibTest : public StoreFolderTest {};
 

@@ -13,7 +13,7 @@
 #include "graphics/Transform.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace ImageCases {
 
 using Glim::Color;
 using Glim::Image;
@@ -151,7 +151,7 @@ TEST(NativeDisplayFormat, MasksGiveShiftsAndWidths) {
 
 }  // namespace
 
-namespace {
+namespace ImageCases {
 
 // Counts its own destruction.
 class TrackedImage : public Glim::Image {

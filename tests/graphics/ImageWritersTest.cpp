@@ -10,9 +10,9 @@
 #include "graphics/ImageFileTestSupport.h"
 #include "graphics/ImageLibLocal.h"
 
-using namespace ImageFileTest;
+namespace ImageWritersCases {
 
-namespace {
+using namespace ImageFileTest;
 
 class ImageWritersTest : public StoreFolderTest {
 protected:

@@ -11,7 +11,7 @@
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace MemoryImageDrawCases {
 
 using namespace GraphicsTest;
 using Glim::Color;

@@ -9,7 +9,7 @@
 #include "ImageTestSupport.h"
 #include "graphics/MemoryImage.h"
 
-namespace {
+namespace MemoryImageCases {
 
 using namespace GraphicsTest;
 using Glim::MemoryImage;

@@ -11,9 +11,9 @@
 #include "graphics/ImageLibLocal.h"
 #include "platform/Trace.h"
 
-using namespace ImageFileTest;
+namespace PackScreensCases {
 
-namespace {
+using namespace ImageFileTest;
 
 class PackScreensTest : public StoreFolderTest {
 protected:

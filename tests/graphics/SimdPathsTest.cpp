@@ -20,7 +20,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/MemoryImageLocal.h"
 
-namespace {
+namespace SimdPathsCases {
 
 using namespace GraphicsTest;
 using Glim::Color;

@@ -11,7 +11,7 @@
 #include "platform/FontRaster.h"
 
 namespace Glim {
-namespace {
+namespace SysFontCases {
 
 // ------------------------------------------------------------ font base
 

@@ -8,7 +8,7 @@
 
 #include "graphics/Transform.h"
 
-namespace {
+namespace TransformCases {
 
 using Glim::HitMask;
 using Glim::Matrix3;

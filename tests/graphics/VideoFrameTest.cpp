@@ -8,7 +8,7 @@
 #include "ImageTestSupport.h"
 #include "graphics/MemoryImage.h"
 
-namespace {
+namespace VideoFrameCases {
 
 using namespace GraphicsTest;
 using Glim::MemoryImage;

@@ -10,7 +10,7 @@
 
 #include "graphics/raster/Clip.h"
 
-namespace {
+namespace ClipCases {
 
 using namespace Glim::TriRaster;
 

@@ -15,7 +15,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace DrawTrianglesCases {
 
 using namespace Glim::TriRaster;
 using RasterTest::Canvas;

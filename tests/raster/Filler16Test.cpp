@@ -14,7 +14,7 @@
 #include "RasterTestSupport.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace Filler16Cases {
 
 using namespace Glim::TriRaster;
 using RasterTest::Canvas;

@@ -14,7 +14,7 @@
 #include "RasterTestSupport.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace RobustnessCases {
 
 using namespace Glim::TriRaster;
 using RasterTest::Canvas;

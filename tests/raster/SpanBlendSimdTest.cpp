@@ -10,7 +10,7 @@
 
 #include "platform/Direct3DLocal.h"
 
-namespace {
+namespace SpanBlendSimdCases {
 
 using namespace Platform::SoftRaster;
 

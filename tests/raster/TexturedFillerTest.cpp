@@ -11,7 +11,7 @@
 #include "graphics/raster/Texel.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace TexturedFillerCases {
 
 using namespace Glim::TriRaster;
 using RasterTest::Canvas;

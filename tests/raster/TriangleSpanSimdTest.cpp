@@ -16,7 +16,7 @@
 #include "graphics/MemoryImageLocal.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace TriangleSpanSimdCases {
 
 using namespace Glim::TriRaster;
 using Glim::ImageDraw::SimdLevel;

@@ -13,7 +13,7 @@
 #include "RasterTestSupport.h"
 #include "graphics/raster/TriRaster.h"
 
-namespace {
+namespace WalkCases {
 
 using namespace Glim::TriRaster;
 using RasterTest::Canvas;

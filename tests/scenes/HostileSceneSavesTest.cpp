@@ -20,7 +20,7 @@
 #include "scenes/Scene.h"
 
 namespace SceneTest {
-namespace {
+namespace HostileSceneSavesCases {
 
 std::string Fixture(const std::string& name)
 {

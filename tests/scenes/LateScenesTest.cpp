@@ -30,7 +30,7 @@
 #include "scenes/Screen_24.h"
 
 namespace SceneTest {
-namespace {
+namespace LateScenesCases {
 
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
 constexpr const char* kDoorText = "A-ha! Another part of chronometer!";

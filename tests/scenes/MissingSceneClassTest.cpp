@@ -12,7 +12,7 @@
 #include "scenes/SceneRegistry.h"
 
 namespace SceneTest {
-namespace {
+namespace MissingSceneClassCases {
 
 class MissingSceneClass : public WalkFixture {
 protected:

@@ -19,7 +19,7 @@
 #include "support/SceneStubs.h"
 
 namespace SceneTest {
-namespace {
+namespace SceneFrameCases {
 
 class SceneFrame : public WalkFixture {
 protected:

@@ -23,7 +23,7 @@
 #include "scenes/Screen_01H1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen01H1Cases {
 
 constexpr TGameState kPlatform = 9;
 constexpr TGameState kOffice = 11;

@@ -24,7 +24,7 @@
 #include "scenes/Screen_01P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen01P1Cases {
 
 constexpr TGameState kPlatform = 9;
 constexpr TGameState kGateLock = 10;

@@ -28,7 +28,7 @@
 #include "scenes/Screen_01.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen01Cases {
 
 constexpr TGameState kPlatform = 9;
 constexpr TGameState kGateLock = 10;

@@ -31,7 +31,7 @@
 #include "scenes/Screen_02.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen02Cases {
 
 constexpr TGameState kPlatform = 9;
 constexpr TGameState kStreet = 12;

@@ -23,7 +23,7 @@
 #include "scenes/Screen_03P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen03P1Cases {
 
 constexpr TGameState kPark = 13;
 constexpr TGameState kSuitcase = 14;

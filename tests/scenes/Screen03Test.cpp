@@ -25,7 +25,7 @@
 #include "scenes/Screen_03.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen03Cases {
 
 constexpr TGameState kPark = 13;
 constexpr TGameState kStreet = 12;

@@ -25,7 +25,7 @@
 #include "scenes/Screen_04.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen04Cases {
 
 constexpr TGameState kFruitStreet = 15;
 constexpr TGameState kPark = 13;

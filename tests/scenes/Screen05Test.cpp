@@ -27,7 +27,7 @@
 #include "scenes/Screen_05.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen05Cases {
 
 constexpr TGameState kExplosion = 16;
 constexpr TGameState kFruitStreet = 15;

@@ -25,7 +25,7 @@
 #include "scenes/Screen_06P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen06P1Cases {
 
 constexpr TGameState kHouse = 17;
 constexpr TGameState kMemory = 18;

@@ -29,7 +29,7 @@
 #include "scenes/Screen_06.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen06Cases {
 
 constexpr TGameState kHouse = 17;
 constexpr TGameState kStreet = 12;

@@ -21,7 +21,7 @@
 #include "scenes/Screen_07P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen07P1Cases {
 
 constexpr TGameState kWorkshop = 19;
 constexpr TGameState kLock = 20;

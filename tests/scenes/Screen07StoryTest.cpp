@@ -22,7 +22,7 @@
 #include "scenes/Screen_07.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen07StoryCases {
 
 constexpr TGameState kHouse = 17;
 constexpr TGameState kWorkshop = 19;

@@ -27,7 +27,7 @@
 #include "scenes/Screen_07.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen07Cases {
 
 constexpr TGameState kHouse = 17;
 constexpr TGameState kWorkshop = 19;

@@ -20,7 +20,7 @@
 #include "scenes/Screen_08P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen08P1Cases {
 
 constexpr TGameState kMill = 21;
 constexpr TGameState kMapPuzzle = 22;

@@ -26,7 +26,7 @@
 #include "scenes/Screen_08.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen08Cases {
 
 constexpr TGameState kMill = 21;
 constexpr TGameState kPark = 13;

@@ -23,7 +23,7 @@
 #include "scenes/Screen_09P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen09P1Cases {
 
 constexpr TGameState kRiverside = 23;
 constexpr TGameState kCylinders = 24;

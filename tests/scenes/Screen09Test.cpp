@@ -22,7 +22,7 @@
 #include "scenes/Screen_09.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen09Cases {
 
 constexpr TGameState kRiverside = 23;
 constexpr TGameState kMill = 21;

@@ -19,7 +19,7 @@
 #include "scenes/Screen_10P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen10P1Cases {
 
 constexpr TGameState kCellar = 25;
 constexpr TGameState kSteps = 26;

@@ -23,7 +23,7 @@
 #include "scenes/Screen_10.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen10Cases {
 
 constexpr TGameState kCellar = 25;
 constexpr TGameState kMill = 21;

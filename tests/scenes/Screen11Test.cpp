@@ -27,7 +27,7 @@
 #include "scenes/Screen_11.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen11Cases {
 
 constexpr TGameState kShop = 27;
 constexpr TGameState kPark = 13;

@@ -27,7 +27,7 @@
 #include "scenes/Screen_12.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen12Cases {
 
 constexpr TGameState kBombRoom = 28;
 constexpr TGameState kShop = 27;

@@ -28,7 +28,7 @@
 #include "scenes/Screen_130.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen130Cases {
 
 constexpr TGameState kFruitStreet = 15;
 constexpr TGameState kShop = 27;

@@ -24,7 +24,7 @@
 #include "scenes/Screen_13.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen13Cases {
 
 constexpr TGameState kDrawbridge = 29;
 constexpr TGameState kScene130 = 30;

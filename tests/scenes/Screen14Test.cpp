@@ -27,7 +27,7 @@
 #include "scenes/Screen_14.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen14Cases {
 
 constexpr TGameState kGarden = 31;
 constexpr TGameState kShop = 27;

@@ -20,7 +20,7 @@
 #include "scenes/Screen_15P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen15P1Cases {
 
 constexpr TGameState kRoom = 32;
 constexpr TGameState kPuzzle = 33;

@@ -21,7 +21,7 @@
 #include "scenes/Screen_15.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen15Cases {
 
 constexpr TGameState kGarden = 31;
 constexpr TGameState kRoom = 32;

@@ -20,7 +20,7 @@
 #include "scenes/Screen_16H1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen16H1Cases {
 
 constexpr TGameState kToysSearch = 35;
 constexpr TGameState kSolarRoom = 34;

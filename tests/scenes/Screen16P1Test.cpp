@@ -17,7 +17,7 @@
 #include "scenes/Screen_16P1.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen16P1Cases {
 
 constexpr TGameState kBallGame = 36;
 constexpr TGameState kSolarRoom = 34;

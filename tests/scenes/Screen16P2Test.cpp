@@ -19,7 +19,7 @@
 #include "scenes/Screen_16P2.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen16P2Cases {
 
 constexpr TGameState kDiorama = 37;
 constexpr TGameState kSolarRoom = 34;

@@ -25,7 +25,7 @@
 #include "scenes/Screen_16.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen16Cases {
 
 constexpr TGameState kSolarRoom = 34;
 constexpr TGameState kDrawbridge = 29;

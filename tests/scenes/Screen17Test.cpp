@@ -21,7 +21,7 @@
 #include "scenes/Screen_17.h"
 
 namespace SceneTest {
-namespace {
+namespace Screen17Cases {
 
 constexpr TGameState kKitchen = 38;
 constexpr TGameState kCaptiveRoom = 32;

@@ -4,7 +4,7 @@
 #include "WalkthroughHarness.h"
 
 namespace SceneTest {
-namespace {
+namespace SegmentCases {
 
 class Segment : public WalkFixture, public ::testing::WithParamInterface<std::string> {};
 

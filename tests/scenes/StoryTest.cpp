@@ -38,7 +38,7 @@
 #include "support/TempFolder.h"
 
 namespace SceneTest {
-namespace {
+namespace StoryCases {
 
 constexpr const char* kPlayer = "Walker";
 // The diorama's two figures come from nowhere: it stays unsolved.

@@ -17,7 +17,7 @@
 #include "storage/GroupFileStore.h"
 
 namespace SceneTest {
-namespace {
+namespace WalkthroughRunnerCases {
 
 TEST(WalkthroughScript, ReadsStepsAndGivenLinesAndRefusesBadForms)
 {

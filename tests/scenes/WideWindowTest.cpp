@@ -14,7 +14,7 @@
 #include "scenes/Screen_02.h"
 
 namespace SceneTest {
-namespace {
+namespace WideWindowCases {
 
 constexpr TGameState kStreet = 12;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BufferCases {
 
 using Glim::Buffer;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace CommonCases {
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace DescParserCases {
 
 using Glim::DataElement;
 using Glim::DescParser;

@@ -21,7 +21,7 @@
 
 namespace Store = Glim::GroupFileStore;
 
-namespace {
+namespace GroupFileStoreCases {
 
 using Bytes = std::vector<uint8_t>;
 

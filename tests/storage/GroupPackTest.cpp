@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-using namespace Glim::GroupFileStore;
+namespace GroupPackCases {
 
-namespace {
+using namespace Glim::GroupFileStore;
 
 using Bytes = std::vector<uint8_t>;
 

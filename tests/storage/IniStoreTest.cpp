@@ -20,7 +20,7 @@
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 
-namespace {
+namespace IniStoreCases {
 
 using Glim::IniFile;
 using Glim::IniStore;

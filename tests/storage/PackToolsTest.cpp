@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-using namespace Glim::GroupFileStore;
+namespace PackToolsCases {
 
-namespace {
+using namespace Glim::GroupFileStore;
 
 // Whole seconds since 1601 (in 2022) for the first test file; the next ones
 // count up. Stamps keep the low 32 bits.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-using namespace Glim;
+namespace PakInterfaceCases {
 
-namespace {
+using namespace Glim;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace StringUtilCases {
 
 TEST(StringUtilTest, NormalizeBlanks)
 {

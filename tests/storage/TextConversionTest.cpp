@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace TextConversionCases {
 
 // Sets the interface language for one test and restores it afterwards.
 class LanguageGuard {

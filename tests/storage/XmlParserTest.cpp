@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace XmlParserCases {
 
 using Glim::XmlElement;
 using Glim::XmlParser;

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -284,14 +285,16 @@ inline ::testing::AssertionResult LayDemoSet(const std::string& program, const C
     fs::create_directories(target, error);
     // An earlier pack would serve stale copies.
     fs::remove(target / DemoData::kPackName, error);
-    std::vector<fs::path> folders;
+    std::set<std::string> folders;
     for (const std::string& name : set.files) {
         const fs::path relative(DemoData::DiskName(name));
         const fs::path to = target / relative;
         if (packed && relative.has_parent_path()) {
             fs::remove(to, error);
+            // A folder met before has its parents in the set already.
             for (fs::path up = relative.parent_path(); !up.empty(); up = up.parent_path())
-                folders.push_back(target / up);
+                if (!folders.insert((target / up).string()).second)
+                    break;
             continue;
         }
         fs::create_directories(to.parent_path(), error);
@@ -300,9 +303,10 @@ inline ::testing::AssertionResult LayDemoSet(const std::string& program, const C
             return ::testing::AssertionFailure() << to << ": " << error.message();
     }
     // Emptied folders go, deepest first; a folder that holds anything stays.
-    std::sort(folders.begin(), folders.end(),
-              [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
-    for (const fs::path& folder : folders)
+    std::vector<std::string> deepestFirst(folders.begin(), folders.end());
+    std::sort(deepestFirst.begin(), deepestFirst.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : deepestFirst)
         fs::remove(folder, error);
     if (packed) {
         // A copy too: a test that rewrites its pack leaves the cache alone.

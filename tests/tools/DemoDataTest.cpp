@@ -1,6 +1,6 @@
 // The generated demo data, checked with the game's own readers: the folders
 // made by the CTest fixture steps (a loose one and a packed one), or made
-// here when the binary runs on its own.
+// here when the binary runs on its own, and the test processes' own copy.
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,10 @@
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
+#include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace DemoDataCases {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -91,14 +92,14 @@ std::map<std::string, Bytes> Tree(const std::string& root)
     return files;
 }
 
-// One more packed run against the fixture's: the pack holds every file's
-// bytes, and the loose run's files are the pack's (below), so a loose
-// third run would only repeat what these two show.
+// Two packed runs made apart: the program's (the fixture's folder) and the
+// one the tests of the game lay, made in a test process. The pack holds
+// every file's bytes, and the loose run's files are the pack's (below), so
+// a loose pair would only repeat what these two show.
 TEST(DemoData, TwoRunsGiveTheSameBytesPackIncluded)
 {
     TestSupport::TempFolder folder;
-    const auto result = DemoData::Generate(TheManifest(), folder.String() + "/out", true);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(TestSupport::LayDemoData(folder.String() + "/out", {}, true));
     const auto again = Tree(folder.String() + "/out");
     const auto first = Tree(DemoFolder(true));
     ASSERT_EQ(again.size(), first.size());

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace DemoManifestCases {
 
 using DemoData::Manifest;
 using DemoData::ParseManifestText;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-using namespace LocTest;
+namespace LocalizationExportCases {
 
-namespace {
+using namespace LocTest;
 
 // Every pattern once, an escaped quote, a text on the line after its call,
 // a hidden-object text without "AddHiddenObject" and the screen mark.

@@ -7,7 +7,7 @@
 
 #include "engine/animation/AnimationTestSupport.h"
 
-namespace {
+namespace AnimationContainerCases {
 
 using namespace AnimationTest;
 

@@ -12,7 +12,7 @@
 #include "engine/animation/AnimationTestSupport.h"
 #include "engine/core/hxMessageHub.h"
 
-namespace {
+namespace AnimationEditingCases {
 
 using namespace AnimationTest;
 

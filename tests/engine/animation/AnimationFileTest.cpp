@@ -8,7 +8,7 @@
 
 #include "engine/animation/AnimationTestSupport.h"
 
-namespace {
+namespace AnimationFileCases {
 
 using namespace AnimationTest;
 

@@ -6,7 +6,7 @@
 #include "engine/animation/AnimationTestSupport.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace AnimationManagerCases {
 
 using namespace AnimationTest;
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/hxRegisterCallback.h"
 
-namespace {
+namespace CallbackCases {
 
 std::vector<std::string> g_calls;
 

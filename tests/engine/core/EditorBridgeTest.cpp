@@ -11,7 +11,7 @@
 #include "platform/Module.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace EditorBridgeCases {
 
 using namespace AdapterTest;
 using Strings = std::vector<std::string>;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace GameClockCases {
 
 constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000u;
 

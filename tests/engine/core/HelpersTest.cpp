@@ -12,7 +12,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace HelpersCases {
 
 TEST(Helpers, XmlTypedReads)
 {

@@ -5,7 +5,7 @@
 
 #include "engine/core/EngineTestSupport.h"
 
-namespace {
+namespace MessageHubCases {
 
 using namespace EngineTest;
 using Names = std::vector<std::string>;

@@ -8,7 +8,7 @@
 
 #include "engine/core/EngineTestSupport.h"
 
-namespace {
+namespace PropertyModelCases {
 
 using namespace EngineTest;
 

@@ -20,7 +20,7 @@
 #include "support/TempFolder.h"
 
 namespace ImageCacheTest {
-namespace {
+namespace ImageCacheReloadCases {
 
 using Names = std::vector<std::string>;
 

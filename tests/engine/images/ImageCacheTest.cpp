@@ -10,7 +10,7 @@
 #include "graphics/ImageFont.h"
 
 namespace ImageCacheTest {
-namespace {
+namespace ImageCacheCases {
 
 using Names = std::vector<std::string>;
 

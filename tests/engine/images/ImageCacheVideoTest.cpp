@@ -11,7 +11,7 @@
 #include "support/TempFolder.h"
 
 namespace ImageCacheTest {
-namespace {
+namespace ImageCacheVideoCases {
 
 class ImageCacheVideo : public CacheFixture {
 protected:

@@ -13,7 +13,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace LowSpecCases {
 
 using namespace AdapterTest;
 
@@ -104,7 +104,7 @@ TEST_F(LowSpec, TheSoftwareAdapterIsNoWeakCard)
 
 } // namespace
 
-namespace {
+namespace LowSpecCases {
 
 TEST(LowSpecDisplay, TheVerdictReachesTheThreeDLayer)
 {

@@ -6,7 +6,7 @@
 
 #include "engine/core/EngineTestSupport.h"
 
-namespace {
+namespace LayersCases {
 
 using namespace EngineTest;
 

@@ -9,7 +9,7 @@
 #include "engine/core/hxEditorBridge.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace LayoutFilesCases {
 
 using namespace AdapterTest;
 using Strings = std::vector<std::string>;

@@ -15,7 +15,7 @@
 
 #include "engine/widgets/LabelTestSupport.h"
 
-namespace {
+namespace RealClassLayoutCases {
 
 struct Property {
     const char* name;

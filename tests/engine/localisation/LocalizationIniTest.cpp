@@ -8,9 +8,9 @@
 
 #include <string>
 
-using namespace LocTest;
+namespace LocalizationIniCases {
 
-namespace {
+using namespace LocTest;
 
 class LocalizationIni : public ProgramFolder {};
 

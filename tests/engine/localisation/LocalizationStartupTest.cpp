@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-using namespace LocTest;
+namespace LocalizationStartupCases {
 
-namespace {
+using namespace LocTest;
 
 // A program folder as shipped: the workbook, "game.ini" and the English,
 // Russian and German files, each of which changes the text of "Door" (the

@@ -6,9 +6,9 @@
 
 #include <string>
 
-using namespace LocTest;
+namespace LocalizationTableCases {
 
-namespace {
+using namespace LocTest;
 
 TEST(LocalizationKeys, KeysMatchOnSignificantCharactersOnly)
 {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-using namespace LocTest;
+namespace LocalizationWorkbookCases {
 
-namespace {
+using namespace LocTest;
 
 class LocalizationWorkbook : public ProgramFolder {
 protected:

@@ -10,7 +10,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace VideoControllerCases {
 
 using namespace VideoTest;
 using VideoFixture::Options;

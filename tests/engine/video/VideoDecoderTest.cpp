@@ -14,7 +14,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Trace.h"
 
-namespace {
+namespace VideoDecoderCases {
 
 using namespace VideoTest;
 using VideoFixture::Options;
@@ -414,7 +414,7 @@ TEST(TheoraDecoder, TakesThePlanesAtThePictureOffset)
 
 } // namespace
 
-namespace {
+namespace VideoDecoderCases {
 
 // One flat colour; from column `alphaFrom` on, luma 235 (the opaque alpha
 // picture of the alpha-at-right mode).

@@ -22,7 +22,7 @@
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace VideoPlayerCases {
 
 using namespace EngineTest;
 using VideoFixture::Options;

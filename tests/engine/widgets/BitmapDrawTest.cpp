@@ -13,7 +13,7 @@
 #include "framework/widgets/WidgetManager.h"
 
 namespace BitmapTest {
-namespace {
+namespace BitmapDrawCases {
 
 // Scaled, turned and meshed draws go through the rasteriser, which samples a
 // texel at a whole-pixel position with a weight of 254/256 and blends in

@@ -22,7 +22,7 @@
 #include "graphics/SurfaceTestSupport.h"
 
 namespace BitmapTest {
-namespace {
+namespace BitmapPathsCases {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;

@@ -15,7 +15,7 @@
 #include "support/TempFolder.h"
 
 namespace BitmapTest {
-namespace {
+namespace BitmapWidgetCases {
 
 TEST_F(BitmapFixture, TableSpotRowsAndReadForms)
 {

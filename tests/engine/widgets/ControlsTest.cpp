@@ -18,7 +18,7 @@
 
 #include "engine/widgets/LabelTestSupport.h"
 
-namespace {
+namespace ControlsCases {
 
 using LabelTest::Drawn;
 using LabelTest::RecordingImage;

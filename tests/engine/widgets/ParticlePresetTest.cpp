@@ -13,7 +13,7 @@
 
 #include "engine/widgets/EffectTestSupport.h"
 
-namespace {
+namespace ParticlePresetCases {
 
 std::string Layout(const std::string& widgets, const char* root = "<WidgetLayout version=\"1\">")
 {

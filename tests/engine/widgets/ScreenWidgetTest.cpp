@@ -6,7 +6,7 @@
 #include "engine/widgets/AdapterTestSupport.h"
 #include "graphics/MemoryImage.h"
 
-namespace {
+namespace ScreenWidgetCases {
 
 using namespace AdapterTest;
 

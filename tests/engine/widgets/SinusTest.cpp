@@ -11,7 +11,7 @@
 
 #include "engine/widgets/EffectTestSupport.h"
 
-namespace {
+namespace SinusCases {
 
 using EffectTest::DrawCall;
 

@@ -13,7 +13,7 @@
 
 #include "engine/widgets/LabelTestSupport.h"
 
-namespace {
+namespace TextLabelCases {
 
 using LabelTest::Drawn;
 using LabelTest::RecordingImage;

@@ -9,7 +9,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
-namespace {
+namespace WidgetAdapterCases {
 
 using namespace AdapterTest;
 using Strings = std::vector<std::string>;
@@ -271,7 +271,7 @@ TEST_F(WidgetAdapterEditor, CommandsMoveReportAndAnswer)
 
 } // namespace
 
-namespace {
+namespace WidgetAdapterCases {
 
 using namespace AdapterTest;
 
