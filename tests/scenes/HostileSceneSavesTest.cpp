@@ -17,6 +17,7 @@
 #include "WalkthroughHarness.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
+#include "platform/FileSystem.h"
 #include "scenes/Scene.h"
 
 namespace SceneTest {
@@ -213,6 +214,13 @@ protected:
 // clicks and the way out leaves the scene.
 TEST_F(SceneSaveSweep, EverySceneTakesItsNumbersAtAndPastTheirEnds)
 {
+    // Hundreds of saves that the sweep makes again on every run: what it
+    // checks is their bytes, not their way to the disk.
+    const bool durable = Platform::SetDurableWrites(false);
+    struct Restore {
+        bool durable;
+        ~Restore() { Platform::SetDurableWrites(durable); }
+    } restore{durable};
     const std::string story = Fixture("story_se.xml");
     ASSERT_FALSE(story.empty());
     NewGame();
