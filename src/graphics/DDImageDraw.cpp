@@ -1325,31 +1325,35 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
     // surface may rebuild them when the source is this image.
     NativeSource native;
     native.mNative = source->GetNativeBits(NativeFormat());
-    native.mRuns = additive ? source->GetRunLengthAdditive(NativeFormat()) : source->GetRunLengthAlpha();
     native.mIndices = source->mColorIndices ? source->mColorIndices.get() : nullptr;
     native.mStride = static_cast<size_t>(source->mWidth);
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The white draws of 32-bit pixels a row at a time: the same per-pixel
+    // rules as the run walks below (the runs class the same words), so no
+    // run table is looked at. Taken before anything else is worked out:
+    // small glyphs pay for every step.
+    if (!mirrored && color.IsWhite() && native.mIndices == nullptr && native.mNative != nullptr &&
+        (additive ? HasEightBitChannels(view) : view.mBitCount == 32) &&
+        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
+        Placement place;
+        if (PlaceCopy(srcRect, *source, x, y, view.Bounds(), false, place)) {
+            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
+                                 static_cast<size_t>(place.mSrcX);
+            uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
+            const auto rows = additive ? ImageDraw::NativeAddRows : ImageDraw::NativeOverRows;
+            rows(in, native.mStride, out, view.mPitch, place.mWidth, place.mHeight);
+        }
+        UnlockSurface();
+        return true;
+    }
+#endif
+    native.mRuns = additive ? source->GetRunLengthAdditive(NativeFormat()) : source->GetRunLengthAlpha();
     Placement place;
     if (native.mNative == nullptr || native.mRuns == nullptr ||
         !PlaceCopy(srcRect, *source, x, y, view.Bounds(), mirrored, place)) {
         UnlockSurface();
         return true;
     }
-#if defined(__SSE2__) && defined(__x86_64__)
-    // The white draws of 32-bit pixels a row at a time: the same per-pixel
-    // rules as the run walks below (the runs class the same words). Taken
-    // before anything else is worked out: small glyphs pay for every step.
-    if (!mirrored && color.IsWhite() && native.mIndices == nullptr &&
-        (additive ? HasEightBitChannels(view) : view.mBitCount == 32) &&
-        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
-        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
-                             static_cast<size_t>(place.mSrcX);
-        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
-        const auto rows = additive ? ImageDraw::NativeAddRows : ImageDraw::NativeOverRows;
-        rows(in, native.mStride, out, view.mPitch, place.mWidth, place.mHeight);
-        UnlockSurface();
-        return true;
-    }
-#endif
     const int32_t step = mirrored ? -1 : 1;
     const ColorParts colour = PartsOf(color);
     const bool spread = view.Is565() || view.Is555();
