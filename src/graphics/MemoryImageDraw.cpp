@@ -309,6 +309,54 @@ __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint
 }
 
 
+// Blocks of glyph-sized rows (8..31 pixels) CopyOverShortRowsAvx2 keeps at a time.
+constexpr int32_t kShortRowBlocks = 32;
+
+// The rows of a glyph-sized rectangle in the two passes of the long rows:
+// the first reads every block, a row's overlapping last block too, and works
+// out the weights, the second mixes, so that each block's division does not
+// wait on the mixing before it. Source and destination must not overlap (a
+// row is read after the rows before it were written).
+__attribute__((target("avx2"))) void CopyOverShortRowsAvx2(const uint32_t* in, size_t inStride, uint32_t* out,
+                                                           size_t outStride, int32_t width, int32_t height) {
+    // Whole groups from the row's start, then the eight pixels before its
+    // end, which give the pixels they share with the group before the same
+    // values again.
+    int32_t offsets[4];
+    int32_t perRow = 0;
+    for (int32_t i = 0; i + 8 <= width; i += 8) {
+        offsets[perRow++] = i;
+    }
+    if (width % 8 != 0) {
+        offsets[perRow++] = width - 8;
+    }
+    __m256i sources[kShortRowBlocks];
+    __m256i dests[kShortRowBlocks];
+    __m256i weights[kShortRowBlocks];
+    __m256i alphas[kShortRowBlocks];
+    uint32_t* targets[kShortRowBlocks];
+    int32_t row = 0;
+    while (row < height) {
+        int32_t count = 0;
+        for (; row < height && count + perRow <= kShortRowBlocks; ++row) {
+            const uint32_t* rowIn = in + static_cast<size_t>(row) * inStride;
+            uint32_t* rowOut = out + static_cast<size_t>(row) * outStride;
+            for (int32_t b = 0; b < perRow; ++b, ++count) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowIn + offsets[b]));
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowOut + offsets[b]));
+                OverAlphaAndWeight8(_mm256_srli_epi32(s, 24), _mm256_srli_epi32(d, 24), alphas[count], weights[count]);
+                sources[count] = s;
+                dests[count] = d;
+                targets[count] = rowOut + offsets[b];
+            }
+        }
+        for (int32_t n = 0; n < count; ++n) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(targets[n]),
+                                MixOver8(sources[n], dests[n], weights[n], alphas[n]));
+        }
+    }
+}
+
 // Each pixel's weight (0..256, low 16 bits of its 32-bit lane) on its three
 // colour lanes of 16 bits, alpha lane 0: pixels 0, 1 of each 128-bit half
 // (lo) and pixels 2, 3 (hi).
@@ -340,27 +388,26 @@ __attribute__((target("avx2"))) inline void SpreadWeights16(__m256i weight, __m2
     return _mm256_or_si256(channels, _mm256_slli_epi32(outAlpha, 24));
 }
 
-// FillMix8 with the weights worked out as OverAlphaAndWeight8 does, for a
-// colour of alpha sa (1..254): the out alpha is at least sa, never 0.
-// numerator: 255 * sa.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FillOver8(__m256i d, __m256i redBlue,
-                                                                              __m256i green, __m256i sa,
-                                                                              __m256 numerator) {
-    const __m256i da = _mm256_srli_epi32(d, 24);
+// The "over" out alpha and weight of a fill of alpha sa (1..254) onto eight
+// destination alphas da, as OverAlphaAndWeight8 works them out: the out
+// alpha is at least sa, never 0. numerator: 255 * sa.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void FillAlphaAndWeight8(__m256i da, __m256i sa,
+                                                                                      __m256 numerator,
+                                                                                      __m256i& outAlpha,
+                                                                                      __m256i& weight) {
     const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), da), sa);
-    const __m256i outAlpha =
-        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(0x8081)), 7));
-    const __m256i w = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(outAlpha)));
-    return FillMix8(d, redBlue, green, w, outAlpha);
+    outAlpha = _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(0x8081)), 7));
+    weight = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(outAlpha)));
 }
 
 // A fill of one colour with alpha (1..254) over a row. Blocks whose
 // destination alpha is all `commonAlpha` (an opaque picture's 255) use
 // products made once from `common`, the "over" table's entry
-// (out alpha << 24) | weight for that alpha; the others take FillOver8.
-// Its division is what a fill onto pixels of every alpha costs beyond
-// pixman's premultiplied rule; two passes, as CopyOverRowAvx2 makes, gain
-// nothing here.
+// (out alpha << 24) | weight for that alpha. The others go in two passes
+// over pieces of the row, as CopyOverRowAvx2's: the first works out their
+// weights and out alphas, the second mixes. In one pass each block's chain
+// of products, conversions and the division waited on the one before, and
+// the fill took a third longer than pixman's premultiplied rule.
 __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t width, uint32_t source, uint32_t common,
                                                      uint32_t commonAlpha) {
     const __m256i zero = _mm256_setzero_si256();
@@ -376,26 +423,48 @@ __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t widt
     const __m256i redBlue = _mm256_set1_epi32(static_cast<int>(source & 0x00FF00FFu));
     const __m256i green = _mm256_set1_epi32(static_cast<int>(source & 0x0000FF00u));
     const __m256 numerator = _mm256_set1_ps(static_cast<float>(255 * (source >> 24)));
+    alignas(32) uint32_t weights[kOverPiece];
+    alignas(32) uint32_t alphas[kOverPiece];
+    int32_t blended[kOverPiece / 8];  // the blocks left to mix, by their first pixel
     int32_t i = 0;
-    for (; i + 8 <= width; i += 8) {
-        __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        const __m256i d = _mm256_loadu_si256(target);
-        const __m256i da = _mm256_srli_epi32(d, 24);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, commonDa)) == -1) {
-            const __m256i lo = _mm256_srli_epi16(
-                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
-            const __m256i hi = _mm256_srli_epi16(
-                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)), 8);
-            _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
-            continue;
+    while (width - i >= 8) {
+        const int32_t piece = std::min(width - i, kOverPiece) / 8 * 8;
+        int32_t count = 0;
+        for (int32_t k = 0; k < piece; k += 8) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + i + k);
+            const __m256i d = _mm256_loadu_si256(target);
+            const __m256i da = _mm256_srli_epi32(d, 24);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, commonDa)) == -1) {
+                const __m256i lo = _mm256_srli_epi16(
+                    _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
+                const __m256i hi = _mm256_srli_epi16(
+                    _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)), 8);
+                _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
+                continue;
+            }
+            __m256i outAlpha;
+            __m256i w;
+            FillAlphaAndWeight8(da, sa, numerator, outAlpha, w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(weights + count * 8), w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(alphas + count * 8), outAlpha);
+            blended[count++] = i + k;
         }
-        _mm256_storeu_si256(target, FillOver8(d, redBlue, green, sa, numerator));
+        for (int32_t n = 0; n < count; ++n) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + blended[n]);
+            _mm256_storeu_si256(target, FillMix8(_mm256_loadu_si256(target), redBlue, green,
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + n * 8)),
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(alphas + n * 8))));
+        }
+        i += piece;
     }
     if (i < width) {
         const __m256i lanes = FirstLanes(width - i);
         int* target = reinterpret_cast<int*>(out + i);
-        _mm256_maskstore_epi32(target, lanes,
-                               FillOver8(_mm256_maskload_epi32(target, lanes), redBlue, green, sa, numerator));
+        const __m256i d = _mm256_maskload_epi32(target, lanes);
+        __m256i outAlpha;
+        __m256i w;
+        FillAlphaAndWeight8(_mm256_srli_epi32(d, 24), sa, numerator, outAlpha, w);
+        _mm256_maskstore_epi32(target, lanes, FillMix8(d, redBlue, green, w, outAlpha));
     }
 }
 
@@ -831,6 +900,18 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
 #if defined(__SSE2__) && defined(__x86_64__)
     const bool avx2 = HasAvx2();
+#endif
+#if defined(__SSE2__) && defined(__x86_64__)
+    if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+        const uint32_t* in = fetch.mPixels + srcFirst;
+        const uint32_t* inEnd = in + static_cast<size_t>(height - 1) * srcStride + static_cast<size_t>(width);
+        const uint32_t* outEnd = dst + static_cast<size_t>(height - 1) * dstStride + static_cast<size_t>(width);
+        const bool apart = inEnd <= dst || outEnd <= in;
+        if (avx2 && width >= 8 && width < 32 && apart) {
+            CopyOverShortRowsAvx2(in, srcStride, dst, dstStride, width, height);
+            return;
+        }
+    }
 #endif
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
