@@ -22,6 +22,10 @@ namespace {
 
 SimdLevel ProcessorSimd() {
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi")) {
+        return SimdLevel::Avx512;
+    }
     if (__builtin_cpu_supports("avx2")) {
         return SimdLevel::Avx2;
     }
@@ -33,7 +37,7 @@ SimdLevel ProcessorSimd() {
 #endif
 }
 
-std::atomic<int> gSimdLimit{static_cast<int>(SimdLevel::Avx2)};
+std::atomic<int> gSimdLimit{static_cast<int>(SimdLevel::Avx512)};
 
 #if defined(__SSE2__) && defined(__x86_64__)
 __attribute__((target("avx2"))) size_t FillWordsAvx2(uint32_t* out, size_t count, uint32_t value) {
@@ -465,6 +469,75 @@ __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t widt
         __m256i w;
         FillAlphaAndWeight8(_mm256_srli_epi32(d, 24), sa, numerator, outAlpha, w);
         _mm256_maskstore_epi32(target, lanes, FillMix8(d, redBlue, green, w, outAlpha));
+    }
+}
+
+// A fill of one colour with alpha (1..254) over a rectangle, sixteen pixels
+// a step, AVX-512: the "over" weight and out alpha of each destination alpha
+// are the tables' row for the colour's alpha, held in registers and looked
+// up by byte permutes (the weight is at most 255 there: A >= sa), so no
+// pixel divides. Each colour channel (s * w + d * (256 - w)) >> 8 in 16-bit
+// lanes, where the sum stays below 2^16; alpha A.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void FillOverRectAvx512(uint32_t* first, size_t stride,
+                                                                              int32_t width, int32_t height,
+                                                                              uint32_t source) {
+    const OverTables& tables = GetOverTables();
+    const uint16_t* weightRow = tables.mWeight + OverIndex(source >> 24, 0);
+    const uint8_t* alphaRow = tables.mAlpha + OverIndex(source >> 24, 0);
+    alignas(64) uint8_t weightBytes[256];
+    for (int j = 0; j < 8; ++j) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(weightBytes + 32 * j),
+                           _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_loadu_si512(weightRow + 32 * j)));
+    }
+    __m512i weights[4];
+    __m512i alphas[4];
+    for (int q = 0; q < 4; ++q) {
+        weights[q] = _mm512_load_si512(weightBytes + 64 * q);
+        alphas[q] = _mm512_loadu_si512(alphaRow + 64 * q);
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    // The colour in 16-bit lanes; 256 on the colour lanes, 0 on alpha's.
+    const __m512i s16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(source & 0x00FFFFFFu)), zero);
+    const __m512i k256 = _mm512_set1_epi64(0x0000010001000100LL);
+    // Each pixel's alpha byte over its three colour lanes, 0 on alpha's, in
+    // every 128-bit lane: pixels 0 and 1 (lo), 2 and 3 (hi).
+    const long long lo0 = static_cast<long long>(0x8080800380038003ULL);
+    const long long lo1 = static_cast<long long>(0x8080800780078007ULL);
+    const long long hi0 = static_cast<long long>(0x8080800B800B800BULL);
+    const long long hi1 = static_cast<long long>(0x8080800F800F800FULL);
+    const __m512i spreadLo = _mm512_set_epi64(lo1, lo0, lo1, lo0, lo1, lo0, lo1, lo0);
+    const __m512i spreadHi = _mm512_set_epi64(hi1, hi0, hi1, hi0, hi1, hi0, hi1, hi0);
+    const __mmask64 alphaBytes = 0x8888888888888888ULL;
+    auto fill16 = [&](__m512i d) __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+        // Bytes 0..127 of a table from the first pair, 128..255 from the
+        // second, by each byte's top bit; only the alpha bytes are used.
+        const __mmask64 upper = _mm512_movepi8_mask(d);
+        const __m512i w = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(weights[0], d, weights[1]),
+                                                 _mm512_permutex2var_epi8(weights[2], d, weights[3]));
+        const __m512i a = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(alphas[0], d, alphas[1]),
+                                                 _mm512_permutex2var_epi8(alphas[2], d, alphas[3]));
+        const __m512i wLo = _mm512_shuffle_epi8(w, spreadLo);
+        const __m512i wHi = _mm512_shuffle_epi8(w, spreadHi);
+        const __m512i lo = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(s16, wLo),
+                             _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), _mm512_sub_epi16(k256, wLo))),
+            8);
+        const __m512i hi = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(s16, wHi),
+                             _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), _mm512_sub_epi16(k256, wHi))),
+            8);
+        return _mm512_mask_blend_epi8(alphaBytes, _mm512_packus_epi16(lo, hi), a);
+    };
+    const __mmask16 tail = static_cast<__mmask16>((1u << (width % 16)) - 1);
+    for (int32_t row = 0; row < height; ++row) {
+        uint32_t* out = first + static_cast<size_t>(row) * stride;
+        int32_t i = 0;
+        for (; i + 16 <= width; i += 16) {
+            _mm512_storeu_si512(out + i, fill16(_mm512_loadu_si512(out + i)));
+        }
+        if (i < width) {
+            _mm512_mask_storeu_epi32(out + i, tail, fill16(_mm512_maskz_loadu_epi32(tail, out + i)));
+        }
     }
 }
 
@@ -1105,6 +1178,14 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
 #if defined(__SSE2__) && defined(__x86_64__)
     const bool avx2 = HasAvx2();
+    if (ActiveSimd() >= SimdLevel::Avx512) {
+        if (area.mWidth > 0 && area.mHeight > 0) {
+            FillOverRectAvx512(pixels + static_cast<size_t>(area.mY) * stride + static_cast<size_t>(area.mX), stride,
+                               area.mWidth, area.mHeight, PackColor(color, alpha));
+        }
+        PixelsChanged();
+        return;
+    }
 #endif
     for (int32_t row = 0; row < area.mHeight; ++row) {
         uint32_t* out = pixels + static_cast<size_t>(area.mY + row) * stride + static_cast<size_t>(area.mX);

@@ -30,14 +30,14 @@ using Glim::ImageDraw::SimdLevel;
 
 // Puts the full instruction set back however the test ends.
 struct SimdLimitScope {
-    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx2); }
+    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx512); }
 };
 
 // The levels this processor has, scalar first.
 std::vector<SimdLevel> Levels() {
     SimdLimitScope scope;
     std::vector<SimdLevel> levels;
-    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
         Glim::ImageDraw::SetSimdLimit(level);
         if (Glim::ImageDraw::ActiveSimd() == level) {
             levels.push_back(level);
