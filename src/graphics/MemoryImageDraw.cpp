@@ -361,6 +361,78 @@ __attribute__((target("avx2"))) void CopyOverShortRowsAvx2(const uint32_t* in, s
     }
 }
 
+// Whole-register shifts and maximum of 32-bit lanes in their zero-masking
+// form, which is the same instruction: the plain intrinsics of this
+// compiler's headers start from an undefined register and warn.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i SrliAll(__m512i v, unsigned int n) {
+    return _mm512_maskz_srli_epi32(0xFFFF, v, n);
+}
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i SlliAll(__m512i v, unsigned int n) {
+    return _mm512_maskz_slli_epi32(0xFFFF, v, n);
+}
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i MaxAll(__m512i a, __m512i b) {
+    return _mm512_maskz_max_epi32(0xFFFF, a, b);
+}
+
+// OverAlphaAndWeight8 and MixOver8 (OverWhite8's arithmetic) on sixteen
+// pixels, AVX-512.
+[[gnu::always_inline]] __attribute__((target("avx512f,avx512bw"))) inline __m512i OverWhite16(__m512i s, __m512i d) {
+    const __m512i k255 = _mm512_set1_epi32(255);
+    const __m512i sa = SrliAll(s, 24);
+    const __m512i da = SrliAll(d, 24);
+    const __m512i x = _mm512_mullo_epi16(_mm512_sub_epi32(k255, da), sa);
+    const __m512i outAlpha =
+        _mm512_add_epi32(da, SrliAll(_mm512_mulhi_epu16(x, _mm512_set1_epi32(0x8081)), 7));
+    const __m512 denominator =
+        _mm512_maskz_cvtepi32_ps(0xFFFF, MaxAll(outAlpha, _mm512_set1_epi32(1)));
+    const __m512i w = _mm512_maskz_cvttps_epi32(
+        0xFFFF, _mm512_div_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_mullo_epi16(sa, k255)), denominator));
+    const __m512i inv = _mm512_sub_epi32(_mm512_set1_epi32(256), w);
+    const __m512i redBlue = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i green = _mm512_set1_epi32(0x0000FF00);
+    const __m512i fromDest =
+        _mm512_and_si512(SrliAll(_mm512_mullo_epi32(_mm512_and_si512(d, redBlue), inv), 8), redBlue);
+    const __m512i fromSource =
+        _mm512_and_si512(SrliAll(_mm512_mullo_epi32(_mm512_and_si512(s, redBlue), w), 8), redBlue);
+    const __m512i greenSum = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(s, green), w),
+                                              _mm512_mullo_epi32(_mm512_and_si512(d, green), inv));
+    const __m512i greenOut = _mm512_and_si512(SrliAll(greenSum, 8), green);
+    return _mm512_or_si512(_mm512_or_si512(_mm512_add_epi32(fromDest, fromSource), greenOut),
+                           SlliAll(outAlpha, 24));
+}
+
+// CopyOverShortRowsAvx2 sixteen pixels a step: a row of a glyph is one
+// block or two, the last one masked to the row's end. Source and
+// destination must not overlap.
+__attribute__((target("avx512f,avx512bw"))) void CopyOverShortRowsAvx512(const uint32_t* in, size_t inStride,
+                                                                        uint32_t* out, size_t outStride,
+                                                                        int32_t width, int32_t height) {
+    const int32_t perRow = (width + 15) / 16;
+    const __mmask16 lastMask = static_cast<__mmask16>(width % 16 == 0 ? 0xFFFFu : (1u << (width % 16)) - 1);
+    __m512i sources[kShortRowBlocks];
+    __m512i dests[kShortRowBlocks];
+    uint32_t* targets[kShortRowBlocks];
+    __mmask16 masks[kShortRowBlocks];
+    int32_t row = 0;
+    while (row < height) {
+        int32_t count = 0;
+        for (; row < height && count + perRow <= kShortRowBlocks; ++row) {
+            const uint32_t* rowIn = in + static_cast<size_t>(row) * inStride;
+            uint32_t* rowOut = out + static_cast<size_t>(row) * outStride;
+            for (int32_t b = 0; b < perRow; ++b, ++count) {
+                const __mmask16 mask = b + 1 == perRow ? lastMask : static_cast<__mmask16>(0xFFFFu);
+                sources[count] = _mm512_maskz_loadu_epi32(mask, rowIn + 16 * b);
+                dests[count] = _mm512_maskz_loadu_epi32(mask, rowOut + 16 * b);
+                targets[count] = rowOut + 16 * b;
+                masks[count] = mask;
+            }
+        }
+        for (int32_t n = 0; n < count; ++n) {
+            _mm512_mask_storeu_epi32(targets[n], masks[n], OverWhite16(sources[n], dests[n]));
+        }
+    }
+}
+
 // Each pixel's weight (0..256, low 16 bits of its 32-bit lane) on its three
 // colour lanes of 16 bits, alpha lane 0: pixels 0, 1 of each 128-bit half
 // (lo) and pixels 2, 3 (hi).
@@ -981,7 +1053,11 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
         const uint32_t* outEnd = dst + static_cast<size_t>(height - 1) * dstStride + static_cast<size_t>(width);
         const bool apart = inEnd <= dst || outEnd <= in;
         if (avx2 && width >= 8 && width < 32 && apart) {
-            CopyOverShortRowsAvx2(in, srcStride, dst, dstStride, width, height);
+            if (ActiveSimd() >= SimdLevel::Avx512) {
+                CopyOverShortRowsAvx512(in, srcStride, dst, dstStride, width, height);
+            } else {
+                CopyOverShortRowsAvx2(in, srcStride, dst, dstStride, width, height);
+            }
             return;
         }
     }
