@@ -1328,20 +1328,49 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
     native.mIndices = source->mColorIndices ? source->mColorIndices.get() : nullptr;
     native.mStride = static_cast<size_t>(source->mWidth);
 #if defined(__SSE2__) && defined(__x86_64__)
-    // The white draws of 32-bit pixels a row at a time: the same per-pixel
-    // rules as the run walks below (the runs class the same words), so no
-    // run table is looked at. Taken before anything else is worked out:
-    // small glyphs pay for every step.
-    if (!mirrored && color.IsWhite() && native.mIndices == nullptr && native.mNative != nullptr &&
-        (additive ? HasEightBitChannels(view) : view.mBitCount == 32) &&
+    // The white and tinted draws of 32-bit pixels a row at a time: the same
+    // per-pixel rules as the run walks below (the runs class the same
+    // words), so no run table is looked at. Taken before anything else is
+    // worked out: small glyphs pay for every step.
+    const bool white = color.IsWhite();
+    const bool rowWhite = white && (additive ? HasEightBitChannels(view) : view.mBitCount == 32);
+    const bool rowTinted = !white && !additive && view.mBitCount == 32;
+    if (!mirrored && (rowWhite || rowTinted) && native.mIndices == nullptr && native.mNative != nullptr &&
         ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
         Placement place;
-        if (PlaceCopy(srcRect, *source, x, y, view.Bounds(), false, place)) {
-            const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
-                                 static_cast<size_t>(place.mSrcX);
-            uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
+        if (!PlaceCopy(srcRect, *source, x, y, view.Bounds(), false, place)) {
+            UnlockSurface();
+            return true;
+        }
+        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
+                             static_cast<size_t>(place.mSrcX);
+        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
+        const size_t inStride = native.mStride;
+        const ptrdiff_t outPitch = view.mPitch;
+        const int32_t width = place.mWidth;
+        if (rowWhite) {
             const auto rows = additive ? ImageDraw::NativeAddRows : ImageDraw::NativeOverRows;
-            rows(in, native.mStride, out, view.mPitch, place.mWidth, place.mHeight);
+            rows(in, inStride, out, outPitch, width, place.mHeight);
+            UnlockSurface();
+            return true;
+        }
+        const ColorParts colour = PartsOf(color);
+        TintRowRules rules{colour.mGrey, colour.mAlpha == 255, colour.mAlpha, {}, {}};
+        for (int c = 0; c < 3; ++c) {
+            rules.mMask[c] = view.mMask[c];
+            rules.mLevel[c] = colour.mLevel[c];
+        }
+        ByteLevels(rules);
+        // Coloured text on byte channels (the common case) in one call; grey
+        // and other layouts a row at a time.
+        if (rules.mByteChannels) {
+            const auto rows = rules.mScaleOpaque ? TintBytesAvx2<true> : TintBytesAvx2<false>;
+            rows(in, inStride, out, outPitch, width, place.mHeight, rules);
+            UnlockSurface();
+            return true;
+        }
+        for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
+            TintOverRowAvx2(in, reinterpret_cast<uint32_t*>(out), width, rules);
         }
         UnlockSurface();
         return true;
@@ -1359,37 +1388,6 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
     const bool spread = view.Is565() || view.Is555();
     const uint32_t spreadMask = view.Is565() ? kSpread565 : kSpread555;
     const bool eightBitChannels = HasEightBitChannels(view);
-#if defined(__SSE2__) && defined(__x86_64__)
-    // Tinted draws of 32-bit pixels likewise.
-    if (!mirrored && !additive && !colour.mWhite && native.mIndices == nullptr && view.mBitCount == 32 &&
-        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
-        TintRowRules rules{colour.mGrey, colour.mAlpha == 255, colour.mAlpha, {}, {}};
-        for (int c = 0; c < 3; ++c) {
-            rules.mMask[c] = view.mMask[c];
-            rules.mLevel[c] = colour.mLevel[c];
-        }
-        ByteLevels(rules);
-        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
-                             static_cast<size_t>(place.mSrcX);
-        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
-        const size_t inStride = native.mStride;
-        const ptrdiff_t outPitch = view.mPitch;
-        const int32_t width = place.mWidth;
-        // Coloured text on byte channels (the common case) in one call; grey
-        // and other layouts a row at a time.
-        if (rules.mByteChannels) {
-            const auto rows = rules.mScaleOpaque ? TintBytesAvx2<true> : TintBytesAvx2<false>;
-            rows(in, inStride, out, outPitch, width, place.mHeight, rules);
-            UnlockSurface();
-            return true;
-        }
-        for (int32_t left = place.mHeight; left > 0; --left, in += inStride, out += outPitch) {
-            TintOverRowAvx2(in, reinterpret_cast<uint32_t*>(out), width, rules);
-        }
-        UnlockSurface();
-        return true;
-    }
-#endif
     WithWords(native, [&](auto words) {
         WithPixelType(view, [&](auto pixelType) {
             using Pixel = decltype(pixelType);
