@@ -1051,7 +1051,9 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
         const uint32_t* in = fetch.mPixels + srcFirst;
         const uint32_t* inEnd = in + static_cast<size_t>(height - 1) * srcStride + static_cast<size_t>(width);
         const uint32_t* outEnd = dst + static_cast<size_t>(height - 1) * dstStride + static_cast<size_t>(width);
-        const bool apart = inEnd <= dst || outEnd <= in;
+        // Pointers into two pictures compare through their addresses.
+        const auto address = [](const uint32_t* p) { return reinterpret_cast<uintptr_t>(p); };
+        const bool apart = address(inEnd) <= address(dst) || address(outEnd) <= address(in);
         if (avx2 && width >= 8 && width < 32 && apart) {
             if (ActiveSimd() >= SimdLevel::Avx512) {
                 CopyOverShortRowsAvx512(in, srcStride, dst, dstStride, width, height);
