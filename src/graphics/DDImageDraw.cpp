@@ -1325,52 +1325,42 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
     // surface may rebuild them when the source is this image.
     NativeSource native;
     native.mNative = source->GetNativeBits(NativeFormat());
-    native.mRuns = additive ? source->GetRunLengthAdditive(NativeFormat()) : source->GetRunLengthAlpha();
     native.mIndices = source->mColorIndices ? source->mColorIndices.get() : nullptr;
     native.mStride = static_cast<size_t>(source->mWidth);
-    Placement place;
-    if (native.mNative == nullptr || native.mRuns == nullptr ||
-        !PlaceCopy(srcRect, *source, x, y, view.Bounds(), mirrored, place)) {
-        UnlockSurface();
-        return true;
-    }
 #if defined(__SSE2__) && defined(__x86_64__)
-    // The white draws of 32-bit pixels a row at a time: the same per-pixel
-    // rules as the run walks below (the runs class the same words). Taken
-    // before anything else is worked out: small glyphs pay for every step.
-    if (!mirrored && color.IsWhite() && native.mIndices == nullptr &&
-        (additive ? HasEightBitChannels(view) : view.mBitCount == 32) &&
+    // The white and tinted draws of 32-bit pixels a row at a time: the same
+    // per-pixel rules as the run walks below (the runs class the same
+    // words), so no run table is looked at. Taken before anything else is
+    // worked out: small glyphs pay for every step.
+    const bool white = color.IsWhite();
+    const bool rowWhite = white && (additive ? HasEightBitChannels(view) : view.mBitCount == 32);
+    const bool rowTinted = !white && !additive && view.mBitCount == 32;
+    if (!mirrored && (rowWhite || rowTinted) && native.mIndices == nullptr && native.mNative != nullptr &&
         ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
-        const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
-                             static_cast<size_t>(place.mSrcX);
-        uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
-        const auto rows = additive ? ImageDraw::NativeAddRows : ImageDraw::NativeOverRows;
-        rows(in, native.mStride, out, view.mPitch, place.mWidth, place.mHeight);
-        UnlockSurface();
-        return true;
-    }
-#endif
-    const int32_t step = mirrored ? -1 : 1;
-    const ColorParts colour = PartsOf(color);
-    const bool spread = view.Is565() || view.Is555();
-    const uint32_t spreadMask = view.Is565() ? kSpread565 : kSpread555;
-    const bool eightBitChannels = HasEightBitChannels(view);
-#if defined(__SSE2__) && defined(__x86_64__)
-    // Tinted draws of 32-bit pixels likewise.
-    if (!mirrored && !additive && !colour.mWhite && native.mIndices == nullptr && view.mBitCount == 32 &&
-        ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2) {
-        TintRowRules rules{colour.mGrey, colour.mAlpha == 255, colour.mAlpha, {}, {}};
-        for (int c = 0; c < 3; ++c) {
-            rules.mMask[c] = view.mMask[c];
-            rules.mLevel[c] = colour.mLevel[c];
+        Placement place;
+        if (!PlaceCopy(srcRect, *source, x, y, view.Bounds(), false, place)) {
+            UnlockSurface();
+            return true;
         }
-        ByteLevels(rules);
         const uint32_t* in = native.mNative + static_cast<size_t>(place.mSrcY) * native.mStride +
                              static_cast<size_t>(place.mSrcX);
         uint8_t* out = reinterpret_cast<uint8_t*>(RowOf<uint32_t>(view, place.mDestY) + place.mDestX);
         const size_t inStride = native.mStride;
         const ptrdiff_t outPitch = view.mPitch;
         const int32_t width = place.mWidth;
+        if (rowWhite) {
+            const auto rows = additive ? ImageDraw::NativeAddRows : ImageDraw::NativeOverRows;
+            rows(in, inStride, out, outPitch, width, place.mHeight);
+            UnlockSurface();
+            return true;
+        }
+        const ColorParts colour = PartsOf(color);
+        TintRowRules rules{colour.mGrey, colour.mAlpha == 255, colour.mAlpha, {}, {}};
+        for (int c = 0; c < 3; ++c) {
+            rules.mMask[c] = view.mMask[c];
+            rules.mLevel[c] = colour.mLevel[c];
+        }
+        ByteLevels(rules);
         // Coloured text on byte channels (the common case) in one call; grey
         // and other layouts a row at a time.
         if (rules.mByteChannels) {
@@ -1386,6 +1376,18 @@ bool DDImage::SurfaceDrawImageRuns(Image* image, int32_t x, int32_t y, const Rec
         return true;
     }
 #endif
+    native.mRuns = additive ? source->GetRunLengthAdditive(NativeFormat()) : source->GetRunLengthAlpha();
+    Placement place;
+    if (native.mNative == nullptr || native.mRuns == nullptr ||
+        !PlaceCopy(srcRect, *source, x, y, view.Bounds(), mirrored, place)) {
+        UnlockSurface();
+        return true;
+    }
+    const int32_t step = mirrored ? -1 : 1;
+    const ColorParts colour = PartsOf(color);
+    const bool spread = view.Is565() || view.Is555();
+    const uint32_t spreadMask = view.Is565() ? kSpread565 : kSpread555;
+    const bool eightBitChannels = HasEightBitChannels(view);
     WithWords(native, [&](auto words) {
         WithPixelType(view, [&](auto pixelType) {
             using Pixel = decltype(pixelType);

@@ -22,6 +22,10 @@ namespace {
 
 SimdLevel ProcessorSimd() {
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi")) {
+        return SimdLevel::Avx512;
+    }
     if (__builtin_cpu_supports("avx2")) {
         return SimdLevel::Avx2;
     }
@@ -33,7 +37,7 @@ SimdLevel ProcessorSimd() {
 #endif
 }
 
-std::atomic<int> gSimdLimit{static_cast<int>(SimdLevel::Avx2)};
+std::atomic<int> gSimdLimit{static_cast<int>(SimdLevel::Avx512)};
 
 #if defined(__SSE2__) && defined(__x86_64__)
 __attribute__((target("avx2"))) size_t FillWordsAvx2(uint32_t* out, size_t count, uint32_t value) {
@@ -309,6 +313,126 @@ __attribute__((target("avx2"))) int32_t CopyOverRowAvx2(const uint32_t* in, uint
 }
 
 
+// Blocks of glyph-sized rows (8..31 pixels) CopyOverShortRowsAvx2 keeps at a time.
+constexpr int32_t kShortRowBlocks = 32;
+
+// The rows of a glyph-sized rectangle in the two passes of the long rows:
+// the first reads every block, a row's overlapping last block too, and works
+// out the weights, the second mixes, so that each block's division does not
+// wait on the mixing before it. Source and destination must not overlap (a
+// row is read after the rows before it were written).
+__attribute__((target("avx2"))) void CopyOverShortRowsAvx2(const uint32_t* in, size_t inStride, uint32_t* out,
+                                                           size_t outStride, int32_t width, int32_t height) {
+    // Whole groups from the row's start, then the eight pixels before its
+    // end, which give the pixels they share with the group before the same
+    // values again.
+    int32_t offsets[4];
+    int32_t perRow = 0;
+    for (int32_t i = 0; i + 8 <= width; i += 8) {
+        offsets[perRow++] = i;
+    }
+    if (width % 8 != 0) {
+        offsets[perRow++] = width - 8;
+    }
+    __m256i sources[kShortRowBlocks];
+    __m256i dests[kShortRowBlocks];
+    __m256i weights[kShortRowBlocks];
+    __m256i alphas[kShortRowBlocks];
+    uint32_t* targets[kShortRowBlocks];
+    int32_t row = 0;
+    while (row < height) {
+        int32_t count = 0;
+        for (; row < height && count + perRow <= kShortRowBlocks; ++row) {
+            const uint32_t* rowIn = in + static_cast<size_t>(row) * inStride;
+            uint32_t* rowOut = out + static_cast<size_t>(row) * outStride;
+            for (int32_t b = 0; b < perRow; ++b, ++count) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowIn + offsets[b]));
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowOut + offsets[b]));
+                OverAlphaAndWeight8(_mm256_srli_epi32(s, 24), _mm256_srli_epi32(d, 24), alphas[count], weights[count]);
+                sources[count] = s;
+                dests[count] = d;
+                targets[count] = rowOut + offsets[b];
+            }
+        }
+        for (int32_t n = 0; n < count; ++n) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(targets[n]),
+                                MixOver8(sources[n], dests[n], weights[n], alphas[n]));
+        }
+    }
+}
+
+// Whole-register shifts and maximum of 32-bit lanes in their zero-masking
+// form, which is the same instruction: the plain intrinsics of this
+// compiler's headers start from an undefined register and warn.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i SrliAll(__m512i v, unsigned int n) {
+    return _mm512_maskz_srli_epi32(0xFFFF, v, n);
+}
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i SlliAll(__m512i v, unsigned int n) {
+    return _mm512_maskz_slli_epi32(0xFFFF, v, n);
+}
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i MaxAll(__m512i a, __m512i b) {
+    return _mm512_maskz_max_epi32(0xFFFF, a, b);
+}
+
+// OverAlphaAndWeight8 and MixOver8 (OverWhite8's arithmetic) on sixteen
+// pixels, AVX-512.
+[[gnu::always_inline]] __attribute__((target("avx512f,avx512bw"))) inline __m512i OverWhite16(__m512i s, __m512i d) {
+    const __m512i k255 = _mm512_set1_epi32(255);
+    const __m512i sa = SrliAll(s, 24);
+    const __m512i da = SrliAll(d, 24);
+    const __m512i x = _mm512_mullo_epi16(_mm512_sub_epi32(k255, da), sa);
+    const __m512i outAlpha =
+        _mm512_add_epi32(da, SrliAll(_mm512_mulhi_epu16(x, _mm512_set1_epi32(0x8081)), 7));
+    const __m512 denominator =
+        _mm512_maskz_cvtepi32_ps(0xFFFF, MaxAll(outAlpha, _mm512_set1_epi32(1)));
+    const __m512i w = _mm512_maskz_cvttps_epi32(
+        0xFFFF, _mm512_div_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_mullo_epi16(sa, k255)), denominator));
+    const __m512i inv = _mm512_sub_epi32(_mm512_set1_epi32(256), w);
+    const __m512i redBlue = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i green = _mm512_set1_epi32(0x0000FF00);
+    const __m512i fromDest =
+        _mm512_and_si512(SrliAll(_mm512_mullo_epi32(_mm512_and_si512(d, redBlue), inv), 8), redBlue);
+    const __m512i fromSource =
+        _mm512_and_si512(SrliAll(_mm512_mullo_epi32(_mm512_and_si512(s, redBlue), w), 8), redBlue);
+    const __m512i greenSum = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(s, green), w),
+                                              _mm512_mullo_epi32(_mm512_and_si512(d, green), inv));
+    const __m512i greenOut = _mm512_and_si512(SrliAll(greenSum, 8), green);
+    return _mm512_or_si512(_mm512_or_si512(_mm512_add_epi32(fromDest, fromSource), greenOut),
+                           SlliAll(outAlpha, 24));
+}
+
+// CopyOverShortRowsAvx2 sixteen pixels a step: a row of a glyph is one
+// block or two, the last one masked to the row's end. Source and
+// destination must not overlap.
+__attribute__((target("avx512f,avx512bw"))) void CopyOverShortRowsAvx512(const uint32_t* in, size_t inStride,
+                                                                        uint32_t* out, size_t outStride,
+                                                                        int32_t width, int32_t height) {
+    const int32_t perRow = (width + 15) / 16;
+    const __mmask16 lastMask = static_cast<__mmask16>(width % 16 == 0 ? 0xFFFFu : (1u << (width % 16)) - 1);
+    __m512i sources[kShortRowBlocks];
+    __m512i dests[kShortRowBlocks];
+    uint32_t* targets[kShortRowBlocks];
+    __mmask16 masks[kShortRowBlocks];
+    int32_t row = 0;
+    while (row < height) {
+        int32_t count = 0;
+        for (; row < height && count + perRow <= kShortRowBlocks; ++row) {
+            const uint32_t* rowIn = in + static_cast<size_t>(row) * inStride;
+            uint32_t* rowOut = out + static_cast<size_t>(row) * outStride;
+            for (int32_t b = 0; b < perRow; ++b, ++count) {
+                const __mmask16 mask = b + 1 == perRow ? lastMask : static_cast<__mmask16>(0xFFFFu);
+                sources[count] = _mm512_maskz_loadu_epi32(mask, rowIn + 16 * b);
+                dests[count] = _mm512_maskz_loadu_epi32(mask, rowOut + 16 * b);
+                targets[count] = rowOut + 16 * b;
+                masks[count] = mask;
+            }
+        }
+        for (int32_t n = 0; n < count; ++n) {
+            _mm512_mask_storeu_epi32(targets[n], masks[n], OverWhite16(sources[n], dests[n]));
+        }
+    }
+}
+
 // Each pixel's weight (0..256, low 16 bits of its 32-bit lane) on its three
 // colour lanes of 16 bits, alpha lane 0: pixels 0, 1 of each 128-bit half
 // (lo) and pixels 2, 3 (hi).
@@ -340,27 +464,26 @@ __attribute__((target("avx2"))) inline void SpreadWeights16(__m256i weight, __m2
     return _mm256_or_si256(channels, _mm256_slli_epi32(outAlpha, 24));
 }
 
-// FillMix8 with the weights worked out as OverAlphaAndWeight8 does, for a
-// colour of alpha sa (1..254): the out alpha is at least sa, never 0.
-// numerator: 255 * sa.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i FillOver8(__m256i d, __m256i redBlue,
-                                                                              __m256i green, __m256i sa,
-                                                                              __m256 numerator) {
-    const __m256i da = _mm256_srli_epi32(d, 24);
+// The "over" out alpha and weight of a fill of alpha sa (1..254) onto eight
+// destination alphas da, as OverAlphaAndWeight8 works them out: the out
+// alpha is at least sa, never 0. numerator: 255 * sa.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void FillAlphaAndWeight8(__m256i da, __m256i sa,
+                                                                                      __m256 numerator,
+                                                                                      __m256i& outAlpha,
+                                                                                      __m256i& weight) {
     const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), da), sa);
-    const __m256i outAlpha =
-        _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(0x8081)), 7));
-    const __m256i w = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(outAlpha)));
-    return FillMix8(d, redBlue, green, w, outAlpha);
+    outAlpha = _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(0x8081)), 7));
+    weight = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(outAlpha)));
 }
 
 // A fill of one colour with alpha (1..254) over a row. Blocks whose
 // destination alpha is all `commonAlpha` (an opaque picture's 255) use
 // products made once from `common`, the "over" table's entry
-// (out alpha << 24) | weight for that alpha; the others take FillOver8.
-// Its division is what a fill onto pixels of every alpha costs beyond
-// pixman's premultiplied rule; two passes, as CopyOverRowAvx2 makes, gain
-// nothing here.
+// (out alpha << 24) | weight for that alpha. The others go in two passes
+// over pieces of the row, as CopyOverRowAvx2's: the first works out their
+// weights and out alphas, the second mixes. In one pass each block's chain
+// of products, conversions and the division waited on the one before, and
+// the fill took a third longer than pixman's premultiplied rule.
 __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t width, uint32_t source, uint32_t common,
                                                      uint32_t commonAlpha) {
     const __m256i zero = _mm256_setzero_si256();
@@ -376,26 +499,117 @@ __attribute__((target("avx2"))) void FillOverRowAvx2(uint32_t* out, int32_t widt
     const __m256i redBlue = _mm256_set1_epi32(static_cast<int>(source & 0x00FF00FFu));
     const __m256i green = _mm256_set1_epi32(static_cast<int>(source & 0x0000FF00u));
     const __m256 numerator = _mm256_set1_ps(static_cast<float>(255 * (source >> 24)));
+    alignas(32) uint32_t weights[kOverPiece];
+    alignas(32) uint32_t alphas[kOverPiece];
+    int32_t blended[kOverPiece / 8];  // the blocks left to mix, by their first pixel
     int32_t i = 0;
-    for (; i + 8 <= width; i += 8) {
-        __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        const __m256i d = _mm256_loadu_si256(target);
-        const __m256i da = _mm256_srli_epi32(d, 24);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, commonDa)) == -1) {
-            const __m256i lo = _mm256_srli_epi16(
-                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
-            const __m256i hi = _mm256_srli_epi16(
-                _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)), 8);
-            _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
-            continue;
+    while (width - i >= 8) {
+        const int32_t piece = std::min(width - i, kOverPiece) / 8 * 8;
+        int32_t count = 0;
+        for (int32_t k = 0; k < piece; k += 8) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + i + k);
+            const __m256i d = _mm256_loadu_si256(target);
+            const __m256i da = _mm256_srli_epi32(d, 24);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, commonDa)) == -1) {
+                const __m256i lo = _mm256_srli_epi16(
+                    _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse)), 8);
+                const __m256i hi = _mm256_srli_epi16(
+                    _mm256_add_epi16(fromSource, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse)), 8);
+                _mm256_storeu_si256(target, _mm256_or_si256(_mm256_packus_epi16(lo, hi), commonOut));
+                continue;
+            }
+            __m256i outAlpha;
+            __m256i w;
+            FillAlphaAndWeight8(da, sa, numerator, outAlpha, w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(weights + count * 8), w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(alphas + count * 8), outAlpha);
+            blended[count++] = i + k;
         }
-        _mm256_storeu_si256(target, FillOver8(d, redBlue, green, sa, numerator));
+        for (int32_t n = 0; n < count; ++n) {
+            __m256i* target = reinterpret_cast<__m256i*>(out + blended[n]);
+            _mm256_storeu_si256(target, FillMix8(_mm256_loadu_si256(target), redBlue, green,
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + n * 8)),
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(alphas + n * 8))));
+        }
+        i += piece;
     }
     if (i < width) {
         const __m256i lanes = FirstLanes(width - i);
         int* target = reinterpret_cast<int*>(out + i);
-        _mm256_maskstore_epi32(target, lanes,
-                               FillOver8(_mm256_maskload_epi32(target, lanes), redBlue, green, sa, numerator));
+        const __m256i d = _mm256_maskload_epi32(target, lanes);
+        __m256i outAlpha;
+        __m256i w;
+        FillAlphaAndWeight8(_mm256_srli_epi32(d, 24), sa, numerator, outAlpha, w);
+        _mm256_maskstore_epi32(target, lanes, FillMix8(d, redBlue, green, w, outAlpha));
+    }
+}
+
+// A fill of one colour with alpha (1..254) over a rectangle, sixteen pixels
+// a step, AVX-512: the "over" weight and out alpha of each destination alpha
+// are the tables' row for the colour's alpha, held in registers and looked
+// up by byte permutes (the weight is at most 255 there: A >= sa), so no
+// pixel divides. Each colour channel (s * w + d * (256 - w)) >> 8 in 16-bit
+// lanes, where the sum stays below 2^16; alpha A.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void FillOverRectAvx512(uint32_t* first, size_t stride,
+                                                                              int32_t width, int32_t height,
+                                                                              uint32_t source) {
+    const OverTables& tables = GetOverTables();
+    const uint16_t* weightRow = tables.mWeight + OverIndex(source >> 24, 0);
+    const uint8_t* alphaRow = tables.mAlpha + OverIndex(source >> 24, 0);
+    alignas(64) uint8_t weightBytes[256];
+    for (int j = 0; j < 8; ++j) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(weightBytes + 32 * j),
+                           _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_loadu_si512(weightRow + 32 * j)));
+    }
+    __m512i weights[4];
+    __m512i alphas[4];
+    for (int q = 0; q < 4; ++q) {
+        weights[q] = _mm512_load_si512(weightBytes + 64 * q);
+        alphas[q] = _mm512_loadu_si512(alphaRow + 64 * q);
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    // The colour in 16-bit lanes; 256 on the colour lanes, 0 on alpha's.
+    const __m512i s16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(source & 0x00FFFFFFu)), zero);
+    const __m512i k256 = _mm512_set1_epi64(0x0000010001000100LL);
+    // Each pixel's alpha byte over its three colour lanes, 0 on alpha's, in
+    // every 128-bit lane: pixels 0 and 1 (lo), 2 and 3 (hi).
+    const long long lo0 = static_cast<long long>(0x8080800380038003ULL);
+    const long long lo1 = static_cast<long long>(0x8080800780078007ULL);
+    const long long hi0 = static_cast<long long>(0x8080800B800B800BULL);
+    const long long hi1 = static_cast<long long>(0x8080800F800F800FULL);
+    const __m512i spreadLo = _mm512_set_epi64(lo1, lo0, lo1, lo0, lo1, lo0, lo1, lo0);
+    const __m512i spreadHi = _mm512_set_epi64(hi1, hi0, hi1, hi0, hi1, hi0, hi1, hi0);
+    const __mmask64 alphaBytes = 0x8888888888888888ULL;
+    auto fill16 = [&](__m512i d) __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+        // Bytes 0..127 of a table from the first pair, 128..255 from the
+        // second, by each byte's top bit; only the alpha bytes are used.
+        const __mmask64 upper = _mm512_movepi8_mask(d);
+        const __m512i w = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(weights[0], d, weights[1]),
+                                                 _mm512_permutex2var_epi8(weights[2], d, weights[3]));
+        const __m512i a = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(alphas[0], d, alphas[1]),
+                                                 _mm512_permutex2var_epi8(alphas[2], d, alphas[3]));
+        const __m512i wLo = _mm512_shuffle_epi8(w, spreadLo);
+        const __m512i wHi = _mm512_shuffle_epi8(w, spreadHi);
+        const __m512i lo = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(s16, wLo),
+                             _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), _mm512_sub_epi16(k256, wLo))),
+            8);
+        const __m512i hi = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(s16, wHi),
+                             _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), _mm512_sub_epi16(k256, wHi))),
+            8);
+        return _mm512_mask_blend_epi8(alphaBytes, _mm512_packus_epi16(lo, hi), a);
+    };
+    const __mmask16 tail = static_cast<__mmask16>((1u << (width % 16)) - 1);
+    for (int32_t row = 0; row < height; ++row) {
+        uint32_t* out = first + static_cast<size_t>(row) * stride;
+        int32_t i = 0;
+        for (; i + 16 <= width; i += 16) {
+            _mm512_storeu_si512(out + i, fill16(_mm512_loadu_si512(out + i)));
+        }
+        if (i < width) {
+            _mm512_mask_storeu_epi32(out + i, tail, fill16(_mm512_maskz_loadu_epi32(tail, out + i)));
+        }
     }
 }
 
@@ -832,6 +1046,24 @@ void CopyOver(Fetch fetch, size_t srcFirst, size_t srcStride, uint32_t* dst, siz
 #if defined(__SSE2__) && defined(__x86_64__)
     const bool avx2 = HasAvx2();
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+    if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+        const uint32_t* in = fetch.mPixels + srcFirst;
+        const uint32_t* inEnd = in + static_cast<size_t>(height - 1) * srcStride + static_cast<size_t>(width);
+        const uint32_t* outEnd = dst + static_cast<size_t>(height - 1) * dstStride + static_cast<size_t>(width);
+        // Pointers into two pictures compare through their addresses.
+        const auto address = [](const uint32_t* p) { return reinterpret_cast<uintptr_t>(p); };
+        const bool apart = address(inEnd) <= address(dst) || address(outEnd) <= address(in);
+        if (avx2 && width >= 8 && width < 32 && apart) {
+            if (ActiveSimd() >= SimdLevel::Avx512) {
+                CopyOverShortRowsAvx512(in, srcStride, dst, dstStride, width, height);
+            } else {
+                CopyOverShortRowsAvx2(in, srcStride, dst, dstStride, width, height);
+            }
+            return;
+        }
+    }
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const size_t rowStart = srcFirst + static_cast<size_t>(row) * srcStride;
         uint32_t* out = dst + static_cast<size_t>(row) * dstStride;
@@ -1024,6 +1256,14 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int32_t) {
     const bool simd = ActiveSimd() >= SimdLevel::Sse2;
 #if defined(__SSE2__) && defined(__x86_64__)
     const bool avx2 = HasAvx2();
+    if (ActiveSimd() >= SimdLevel::Avx512) {
+        if (area.mWidth > 0 && area.mHeight > 0) {
+            FillOverRectAvx512(pixels + static_cast<size_t>(area.mY) * stride + static_cast<size_t>(area.mX), stride,
+                               area.mWidth, area.mHeight, PackColor(color, alpha));
+        }
+        PixelsChanged();
+        return;
+    }
 #endif
     for (int32_t row = 0; row < area.mHeight; ++row) {
         uint32_t* out = pixels + static_cast<size_t>(area.mY + row) * stride + static_cast<size_t>(area.mX);

@@ -23,7 +23,10 @@ namespace Glim::ImageDraw {
 // The widest instruction set the drawing loops use: what the processor has,
 // lowered to the limit set by SetSimdLimit. Every vector loop has a scalar
 // loop that writes the same pixels; tests lower the limit to compare them.
-enum class SimdLevel : int { Scalar = 0, Sse2 = 1, Avx2 = 2 };
+// Avx512 stands for AVX-512 with byte and word lanes and byte permutes
+// (BW, VBMI); alpha fills and glyph-sized rows drawn onto pictures with
+// alpha use it.
+enum class SimdLevel : int { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 SimdLevel ActiveSimd();
 void SetSimdLimit(SimdLevel limit);
 

@@ -30,14 +30,14 @@ using Glim::ImageDraw::SimdLevel;
 
 // Puts the full instruction set back however the test ends.
 struct SimdLimitScope {
-    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx2); }
+    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx512); }
 };
 
 // The levels this processor has, scalar first.
 std::vector<SimdLevel> Levels() {
     SimdLimitScope scope;
     std::vector<SimdLevel> levels;
-    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
         Glim::ImageDraw::SetSimdLimit(level);
         if (Glim::ImageDraw::ActiveSimd() == level) {
             levels.push_back(level);
@@ -207,6 +207,29 @@ TEST(SimdPaths, EveryAlphaPairOntoALayerAgreesWithTheScalarLoop) {
             }
         },
         "fills");
+}
+
+// A picture drawn onto itself where the rectangles overlap: each row reads
+// what the rows before it wrote, as the scalar loop does, also where glyph
+// rows are otherwise read all before any is written.
+TEST(SimdPaths, DrawsOntoThemselvesAgreeWithTheScalarLoop) {
+    std::mt19937 random(12);
+    const std::vector<uint32_t> layer = RunPixels(random, kDestWidth * kDestHeight, AlphaMix::Sprite, 5);
+    struct Case {
+        Rect from;
+        int32_t x;
+        int32_t y;
+    };
+    const Case cases[] = {
+        {Rect(2, 0, 13, 5), 4, 1},   // down and right
+        {Rect(3, 1, 20, 5), 1, 0},   // up and left
+        {Rect(0, 0, 16, 5), 8, 0},   // along the row
+    };
+    for (const Case& c : cases) {
+        ExpectLevelsAgree(
+            layer, [&](MemoryImage& image) { image.DrawImage(&image, c.x, c.y, c.from, Color::White(), 0); },
+            "onto itself at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    }
 }
 
 // Text colours: tinted draws of glyph-like sources, mostly with an opaque

@@ -24,7 +24,7 @@ using RasterTest::Canvas;
 using RasterTest::Record;
 
 struct SimdLimitScope {
-    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx2); }
+    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(SimdLevel::Avx512); }
 };
 
 // Runs of 1..maxRun texels of one kind: alpha 0, 255, or any value (the
