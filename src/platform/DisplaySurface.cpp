@@ -326,7 +326,8 @@ void SurfaceImpl::CopyFrom(const SurfaceBits& source, const Rect& sourceRect, co
         if (!plan.columns.empty()) {
             // Kept from blit to blit: a window's stretched frames allocate
             // nothing more for it.
-            m_rowScratch.resize(std::max(m_rowScratch.size(), static_cast<size_t>(target.Width()) * source.info.bytesPerPixel));
+            const size_t rowBytes = static_cast<size_t>(target.Width()) * source.info.bytesPerPixel;
+            m_rowScratch.resize(std::max(m_rowScratch.size(), rowBytes));
             plan.scratch = m_rowScratch.data();
             plan.scratchBytes = m_rowScratch.size();
         }
