@@ -3,10 +3,12 @@
 // (the memory-bandwidth limit), interleaved with it in the same run:
 //
 // - window: the blit of a 1024 x 768 draw surface onto the primary in each
-//   desktop format, the widening of 16- and 24-bit pixels to 32 bits and
-//   the copy into the window's framebuffer (the path under X); "scaled"
-//   shrinks it into an 800 x 600 client area (a window fitted to a small
-//   work area).
+//   desktop format, which goes straight into the window's framebuffer (the
+//   path under X), 16- and 24-bit pixels widened to 32 bits on the way;
+//   "scaled" shrinks it into an 800 x 600 client area (a window fitted to a
+//   small work area). The 16- and 24-bit presents write more bytes than
+//   they read: they are measured against a memcpy of the 32-bit bytes
+//   they write too.
 // - full screen: the display's Redraw with the full-screen presenter, in a
 //   32- and a 16-bit mode of the 1024 x 768 desktop: the draw surface into
 //   the presenter's texture, its quad over the render surface, the copy to
@@ -181,11 +183,12 @@ Bench::Stage<Stage> gStage;
 // Adds a case presenting through the stage `make` builds, against memcpy of
 // `frameBytes`.
 template<class Make>
-void AddCase(Bench::Pairs& pairs, int key, const std::string& name, size_t frameBytes, Make make)
+void AddCase(Bench::Pairs& pairs, int key, const std::string& name, size_t frameBytes, Make make,
+             const char* reference = "memcpy")
 {
     // The reference's buffers are made by its first (untimed) call.
     auto buffers = std::make_shared<std::vector<uint8_t>>();
-    pairs.Add(name, "memcpy", 1.5,
+    pairs.Add(name, reference, 1.5,
         [key, name, make] {
             if (!gStage.Use(key, make).Present()) {
                 std::fprintf(stderr, "%s failed\n", name.c_str());
@@ -210,6 +213,12 @@ int main(int argc, char** argv)
         const size_t bpp = format.BytesPerPixel();
         AddCase(pairs, ++key, std::string("present 1024x768 ") + c.name, kWidth * kHeight * bpp,
                 [format] { return std::make_unique<WindowStage>(format, Size { kWidth, kHeight }); });
+        if (bpp != 4) {
+            AddCase(pairs, ++key, std::string("present 1024x768 ") + c.name + ", bytes written",
+                    kWidth * kHeight * 4,
+                    [format] { return std::make_unique<WindowStage>(format, Size { kWidth, kHeight }); },
+                    "memcpy of 32-bit pixels");
+        }
         AddCase(pairs, ++key, std::string("present scaled 800x600 ") + c.name, 800 * 600 * bpp,
                 [format] { return std::make_unique<WindowStage>(format, Size { 800, 600 }); });
     }

@@ -8,18 +8,31 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
 namespace Platform {
 
 namespace {
+
+std::atomic<bool> gAvx2RowsAllowed { true };
+
+bool UseAvx2Rows()
+{
+#if defined(__x86_64__)
+    return gAvx2RowsAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 // One table per 16-bit format, made on first use and kept for the run: the
 // 0xAARRGGBB word of every value (alpha 255 when the format has none or
@@ -136,7 +149,73 @@ __attribute__((target("ssse3"))) void ConvertRgb888Ssse3(const uint8_t* source, 
 }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The rows above, 16 or 8 pixels at a time where the processor has AVX2;
+// the tails go through the loops above. Each lane of a 256-bit register
+// works as the 128-bit loops do, so the pixels they give are the same.
+
+template<int GreenWidth>
+__attribute__((target("avx2"))) void Convert16Avx2(const uint8_t* source, uint32_t* target, uint32_t width,
+                                                   const uint32_t* table)
+{
+    constexpr int RedShift = 5 + GreenWidth;
+    const __m256i redMask = _mm256_set1_epi16(static_cast<short>(31 << RedShift));
+    const __m256i redScale = _mm256_set1_epi16(static_cast<short>(33 << (14 - RedShift)));
+    const __m256i greenMask = _mm256_set1_epi16(GreenWidth == 6 ? 0x07E0 : 0x03E0);
+    const __m256i greenScale = _mm256_set1_epi16(static_cast<short>(GreenWidth == 6 ? 65 << 7 : 33 << 9));
+    const __m256i blueScale = _mm256_set1_epi16(33 << 3);
+    const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x * 2));
+        const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(pixels, redMask), redScale);
+        const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(pixels, greenMask), greenScale);
+        const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(pixels, 11), blueScale);
+        const __m256i greenBlue = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+        const __m256i alphaRed = _mm256_or_si256(r, alpha);
+        // Pixels 0-3 and 8-11, then 4-7 and 12-15.
+        const __m256i low = _mm256_unpacklo_epi16(greenBlue, alphaRed);
+        const __m256i high = _mm256_unpackhi_epi16(greenBlue, alphaRed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x + 8), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    Convert16<GreenWidth>(source + x * 2, target + x, width - x, table);
+}
+
+__attribute__((target("avx2"))) void ConvertXbgrAvx2(const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    const __m256i swap = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
+                                          4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x * 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), _mm256_or_si256(_mm256_shuffle_epi8(value, swap), alpha));
+    }
+    ConvertXbgr(source + x * 4, target + x, width - x);
+}
+
+__attribute__((target("avx2"))) void ConvertRgb888Avx2(const uint8_t* source, uint32_t* target, uint32_t width)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                            5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    uint32_t x = 0;
+    // Eight pixels from two 16-byte reads, at their bytes 0 and 12: 28
+    // bytes read for 24 used, so stop while 10 pixels remain.
+    for (; x + 10 <= width; x += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 3));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 3 + 12));
+        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), alpha));
+    }
+    ConvertRgb888Ssse3(source + x * 3, target + x, width - x);
+}
+#endif
+
 } // namespace
+
+void AllowAvx2Rows(bool allowed) { gAvx2RowsAllowed.store(allowed, std::memory_order_relaxed); }
 
 XrgbRowConverter::XrgbRowConverter(const FormatInfo& info) : m_info(info)
 {
@@ -159,6 +238,9 @@ XrgbRowConverter::XrgbRowConverter(const FormatInfo& info) : m_info(info)
         m_shuffle = __builtin_cpu_supports("ssse3");
 #endif
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    m_avx2 = UseAvx2Rows();
+#endif
 }
 
 void XrgbRowConverter::Convert(const uint8_t* source, uint32_t* target, uint32_t width) const
@@ -171,12 +253,30 @@ void XrgbRowConverter::Convert(const uint8_t* source, uint32_t* target, uint32_t
         return;
     }
     case Kind::Xbgr:
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (m_avx2) {
+            ConvertXbgrAvx2(source, target, width);
+            return;
+        }
+#endif
         ConvertXbgr(source, target, width);
         return;
     case Kind::Rgb565:
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (m_avx2) {
+            Convert16Avx2<6>(source, target, width, m_table);
+            return;
+        }
+#endif
         Convert16<6>(source, target, width, m_table);
         return;
     case Kind::Rgb555:
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (m_avx2) {
+            Convert16Avx2<5>(source, target, width, m_table);
+            return;
+        }
+#endif
         Convert16<5>(source, target, width, m_table);
         return;
     case Kind::Table16: {
@@ -187,6 +287,10 @@ void XrgbRowConverter::Convert(const uint8_t* source, uint32_t* target, uint32_t
     }
     case Kind::Rgb888:
 #if defined(__SSE2__) && defined(__x86_64__)
+        if (m_avx2) {
+            ConvertRgb888Avx2(source, target, width);
+            return;
+        }
         if (m_shuffle) {
             ConvertRgb888Ssse3(source, target, width);
             return;

@@ -162,9 +162,12 @@ std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, co
 // ---------------------------------------------------------------------------
 // PrimaryRows
 
-PrimaryRows::PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t top, int32_t bottom)
+PrimaryRows::PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t top, int32_t bottom,
+                         SurfaceImpl* owner)
     : m_bits(bits)
     , m_producer(producer)
+    , m_owner(owner)
+    , m_top(producer ? top : 0)
     , m_done(producer ? top : 0)
     , m_bottom(producer ? bottom : 0)
 {
@@ -179,6 +182,18 @@ void PrimaryRows::ProduceThrough(int32_t y)
     const int32_t until = std::min(m_bottom, std::max(y + 1, m_done + m_band));
     m_producer->Produce(m_done, until);
     m_done = until;
+}
+
+bool PrimaryRows::WriteInto(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords, Point origin,
+                            uint64_t generation)
+{
+    if (!m_producer || !m_owner || m_done != m_top || m_held)
+        return false;
+    if (!m_producer->ProduceWords(area, to, pitch, keepWords))
+        return false;
+    m_held = HeldFrame { area, origin, generation };
+    m_done = m_bottom;
+    return true;
 }
 
 void PrimaryRows::Finish() noexcept

@@ -69,8 +69,13 @@ private:
     Kind m_kind = Kind::Generic;
     const uint32_t* m_table = nullptr;
     bool m_shuffle = false;   // byte shuffles present (24-bit rows)
+    bool m_avx2 = false;      // 256-bit loops for 16-bit, XBGR and 24-bit rows
     FormatInfo m_info;
 };
+
+// Whether row converters made from now on may use AVX2 where the processor
+// has it (the default); tests turn it off to check the loops without it.
+void AllowAvx2Rows(bool allowed);
 
 // Converts rows of one format into another, giving for every pixel what the
 // per-pixel arithmetic gives (dest.FromArgb(source.ToArgb(raw))). The loop
@@ -115,12 +120,28 @@ private:
     uint8_t m_writeShuffle[16] = {};
 };
 
+class SurfaceImpl;
+
+// Where a present left part of the primary's picture instead of the
+// primary's own memory: the window's framebuffer, which shows it. `origin`
+// is the primary's pixel at the framebuffer's corner; `generation` tells the
+// framebuffer it was written into from any later one of the window.
+struct HeldFrame {
+    Rect rect;
+    Point origin;
+    uint64_t generation = 0;
+};
+
 // The primary's pixels as a backend reads them while presenting. A blit
 // onto the primary made on the present thread hands its copy over
 // unfinished: its rows are copied band by band just before the backend
 // reads them, so the upload finds them still in cache. Backends read rows
 // only through Row(); whatever rows were not read are copied when the
-// object goes.
+// object goes. A backend that shows the primary from memory of its own may
+// instead take the blit's pixels straight into that memory (WriteInto): the
+// primary's rows are then not written at all, and the backend keeps the
+// picture for the primary until the primary asks for it back
+// (DisplayBackend::GiveBack).
 class PrimaryRows {
 public:
     // Copies rows [top, bottom) of the blit's target into the primary.
@@ -128,12 +149,20 @@ public:
     class Producer {
     public:
         virtual void Produce(int32_t top, int32_t bottom) noexcept = 0;
+        // Writes the pixels the blit gives `area` of the primary as
+        // 0xFFRRGGBB words into `to` (the word of the area's corner),
+        // `pitch` bytes a row; where the primary is 32-bit XRGB and
+        // `keepWords` is set, its words as they are. False, writing
+        // nothing, unless `area` is the blit's whole target and the blit
+        // neither converts between formats nor skips keyed pixels.
+        virtual bool ProduceWords(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords) noexcept = 0;
 
     protected:
         ~Producer() = default;
     };
 
-    PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t top, int32_t bottom);
+    PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t top, int32_t bottom,
+                SurfaceImpl* owner = nullptr);
     ~PrimaryRows() { Finish(); }
     PrimaryRows(const PrimaryRows&) = delete;
     PrimaryRows& operator=(const PrimaryRows&) = delete;
@@ -148,14 +177,27 @@ public:
     // Copies every row still owed.
     void Finish() noexcept;
 
+    // The blit's pixels of `area` straight into the backend's memory, as
+    // Producer::ProduceWords; only before any row was read. On success the
+    // backend holds `area` of the picture from now on (see HeldFrame) and
+    // the primary's rows are left as they were.
+    bool WriteInto(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords, Point origin, uint64_t generation);
+    // What WriteInto left with the backend, if it did.
+    const std::optional<HeldFrame>& Held() const { return m_held; }
+    // The primary being presented; null for changes not made by a blit.
+    SurfaceImpl* Owner() const { return m_owner; }
+
 private:
     void ProduceThrough(int32_t y);
 
     const SurfaceBits& m_bits;
     Producer* m_producer;
+    SurfaceImpl* m_owner;
+    int32_t m_top;
     int32_t m_done;
     int32_t m_bottom;
     int32_t m_band;
+    std::optional<HeldFrame> m_held;
 };
 
 // Failure injection, shared by every display of one driver.
@@ -213,8 +255,6 @@ private:
     std::map<std::thread::id, std::unique_ptr<CountBlock>> m_blocks;
 };
 
-class SurfaceImpl;
-
 // What a driver gives its displays.
 class DisplayBackend {
 public:
@@ -233,6 +273,17 @@ public:
     // the rest). Runs on the driver's thread, under the display's lock.
     virtual void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* window,
                          bool fullScreen) = 0;
+    // Copies `held` of the picture a present left with the backend (see
+    // PrimaryRows::WriteInto) back into the primary's `bits`. Nothing when
+    // the window's memory holding it is gone (then the window showed
+    // another picture since, which the primary's next present replaces).
+    // Under the display's lock.
+    virtual void GiveBack(Window& window, const HeldFrame& held, SurfaceBits& bits)
+    {
+        (void)window;
+        (void)held;
+        (void)bits;
+    }
 
     FailureTable& Failures() { return m_failures; }
     std::thread::id PresentThread() const { return m_presentThread; }
@@ -321,6 +372,11 @@ public:
     // nothing is presented).
     void PrimaryChanged(const Rect& changed, PrimaryRows::Producer* producer = nullptr);
     uint32_t ModeGeneration() const { return m_modeGeneration; }
+    // Takes back into the primary's memory what a present left with the
+    // window (PrimaryRows::WriteInto). Every use of the primary's pixels
+    // other than a write over the whole held part does so first; so does the
+    // window before its memory goes. Any thread; takes the display's lock.
+    void TakeBackHeld();
 
 private:
     Rect Bounds() const { return Rect { 0, 0, static_cast<int32_t>(m_bits->width), static_cast<int32_t>(m_bits->height) }; }
@@ -348,6 +404,11 @@ private:
     std::shared_ptr<Clipper> m_clipper;
     std::shared_ptr<SurfaceImpl> m_backBuffer;
     Rect m_pendingDirty;
+    // Part of the picture only the window's memory holds, and that window.
+    std::optional<HeldFrame> m_held;
+    Window* m_heldWindow = nullptr;
+    std::weak_ptr<const void> m_heldWindowToken;
+    std::vector<uint8_t> m_rowScratch;
 };
 
 class DisplayImpl final : public Display {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -123,6 +124,8 @@ private:
         SDL_Surface* surface = window.GetFramebuffer();
         if (!surface)
             return;
+        if (rows.Owner())
+            window.SetFramebufferHolder(*rows.Owner());
         const uint32_t format = surface->format->format;
         std::vector<uint32_t> scratch;
         if (fullScreen && (area.Width() != surface->w || area.Height() != surface->h)) {
@@ -146,7 +149,14 @@ private:
                 uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
                     static_cast<size_t>(clipped.top - shown.top) * static_cast<size_t>(surface->pitch) +
                     static_cast<size_t>(clipped.left - shown.left) * surface->format->BytesPerPixel;
-                CopyRows(rows, clipped, to, surface->pitch, format, scratch);
+                // A blit of the whole update goes straight from its source
+                // into the framebuffer, which then holds that part of the
+                // primary's picture: one copy of the frame instead of two.
+                const bool words = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+                if (!words ||
+                    !rows.WriteInto(clipped, to, surface->pitch, format == SDL_PIXELFORMAT_RGB888,
+                                    Point { shown.left, shown.top }, window.FramebufferGeneration()))
+                    CopyRows(rows, clipped, to, surface->pitch, format, scratch);
             }
         }
         window.MarkTextureFilled(area);
@@ -201,6 +211,42 @@ private:
             SDL_RenderCopy(renderer, texture, nullptr, &target);
         }
         SDL_RenderPresent(renderer);
+    }
+
+    void GiveBack(Window& target, const HeldFrame& held, SurfaceBits& bits) override
+    {
+        SdlWindow* window = SdlWindow::From(&target);
+        SDL_Surface* surface = window ? window->FramebufferOf(held.generation) : nullptr;
+        if (!surface)
+            return;
+        const Rect inFramebuffer { held.rect.left - held.origin.x, held.rect.top - held.origin.y,
+                                   held.rect.right - held.origin.x, held.rect.bottom - held.origin.y };
+        const Rect primary { 0, 0, static_cast<int32_t>(bits.width), static_cast<int32_t>(bits.height) };
+        const uint32_t format = surface->format->format;
+        if (held.rect.Intersect(primary) != held.rect ||
+            inFramebuffer.Intersect(Rect { 0, 0, surface->w, surface->h }) != inFramebuffer ||
+            (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888))
+            return;
+        // The words were written as they are only onto an RGB888 framebuffer
+        // from an XRGB primary.
+        const FormatInfo words = FormatInfo::Of(format == SDL_PIXELFORMAT_RGB888 ? PixelFormatXrgb8888
+                                                                                 : PixelFormatArgb8888);
+        const bool same = words.format == bits.info.format;
+        std::optional<PixelRowConverter> converter;
+        if (!same)
+            converter.emplace(words, bits.info);
+        const uint32_t width = static_cast<uint32_t>(held.rect.Width());
+        for (int32_t y = 0; y < held.rect.Height(); ++y) {
+            const uint8_t* from = static_cast<const uint8_t*>(surface->pixels) +
+                static_cast<size_t>(inFramebuffer.top + y) * static_cast<size_t>(surface->pitch) +
+                static_cast<size_t>(inFramebuffer.left) * 4;
+            uint8_t* to = bits.Row(static_cast<uint32_t>(held.rect.top + y)) +
+                static_cast<size_t>(held.rect.left) * bits.info.bytesPerPixel;
+            if (same)
+                std::memcpy(to, from, static_cast<size_t>(width) * 4);
+            else
+                converter->Convert(from, to, width);
+        }
     }
 
     SdlDisplayOptions m_options;

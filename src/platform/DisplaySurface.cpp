@@ -5,6 +5,7 @@
 
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Platform {
@@ -70,6 +71,10 @@ bool IsRowCopy(const SurfaceBits& source, const Rect& sourceRect, const SurfaceB
 struct CopyPlan {
     std::vector<int32_t> columns;   // empty for a row copy or an unstretched conversion
     std::optional<PixelRowConverter> converter;
+    // Room for one stretched row of the source's format, for a blit onto
+    // the primary that a backend takes as words (BlitRows::ProduceWords).
+    uint8_t* scratch = nullptr;
+    size_t scratchBytes = 0;
 };
 
 CopyPlan PlanCopy(const SurfaceBits& source, const Rect& sourceRect, const SurfaceBits& dest, const Rect& destRect,
@@ -239,7 +244,65 @@ public:
             CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key, m_plan);
     }
 
+    bool ProduceWords(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords) noexcept override
+    {
+        // The source's pixels are then the primary's, as the copy would
+        // leave them.
+        if (area != m_target || m_key || m_source.info.format != m_dest.info.format)
+            return false;
+        const bool stretched = !m_plan.columns.empty();
+        const uint32_t bpp = m_source.info.bytesPerPixel;
+        if (stretched && m_plan.scratchBytes < static_cast<size_t>(area.Width()) * bpp)
+            return false;
+        const uint32_t* mask = m_source.info.mask;
+        const bool words = keepWords && bpp == 4 && mask[0] == 0x00FF0000 && mask[1] == 0x0000FF00 &&
+            mask[2] == 0x000000FF;
+        const XrgbRowConverter converter(m_source.info);
+        const uint32_t width = static_cast<uint32_t>(area.Width());
+        const size_t left = static_cast<size_t>(m_sourceRect.left + (area.left - m_destRect.left)) * bpp;
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            const int32_t sy =
+                m_sourceRect.top + MapCoordinate(y - m_destRect.top, m_sourceRect.Height(), m_destRect.Height());
+            const uint8_t* from = m_source.Row(static_cast<uint32_t>(sy));
+            uint8_t* row = to + static_cast<ptrdiff_t>(y - area.top) * pitch;
+            if (stretched) {
+                uint8_t* gathered = words ? row : m_plan.scratch;
+                Gather(from, gathered, bpp, width);
+                if (words)
+                    continue;
+                from = gathered;
+            } else {
+                from += left;
+            }
+            if (words)
+                std::memcpy(row, from, static_cast<size_t>(width) * 4);
+            else
+                converter.Convert(from, reinterpret_cast<uint32_t*>(row), width);
+        }
+        return true;
+    }
+
 private:
+    // The row's pixels at the plan's columns, side by side.
+    void Gather(const uint8_t* from, uint8_t* to, uint32_t bpp, uint32_t width) const
+    {
+        const int32_t* columns = m_plan.columns.data();
+        if (bpp == 4) {
+            const uint32_t* source = reinterpret_cast<const uint32_t*>(from);
+            uint32_t* dest = reinterpret_cast<uint32_t*>(to);
+            for (uint32_t x = 0; x < width; ++x)
+                dest[x] = source[columns[x]];
+        } else if (bpp == 2) {
+            const uint16_t* source = reinterpret_cast<const uint16_t*>(from);
+            uint16_t* dest = reinterpret_cast<uint16_t*>(to);
+            for (uint32_t x = 0; x < width; ++x)
+                dest[x] = source[columns[x]];
+        } else {
+            for (uint32_t x = 0; x < width; ++x)
+                std::memcpy(to + static_cast<size_t>(x) * 3, from + static_cast<size_t>(columns[x]) * 3, 3);
+        }
+    }
+
     const SurfaceBits& m_source;
     const Rect& m_sourceRect;
     SurfaceBits& m_dest;
@@ -254,8 +317,20 @@ private:
 void SurfaceImpl::CopyFrom(const SurfaceBits& source, const Rect& sourceRect, const Rect& destRect, const Rect& target,
                            const std::optional<ColorKey>& key)
 {
-    const CopyPlan plan = PlanCopy(source, sourceRect, *m_bits, destRect, target, key);
+    CopyPlan plan = PlanCopy(source, sourceRect, *m_bits, destRect, target, key);
     if (IsPrimary()) {
+        // What the window holds of the picture outside this blit comes back
+        // first; what lies inside it is written over.
+        if (m_held && !Inside(m_held->rect, target))
+            TakeBackHeld();
+        if (!plan.columns.empty()) {
+            // Kept from blit to blit: a window's stretched frames allocate
+            // nothing more for it.
+            const size_t rowBytes = static_cast<size_t>(target.Width()) * source.info.bytesPerPixel;
+            m_rowScratch.resize(std::max(m_rowScratch.size(), rowBytes));
+            plan.scratch = m_rowScratch.data();
+            plan.scratchBytes = m_rowScratch.size();
+        }
         // Copied while presenting, when this blit presents.
         BlitRows rows(source, sourceRect, *m_bits, destRect, target, key, plan);
         PrimaryChanged(target, &rows);
@@ -302,6 +377,8 @@ HRESULT SurfaceImpl::Lock(const Rect* rect, SurfaceDesc& desc, uint32_t flags)
         return DDERR_SURFACELOST;
     if (m_locked)
         return DDERR_SURFACEBUSY;
+    if (m_held)
+        TakeBackHeld();
     const Rect area = rect ? *rect : Bounds();
     // The whole surface is inside itself unless it is empty.
     if (rect ? !Inside(area, Bounds()) : area.IsEmpty())
@@ -429,6 +506,8 @@ HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sour
         if (!fx)
             return DDERR_INVALIDPARAMS;
         if (!target.IsEmpty()) {
+            if (m_held && !Inside(m_held->rect, target))
+                TakeBackHeld();
             Fill(*m_bits, target, fx->fillColor);
             PrimaryChanged(target);
         }
@@ -452,6 +531,8 @@ HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sour
     else if (flags & DDBLT_KEYSRC)
         key = from->m_colorKey;
 
+    if (from->m_held)
+        from->TakeBackHeld();
     if (from->m_bits == m_bits) {
         // Overlapping copy within one surface: go through a copy.
         SurfaceBits copy = CopyOf(*from->m_bits, sourceArea);
@@ -493,6 +574,8 @@ HRESULT SurfaceImpl::BltFast(uint32_t x, uint32_t y, Surface* source, const Rect
     std::optional<ColorKey> key;
     if (flags & DDBLTFAST_SRCCOLORKEY)
         key = from->m_colorKey;
+    if (from->m_held)
+        from->TakeBackHeld();
     if (from->m_bits == m_bits) {
         SurfaceBits copy = CopyOf(*from->m_bits, sourceArea);
         CopyFrom(copy, Rect { 0, 0, sourceArea.Width(), sourceArea.Height() }, dest, dest, key);
@@ -515,6 +598,8 @@ HRESULT SurfaceImpl::Flip(Surface* target, uint32_t)
         return DDERR_SURFACELOST;
     if (m_locked || m_backBuffer->m_locked)
         return DDERR_SURFACEBUSY;
+    if (m_held)
+        TakeBackHeld();
     std::swap(m_bits, m_backBuffer->m_bits);
     PrimaryChanged(Bounds());
     return DD_OK;
@@ -544,6 +629,7 @@ HRESULT SurfaceImpl::Restore()
     if ((IsPrimary() || (m_caps & DDSCAPS_BACKBUFFER)) && m_modeGeneration != m_core->modeGeneration)
         return DDERR_WRONGMODE;
     std::fill(m_bits->bytes.begin(), m_bits->bytes.end(), 0);
+    m_held.reset();
     m_lost = false;
     if (m_backBuffer)
         m_backBuffer->Restore();
@@ -559,10 +645,25 @@ HRESULT SurfaceImpl::SetClipper(std::shared_ptr<Clipper> clipper)
     return DD_OK;
 }
 
+void SurfaceImpl::TakeBackHeld()
+{
+    std::lock_guard lock(m_core->mutex);
+    if (!m_held)
+        return;
+    const HeldFrame held = *m_held;
+    m_held.reset();
+    if (m_heldWindow && !m_heldWindowToken.expired())
+        m_core->backend->GiveBack(*m_heldWindow, held, *m_bits);
+}
+
 void SurfaceImpl::PrimaryChanged(const Rect& changed, PrimaryRows::Producer* producer)
 {
+    // Callers took back whatever the window held outside `changed`; what it
+    // held inside is written over now.
+    if (m_held && Inside(m_held->rect, changed))
+        m_held.reset();
     // Owed rows are copied at the latest when `rows` goes.
-    PrimaryRows rows(*m_bits, producer, changed.top, changed.bottom);
+    PrimaryRows rows(*m_bits, producer, changed.top, changed.bottom, IsPrimary() ? this : nullptr);
     if (!IsPrimary() || changed.IsEmpty())
         return;
     DisplayBackend& backend = *m_core->backend;
@@ -582,6 +683,11 @@ void SurfaceImpl::PrimaryChanged(const Rect& changed, PrimaryRows::Producer* pro
     if (area.IsEmpty())
         return;
     backend.Present(rows, area, dirty.Intersect(area), window, fullScreen);
+    if (rows.Held() && window) {
+        m_held = rows.Held();
+        m_heldWindow = window;
+        m_heldWindowToken = window->LifetimeToken();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/WindowSdlLocal.h"
 
 #include "platform/Clock.h"
+#include "platform/DisplayLocal.h"
 #include "platform/MessageBoxSdl.h"
 #include "platform/Trace.h"
 #include "platform/WindowX11.h"
@@ -91,6 +92,7 @@ SdlWindow::SdlWindow(SdlWindowSystem& system, SDL_Window* window, const WindowDe
 
 SdlWindow::~SdlWindow()
 {
+    GiveBackFramebuffer();
     Destroying();
     if (m_texture)
         SDL_DestroyTexture(m_texture);
@@ -133,16 +135,39 @@ PresentPath SdlWindow::GetPresentPath(bool vsync)
 
 SDL_Surface* SdlWindow::GetFramebuffer()
 {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSizeInPixels(m_window, &windowWidth, &windowHeight);
+    if (m_framebuffer && (windowWidth != m_framebufferWindowWidth || windowHeight != m_framebufferWindowHeight))
+        GiveBackFramebuffer();
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-    if (!surface)
-        return nullptr;
-    if (surface != m_framebuffer || surface->w != m_framebufferWidth || surface->h != m_framebufferHeight) {
+    if (surface != m_framebuffer || (surface && (surface->w != m_framebufferWidth || surface->h != m_framebufferHeight))) {
+        // Whatever the old one held is gone with it.
+        ++m_framebufferGeneration;
         m_framebuffer = surface;
-        m_framebufferWidth = surface->w;
-        m_framebufferHeight = surface->h;
+        m_framebufferWidth = surface ? surface->w : 0;
+        m_framebufferHeight = surface ? surface->h : 0;
+        m_framebufferWindowWidth = windowWidth;
+        m_framebufferWindowHeight = windowHeight;
         m_textureFresh = true;
     }
     return surface;
+}
+
+void SdlWindow::SetFramebufferHolder(SurfaceImpl& primary)
+{
+    std::shared_ptr<SurfaceImpl> holder = m_framebufferHolder.lock();
+    if (holder.get() == &primary)
+        return;
+    if (holder)
+        holder->TakeBackHeld();
+    m_framebufferHolder = primary.weak_from_this();
+}
+
+void SdlWindow::GiveBackFramebuffer()
+{
+    if (std::shared_ptr<SurfaceImpl> holder = m_framebufferHolder.lock())
+        holder->TakeBackHeld();
 }
 
 SDL_Renderer* SdlWindow::GetRenderer(bool vsync)

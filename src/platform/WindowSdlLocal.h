@@ -8,12 +8,14 @@
 #include "platform/Sdl.h"
 #include "platform/WindowLocal.h"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace Platform {
 
 class SdlWindowSystem;
+class SurfaceImpl;
 
 // How frames reach a window. The framebuffer is the window system's own
 // (shared-memory images under X, plain memory headless): one copy of the
@@ -42,8 +44,24 @@ public:
     // ChoosePresentPath says so and SDL makes one, else the renderer.
     PresentPath GetPresentPath(bool vsync);
     // The window's framebuffer, remade by SDL after a change of size; null
-    // on failure. A new one counts as fresh.
+    // on failure. A new one counts as fresh. Before SDL may make a new one,
+    // the primary holding part of its picture in the old one takes it back.
     SDL_Surface* GetFramebuffer();
+    // Counts the framebuffers SDL made the window.
+    uint64_t FramebufferGeneration() const { return m_framebufferGeneration; }
+    // The framebuffer of `generation`, without asking SDL (which frees the
+    // old one when it makes a new one); null when it is no longer current.
+    SDL_Surface* FramebufferOf(uint64_t generation) const
+    {
+        return generation == m_framebufferGeneration ? m_framebuffer : nullptr;
+    }
+    // The primary whose present writes into the framebuffer now and may
+    // leave part of its picture there (see PrimaryRows::WriteInto); another
+    // one that held part of it takes its part back first. Under the
+    // primary's display lock, before anything is written.
+    void SetFramebufferHolder(SurfaceImpl& primary);
+    // The holder, if any, takes its part back (before the framebuffer goes).
+    void GiveBackFramebuffer();
     // The renderer (made on first use, linear scaling, vsync as asked) and a
     // streaming texture of the size and SDL pixel format (re-made when they
     // change, or after the renderer lost its textures). Null on failure.
@@ -95,6 +113,12 @@ private:
     SDL_Surface* m_framebuffer = nullptr;
     int m_framebufferWidth = 0;
     int m_framebufferHeight = 0;
+    uint64_t m_framebufferGeneration = 0;
+    // The window's size in pixels when SDL made the framebuffer: SDL makes
+    // a new one at the next request after it changed.
+    int m_framebufferWindowWidth = 0;
+    int m_framebufferWindowHeight = 0;
+    std::weak_ptr<SurfaceImpl> m_framebufferHolder;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_textureWidth = 0;

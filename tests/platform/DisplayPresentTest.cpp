@@ -32,44 +32,54 @@ const FormatCase kFormats[] = {
     { "32-bit 10-bit green", PixelFormat { DDPF_RGB, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0 } },
 };
 
+// Puts the AVX2 rows back however the test ends.
+struct Avx2RowsScope {
+    ~Avx2RowsScope() { AllowAvx2Rows(true); }
+};
+
 // Every 16-bit value (and random words of the wider formats), at every
 // start offset and row length 1..19, so the vector loops' ends are covered;
 // rows that end where their buffer ends show a read past the row (the
-// padded buffer hides one).
+// padded buffer hides one). With the AVX2 loops and without them.
 TEST(XrgbRowConverterTest, AgreesWithThePerPixelArithmetic)
 {
     std::mt19937 random(27);
-    for (const FormatCase& c : kFormats) {
-        SCOPED_TRACE(c.name);
-        const FormatInfo info = FormatInfo::Of(c.format);
-        const uint32_t bpp = info.bytesPerPixel;
-        const uint32_t count = bpp == 2 ? 65536 : 8192;
-        std::vector<uint8_t> source(static_cast<size_t>(count) * bpp + 64);
-        for (uint32_t i = 0; i < count; ++i)
-            info.Write(source.data() + static_cast<size_t>(i) * bpp, bpp == 2 ? i : random());
-        std::vector<uint32_t> expected(count);
-        for (uint32_t i = 0; i < count; ++i)
-            expected[i] = info.ToArgb(info.Read(source.data() + static_cast<size_t>(i) * bpp)) | 0xFF000000u;
+    Avx2RowsScope scope;
+    for (const bool avx2 : { true, false }) {
+        for (const FormatCase& c : kFormats) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(avx2 ? "AVX2 where the processor has it" : "without AVX2");
+            AllowAvx2Rows(avx2);
+            const FormatInfo info = FormatInfo::Of(c.format);
+            const uint32_t bpp = info.bytesPerPixel;
+            const uint32_t count = bpp == 2 ? 65536 : 8192;
+            std::vector<uint8_t> source(static_cast<size_t>(count) * bpp + 64);
+            for (uint32_t i = 0; i < count; ++i)
+                info.Write(source.data() + static_cast<size_t>(i) * bpp, bpp == 2 ? i : random());
+            std::vector<uint32_t> expected(count);
+            for (uint32_t i = 0; i < count; ++i)
+                expected[i] = info.ToArgb(info.Read(source.data() + static_cast<size_t>(i) * bpp)) | 0xFF000000u;
 
-        const XrgbRowConverter converter(info);
-        std::vector<uint32_t> shown(count, 0);
-        converter.Convert(source.data(), shown.data(), count);
-        ASSERT_EQ(shown, expected);
-        for (uint32_t start = 0; start < 8; ++start) {
-            for (uint32_t width = 1; width < 20; ++width) {
-                std::vector<uint32_t> row(width + 1, 0x12345678u);
-                converter.Convert(source.data() + static_cast<size_t>(start) * bpp, row.data(), width);
-                for (uint32_t x = 0; x < width; ++x)
-                    ASSERT_EQ(row[x], expected[start + x]) << start << " " << width << " " << x;
-                ASSERT_EQ(row[width], 0x12345678u) << "written past the row";
+            const XrgbRowConverter converter(info);
+            std::vector<uint32_t> shown(count, 0);
+            converter.Convert(source.data(), shown.data(), count);
+            ASSERT_EQ(shown, expected);
+            for (uint32_t start = 0; start < 8; ++start) {
+                for (uint32_t width = 1; width < 20; ++width) {
+                    std::vector<uint32_t> row(width + 1, 0x12345678u);
+                    converter.Convert(source.data() + static_cast<size_t>(start) * bpp, row.data(), width);
+                    for (uint32_t x = 0; x < width; ++x)
+                        ASSERT_EQ(row[x], expected[start + x]) << start << " " << width << " " << x;
+                    ASSERT_EQ(row[width], 0x12345678u) << "written past the row";
+                }
             }
-        }
-        const std::vector<uint8_t> exact(source.begin(), source.begin() + static_cast<ptrdiff_t>(count) * bpp);
-        for (uint32_t width = 1; width < 20; ++width) {
-            const uint32_t start = count - width;
-            std::vector<uint32_t> row(width, 0);
-            converter.Convert(exact.data() + static_cast<size_t>(start) * bpp, row.data(), width);
-            ASSERT_EQ(row, std::vector<uint32_t>(expected.begin() + start, expected.end())) << width;
+            const std::vector<uint8_t> exact(source.begin(), source.begin() + static_cast<ptrdiff_t>(count) * bpp);
+            for (uint32_t width = 1; width < 20; ++width) {
+                const uint32_t start = count - width;
+                std::vector<uint32_t> row(width, 0);
+                converter.Convert(exact.data() + static_cast<size_t>(start) * bpp, row.data(), width);
+                ASSERT_EQ(row, std::vector<uint32_t>(expected.begin() + start, expected.end())) << width;
+            }
         }
     }
 }

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -110,6 +112,63 @@ protected:
     std::unique_ptr<Window> window;
     uint32_t sdlWindowId = 0;
 };
+
+// A surface of the display's format with a picture of distinct pixels.
+std::shared_ptr<Surface> PictureSurface(Display& display, Size size)
+{
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.width = static_cast<uint32_t>(size.width);
+    desc.height = static_cast<uint32_t>(size.height);
+    std::shared_ptr<Surface> surface;
+    if (display.CreateSurface(desc, surface) != DD_OK)
+        return nullptr;
+    SurfaceDesc locked;
+    if (surface->Lock(nullptr, locked, DDLOCK_WAIT) != DD_OK)
+        return nullptr;
+    const uint32_t bpp = locked.pixelFormat.BytesPerPixel();
+    for (uint32_t y = 0; y < locked.height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+        for (uint32_t x = 0; x < locked.width; ++x)
+            WriteArgbPixel(locked.pixelFormat, row + x * bpp, (x * 2654435761u) ^ (y * 40503u));
+    }
+    return surface->Unlock() == DD_OK ? surface : nullptr;
+}
+
+// The colour (0x00RRGGBB) of every pixel of `area` of a surface, row by row.
+std::vector<uint32_t> Colours(Surface& surface, const Rect& area)
+{
+    std::vector<uint32_t> colours;
+    SurfaceDesc locked;
+    if (surface.Lock(nullptr, locked, DDLOCK_WAIT | DDLOCK_READONLY) != DD_OK) {
+        ADD_FAILURE() << "lock failed";
+        return colours;
+    }
+    const uint32_t bpp = locked.pixelFormat.BytesPerPixel();
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+        for (int32_t x = area.left; x < area.right; ++x)
+            colours.push_back(ReadPixelAsArgb(locked.pixelFormat, row + static_cast<size_t>(x) * bpp) & 0x00FFFFFF);
+    }
+    EXPECT_EQ(surface.Unlock(), DD_OK);
+    return colours;
+}
+
+// Compares two pictures of `width` pixels a row, naming the first few
+// pixels that differ.
+void ExpectSamePicture(const std::vector<uint32_t>& got, const std::vector<uint32_t>& expected, int32_t width)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < got.size() && wrong < 5; ++i) {
+        if (got[i] != expected[i]) {
+            ADD_FAILURE() << "pixel " << i % static_cast<size_t>(width) << "," << i / static_cast<size_t>(width) << ": "
+                          << std::hex << got[i] << " for " << expected[i];
+            ++wrong;
+        }
+    }
+}
 
 // Reads a pixel of what the window shows, as 0x00RRGGBB.
 uint32_t ShownPixel(Window& window, int x, int y)
@@ -518,6 +577,207 @@ TEST_F(SdlBackendTest, AWindowShowsTheScreenUnderItPixelForPixelOnEitherPath)
             ASSERT_EQ(primary->Unlock(), DD_OK);
             EXPECT_EQ(shown[static_cast<size_t>(10) * static_cast<size_t>(visible.Width()) + 20], 0xFFEE00u);
         }
+    }
+}
+
+// A blit onto the primary goes from its source straight into the window's
+// framebuffer: in every format, plain and stretched, with the window on the
+// screen or partly off it, the window shows what the same blit gives an
+// off-screen surface, also after a small change; and the primary, read
+// afterwards, holds that picture.
+TEST_F(SdlBackendTest, FramesBlittedIntoTheWindowMatchTheSameBlitOffScreen)
+{
+    const PixelFormat formats[] = { PixelFormatXrgb8888, PixelFormatXbgr8888, PixelFormatRgb565, PixelFormatRgb555,
+                                    PixelFormatRgb888 };
+    const Size client { 320, 240 };
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.bitCount);
+        SCOPED_TRACE(format.redMask);
+        SdlDisplayOptions options;
+        options.desktopFormat = format;
+        auto driver = DisplayDriver::CreateSdl(options);
+        ASSERT_TRUE(driver);
+        std::unique_ptr<Display> display;
+        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+        const Size desktop = display->GetDesktopSize();
+        const Point placements[] = { Point { 100, 50 }, Point { -100, -60 },
+                                     Point { desktop.width - 200, desktop.height - 100 } };
+        for (const Point placement : placements) {
+            for (const Size drawn : { client, Size { 400, 300 } }) {
+                SCOPED_TRACE(std::to_string(placement.x) + "," + std::to_string(placement.y) + " from " +
+                             std::to_string(drawn.width) + "x" + std::to_string(drawn.height));
+                WindowDesc desc;
+                desc.clientWidth = client.width;
+                desc.clientHeight = client.height;
+                auto shownWindow = system->CreateWindow(desc);
+                ASSERT_TRUE(shownWindow);
+                SDL_SetWindowPosition(SdlWindow::From(shownWindow.get())->GetSdlWindow(), placement.x, placement.y);
+                ASSERT_EQ(display->SetCooperativeLevel(shownWindow.get(), DDSCL_NORMAL), DD_OK);
+                SurfaceDesc primaryDesc;
+                primaryDesc.flags = DDSD_CAPS;
+                primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+                std::shared_ptr<Surface> primary;
+                ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+                std::shared_ptr<Clipper> clipper;
+                ASSERT_EQ(display->CreateClipper(0, clipper), DD_OK);
+                ASSERT_EQ(clipper->SetHWnd(0, shownWindow.get()), DD_OK);
+                ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+                std::shared_ptr<Surface> draw = PictureSurface(*display, drawn);
+                std::shared_ptr<Surface> reference = PictureSurface(*display, client);
+                ASSERT_TRUE(draw && reference);
+                ASSERT_EQ(reference->Blt(nullptr, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+
+                const Point origin = shownWindow->ClientToScreen(Point {});
+                const Rect destination = Rect::FromSize(origin.x, origin.y, client.width, client.height);
+                const Rect visible = destination.Intersect(Rect::FromSize(0, 0, desktop.width, desktop.height));
+                const Rect visibleInClient { visible.left - origin.x, visible.top - origin.y, visible.right - origin.x,
+                                             visible.bottom - origin.y };
+                auto expectShown = [&] {
+                    ExpectSamePicture(SdlWindow::From(shownWindow.get())->ReadShownPixels(visibleInClient),
+                                      Colours(*reference, visibleInClient), visibleInClient.Width());
+                };
+                ASSERT_EQ(primary->Blt(&destination, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+                expectShown();
+
+                BltFx fx;
+                WriteArgbPixel(format, reinterpret_cast<uint8_t*>(&fx.fillColor), 0xFFFFEE00);
+                const Rect small = Rect::FromSize(visibleInClient.left + 20, visibleInClient.top + 10, 30, 20);
+                ASSERT_EQ(reference->Blt(&small, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+                const Rect smallOnScreen = Rect::FromSize(small.left + origin.x, small.top + origin.y, 30, 20);
+                ASSERT_EQ(primary->Blt(&smallOnScreen, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+                expectShown();
+                ExpectSamePicture(Colours(*primary, visible), Colours(*reference, visibleInClient), visible.Width());
+            }
+        }
+    }
+}
+
+// What a blit left in the window's framebuffer comes back to the primary
+// whenever the primary's pixels are needed, or before the framebuffer
+// holding them goes.
+TEST_F(SdlBackendTest, APictureLeftInTheWindowComesBackToThePrimary)
+{
+    struct Shown {
+        std::unique_ptr<Window> window;
+        std::unique_ptr<DisplayDriver> driver;
+        std::unique_ptr<Display> display;
+        std::shared_ptr<Surface> primary;
+        std::shared_ptr<Surface> draw;
+        Rect frame;   // where the draw surface went on the primary
+    };
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        // What happens next; gives the surface and its rectangle that must
+        // then hold the frame.
+        std::function<std::pair<std::shared_ptr<Surface>, Rect>(Shown&)> next;
+    } cases[] = {
+        { "the primary locked", false, [](Shown& t) { return std::pair { t.primary, t.frame }; } },
+        { "the primary copied", false,
+          [](Shown& t) {
+              std::shared_ptr<Surface> copy = PictureSurface(*t.display, Size { t.frame.Width(), t.frame.Height() });
+              EXPECT_EQ(copy->Blt(nullptr, t.primary.get(), &t.frame, DDBLT_WAIT, nullptr), DD_OK);
+              return std::pair { copy, Rect::FromSize(0, 0, t.frame.Width(), t.frame.Height()) };
+          } },
+        { "the window resized and looked at", false,
+          [this](Shown& t) {
+              SdlWindow* sdl = SdlWindow::From(t.window.get());
+              SDL_SetWindowSize(sdl->GetSdlWindow(), 200, 150);
+              system->PumpMessages();
+              EXPECT_EQ(sdl->ReadShownPixels(Rect::FromSize(0, 0, 1, 1)).size(), 1u);
+              return std::pair { t.primary, t.frame };
+          } },
+        { "the window destroyed", false,
+          [](Shown& t) {
+              t.window.reset();
+              return std::pair { t.primary, t.frame };
+          } },
+        { "another display shown in the window", false,
+          [](Shown& t) {
+              auto driver = DisplayDriver::CreateSdl();
+              std::unique_ptr<Display> display;
+              EXPECT_EQ(driver->CreateDisplay(display), DD_OK);
+              EXPECT_EQ(display->SetCooperativeLevel(t.window.get(), DDSCL_NORMAL), DD_OK);
+              SurfaceDesc primaryDesc;
+              primaryDesc.flags = DDSD_CAPS;
+              primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+              std::shared_ptr<Surface> primary;
+              EXPECT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+              BltFx fx;
+              fx.fillColor = 0x00123456;
+              EXPECT_EQ(primary->Blt(&t.frame, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+              return std::pair { t.primary, t.frame };
+          } },
+        // Writes off the present thread are not shown until the next
+        // present: the window's copy of those parts is out of date meanwhile.
+        { "part of it filled off the present thread", false,
+          [](Shown& t) {
+              BltFx fx;
+              fx.fillColor = 0x00123456;
+              const Rect part = Rect::FromSize(t.frame.left + 10, t.frame.top + 20, 40, 30);
+              std::thread([&] { EXPECT_EQ(t.primary->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK); }).join();
+              const Rect inDraw = Rect::FromSize(10, 20, 40, 30);
+              EXPECT_EQ(t.draw->Blt(&inDraw, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+              return std::pair { t.primary, t.frame };
+          } },
+        { "part of it copied over off the present thread", false,
+          [](Shown& t) {
+              std::shared_ptr<Surface> patch = PictureSurface(*t.display, Size { 16, 8 });
+              const Rect part = Rect::FromSize(t.frame.left + 100, t.frame.top + 50, 16, 8);
+              std::thread([&] { EXPECT_EQ(t.primary->Blt(&part, patch.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK); }).join();
+              const Rect inDraw = Rect::FromSize(100, 50, 16, 8);
+              EXPECT_EQ(t.draw->Blt(&inDraw, patch.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+              return std::pair { t.primary, t.frame };
+          } },
+        { "the primary flipped", true,
+          [](Shown& t) {
+              EXPECT_EQ(t.primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+              std::shared_ptr<Surface> back;
+              EXPECT_EQ(t.primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+              return std::pair { back, t.frame };
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown t;
+        WindowDesc desc;
+        desc.clientWidth = 320;
+        desc.clientHeight = 240;
+        desc.position = Point { 100, 50 };
+        if (c.fullScreen)
+            desc.kind = WindowKind::FullScreen;
+        t.window = system->CreateWindow(desc);
+        ASSERT_TRUE(t.window);
+        t.driver = DisplayDriver::CreateSdl();
+        ASSERT_TRUE(t.driver);
+        ASSERT_EQ(t.driver->CreateDisplay(t.display), DD_OK);
+        SurfaceDesc primaryDesc;
+        primaryDesc.flags = DDSD_CAPS;
+        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+        if (c.fullScreen) {
+            ASSERT_EQ(t.display->SetCooperativeLevel(t.window.get(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+            const Size desktop = t.display->GetDesktopSize();
+            ASSERT_EQ(t.display->SetDisplayMode(static_cast<uint32_t>(desktop.width),
+                                                static_cast<uint32_t>(desktop.height), 32, 0, 0),
+                      DD_OK);
+            primaryDesc.flags |= DDSD_BACKBUFFERCOUNT;
+            primaryDesc.caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+            primaryDesc.backBufferCount = 1;
+            t.frame = Rect::FromSize(0, 0, desktop.width, desktop.height);
+        } else {
+            ASSERT_EQ(t.display->SetCooperativeLevel(t.window.get(), DDSCL_NORMAL), DD_OK);
+            const Point origin = t.window->ClientToScreen(Point {});
+            t.frame = Rect::FromSize(origin.x, origin.y, 320, 240);
+        }
+        ASSERT_EQ(t.display->CreateSurface(primaryDesc, t.primary), DD_OK);
+        t.draw = PictureSurface(*t.display, Size { t.frame.Width(), t.frame.Height() });
+        ASSERT_TRUE(t.draw);
+        ASSERT_EQ(t.primary->Blt(&t.frame, t.draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+
+        const auto [surface, rect] = c.next(t);
+        ASSERT_TRUE(surface);
+        ExpectSamePicture(Colours(*surface, rect),
+                          Colours(*t.draw, Rect::FromSize(0, 0, t.frame.Width(), t.frame.Height())), rect.Width());
     }
 }
 
