@@ -1,5 +1,7 @@
 #include "graphics/DDInterfaceBliter.h"
 
+#include <cstring>
+
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "storage/Common.h"
@@ -129,8 +131,7 @@ void hxBliter::Render(Platform::Surface* drawSurface) {
     if (!m_bActive || drawSurface == nullptr) {
         return;
     }
-    const Platform::Rect frame = Platform::Rect::FromSize(0, 0, m_iRenderWidth, m_iRenderHeight);
-    m_pTexture->Blt(&frame, drawSurface, &frame, Platform::DDBLT_WAIT, nullptr);
+    UpdateTexture(*drawSurface);
     SetViewport(m_iSecondaryWidth, m_iSecondaryHeight);
     // The half-texel offsets line texel centres up with the device's pixel
     // centres.
@@ -139,7 +140,64 @@ void hxBliter::Render(Platform::Surface* drawSurface) {
     m_pDevice->DrawTexturedQuad(m_pTexture.get(), static_cast<float>(m_iSecondaryWidth),
                                 static_cast<float>(m_iSecondaryHeight), 0.5f / textureWidth, 0.5f / textureHeight,
                                 (static_cast<float>(m_iRenderWidth) + 0.5f) / textureWidth,
-                                (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight);
+                                (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight, m_changedRows);
+}
+
+void hxBliter::UpdateTexture(Platform::Surface& drawSurface) {
+    const Platform::Rect frame = Platform::Rect::FromSize(0, 0, m_iRenderWidth, m_iRenderHeight);
+    m_changedRows.clear();
+    Platform::SurfaceDesc desc;
+    if (Platform::Failed(drawSurface.Lock(&frame, desc, Platform::DDLOCK_WAIT | Platform::DDLOCK_READONLY))) {
+        m_previousFrame.clear();
+        m_pTexture->Blt(&frame, &drawSurface, &frame, Platform::DDBLT_WAIT, nullptr);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(m_iRenderWidth) * desc.pixelFormat.BytesPerPixel();
+    const size_t rows = static_cast<size_t>(m_iRenderHeight);
+    const auto* pixels = static_cast<const uint8_t*>(desc.surface);
+    const bool whole = m_previousFrame.size() != rowBytes * rows;
+    if (whole) {
+        m_previousFrame.resize(rowBytes * rows);
+    } else {
+        m_changedRows.assign(static_cast<size_t>(m_iTextureHeight), 0);
+    }
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* row = pixels + y * static_cast<size_t>(desc.pitch);
+        uint8_t* kept = m_previousFrame.data() + y * rowBytes;
+        if (whole || std::memcmp(row, kept, rowBytes) != 0) {
+            std::memcpy(kept, row, rowBytes);
+            if (!whole) {
+                m_changedRows[y] = 1;
+            }
+        }
+    }
+    drawSurface.Unlock();
+
+    if (whole) {
+        if (Platform::Failed(m_pTexture->Blt(&frame, &drawSurface, &frame, Platform::DDBLT_WAIT, nullptr))) {
+            m_previousFrame.clear();
+        }
+        return;
+    }
+    // Each run of changed rows is one blit, converted as the whole frame is.
+    for (int32_t top = 0; top < m_iRenderHeight;) {
+        if (m_changedRows[static_cast<size_t>(top)] == 0) {
+            ++top;
+            continue;
+        }
+        int32_t bottom = top + 1;
+        while (bottom < m_iRenderHeight && m_changedRows[static_cast<size_t>(bottom)] != 0) {
+            ++bottom;
+        }
+        const Platform::Rect band{0, top, m_iRenderWidth, bottom};
+        if (Platform::Failed(m_pTexture->Blt(&band, &drawSurface, &band, Platform::DDBLT_WAIT, nullptr))) {
+            // The texture no longer follows the kept frame.
+            m_previousFrame.clear();
+            m_changedRows.clear();
+            return;
+        }
+        top = bottom;
+    }
 }
 
 Platform::Surface* hxBliter::Present(Platform::Surface* frame) {
@@ -151,6 +209,8 @@ Platform::Surface* hxBliter::Present(Platform::Surface* frame) {
 }
 
 void hxBliter::Release() {
+    m_previousFrame.clear();
+    m_changedRows.clear();
     m_pDevice.reset();
     m_pTexture.reset();
     m_pSurface.reset();

@@ -3,7 +3,8 @@
 // hxBliter, the secondary draw-surface presenter of a full-screen display:
 // it copies the frame into a texture and draws that texture, bilinearly
 // filtered, over a render surface of the back buffer's size, from which the
-// display's present copies the screen rectangle. It needs the Direct3D
+// display's present copies the screen rectangle. Rows of the frame that did
+// not change since the last present are neither copied nor drawn again. It needs the Direct3D
 // layer's presenter device; without one its set-up fails and the display
 // presents directly.
 //
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Display.h"
 
@@ -62,6 +64,15 @@ public:
 
 private:
     void Fail(const char* trace);
+    // Brings the texture up to the frame of `drawSurface`, copying only the
+    // rows that differ from the last frame, and flags them in m_changedRows
+    // (left empty when every row was copied).
+    void UpdateTexture(Platform::Surface& drawSurface);
+
+    // The last frame as it was drawn, row after row; empty until a frame
+    // was copied whole.
+    std::vector<uint8_t> m_previousFrame;
+    std::vector<uint8_t> m_changedRows;  // per texture row
 };
 
 }  // namespace Glim

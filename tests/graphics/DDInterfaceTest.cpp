@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -582,6 +584,53 @@ TEST(DDInterfacePresent, FullScreenFrameOfTheScreenSizeIsShownAsItIs) {
         draw.Unlock();
         ASSERT_TRUE(rig.mDisplay->Redraw(nullptr));
         EXPECT_EQ(rig.mDriver->PresentedPixels(), frame);
+    }
+}
+
+// A frame stretched onto the larger screen, then changed in a few rows (the
+// first, a run in the middle, the last) and presented again, shows what a
+// display presenting the changed frame first shows; so does a third present
+// of the same frame. At both depths.
+TEST(DDInterfacePresent, FullScreenFrameChangedInAFewRowsIsShownWhole) {
+    // Pixels of the pattern `seed`, with rows `changed` in the pattern
+    // `seed` + 1.
+    auto paint = [](Platform::Surface& draw, uint32_t seed, const std::vector<uint32_t>& changed) {
+        Platform::SurfaceDesc desc;
+        ASSERT_EQ(draw.Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+        for (uint32_t y = 0; y < desc.height; ++y) {
+            const bool other = std::find(changed.begin(), changed.end(), y) != changed.end();
+            auto* row = static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+            for (uint32_t x = 0; x < desc.width; ++x) {
+                Platform::WriteArgbPixel(desc.pixelFormat, row + x * desc.pixelFormat.BytesPerPixel(),
+                                         (x * 2654435761u ^ y * 40503u) * (seed + (other ? 1 : 0)));
+            }
+        }
+        draw.Unlock();
+    };
+    const std::vector<uint32_t> changed = {0, 30, 31, 32, 60};
+    for (int32_t bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        // The frame (107 x 61) is stretched over the 160 x 120 screen.
+        auto shown = [&](const std::vector<std::vector<uint32_t>>& frames) {
+            DisplayRig rig;
+            rig.SetLogicalSize(107, 61);
+            rig.mHost.mSettings.m_iFullScreenBitDepth = bits;
+            rig.mHost.mSettings.m_bFullScreenDesktopAspect = true;
+            rig.mHost.mSettings.m_bAutoWidescreen = true;
+            std::vector<uint32_t> pixels;
+            EXPECT_EQ(rig.Init(false), 0);
+            EXPECT_TRUE(rig.mDisplay->m_pBliter->m_bActive);
+            for (const std::vector<uint32_t>& rows : frames) {
+                paint(*rig.mDisplay->m_pDrawSurface, 3, rows);
+                EXPECT_TRUE(rig.mDisplay->Redraw(nullptr));
+                pixels = rig.mDriver->PresentedPixels();
+            }
+            return pixels;
+        };
+        const std::vector<uint32_t> fresh = shown({changed});
+        EXPECT_EQ(shown({{}, changed}), fresh);
+        EXPECT_EQ(shown({{}, changed, changed}), fresh);
+        EXPECT_NE(shown({{}}), fresh);
     }
 }
 
