@@ -44,6 +44,9 @@ public:
               float u1, float v1, std::span<const uint8_t> changedRows);
     // The target was drawn by other means: the next draw is whole.
     void Forget() { m_bDrawn = false; }
+    // The rows of the target the last Draw wrote, one flag each; empty when
+    // it wrote them all.
+    std::span<const uint8_t> DrawnRows() const { return m_drawnRows; }
 
 private:
     // What makes two draws the same, pixel for pixel, where no texel
@@ -87,6 +90,7 @@ private:
     int m_older = 0;
     Key m_last;
     bool m_bDrawn = false;
+    std::vector<uint8_t> m_drawnRows;
 };
 
 // Rounded to the nearest integer, ties to even, within the 32-bit range: the
@@ -221,6 +225,11 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
     std::copy(std::begin(quad), std::end(quad), key.quad);
     const bool onlyChanged = drawn && key == m_last && changedRows.size() == static_cast<size_t>(textureHeight);
     m_last = key;
+    if (onlyChanged) {
+        m_drawnRows.assign(static_cast<size_t>(rows), 0);
+    } else {
+        m_drawnRows.clear();
+    }
 
     const auto* texels = static_cast<const uint8_t*>(textureDesc.surface);
     auto* out = static_cast<uint8_t*>(targetDesc.surface);
@@ -238,6 +247,9 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
         const uint32_t* top = FilteredRow(texels, textureDesc.pitch, above);
         const uint32_t* bottom = weight != 0 ? FilteredRow(texels, textureDesc.pitch, below) : top;
         StoreRow(*store, top, bottom, weight, out);
+        if (onlyChanged) {
+            m_drawnRows[static_cast<size_t>(y)] = 1;
+        }
     }
     m_bDrawn = true;
     return true;
@@ -547,18 +559,19 @@ public:
         m_pDevice->Clear(0, nullptr, Platform::D3DCLEAR_TARGET, argb, 1.0f, 0);
     }
 
-    void DrawTexturedQuad(Platform::Surface* texture, float width, float height, float u0, float v0, float u1,
-                          float v1, std::span<const uint8_t> changedRows) override {
+    std::span<const uint8_t> DrawTexturedQuad(Platform::Surface* texture, float width, float height, float u0,
+                                              float v0, float u1, float v1,
+                                              std::span<const uint8_t> changedRows) override {
         using namespace Platform;
         // The viewport is the render surface's whole size in every present.
         if (texture != nullptr && m_Viewport.x == 0 && m_Viewport.y == 0 &&
             static_cast<float>(m_Viewport.width) == width && static_cast<float>(m_Viewport.height) == height &&
             m_Stretch.Draw(*texture, m_RenderSurface, width, height, u0, v0, u1, v1, changedRows)) {
-            return;
+            return m_Stretch.DrawnRows();
         }
         m_Stretch.Forget();
         if (Failed(m_pDevice->SetRenderTarget(&m_RenderSurface, 0))) {
-            return;
+            return {};
         }
         m_pDevice->SetViewport(m_Viewport);
         m_pDevice->BeginScene();
@@ -588,6 +601,7 @@ public:
         // The frame surface is not the device's to keep.
         m_pDevice->SetTexture(0, nullptr);
         m_pDevice->EndScene();
+        return {};
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "graphics/DDInterfaceBliter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
@@ -128,6 +130,8 @@ void hxBliter::SetViewport(int32_t width, int32_t height) {
 }
 
 void hxBliter::Render(Platform::Surface* drawSurface) {
+    m_drawnBefore.swap(m_drawnRows);
+    m_drawnRows.clear();
     if (!m_bActive || drawSurface == nullptr) {
         return;
     }
@@ -137,10 +141,11 @@ void hxBliter::Render(Platform::Surface* drawSurface) {
     // centres.
     const float textureWidth = static_cast<float>(m_iTextureWidth);
     const float textureHeight = static_cast<float>(m_iTextureHeight);
-    m_pDevice->DrawTexturedQuad(m_pTexture.get(), static_cast<float>(m_iSecondaryWidth),
-                                static_cast<float>(m_iSecondaryHeight), 0.5f / textureWidth, 0.5f / textureHeight,
-                                (static_cast<float>(m_iRenderWidth) + 0.5f) / textureWidth,
-                                (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight, m_changedRows);
+    const std::span<const uint8_t> drawn = m_pDevice->DrawTexturedQuad(
+        m_pTexture.get(), static_cast<float>(m_iSecondaryWidth), static_cast<float>(m_iSecondaryHeight),
+        0.5f / textureWidth, 0.5f / textureHeight, (static_cast<float>(m_iRenderWidth) + 0.5f) / textureWidth,
+        (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight, m_changedRows);
+    m_drawnRows.assign(drawn.begin(), drawn.end());
 }
 
 void hxBliter::UpdateTexture(Platform::Surface& drawSurface) {
@@ -201,6 +206,7 @@ void hxBliter::UpdateTexture(Platform::Surface& drawSurface) {
 }
 
 Platform::Surface* hxBliter::Present(Platform::Surface* frame) {
+    m_iFlipsInARow = 0;
     if (m_iSecondaryWidth == m_iRenderWidth && m_iSecondaryHeight == m_iRenderHeight) {
         return frame;
     }
@@ -208,9 +214,50 @@ Platform::Surface* hxBliter::Present(Platform::Surface* frame) {
     return GetSurface();
 }
 
+void hxBliter::PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer, const Platform::Rect& dest,
+                              bool onlyFramesFlipped) {
+    const int32_t flips = m_iFlipsInARow;
+    Platform::Surface* shown = Present(frame);
+    const size_t rows = static_cast<size_t>(m_iSecondaryHeight);
+    const bool partial = onlyFramesFlipped && flips >= 2 && shown == GetSurface() && m_drawnRows.size() == rows &&
+                         m_drawnBefore.size() == rows;
+    if (!partial) {
+        if (Platform::Failed(backBuffer.Blt(&dest, shown, &dest, Platform::DDBLT_WAIT, nullptr))) {
+            return;
+        }
+        m_iFlipsInARow = onlyFramesFlipped && shown == GetSurface() ? flips + 1 : 0;
+        return;
+    }
+    // Runs of rows drawn by this present or the one before, within dest.
+    const int32_t top = std::clamp(dest.top, 0, m_iSecondaryHeight);
+    const int32_t bottom = std::clamp(dest.bottom, 0, m_iSecondaryHeight);
+    auto drawn = [&](int32_t y) {
+        return m_drawnRows[static_cast<size_t>(y)] != 0 || m_drawnBefore[static_cast<size_t>(y)] != 0;
+    };
+    for (int32_t y = top; y < bottom;) {
+        if (!drawn(y)) {
+            ++y;
+            continue;
+        }
+        int32_t end = y + 1;
+        while (end < bottom && drawn(end)) {
+            ++end;
+        }
+        const Platform::Rect band{dest.left, y, dest.right, end};
+        if (Platform::Failed(backBuffer.Blt(&band, shown, &band, Platform::DDBLT_WAIT, nullptr))) {
+            return;
+        }
+        y = end;
+    }
+    m_iFlipsInARow = flips + 1;
+}
+
 void hxBliter::Release() {
     m_previousFrame.clear();
     m_changedRows.clear();
+    m_drawnRows.clear();
+    m_drawnBefore.clear();
+    m_iFlipsInARow = 0;
     m_pDevice.reset();
     m_pTexture.reset();
     m_pSurface.reset();

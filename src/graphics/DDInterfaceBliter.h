@@ -39,6 +39,13 @@ public:
     // the frame's size (the filtered quad then lays every texel on its own
     // pixel, so drawing it would only copy the frame twice).
     Platform::Surface* Present(Platform::Surface* frame);
+    // Present with page flipping: puts the frame into `dest` of
+    // `backBuffer`, which the display flips next. After two such presents in
+    // a row the back buffer holds the frame shown two flips ago, so only the
+    // rows drawn since are copied; `onlyFramesFlipped` false (something else
+    // draws into the flipped surfaces) copies the whole rectangle.
+    void PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer, const Platform::Rect& dest,
+                        bool onlyFramesFlipped);
     void Release();
     void SetViewport(int32_t width, int32_t height);
 
@@ -73,6 +80,11 @@ private:
     // was copied whole.
     std::vector<uint8_t> m_previousFrame;
     std::vector<uint8_t> m_changedRows;  // per texture row
+    // Render-surface rows the last Render drew, and the Render before it;
+    // empty: all of them.
+    std::vector<uint8_t> m_drawnRows;
+    std::vector<uint8_t> m_drawnBefore;
+    int32_t m_iFlipsInARow = 0;  // PresentFlipped calls since the set-up or another present
 };
 
 }  // namespace Glim

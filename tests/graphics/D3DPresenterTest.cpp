@@ -176,7 +176,7 @@ TEST_F(D3DPresenterTest, StretchGivesTheDevicesPixels) {
             Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
         ASSERT_NE(presenter, nullptr) << failure;
         presenter->SetViewport(c.screenWidth, c.screenHeight);
-        presenter->DrawTexturedQuad(texture.get(), width, height, u0, v0, u1, v1, {});
+        (void)presenter->DrawTexturedQuad(texture.get(), width, height, u0, v0, u1, v1, {});
         DrawWithTheDevice(*texture, *expected, width, height, u0, v0, u1, v1);
         ASSERT_EQ(Bytes(*shown), Bytes(*expected));
     }

@@ -588,9 +588,9 @@ TEST(DDInterfacePresent, FullScreenFrameOfTheScreenSizeIsShownAsItIs) {
 }
 
 // A frame stretched onto the larger screen, then changed in a few rows (the
-// first, a run in the middle, the last) and presented again, shows what a
-// display presenting the changed frame first shows; so does a third present
-// of the same frame. At both depths.
+// first, a run in the middle, the last) or changed back, shows after every
+// present what a display presenting that frame first shows, whichever of the
+// two flipped surfaces it lands in. At both depths.
 TEST(DDInterfacePresent, FullScreenFrameChangedInAFewRowsIsShownWhole) {
     // Pixels of the pattern `seed`, with rows `changed` in the pattern
     // `seed` + 1.
@@ -628,9 +628,14 @@ TEST(DDInterfacePresent, FullScreenFrameChangedInAFewRowsIsShownWhole) {
             return pixels;
         };
         const std::vector<uint32_t> fresh = shown({changed});
+        const std::vector<uint32_t> plain = shown({{}});
+        ASSERT_NE(plain, fresh);
         EXPECT_EQ(shown({{}, changed}), fresh);
         EXPECT_EQ(shown({{}, changed, changed}), fresh);
-        EXPECT_NE(shown({{}}), fresh);
+        EXPECT_EQ(shown({{}, changed, changed, changed}), fresh);
+        EXPECT_EQ(shown({{}, {}, changed}), fresh);
+        EXPECT_EQ(shown({{}, {}, {}, changed, {}}), plain);
+        EXPECT_EQ(shown({changed, {}, {}, {}}), plain);
     }
 }
 
