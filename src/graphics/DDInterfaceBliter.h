@@ -4,9 +4,9 @@
 // it copies the frame into a texture and draws that texture, bilinearly
 // filtered, over a render surface of the back buffer's size, from which the
 // display's present copies the screen rectangle. Rows of the frame that did
-// not change since the last present are neither copied nor drawn again. It needs the Direct3D
-// layer's presenter device; without one its set-up fails and the display
-// presents directly.
+// not change since the last present are neither copied nor drawn again. It
+// needs the Direct3D layer's presenter device; without one its set-up fails
+// and the display presents directly.
 //
 // One per display, owned by it; main thread, under the display lock.
 
@@ -46,6 +46,9 @@ public:
     // draws into the flipped surfaces) copies the whole rectangle.
     void PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer, const Platform::Rect& dest,
                         bool onlyFramesFlipped);
+    // The flipped surfaces were drawn into directly: the next two
+    // PresentFlipped calls copy the whole rectangle.
+    void ForgetFlippedFrames() { m_iFlipsInARow = 0; }
     void Release();
     void SetViewport(int32_t width, int32_t height);
 

@@ -639,6 +639,35 @@ TEST(DDInterfacePresent, FullScreenFrameChangedInAFewRowsIsShownWhole) {
     }
 }
 
+// Frames drawn straight into the back buffer for a while: once the frame is
+// drawn on the draw surface again, every present shows it whole.
+TEST(DDInterfacePresent, FullScreenFrameAfterDrawingIntoTheBackBufferIsShownWhole) {
+    DisplayRig rig;
+    rig.SetLogicalSize(107, 61);
+    rig.mHost.mSettings.m_bFullScreenDesktopAspect = true;
+    rig.mHost.mSettings.m_bAutoWidescreen = true;
+    ASSERT_EQ(rig.Init(false), 0);
+    DDInterface& display = *rig.mDisplay;
+    ASSERT_TRUE(display.m_pBliter->m_bActive);
+    DisplayRig::Fill(*display.m_pDrawSurface, 0xFF20A040);
+    for (int present = 0; present < 3; ++present) {
+        ASSERT_TRUE(display.Redraw(nullptr));
+    }
+    const std::vector<uint32_t> shown = rig.mDriver->PresentedPixels();
+    EXPECT_EQ(shown, Solid(160 * 120, 0xFF20A040));
+
+    display.SetDrawToVideoMemory(true);
+    for (int present = 0; present < 2; ++present) {
+        DisplayRig::Fill(*display.m_pSecondarySurface, 0xFFFF00FF);
+        ASSERT_TRUE(display.Redraw(nullptr));
+    }
+    display.SetDrawToVideoMemory(false);
+    for (int present = 0; present < 3; ++present) {
+        ASSERT_TRUE(display.Redraw(nullptr));
+        EXPECT_EQ(rig.mDriver->PresentedPixels(), shown) << present;
+    }
+}
+
 TEST(DDInterfacePresent, PresenterTextureSize) {
     struct Case {
         int32_t width, height;
