@@ -13,7 +13,10 @@
 //   32- and a 16-bit mode of the 1024 x 768 desktop: the draw surface into
 //   the presenter's texture, its quad over the render surface, the copy to
 //   the back buffer, the flip and the upload; "scaled" draws a 768 x 576
-//   frame filtered over the whole screen.
+//   frame filtered over the whole screen. The presenter draws again only
+//   rows that changed: "every row new" changes a pixel in each row of the
+//   frame before each present (a frame that moves everywhere), the others
+//   present the same frame over and over (a scene at rest).
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +142,8 @@ public:
 // presenter stretches over the screen.
 class FullScreenStage final : public Stage {
 public:
-    FullScreenStage(int32_t bits, Size draw)
+    FullScreenStage(int32_t bits, Size draw, bool everyRowNew)
+        : m_everyRowNew(everyRowNew)
     {
         m_host.m_settings.m_iWidth = m_host.m_settings.m_iWindowWidth = draw.width;
         m_host.m_settings.m_iHeight = m_host.m_settings.m_iWindowHeight = draw.height;
@@ -162,13 +166,30 @@ public:
     }
     bool Present() override
     {
-        if (!m_display || !m_display->Redraw(nullptr))
+        if (!m_display)
+            return false;
+        if (m_everyRowNew && !TouchEveryRow())
+            return false;
+        if (!m_display->Redraw(nullptr))
             return false;
         Windows().PumpMessages();
         return true;
     }
 
 private:
+    // Changes the first pixel of every row of the frame.
+    bool TouchEveryRow()
+    {
+        Surface& frame = *m_display->m_pDrawSurface;
+        SurfaceDesc locked;
+        if (frame.Lock(nullptr, locked, DDLOCK_WAIT) != DD_OK)
+            return false;
+        for (uint32_t y = 0; y < locked.height; ++y)
+            static_cast<uint8_t*>(locked.surface)[static_cast<size_t>(y) * static_cast<size_t>(locked.pitch)] ^= 0x5A;
+        return frame.Unlock() == DD_OK;
+    }
+
+    bool m_everyRowNew;
     ScopedTraceCapture m_trace;   // keeps the set-up traces out of the report
     FullScreenHost m_host;
     std::unique_ptr<Window> m_window;
@@ -230,9 +251,11 @@ int main(int argc, char** argv)
         const int32_t bits = mode.bits;
         const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bits / 8);
         AddCase(pairs, ++key, std::string("present full screen 1024x768 ") + mode.name, frameBytes,
-                [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }); });
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }, false); });
         AddCase(pairs, ++key, std::string("present full screen scaled 768x576 ") + mode.name, frameBytes,
-                [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }); });
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, false); });
+        AddCase(pairs, ++key, std::string("present full screen scaled 768x576 every row new ") + mode.name,
+                frameBytes, [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, true); });
     }
     const int result = pairs.Run(argc, argv);
     // The last stage's window goes before the window system does.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -13,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "graphics/MemoryImageLocal.h"
 #include "platform/Direct3D.h"
 
 namespace Glim {
@@ -34,11 +36,41 @@ public:
     enum class Store { Xrgb, Xbgr, Rgb565, Rgb555 };
 
     // False (and nothing drawn) when the draw is not one it knows: the
-    // device draws it then.
+    // device draws it then. `changedRows` flags the texel rows that changed
+    // since the last draw (empty: all may have); while the draw is the same
+    // as the last one, onto the same pixels, only the pixel rows made from
+    // changed texel rows are drawn again.
     bool Draw(Platform::Surface& texture, Platform::Surface& target, float width, float height, float u0, float v0,
-              float u1, float v1);
+              float u1, float v1, std::span<const uint8_t> changedRows);
+    // The target was drawn by other means: the next draw is whole.
+    void Forget() { m_bDrawn = false; }
+    // The rows of the target the last Draw wrote, one flag each; empty when
+    // it wrote them all.
+    std::span<const uint8_t> DrawnRows() const { return m_drawnRows; }
 
 private:
+    // What makes two draws the same, pixel for pixel, where no texel
+    // changed.
+    struct Key {
+        const void* texture = nullptr;
+        const void* texels = nullptr;
+        const void* target = nullptr;
+        const void* pixels = nullptr;
+        int32_t texturePitch = 0;
+        int32_t targetPitch = 0;
+        float quad[6] = {};
+        bool operator==(const Key&) const = default;
+    };
+    // Eight pixels of a row whose texels lie within nine neighbours: both
+    // texels of every pixel come from two loads of eight at `base` and
+    // `base` + 1. `base` < 0: the pixels take the texel pairs one by one.
+    struct Window {
+        int32_t base = -1;
+        uint8_t index[8] = {};
+        uint16_t low[16] = {};   // f of pixels 0, 1, 4 and 5, four lanes each
+        uint16_t high[16] = {};  // f of pixels 2, 3, 6 and 7
+    };
+
     // The texel columns and weights of every pixel of a row.
     void PlanColumns(int32_t start, int32_t step, int32_t count, int32_t textureWidth);
     // Texel row `row`, filtered across into one of the two kept rows.
@@ -48,17 +80,17 @@ private:
     int32_t m_width = 0;
     std::vector<int32_t> m_left;      // per pixel: the left one of the two texels it mixes
     std::vector<uint16_t> m_weights;  // per pixel: 256 - f four times, f four times (f the right texel's)
+    std::vector<Window> m_windows;    // per eight pixels
     int32_t m_planStart = 0;
     int32_t m_planStep = 0;
     int32_t m_planTextureWidth = 0;
     std::vector<uint32_t> m_rows[2];
-#if defined(__x86_64__)
-    bool m_avx2 = __builtin_cpu_supports("avx2");
-#else
-    bool m_avx2 = false;
-#endif
+    ImageDraw::SimdLevel m_simd = ImageDraw::SimdLevel::Scalar;
     int32_t m_rowOf[2] = {-1, -1};
     int m_older = 0;
+    Key m_last;
+    bool m_bDrawn = false;
+    std::vector<uint8_t> m_drawnRows;
 };
 
 // Rounded to the nearest integer, ties to even, within the 32-bit range: the
@@ -138,7 +170,11 @@ private:
 };
 
 bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target, float width, float height,
-                           float u0, float v0, float u1, float v1) {
+                           float u0, float v0, float u1, float v1, std::span<const uint8_t> changedRows) {
+    // Whatever happens below, the target holds this draw's pixels only
+    // once it is done.
+    const bool drawn = m_bDrawn;
+    m_bDrawn = false;
     Locked to(target, Platform::DDLOCK_WRITEONLY);
     if (!to.IsLocked()) {
         return false;
@@ -174,8 +210,26 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
     const double stepS = SnapStep((static_cast<double>(u1) - u0) * w / columns);
     const double stepT = SnapStep((static_cast<double>(v1) - v0) * h / rows);
     const double originT = v0 * h;
+    m_simd = ImageDraw::ActiveSimd();
     PlanColumns(ToFixed(u0 * w), ToFixed(stepS), columns, textureWidth);
     m_rowOf[0] = m_rowOf[1] = -1;
+
+    Key key;
+    key.texture = &texture;
+    key.texels = textureDesc.surface;
+    key.target = &target;
+    key.pixels = targetDesc.surface;
+    key.texturePitch = textureDesc.pitch;
+    key.targetPitch = targetDesc.pitch;
+    const float quad[6] = {width, height, u0, v0, u1, v1};
+    std::copy(std::begin(quad), std::end(quad), key.quad);
+    const bool onlyChanged = drawn && key == m_last && changedRows.size() == static_cast<size_t>(textureHeight);
+    m_last = key;
+    if (onlyChanged) {
+        m_drawnRows.assign(static_cast<size_t>(rows), 0);
+    } else {
+        m_drawnRows.clear();
+    }
 
     const auto* texels = static_cast<const uint8_t*>(textureDesc.surface);
     auto* out = static_cast<uint8_t*>(targetDesc.surface);
@@ -184,12 +238,20 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
         const int32_t row = t >> 16;
         const uint32_t weight = static_cast<uint32_t>(t >> 8) & 0xFF;
         const int32_t above = std::clamp(row, 0, textureHeight - 1);
+        const int32_t below = std::clamp(row + 1, 0, textureHeight - 1);
+        if (onlyChanged && changedRows[static_cast<size_t>(above)] == 0 &&
+            (weight == 0 || changedRows[static_cast<size_t>(below)] == 0)) {
+            continue;
+        }
         // Two rows are kept, the older replaced first: the row above stays.
         const uint32_t* top = FilteredRow(texels, textureDesc.pitch, above);
-        const uint32_t* bottom =
-            weight != 0 ? FilteredRow(texels, textureDesc.pitch, std::clamp(row + 1, 0, textureHeight - 1)) : top;
+        const uint32_t* bottom = weight != 0 ? FilteredRow(texels, textureDesc.pitch, below) : top;
         StoreRow(*store, top, bottom, weight, out);
+        if (onlyChanged) {
+            m_drawnRows[static_cast<size_t>(y)] = 1;
+        }
     }
+    m_bDrawn = true;
     return true;
 }
 
@@ -224,6 +286,27 @@ void FilteredStretch::PlanColumns(int32_t start, int32_t step, int32_t count, in
         std::fill(lanes, lanes + 4, static_cast<uint16_t>(256 - f));
         std::fill(lanes + 4, lanes + 8, f);
     }
+
+    // Where a row grows or shrinks little, eight pixels reach at most nine
+    // neighbouring texels (both loads of eight inside the row).
+    m_windows.assign(static_cast<size_t>(count / 8), Window{});
+    for (size_t group = 0; group < m_windows.size(); ++group) {
+        const int32_t* left = &m_left[group * 8];
+        const auto [low, high] = std::minmax_element(left, left + 8);
+        if (*high - *low > 7 || *low + 9 > textureWidth) {
+            continue;
+        }
+        Window& window = m_windows[group];
+        window.base = *low;
+        for (size_t k = 0; k < 8; ++k) {
+            window.index[k] = static_cast<uint8_t>(left[k] - *low);
+            // The unpacked halves hold pixels 0 1 | 4 5 and 2 3 | 6 7.
+            const uint16_t f = m_weights[(group * 8 + k) * 8 + 4];
+            uint16_t* lanes = (k & 2) != 0 ? window.high : window.low;
+            const size_t at = (k & 4) / 4 * 8 + (k & 1) * 4;
+            std::fill(lanes + at, lanes + at + 4, f);
+        }
+    }
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -248,15 +331,41 @@ void FilteredStretch::PlanColumns(int32_t start, int32_t step, int32_t count, in
 }
 
 // Pixels of a texel row filtered across, eight at a time from the first on;
-// returns how many it did.
+// returns how many it did. `windows` has one entry per eight pixels.
+template <class Window>
 __attribute__((target("avx2"))) int32_t FilterRowAvx2(const uint32_t* line, const int32_t* left,
-                                                      const uint16_t* weights, uint32_t* out, int32_t count) {
+                                                      const uint16_t* weights, const Window* windows,
+                                                      uint32_t* out, int32_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i whole = _mm256_set1_epi16(256);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i packed = _mm256_packus_epi16(FilterFourAvx2(line, left + i, weights + i * 8),
-                                                   FilterFourAvx2(line, left + i + 4, weights + (i + 4) * 8));
-        // Lanes hold pixels 0 1 4 5 | 2 3 6 7: put in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+        const Window& window = windows[i / 8];
+        if (window.base < 0) {
+            const __m256i packed = _mm256_packus_epi16(FilterFourAvx2(line, left + i, weights + i * 8),
+                                                       FilterFourAvx2(line, left + i + 4, weights + (i + 4) * 8));
+            // Lanes hold pixels 0 1 4 5 | 2 3 6 7: put in order.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+            continue;
+        }
+        // Every pixel's left texel from the first eight, its right one
+        // from the eight after the first.
+        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window.index)));
+        const __m256i lefts = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + window.base)), index);
+        const __m256i rights = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + window.base + 1)), index);
+        const __m256i fLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window.low));
+        const __m256i fHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window.high));
+        // a * (256 - f) + b * f stays below 65536: the 16-bit lanes keep it.
+        const __m256i low =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(lefts, zero), _mm256_sub_epi16(whole, fLow)),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(rights, zero), fLow));
+        const __m256i high =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(lefts, zero), _mm256_sub_epi16(whole, fHigh)),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(rights, zero), fHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)));
     }
     return i;
 }
@@ -297,12 +406,14 @@ const uint32_t* FilteredStretch::FilteredRow(const uint8_t* texels, int32_t pitc
             _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
     };
 #if defined(__x86_64__)
-    if (m_avx2) {
-        i = FilterRowAvx2(line, m_left.data(), m_weights.data(), out, m_width);
+    if (m_simd >= ImageDraw::SimdLevel::Avx2) {
+        i = FilterRowAvx2(line, m_left.data(), m_weights.data(), m_windows.data(), out, m_width);
     }
 #endif
-    for (; i + 4 <= m_width; i += 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mix2(i), mix2(i + 2)));
+    if (m_simd >= ImageDraw::SimdLevel::Sse2) {
+        for (; i + 4 <= m_width; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mix2(i), mix2(i + 2)));
+        }
     }
 #endif
     for (; i < m_width; ++i) {
@@ -383,19 +494,19 @@ __attribute__((target("avx2"))) int32_t MixRowAvx2(const uint32_t* top, const ui
 
 template <FilteredStretch::Store S>
 void MixRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_t* to, int32_t count,
-            [[maybe_unused]] bool avx2) {
+            [[maybe_unused]] ImageDraw::SimdLevel simd) {
     constexpr bool kWide = S == FilteredStretch::Store::Xrgb || S == FilteredStretch::Store::Xbgr;
     constexpr int32_t kBytes = kWide ? 4 : 2;
     int32_t i = 0;
 #if defined(__SSE2__)
 #if defined(__x86_64__)
-    if (avx2) {
+    if (simd >= ImageDraw::SimdLevel::Avx2) {
         i = MixRowAvx2<S>(top, bottom, weight, to, count);
     }
 #endif
     const __m128i f = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i g = _mm_set1_epi16(static_cast<short>(256 - weight));
-    for (; i + 4 <= count; i += 4) {
+    for (; simd >= ImageDraw::SimdLevel::Sse2 && i + 4 <= count; i += 4) {
         __m128i colors = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
         if (weight != 0) {
             colors = Mix4(colors, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)), g, f);
@@ -422,10 +533,10 @@ void MixRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_
 void FilteredStretch::StoreRow(Store store, const uint32_t* top, const uint32_t* bottom, uint32_t weight,
                                uint8_t* to) const {
     switch (store) {
-        case Store::Xrgb: MixRow<Store::Xrgb>(top, bottom, weight, to, m_width, m_avx2); return;
-        case Store::Xbgr: MixRow<Store::Xbgr>(top, bottom, weight, to, m_width, m_avx2); return;
-        case Store::Rgb565: MixRow<Store::Rgb565>(top, bottom, weight, to, m_width, m_avx2); return;
-        case Store::Rgb555: MixRow<Store::Rgb555>(top, bottom, weight, to, m_width, m_avx2); return;
+        case Store::Xrgb: MixRow<Store::Xrgb>(top, bottom, weight, to, m_width, m_simd); return;
+        case Store::Xbgr: MixRow<Store::Xbgr>(top, bottom, weight, to, m_width, m_simd); return;
+        case Store::Rgb565: MixRow<Store::Rgb565>(top, bottom, weight, to, m_width, m_simd); return;
+        case Store::Rgb555: MixRow<Store::Rgb555>(top, bottom, weight, to, m_width, m_simd); return;
     }
 }
 
@@ -444,20 +555,23 @@ public:
     }
 
     void Clear(uint32_t argb) override {
+        m_Stretch.Forget();
         m_pDevice->Clear(0, nullptr, Platform::D3DCLEAR_TARGET, argb, 1.0f, 0);
     }
 
-    void DrawTexturedQuad(Platform::Surface* texture, float width, float height, float u0, float v0, float u1,
-                          float v1) override {
+    std::span<const uint8_t> DrawTexturedQuad(Platform::Surface* texture, float width, float height, float u0,
+                                              float v0, float u1, float v1,
+                                              std::span<const uint8_t> changedRows) override {
         using namespace Platform;
         // The viewport is the render surface's whole size in every present.
         if (texture != nullptr && m_Viewport.x == 0 && m_Viewport.y == 0 &&
             static_cast<float>(m_Viewport.width) == width && static_cast<float>(m_Viewport.height) == height &&
-            m_Stretch.Draw(*texture, m_RenderSurface, width, height, u0, v0, u1, v1)) {
-            return;
+            m_Stretch.Draw(*texture, m_RenderSurface, width, height, u0, v0, u1, v1, changedRows)) {
+            return m_Stretch.DrawnRows();
         }
+        m_Stretch.Forget();
         if (Failed(m_pDevice->SetRenderTarget(&m_RenderSurface, 0))) {
-            return;
+            return {};
         }
         m_pDevice->SetViewport(m_Viewport);
         m_pDevice->BeginScene();
@@ -487,6 +601,7 @@ public:
         // The frame surface is not the device's to keep.
         m_pDevice->SetTexture(0, nullptr);
         m_pDevice->EndScene();
+        return {};
     }
 
 private:

@@ -417,6 +417,8 @@ HRESULT DDInterface::CreateSurface(const Platform::SurfaceDesc& desc, std::share
 void DDInterface::SetDrawToVideoMemory(bool on) {
     std::lock_guard lock(m_CritSect);
     m_bVideoMemoryDraw = on;
+    // Frames drawn into the back buffer leave the presenter nothing to go by.
+    m_pBliter->ForgetFlippedFrames();
     if (!m_pDrawSurface) {
         // Not set up: the next Init applies the flag.
         return;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "graphics/Image.h"
@@ -57,9 +58,15 @@ public:
     virtual void SetViewport(int32_t width, int32_t height) = 0;
     virtual void Clear(uint32_t argb) = 0;
     // One scene with one quad covering (0, 0, width, height) of the render
-    // surface, texture coordinates from (u0, v0) to (u1, v1).
-    virtual void DrawTexturedQuad(Platform::Surface* texture, float width, float height, float u0, float v0,
-                                  float u1, float v1) = 0;
+    // surface, texture coordinates from (u0, v0) to (u1, v1). `changedRows`
+    // has one flag per texture row, set where the row changed since the last
+    // quad; the device may then leave the pixels made only from unchanged
+    // rows as they are. Empty: any row may have changed. Returns one flag
+    // per render-surface row, set where the quad wrote the row (valid until
+    // the next call), or nothing when it may have written every row.
+    virtual std::span<const uint8_t> DrawTexturedQuad(Platform::Surface* texture, float width, float height,
+                                                      float u0, float v0, float u1, float v1,
+                                                      std::span<const uint8_t> changedRows) = 0;
 };
 
 // What the capability test exchanges with recorded input: while a recording

@@ -3,14 +3,16 @@
 // hxBliter, the secondary draw-surface presenter of a full-screen display:
 // it copies the frame into a texture and draws that texture, bilinearly
 // filtered, over a render surface of the back buffer's size, from which the
-// display's present copies the screen rectangle. It needs the Direct3D
-// layer's presenter device; without one its set-up fails and the display
-// presents directly.
+// display's present copies the screen rectangle. Rows of the frame that did
+// not change since the last present are neither copied nor drawn again. It
+// needs the Direct3D layer's presenter device; without one its set-up fails
+// and the display presents directly.
 //
 // One per display, owned by it; main thread, under the display lock.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Display.h"
 
@@ -37,6 +39,16 @@ public:
     // the frame's size (the filtered quad then lays every texel on its own
     // pixel, so drawing it would only copy the frame twice).
     Platform::Surface* Present(Platform::Surface* frame);
+    // Present with page flipping: puts the frame into `dest` of
+    // `backBuffer`, which the display flips next. After two such presents in
+    // a row the back buffer holds the frame shown two flips ago, so only the
+    // rows drawn since are copied; `onlyFramesFlipped` false (something else
+    // draws into the flipped surfaces) copies the whole rectangle.
+    void PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer, const Platform::Rect& dest,
+                        bool onlyFramesFlipped);
+    // The flipped surfaces were drawn into directly: the next two
+    // PresentFlipped calls copy the whole rectangle.
+    void ForgetFlippedFrames() { m_iFlipsInARow = 0; }
     void Release();
     void SetViewport(int32_t width, int32_t height);
 
@@ -62,6 +74,20 @@ public:
 
 private:
     void Fail(const char* trace);
+    // Brings the texture up to the frame of `drawSurface`, copying only the
+    // rows that differ from the last frame, and flags them in m_changedRows
+    // (left empty when every row was copied).
+    void UpdateTexture(Platform::Surface& drawSurface);
+
+    // The last frame as it was drawn, row after row; empty until a frame
+    // was copied whole.
+    std::vector<uint8_t> m_previousFrame;
+    std::vector<uint8_t> m_changedRows;  // per texture row
+    // Render-surface rows the last Render drew, and the Render before it;
+    // empty: all of them.
+    std::vector<uint8_t> m_drawnRows;
+    std::vector<uint8_t> m_drawnBefore;
+    int32_t m_iFlipsInARow = 0;  // PresentFlipped calls since the set-up or another present
 };
 
 }  // namespace Glim

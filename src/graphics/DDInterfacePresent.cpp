@@ -95,8 +95,9 @@ bool DDInterface::Redraw(const Rect* dirty) {
         // With video-memory drawing the frame is already in the back buffer.
         if (!m_bVideoMemoryDraw) {
             if (m_pBliter->m_bActive) {
-                Platform::Surface* shown = m_pBliter->Present(m_pDrawSurface.get());
-                m_pSecondarySurface->Blt(&dest, shown, &dest, Platform::DDBLT_WAIT, nullptr);
+                // Only a drawn cursor puts anything but frames into the flipped surfaces.
+                m_pBliter->PresentFlipped(m_pDrawSurface.get(), *m_pSecondarySurface, dest,
+                                          m_pSoftCursorImage == nullptr);
             } else {
                 m_pSecondarySurface->Blt(&dest, m_pDrawSurface.get(), &source, Platform::DDBLT_WAIT, nullptr);
             }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "graphics/D3DPresenter.h"
+#include "graphics/MemoryImageLocal.h"
 #include "platform/Clock.h"
 #include "platform/Direct3D.h"
 #include "platform/Display.h"
@@ -84,6 +86,29 @@ public:
         return bytes;
     }
 
+    // Random texels, alpha included, in rows [top, bottom) of `texture`.
+    static void Scribble(Surface& texture, std::mt19937& random, uint32_t top, uint32_t bottom) {
+        SurfaceDesc locked;
+        ASSERT_EQ(texture.Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+        for (uint32_t y = top; y < std::min(bottom, locked.height); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.surface) + y * locked.pitch);
+            for (uint32_t x = 0; x < locked.width; ++x) {
+                row[x] = random();
+            }
+        }
+        ASSERT_EQ(texture.Unlock(), DD_OK);
+    }
+
+    // The presenter's texture coordinates for a frame in a texture: texel
+    // centres on pixel centres.
+    struct Quad {
+        float u0, v0, u1, v1;
+    };
+    static Quad FrameQuad(int32_t frameWidth, int32_t frameHeight, int32_t textureWidth, int32_t textureHeight) {
+        return {0.5f / textureWidth, 0.5f / textureHeight, (frameWidth + 0.5f) / textureWidth,
+                (frameHeight + 0.5f) / textureHeight};
+    }
+
     ScopedFakeClock mClock;
     std::unique_ptr<TestWindowSystem> mWindows = TestWindowSystem::Create();
     std::unique_ptr<MemoryDisplayDriver> mDriver = MemoryDisplayDriver::Create();
@@ -151,9 +176,126 @@ TEST_F(D3DPresenterTest, StretchGivesTheDevicesPixels) {
             Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
         ASSERT_NE(presenter, nullptr) << failure;
         presenter->SetViewport(c.screenWidth, c.screenHeight);
-        presenter->DrawTexturedQuad(texture.get(), width, height, u0, v0, u1, v1);
+        (void)presenter->DrawTexturedQuad(texture.get(), width, height, u0, v0, u1, v1, {});
         DrawWithTheDevice(*texture, *expected, width, height, u0, v0, u1, v1);
         ASSERT_EQ(Bytes(*shown), Bytes(*expected));
+    }
+}
+
+// Puts the full instruction set back however a test ends.
+struct SimdLimitScope {
+    ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(Glim::ImageDraw::SimdLevel::Avx2); }
+};
+
+// The plain rows and the vector rows of every instruction set this processor
+// has draw the device's pixels: rows grown and shrunk by odd factors, grown a
+// little (eight pixels within nine texels, as a 1280-wide frame on a 1360-wide
+// screen), textures only a few texels wider than eight, and a mirrored quad.
+TEST_F(D3DPresenterTest, EveryInstructionSetGivesTheDevicesPixels) {
+    struct Case {
+        const char* name;
+        int32_t frameWidth, frameHeight;
+        int32_t screenWidth, screenHeight;
+        PixelFormat target;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"up", 37, 23, 101, 47, PixelFormatXrgb8888, false},
+        {"down", 101, 47, 37, 29, PixelFormatRgb565, false},
+        {"down a little", 83, 9, 77, 9, PixelFormatXbgr8888, false},
+        {"up a little", 75, 5, 80, 5, PixelFormatXrgb8888, false},
+        {"nine texels", 9, 3, 29, 4, PixelFormatRgb555, false},
+        {"ten texels", 10, 3, 27, 3, PixelFormatXrgb8888, false},
+        {"mirrored", 19, 7, 45, 13, PixelFormatXbgr8888, true},
+    };
+    SimdLimitScope scope;
+    std::mt19937 random(29);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Surface> texture =
+            Make(PixelFormatArgb8888, c.frameWidth, c.frameHeight, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+        std::shared_ptr<Surface> expected = Make(c.target, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
+        ASSERT_TRUE(texture && expected);
+        Scribble(*texture, random, 0, static_cast<uint32_t>(c.frameHeight));
+        Quad quad = FrameQuad(c.frameWidth, c.frameHeight, c.frameWidth, c.frameHeight);
+        if (c.mirrored) {
+            quad = {1.1f, -0.2f, -0.15f, 1.3f};
+        }
+        const float width = static_cast<float>(c.screenWidth);
+        const float height = static_cast<float>(c.screenHeight);
+        DrawWithTheDevice(*texture, *expected, width, height, quad.u0, quad.v0, quad.u1, quad.v1);
+        for (auto level : {Glim::ImageDraw::SimdLevel::Scalar, Glim::ImageDraw::SimdLevel::Sse2,
+                           Glim::ImageDraw::SimdLevel::Avx2}) {
+            Glim::ImageDraw::SetSimdLimit(level);
+            if (Glim::ImageDraw::ActiveSimd() != level) {
+                continue;
+            }
+            SCOPED_TRACE(static_cast<int>(level));
+            std::shared_ptr<Surface> shown = Make(c.target, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
+            ASSERT_TRUE(shown);
+            std::string failure;
+            std::unique_ptr<Glim::D3DPresenterDevice> presenter =
+                Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
+            ASSERT_NE(presenter, nullptr) << failure;
+            presenter->SetViewport(c.screenWidth, c.screenHeight);
+            presenter->DrawTexturedQuad(texture.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, {});
+            EXPECT_EQ(Bytes(*shown), Bytes(*expected));
+        }
+    }
+}
+
+// A quad drawn again after some texel rows changed, with those rows flagged,
+// gives what a first draw of the changed texture gives: the rows next to a
+// changed one that mix it in are drawn again too. A quad moved, or drawn after
+// a clear, is drawn whole whatever the flags say.
+TEST_F(D3DPresenterTest, QuadDrawnAgainWithChangedRowsFlagged) {
+    struct Case {
+        const char* name;
+        int32_t frameWidth, frameHeight;
+        int32_t screenWidth, screenHeight;
+        std::vector<uint32_t> changed;  // texel rows
+        enum { Same, Moved, Cleared } between;
+    };
+    const Case cases[] = {
+        {"taller", 33, 21, 50, 47, {0, 9, 10, 20}, Case::Same},
+        {"shorter", 40, 31, 45, 17, {3, 30}, Case::Same},
+        {"rows as they are", 41, 12, 60, 12, {5, 11}, Case::Same},
+        {"none", 20, 10, 31, 23, {}, Case::Same},
+        {"moved", 20, 10, 31, 23, {}, Case::Moved},
+        {"cleared", 20, 10, 31, 23, {}, Case::Cleared},
+    };
+    std::mt19937 random(41);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Surface> texture =
+            Make(PixelFormatArgb8888, c.frameWidth, c.frameHeight, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+        std::shared_ptr<Surface> shown = Make(PixelFormatXrgb8888, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
+        std::shared_ptr<Surface> expected =
+            Make(PixelFormatXrgb8888, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
+        ASSERT_TRUE(texture && shown && expected);
+        Scribble(*texture, random, 0, static_cast<uint32_t>(c.frameHeight));
+        const float width = static_cast<float>(c.screenWidth);
+        const float height = static_cast<float>(c.screenHeight);
+        const Quad quad = FrameQuad(c.frameWidth, c.frameHeight, c.frameWidth, c.frameHeight);
+        std::string failure;
+        std::unique_ptr<Glim::D3DPresenterDevice> presenter =
+            Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
+        ASSERT_NE(presenter, nullptr) << failure;
+        presenter->SetViewport(c.screenWidth, c.screenHeight);
+        const Quad first = c.between == Case::Moved ? Quad{quad.u0 + 0.1f, quad.v0, quad.u1, quad.v1} : quad;
+        presenter->DrawTexturedQuad(texture.get(), width, height, first.u0, first.v0, first.u1, first.v1, {});
+        if (c.between == Case::Cleared) {
+            presenter->Clear(0xff000070u);
+        }
+
+        std::vector<uint8_t> flags(static_cast<size_t>(c.frameHeight), 0);
+        for (uint32_t row : c.changed) {
+            Scribble(*texture, random, row, row + 1);
+            flags[row] = 1;
+        }
+        presenter->DrawTexturedQuad(texture.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, flags);
+        DrawWithTheDevice(*texture, *expected, width, height, quad.u0, quad.v0, quad.u1, quad.v1);
+        EXPECT_EQ(Bytes(*shown), Bytes(*expected));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -582,6 +584,87 @@ TEST(DDInterfacePresent, FullScreenFrameOfTheScreenSizeIsShownAsItIs) {
         draw.Unlock();
         ASSERT_TRUE(rig.mDisplay->Redraw(nullptr));
         EXPECT_EQ(rig.mDriver->PresentedPixels(), frame);
+    }
+}
+
+// A frame stretched onto the larger screen, then changed in a few rows (the
+// first, a run in the middle, the last) or changed back, shows after every
+// present what a display presenting that frame first shows, whichever of the
+// two flipped surfaces it lands in. At both depths.
+TEST(DDInterfacePresent, FullScreenFrameChangedInAFewRowsIsShownWhole) {
+    // Pixels of the pattern `seed`, with rows `changed` in the pattern
+    // `seed` + 1.
+    auto paint = [](Platform::Surface& draw, uint32_t seed, const std::vector<uint32_t>& changed) {
+        Platform::SurfaceDesc desc;
+        ASSERT_EQ(draw.Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+        for (uint32_t y = 0; y < desc.height; ++y) {
+            const bool other = std::find(changed.begin(), changed.end(), y) != changed.end();
+            auto* row = static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+            for (uint32_t x = 0; x < desc.width; ++x) {
+                Platform::WriteArgbPixel(desc.pixelFormat, row + x * desc.pixelFormat.BytesPerPixel(),
+                                         (x * 2654435761u ^ y * 40503u) * (seed + (other ? 1 : 0)));
+            }
+        }
+        draw.Unlock();
+    };
+    const std::vector<uint32_t> changed = {0, 30, 31, 32, 60};
+    for (int32_t bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        // The frame (107 x 61) is stretched over the 160 x 120 screen.
+        auto shown = [&](const std::vector<std::vector<uint32_t>>& frames) {
+            DisplayRig rig;
+            rig.SetLogicalSize(107, 61);
+            rig.mHost.mSettings.m_iFullScreenBitDepth = bits;
+            rig.mHost.mSettings.m_bFullScreenDesktopAspect = true;
+            rig.mHost.mSettings.m_bAutoWidescreen = true;
+            std::vector<uint32_t> pixels;
+            EXPECT_EQ(rig.Init(false), 0);
+            EXPECT_TRUE(rig.mDisplay->m_pBliter->m_bActive);
+            for (const std::vector<uint32_t>& rows : frames) {
+                paint(*rig.mDisplay->m_pDrawSurface, 3, rows);
+                EXPECT_TRUE(rig.mDisplay->Redraw(nullptr));
+                pixels = rig.mDriver->PresentedPixels();
+            }
+            return pixels;
+        };
+        const std::vector<uint32_t> fresh = shown({changed});
+        const std::vector<uint32_t> plain = shown({{}});
+        ASSERT_NE(plain, fresh);
+        EXPECT_EQ(shown({{}, changed}), fresh);
+        EXPECT_EQ(shown({{}, changed, changed}), fresh);
+        EXPECT_EQ(shown({{}, changed, changed, changed}), fresh);
+        EXPECT_EQ(shown({{}, {}, changed}), fresh);
+        EXPECT_EQ(shown({{}, {}, {}, changed, {}}), plain);
+        EXPECT_EQ(shown({changed, {}, {}, {}}), plain);
+    }
+}
+
+// Frames drawn straight into the back buffer for a while: once the frame is
+// drawn on the draw surface again, every present shows it whole.
+TEST(DDInterfacePresent, FullScreenFrameAfterDrawingIntoTheBackBufferIsShownWhole) {
+    DisplayRig rig;
+    rig.SetLogicalSize(107, 61);
+    rig.mHost.mSettings.m_bFullScreenDesktopAspect = true;
+    rig.mHost.mSettings.m_bAutoWidescreen = true;
+    ASSERT_EQ(rig.Init(false), 0);
+    DDInterface& display = *rig.mDisplay;
+    ASSERT_TRUE(display.m_pBliter->m_bActive);
+    DisplayRig::Fill(*display.m_pDrawSurface, 0xFF20A040);
+    for (int present = 0; present < 3; ++present) {
+        ASSERT_TRUE(display.Redraw(nullptr));
+    }
+    const std::vector<uint32_t> shown = rig.mDriver->PresentedPixels();
+    EXPECT_EQ(shown, Solid(160 * 120, 0xFF20A040));
+
+    display.SetDrawToVideoMemory(true);
+    for (int present = 0; present < 2; ++present) {
+        DisplayRig::Fill(*display.m_pSecondarySurface, 0xFFFF00FF);
+        ASSERT_TRUE(display.Redraw(nullptr));
+    }
+    display.SetDrawToVideoMemory(false);
+    for (int present = 0; present < 3; ++present) {
+        ASSERT_TRUE(display.Redraw(nullptr));
+        EXPECT_EQ(rig.mDriver->PresentedPixels(), shown) << present;
     }
 }
 
