@@ -485,16 +485,20 @@ void GlimAppBase::DeferDelete(std::unique_ptr<Widget> object)
 void GlimAppBase::ProcessDeferredDeletes()
 {
     // Objects are taken off the list first: a destructor may schedule more.
+    // One pass keeps the rest in order: a scene change queues thousands, and
+    // erasing them one by one would move the tail each time.
     std::vector<std::unique_ptr<Widget>> doomed;
-    auto it = m_DeferredDeletes.begin();
-    while (it != m_DeferredDeletes.end()) {
+    auto kept = m_DeferredDeletes.begin();
+    for (auto it = m_DeferredDeletes.begin(); it != m_DeferredDeletes.end(); ++it) {
         if (it->m_iLoopDepth >= m_iLoopDepth) {
             doomed.push_back(std::move(it->m_pObject));
-            it = m_DeferredDeletes.erase(it);
         } else {
-            ++it;
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
         }
     }
+    m_DeferredDeletes.erase(kept, m_DeferredDeletes.end());
     for (std::unique_ptr<Widget>& object : doomed)
         object.reset();  // in scheduling order
 }

@@ -230,6 +230,16 @@ void PrintNode(const TiXmlNode& node, int depth, std::string& out)
     }
 }
 
+// The line feeds of a printed text, found a line at a time: a save prints
+// hundreds of kilobytes and is printed at every change of scene.
+size_t CountLineFeeds(std::string_view text)
+{
+    size_t count = 0;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 std::optional<std::string> XmlStoreName(std::string_view path)
@@ -340,7 +350,7 @@ std::string PrintXmlDocument(const TiXmlDocument& document)
     }
     // Saved documents keep the line ends the program has always written.
     std::string bytes;
-    bytes.reserve(printed.size() + static_cast<size_t>(std::count(printed.begin(), printed.end(), '\n')) + 3);
+    bytes.reserve(printed.size() + CountLineFeeds(printed) + 3);
     if (document.*DocumentBomFlag())
         bytes += "\xEF\xBB\xBF";
     for (std::string_view rest = printed; !rest.empty();) {
@@ -360,7 +370,7 @@ size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
 {
     std::string printed;
     PrintNode(node, depth, printed);
-    return printed.size() + static_cast<size_t>(std::count(printed.begin(), printed.end(), '\n'));
+    return printed.size() + CountLineFeeds(printed);
 }
 
 bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)

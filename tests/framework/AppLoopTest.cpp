@@ -215,9 +215,10 @@ private:
     std::vector<std::string>* m_log;
 };
 
-// A handler of the outer loop schedules A and opens a modal wait (a nested
-// loop); a handler inside the wait schedules B. B goes inside the wait, A
-// only once control is back in the outer loop.
+// A handler of the outer loop schedules A and A2 and opens a modal wait (a
+// nested loop); a handler inside the wait schedules B. B goes inside the
+// wait, A and A2, in their order, only once control is back in the outer
+// loop.
 TEST_F(LoopFixture, DeferredDeletionWaitsForTheLoopDepthItWasScheduledAt)
 {
     InitApp();
@@ -234,6 +235,7 @@ TEST_F(LoopFixture, DeferredDeletionWaitsForTheLoopDepthItWasScheduledAt)
             return;
         opened = true;
         m_app.DeferDelete(std::make_unique<DeletionLogWidget>("A", &log));
+        m_app.DeferDelete(std::make_unique<DeletionLogWidget>("A2", &log));
         inModal = true;
         for (int wait = 0; wait < 5; ++wait)
             ASSERT_TRUE(m_app.IterateUntilUpdate());
@@ -241,7 +243,7 @@ TEST_F(LoopFixture, DeferredDeletionWaitsForTheLoopDepthItWasScheduledAt)
         inModal = false;
     };
     m_app.RunFor(*m_clock, 200);
-    EXPECT_EQ(log, (std::vector<std::string>{"deleted B", "modal closed", "deleted A"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"deleted B", "modal closed", "deleted A", "deleted A2"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -52,6 +52,56 @@ TEST_F(WidgetManagerTest, HoverFollowsTheMouseAndTheTree) {
     EXPECT_EQ(mManager.m_pOverWidget, nullptr);
 }
 
+// A batch of tree changes (a layout load) looks for the hover once, when the
+// outermost batch ends: what is hovered then is what the changes one by one
+// would have left, and widgets that were on top under the mouse only on the
+// way never see it.
+TEST_F(WidgetManagerTest, ABatchLooksForTheHoverOnceAtItsEnd) {
+    LogWidget& a = Make("A", 0, 0, 100, 100);
+    mManager.AddChild(&a);
+    mManager.MouseMove(50, 50);
+    Take();
+
+    LogWidget& b = Make("B", 0, 0, 0, 0);
+    LogWidget& c = Make("C", 0, 0, 0, 0);
+    {
+        Glim::HoverBatch outer(&mManager);
+        mManager.AddChild(&b);
+        b.Resize(40, 40, 20, 20);
+        {
+            Glim::HoverBatch inner(&mManager);
+            mManager.AddChild(&c);
+            c.Resize(45, 45, 10, 10);
+        }
+        // The inner batch's end is not the end: C, on top for a while, is
+        // hidden again before the outer one ends.
+        EXPECT_EQ(Take(), Log{});
+        c.SetVisible(false);
+        EXPECT_EQ(mManager.m_pOverWidget, &a);
+    }
+    EXPECT_EQ(Take(), (Log{"A.Leave", "B.Enter", "B.Move 10,10"}));
+    EXPECT_EQ(mManager.m_pOverWidget, &b);
+
+    // A batch whose changes leave the same widget under the mouse sends
+    // nothing; one that changed nothing does not look at all.
+    {
+        Glim::HoverBatch batch(&mManager);
+        c.Move(0, 0);
+    }
+    {
+        Glim::HoverBatch batch(&mManager);
+    }
+    EXPECT_EQ(Take(), Log{});
+
+    // A widget removed inside a batch is forgotten at once, not at the end.
+    {
+        Glim::HoverBatch batch(&mManager);
+        mManager.RemoveChild(&b);
+        EXPECT_EQ(Take(), (Log{"B.Leave"}));
+        EXPECT_EQ(mManager.m_pOverWidget, nullptr);
+    }
+}
+
 // --- Press, drag, release and capture ---
 
 TEST_F(WidgetManagerTest, CaptureKeepsEveryHeldButtonOnThePressedWidget) {

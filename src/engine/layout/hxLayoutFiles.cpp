@@ -19,6 +19,8 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxPropertyText.h"
 #include "engine/widgets/hxWidget.h"
+#include "framework/GlimAppBase.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/Common.h"
@@ -156,6 +158,10 @@ bool hxLayoutManager::LoadLayout(const char* path, bool overwriteScreen)
         Glim::DebugPrintf("LoadLayout(%s): no WidgetLayout root with a version\n", path);
         return false;
     }
+
+    // Every widget made and placed would look for the one under the mouse
+    // again; the load looks once, when it is done (or has failed).
+    const Glim::HoverBatch hover(m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr);
 
     // Pass 1 makes the "Screen" widgets, pass 2 the others, so that a widget
     // without a parent finds "Screen" wherever it stands in the file. In

@@ -202,6 +202,10 @@ void WidgetManager::TrackMouse(int x, int y) {
 }
 
 void WidgetManager::RecheckMouseOver() {
+    if (m_iHoverBatchDepth > 0) {
+        m_bHoverRecheckDue = true;
+        return;
+    }
     if (m_pCaptureWidget != nullptr) {
         if (m_pOverWidget != nullptr &&
             GetWidgetAtApp(m_iLastMouseX, m_iLastMouseY, nullptr, nullptr) != m_pCaptureWidget) {
@@ -212,6 +216,16 @@ void WidgetManager::RecheckMouseOver() {
     } else if (m_bMouseIn) {
         TrackMouse(m_iLastMouseX, m_iLastMouseY);
     }
+}
+
+void WidgetManager::BeginHoverBatch() { ++m_iHoverBatchDepth; }
+
+void WidgetManager::EndHoverBatch() {
+    if (m_iHoverBatchDepth == 0 || --m_iHoverBatchDepth > 0 || !m_bHoverRecheckDue) {
+        return;
+    }
+    m_bHoverRecheckDue = false;
+    RecheckMouseOver();
 }
 
 bool WidgetManager::MouseDown(int x, int y, int clickCode) {

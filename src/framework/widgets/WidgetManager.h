@@ -101,8 +101,18 @@ public:
     // Draws the queued overlay passes of priority below `priorityLimit`, in
     // ascending priority. Only during a draw.
     void FlushOverlays(int priorityLimit);
-    // Re-evaluates the hover widget after the tree changed.
+    // Re-evaluates the hover widget after the tree changed. Inside a hover
+    // batch it only notes that the batch's end must do it.
     void RecheckMouseOver();
+    // A batch of tree changes (a layout load adds and moves hundreds of
+    // widgets): the hover is evaluated once, when the outermost batch ends,
+    // instead of after every change. What is hovered after the batch is what
+    // the changes one by one would have left; widgets that were under the
+    // mouse only on the way see no enter or leave. Hooks that call
+    // TrackMouse directly (a widget enabled under the mouse) still run at
+    // once. Nests; use HoverBatch.
+    void BeginHoverBatch();
+    void EndHoverBatch();
     // Hover tracking at a tree point, as for a real mouse move.
     void TrackMouse(int x, int y);
 
@@ -145,12 +155,35 @@ public:
     bool m_aKeyDown[kKeyTableSize] = {};
     int m_iLastDownButtonId = 0;   // 1 left, -1 right, 2 middle
     int m_iWidgetFlags = kWidgetFlagsDefault;
+    int m_iHoverBatchDepth = 0;
+    bool m_bHoverRecheckDue = false;  // a change inside the open batch asked for it
 
 private:
     FlagState MakeFlagState() const;
     void LeaveOver(Widget* widget);
     void EnterOver(Widget* widget);
     Widget* GetWidgetAtApp(int x, int y, int* localX, int* localY);
+};
+
+// Holds the hover evaluation of `manager` (may be null: nothing) for its
+// lifetime; see WidgetManager::BeginHoverBatch.
+class HoverBatch {
+public:
+    explicit HoverBatch(WidgetManager* manager) : m_pManager(manager) {
+        if (m_pManager != nullptr) {
+            m_pManager->BeginHoverBatch();
+        }
+    }
+    ~HoverBatch() {
+        if (m_pManager != nullptr) {
+            m_pManager->EndHoverBatch();
+        }
+    }
+    HoverBatch(const HoverBatch&) = delete;
+    HoverBatch& operator=(const HoverBatch&) = delete;
+
+private:
+    WidgetManager* m_pManager;
 };
 
 }  // namespace Glim

@@ -240,6 +240,43 @@ TEST_F(LayoutFiles, TheCacheKeepsNoFailureAndForgetsOnEviction)
     EXPECT_EQ(Find("A")->m_sText, "new");
 }
 
+// A probe that notes the mouse entering and leaving it, by name.
+class HoverProbe : public Probe {
+public:
+    using Probe::Probe;
+    static inline Strings* s_pLog = nullptr;
+    void OnMouseEnter() override { Note("enter "); }
+    void OnMouseLeave() override { Note("leave "); }
+    void Note(const char* event)
+    {
+        if (s_pLog != nullptr)
+            s_pLog->push_back(event + GetName());
+    }
+};
+
+// A layout loaded under the mouse: the widget on top there when the load is
+// done is hovered, and it alone sees the mouse; the widget it covers, and
+// one that lay there until its next place was read, never do.
+TEST_F(LayoutFiles, ALoadUnderTheMouseHoversOnlyTheWidgetOnTopWhenItIsDone)
+{
+    Strings log;
+    HoverProbe::s_pLog = &log;
+    hxRegisterWidgetClass("Hover", [](const hxWidgetCreateInfo* info) -> std::unique_ptr<hxWidget> {
+        return std::make_unique<HoverProbe>(*info);
+    });
+    const auto box = [](const char* left, const char* top, const char* size) {
+        return Value("Left", left) + Value("Top", top) + Value("Width", size) + Value("Height", size);
+    };
+    Write("h.xml", Layout(Widget("class=\"Hover\" name=\"Back\"", box("0", "0", "200")) +
+                          Widget("class=\"Hover\" name=\"Front\"", box("40", "40", "40")) +
+                          Widget("class=\"Hover\" name=\"Passing\"", box("50", "50", "10") + Value("Left", "300"))));
+    Manager().MouseMove(55, 55);
+    ASSERT_TRUE(Load("h.xml"));
+    EXPECT_EQ(log, (Strings{"enter Front"}));
+    EXPECT_EQ(Manager().m_pOverWidget, Find("Front")->GetGlimWidget());
+    HoverProbe::s_pLog = nullptr;
+}
+
 TEST_F(LayoutFilesEditor, EditorModeReadsTheFileAnew)
 {
     Write("e.xml", Layout(Widget("class=\"Probe\" name=\"A\"", Value("Text", "old"))));
