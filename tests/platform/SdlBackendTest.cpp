@@ -113,8 +113,18 @@ protected:
     uint32_t sdlWindowId = 0;
 };
 
-// A surface of the display's format with a picture of distinct pixels.
-std::shared_ptr<Surface> PictureSurface(Display& display, Size size)
+// The display's primary surface, or null.
+std::shared_ptr<Surface> PrimarySurface(Display& display)
+{
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS;
+    desc.caps = DDSCAPS_PRIMARYSURFACE;
+    std::shared_ptr<Surface> surface;
+    return display.CreateSurface(desc, surface) == DD_OK ? surface : nullptr;
+}
+
+// An off-screen surface of the display's format in system memory, or null.
+std::shared_ptr<Surface> OffscreenSurface(Display& display, Size size)
 {
     SurfaceDesc desc;
     desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
@@ -122,7 +132,14 @@ std::shared_ptr<Surface> PictureSurface(Display& display, Size size)
     desc.width = static_cast<uint32_t>(size.width);
     desc.height = static_cast<uint32_t>(size.height);
     std::shared_ptr<Surface> surface;
-    if (display.CreateSurface(desc, surface) != DD_OK)
+    return display.CreateSurface(desc, surface) == DD_OK ? surface : nullptr;
+}
+
+// A surface of the display's format with a picture of distinct pixels.
+std::shared_ptr<Surface> PictureSurface(Display& display, Size size)
+{
+    std::shared_ptr<Surface> surface = OffscreenSurface(display, size);
+    if (!surface)
         return nullptr;
     SurfaceDesc locked;
     if (surface->Lock(nullptr, locked, DDLOCK_WAIT) != DD_OK)
@@ -417,18 +434,10 @@ TEST_F(SdlBackendTest, WindowedFramesArePresentedInEveryFormat)
         std::unique_ptr<Display> display;
         ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
         ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
-        SurfaceDesc primaryDesc;
-        primaryDesc.flags = DDSD_CAPS;
-        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-        std::shared_ptr<Surface> primary;
-        ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
-        SurfaceDesc drawDesc;
-        drawDesc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        drawDesc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        drawDesc.width = 640;
-        drawDesc.height = 480;
-        std::shared_ptr<Surface> draw;
-        ASSERT_EQ(display->CreateSurface(drawDesc, draw), DD_OK);
+        std::shared_ptr<Surface> primary = PrimarySurface(*display);
+        ASSERT_TRUE(primary);
+        std::shared_ptr<Surface> draw = OffscreenSurface(*display, Size { 640, 480 });
+        ASSERT_TRUE(draw);
         BltFx fx;
         WriteArgbPixel(c.format, reinterpret_cast<uint8_t*>(&fx.fillColor), 0xFFFF0000);
         ASSERT_EQ(draw->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
@@ -521,20 +530,12 @@ TEST_F(SdlBackendTest, AWindowShowsTheScreenUnderItPixelForPixelOnEitherPath)
             const Point origin = shownWindow->ClientToScreen(Point {});
             ASSERT_EQ(origin.x, placement.client.x);
             ASSERT_EQ(display->SetCooperativeLevel(shownWindow.get(), DDSCL_NORMAL), DD_OK);
-            SurfaceDesc primaryDesc;
-            primaryDesc.flags = DDSD_CAPS;
-            primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-            std::shared_ptr<Surface> primary;
-            ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+            std::shared_ptr<Surface> primary = PrimarySurface(*display);
+            ASSERT_TRUE(primary);
             // A screen of distinct pixels, then a small change: only that
             // is copied the next time, and the rest stays shown.
-            SurfaceDesc drawDesc;
-            drawDesc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-            drawDesc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-            drawDesc.width = static_cast<uint32_t>(desktop.width);
-            drawDesc.height = static_cast<uint32_t>(desktop.height);
-            std::shared_ptr<Surface> draw;
-            ASSERT_EQ(display->CreateSurface(drawDesc, draw), DD_OK);
+            std::shared_ptr<Surface> draw = OffscreenSurface(*display, desktop);
+            ASSERT_TRUE(draw);
             SurfaceDesc locked;
             ASSERT_EQ(draw->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
             for (uint32_t y = 0; y < locked.height; ++y) {
@@ -613,11 +614,8 @@ TEST_F(SdlBackendTest, FramesBlittedIntoTheWindowMatchTheSameBlitOffScreen)
                 ASSERT_TRUE(shownWindow);
                 SDL_SetWindowPosition(SdlWindow::From(shownWindow.get())->GetSdlWindow(), placement.x, placement.y);
                 ASSERT_EQ(display->SetCooperativeLevel(shownWindow.get(), DDSCL_NORMAL), DD_OK);
-                SurfaceDesc primaryDesc;
-                primaryDesc.flags = DDSD_CAPS;
-                primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-                std::shared_ptr<Surface> primary;
-                ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+                std::shared_ptr<Surface> primary = PrimarySurface(*display);
+                ASSERT_TRUE(primary);
                 std::shared_ptr<Clipper> clipper;
                 ASSERT_EQ(display->CreateClipper(0, clipper), DD_OK);
                 ASSERT_EQ(clipper->SetHWnd(0, shownWindow.get()), DD_OK);
@@ -698,11 +696,8 @@ TEST_F(SdlBackendTest, APictureLeftInTheWindowComesBackToThePrimary)
               std::unique_ptr<Display> display;
               EXPECT_EQ(driver->CreateDisplay(display), DD_OK);
               EXPECT_EQ(display->SetCooperativeLevel(t.window.get(), DDSCL_NORMAL), DD_OK);
-              SurfaceDesc primaryDesc;
-              primaryDesc.flags = DDSD_CAPS;
-              primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-              std::shared_ptr<Surface> primary;
-              EXPECT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+              std::shared_ptr<Surface> primary = PrimarySurface(*display);
+              EXPECT_TRUE(primary);
               BltFx fx;
               fx.fillColor = 0x00123456;
               EXPECT_EQ(primary->Blt(&t.frame, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
