@@ -51,6 +51,15 @@ function(velmora_tests label library)
   if(tests)
     add_executable(test_${label} ${tests})
     velmora_test_batches(test_${label})
+    # These files' tests stand outside the unnamed namespace of their
+    # fixtures; inside a batch that namespace belongs to another file, which
+    # GCC warns of. They compile alone.
+    foreach(alone platform/DisplayTest.cpp platform/SdlBackendTest.cpp platform/WindowTest.cpp
+            storage/XmlDocumentTest.cpp)
+      if(alone MATCHES "^${label}/")
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
     # The tests that lay the demo data wait for its whole sets, made once
