@@ -97,15 +97,26 @@ constexpr size_t kTerminatorBytes = 4;
 bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding,
     XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed)
 {
-    const size_t length = text.size() - 1;
+    char* const bytes = text.data();
+    const void* zero = std::memchr(bytes, '\0', text.size() - 1);
+    const size_t length =
+        zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : text.size() - 1;
+    // Runs between carriage returns move down a whole run at a time: saves
+    // are hundreds of kilobytes, and all of their lines end in CR LF.
     size_t out = 0;
-    for (size_t in = 0; in < length && text[in] != '\0'; ++in) {
-        if (text[in] == '\r') {
-            text[out++] = '\n';
-            if (in + 1 < length && text[in + 1] == '\n')
+    for (size_t in = 0; in < length;) {
+        const void* carriageReturn = std::memchr(bytes + in, '\r', length - in);
+        const size_t end = carriageReturn != nullptr
+                               ? static_cast<size_t>(static_cast<const char*>(carriageReturn) - bytes)
+                               : length;
+        std::memmove(bytes + out, bytes + in, end - in);
+        out += end - in;
+        in = end;
+        if (in < length) {
+            bytes[out++] = '\n';
+            ++in;
+            if (in < length && bytes[in] == '\n')
                 ++in;
-        } else {
-            text[out++] = text[in];
         }
     }
     // Whatever followed the end (the rest after a zero byte, the bytes
@@ -142,53 +153,107 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     return !document.Error();
 }
 
-void AppendIndent(std::string& out, int depth)
+// Where a print goes: into a text, or only counted. Every line feed becomes
+// CR LF, the line ends saves have always been written with.
+class PrintSink {
+public:
+    explicit PrintSink(std::string* out) : m_pOut(out) {}
+
+    void Append(std::string_view text)
+    {
+        for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos; lineFeed = text.find('\n')) {
+            Put(text.substr(0, lineFeed));
+            Put("\r\n");
+            text.remove_prefix(lineFeed + 1);
+        }
+        Put(text);
+    }
+    // TinyXML's own saver prints its strings with "%s": they end at a zero.
+    void AppendCString(const char* text) { Append(std::string_view(text)); }
+    // Bytes known to hold no line feed.
+    void Put(std::string_view bytes)
+    {
+        if (m_pOut != nullptr)
+            m_pOut->append(bytes);
+        else
+            m_Count += bytes.size();
+    }
+    void Indent(int depth)
+    {
+        for (int i = 0; i < depth; ++i)
+            Put("    ");
+    }
+    size_t Count() const { return m_Count; }
+
+private:
+    std::string* m_pOut;
+    size_t m_Count = 0;
+};
+
+// The bytes TinyXML's encoder rewrites: markup, quotes and control bytes
+// (which include the line feed and the zero byte).
+constexpr char kEncodedBytes[] = "&<>\"'\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                                 "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F";
+
+// Whether TinyXML's encoder leaves the string as it is. Most names and
+// values of a save do, and printing them straight saves a copy of each.
+bool PrintsAsItIs(const TIXML_STRING& text)
 {
-    for (int i = 0; i < depth; ++i)
-        out += "    ";
+    return std::strcspn(text.c_str(), kEncodedBytes) == text.size();
 }
 
-// TinyXML's formatted print to a C file, to a string: the same layout its own
-// saver produces. Values are appended as C strings because that saver prints
-// them with "%s".
-void PrintNode(const TiXmlNode& node, int depth, std::string& out);
+// TinyXML's formatted print to a C file, to a sink: the same layout its own
+// saver produces.
+void PrintNode(const TiXmlNode& node, int depth, PrintSink& out);
 
-void PrintElement(const TiXmlElement& element, int depth, std::string& out)
+void PrintAttribute(const TiXmlAttribute& attribute, int depth, PrintSink& out)
 {
-    AppendIndent(out, depth);
-    out += '<';
-    out += element.Value();
+    if (PrintsAsItIs(attribute.NameTStr()) && PrintsAsItIs(attribute.ValueStr())) {
+        out.Put(attribute.NameTStr());
+        out.Put("=\"");
+        out.Put(attribute.ValueStr());
+        out.Put("\"");
+        return;
+    }
+    std::string printed;
+    attribute.Print(nullptr, depth, &printed);
+    out.AppendCString(printed.c_str());
+}
+
+void PrintElement(const TiXmlElement& element, int depth, PrintSink& out)
+{
+    out.Indent(depth);
+    out.Put("<");
+    out.AppendCString(element.Value());
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
-        out += ' ';
-        std::string printed;
-        attribute->Print(nullptr, depth, &printed);
-        out += printed.c_str();
+        out.Put(" ");
+        PrintAttribute(*attribute, depth, out);
     }
     const TiXmlNode* first = element.FirstChild();
     if (!first) {
-        out += " />";
+        out.Put(" />");
     } else if (first == element.LastChild() && first->ToText()) {
-        out += '>';
+        out.Put(">");
         PrintNode(*first, depth + 1, out);
-        out += "</";
-        out += element.Value();
-        out += '>';
+        out.Put("</");
+        out.AppendCString(element.Value());
+        out.Put(">");
     } else {
-        out += '>';
+        out.Put(">");
         for (const TiXmlNode* child = first; child; child = child->NextSibling()) {
             if (!child->ToText())
-                out += '\n';
+                out.Put("\r\n");
             PrintNode(*child, depth + 1, out);
         }
-        out += '\n';
-        AppendIndent(out, depth);
-        out += "</";
-        out += element.Value();
-        out += '>';
+        out.Put("\r\n");
+        out.Indent(depth);
+        out.Put("</");
+        out.AppendCString(element.Value());
+        out.Put(">");
     }
 }
 
-void PrintNode(const TiXmlNode& node, int depth, std::string& out)
+void PrintNode(const TiXmlNode& node, int depth, PrintSink& out)
 {
     switch (node.Type()) {
     case TiXmlNode::TINYXML_ELEMENT:
@@ -196,48 +261,40 @@ void PrintNode(const TiXmlNode& node, int depth, std::string& out)
         break;
     case TiXmlNode::TINYXML_TEXT:
         if (node.ToText()->CDATA()) {
-            out += '\n';
-            AppendIndent(out, depth);
-            out += "<![CDATA[";
-            out += node.Value();
-            out += "]]>\n";
+            out.Put("\r\n");
+            out.Indent(depth);
+            out.Put("<![CDATA[");
+            out.AppendCString(node.Value());
+            out.Put("]]>\r\n");
+        } else if (PrintsAsItIs(node.ValueTStr())) {
+            out.Put(node.ValueTStr());
         } else {
             std::string encoded;
             TiXmlBase::EncodeString(node.ValueTStr(), &encoded);
-            out += encoded.c_str();
+            out.AppendCString(encoded.c_str());
         }
         break;
     case TiXmlNode::TINYXML_COMMENT:
-        AppendIndent(out, depth);
-        out += "<!--";
-        out += node.Value();
-        out += "-->";
+        out.Indent(depth);
+        out.Put("<!--");
+        out.AppendCString(node.Value());
+        out.Put("-->");
         break;
     case TiXmlNode::TINYXML_UNKNOWN:
-        AppendIndent(out, depth);
-        out += '<';
-        out += node.Value();
-        out += '>';
+        out.Indent(depth);
+        out.Put("<");
+        out.AppendCString(node.Value());
+        out.Put(">");
         break;
     case TiXmlNode::TINYXML_DECLARATION: {
         std::string printed;
         node.ToDeclaration()->Print(nullptr, depth, &printed);
-        out += printed.c_str();
+        out.AppendCString(printed.c_str());
         break;
     }
     default:
         break;
     }
-}
-
-// The line feeds of a printed text, found a line at a time: a save prints
-// hundreds of kilobytes and is printed at every change of scene.
-size_t CountLineFeeds(std::string_view text)
-{
-    size_t count = 0;
-    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -343,34 +400,22 @@ bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding)
 
 std::string PrintXmlDocument(const TiXmlDocument& document)
 {
-    std::string printed;
-    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
-        PrintNode(*node, 0, printed);
-        printed += '\n';
-    }
-    // Saved documents keep the line ends the program has always written.
     std::string bytes;
-    bytes.reserve(printed.size() + CountLineFeeds(printed) + 3);
     if (document.*DocumentBomFlag())
         bytes += "\xEF\xBB\xBF";
-    for (std::string_view rest = printed; !rest.empty();) {
-        const size_t lineFeed = rest.find('\n');
-        if (lineFeed == std::string_view::npos) {
-            bytes += rest;
-            break;
-        }
-        bytes += rest.substr(0, lineFeed);
-        bytes += "\r\n";
-        rest.remove_prefix(lineFeed + 1);
+    PrintSink out(&bytes);
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+        PrintNode(*node, 0, out);
+        out.Put("\r\n");
     }
     return bytes;
 }
 
 size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
 {
-    std::string printed;
-    PrintNode(node, depth, printed);
-    return printed.size() + CountLineFeeds(printed);
+    PrintSink counter(nullptr);
+    PrintNode(node, depth, counter);
+    return counter.Count();
 }
 
 bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)

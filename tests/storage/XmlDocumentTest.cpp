@@ -132,13 +132,38 @@ TEST(XmlPrint, MatchesTheLibrarySaver)
         "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#xe9; \x01</t>\n</r>",
         "<r><![CDATA[only]]></r>",
         "<r>  spaced   text  </r>",
+        "<r plain=\"v\" both='a\"b' apos=\"it's\" amp=\"&#x41;&amp;\" hi=\"\xC3\xA9\xFF\"/>",
+    };
+    // A document's bytes are what the library writes, and each top node's
+    // measured size is its share of them.
+    const auto expectLibraryBytes = [](const TiXmlDocument& document, const std::string& what) {
+        const std::string printed = PrintXmlDocument(document);
+        EXPECT_EQ(printed, LibrarySaverBytes(document)) << what;
+        size_t measured = printed.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling())
+            measured += PrintedXmlBytes(*node, 0) + 2;
+        EXPECT_EQ(measured, printed.size()) << what;
     };
     for (const char* source : sources) {
         TiXmlDocument document;
         document.Parse(source);
         ASSERT_FALSE(document.Error()) << source << ": " << document.ErrorDesc();
-        EXPECT_EQ(PrintXmlDocument(document), LibrarySaverBytes(document)) << source;
+        expectLibraryBytes(document, source);
     }
+
+    // Values the program sets, which no parse gives: zero bytes, raw line
+    // feeds in a name and in a character reference the encoder passes on.
+    TiXmlDocument built;
+    TiXmlElement* root = new TiXmlElement("r\nname");
+    root->SetAttribute("zero", std::string("a\0b", 3));
+    root->SetAttribute(std::string("n\0m", 3), "v");
+    root->SetAttribute("ref", "&#x\n;");
+    root->LinkEndChild(new TiXmlText(std::string("t\0u", 3)));
+    built.LinkEndChild(root);
+    TiXmlElement* other = new TiXmlElement("s");
+    other->LinkEndChild(new TiXmlText("&#xA\nB;"));
+    built.LinkEndChild(other);
+    expectLibraryBytes(built, "built");
 }
 
 TEST_F(XmlDocumentTest, SaveBelowBaseFolderIsSeenByLaterLoads)
