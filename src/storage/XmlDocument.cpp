@@ -154,40 +154,67 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
 }
 
 // Where a print goes: into a text, or only counted. Every line feed becomes
-// CR LF, the line ends saves have always been written with.
+// CR LF, the line ends saves have always been written with. A save prints
+// tens of thousands of pieces, each copied straight into the text's buffer.
 class PrintSink {
 public:
-    explicit PrintSink(std::string* out) : m_pOut(out) {}
+    enum class Mode { Text, CountOnly };
+    explicit PrintSink(Mode mode) : m_Mode(mode) {}
 
     void Append(std::string_view text)
     {
         for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos; lineFeed = text.find('\n')) {
-            Put(text.substr(0, lineFeed));
+            Put(text.data(), lineFeed);
             Put("\r\n");
             text.remove_prefix(lineFeed + 1);
         }
-        Put(text);
+        Put(text.data(), text.size());
     }
     // TinyXML's own saver prints its strings with "%s": they end at a zero.
     void AppendCString(const char* text) { Append(std::string_view(text)); }
+
     // Bytes known to hold no line feed.
-    void Put(std::string_view bytes)
+    void Put(const char* bytes, size_t size)
     {
-        if (m_pOut != nullptr)
-            m_pOut->append(bytes);
-        else
-            m_Count += bytes.size();
+        if (m_Mode == Mode::Text && size != 0) {
+            if (size > m_Capacity - m_Size)
+                Grow(size);
+            std::memcpy(m_pData + m_Size, bytes, size);
+        }
+        m_Size += size;
+    }
+    void Put(const TIXML_STRING& bytes) { Put(bytes.data(), bytes.size()); }
+    template <size_t N>
+    void Put(const char (&literal)[N])
+    {
+        Put(literal, N - 1);
     }
     void Indent(int depth)
     {
         for (int i = 0; i < depth; ++i)
             Put("    ");
     }
-    size_t Count() const { return m_Count; }
+
+    size_t Size() const { return m_Size; }
+    std::string Take()
+    {
+        m_Text.resize(m_Size);
+        return std::move(m_Text);
+    }
 
 private:
-    std::string* m_pOut;
-    size_t m_Count = 0;
+    void Grow(size_t size)
+    {
+        m_Text.resize(std::max(m_Text.size() * 2, m_Size + size + 4096));
+        m_pData = m_Text.data();
+        m_Capacity = m_Text.size();
+    }
+
+    Mode m_Mode;
+    std::string m_Text;
+    char* m_pData = nullptr;
+    size_t m_Capacity = 0;
+    size_t m_Size = 0;
 };
 
 // The bytes TinyXML's encoder rewrites: markup, quotes and control bytes
@@ -400,22 +427,21 @@ bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding)
 
 std::string PrintXmlDocument(const TiXmlDocument& document)
 {
-    std::string bytes;
+    PrintSink out(PrintSink::Mode::Text);
     if (document.*DocumentBomFlag())
-        bytes += "\xEF\xBB\xBF";
-    PrintSink out(&bytes);
+        out.Put("\xEF\xBB\xBF");
     for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
         PrintNode(*node, 0, out);
         out.Put("\r\n");
     }
-    return bytes;
+    return out.Take();
 }
 
 size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
 {
-    PrintSink counter(nullptr);
+    PrintSink counter(PrintSink::Mode::CountOnly);
     PrintNode(node, depth, counter);
-    return counter.Count();
+    return counter.Size();
 }
 
 bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)
