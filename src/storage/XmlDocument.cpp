@@ -153,13 +153,15 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     return !document.Error();
 }
 
-// Where a print goes: into a text, or only counted. Every line feed becomes
+// Where a print goes: into a buffer, or only counted. Every line feed becomes
 // CR LF, the line ends saves have always been written with. A save prints
-// tens of thousands of pieces, each copied straight into the text's buffer.
+// tens of thousands of pieces, each copied straight into the buffer.
 class PrintSink {
 public:
-    enum class Mode { Text, CountOnly };
-    explicit PrintSink(Mode mode) : m_Mode(mode) {}
+    // Counts only.
+    PrintSink() = default;
+    // Prints into `buffer`, whose size serves as room and is not the print's.
+    explicit PrintSink(std::string& buffer) : m_pBuffer(&buffer), m_pData(buffer.data()), m_Capacity(buffer.size()) {}
 
     void Append(std::string_view text)
     {
@@ -176,7 +178,7 @@ public:
     // Bytes known to hold no line feed.
     void Put(const char* bytes, size_t size)
     {
-        if (m_Mode == Mode::Text && size != 0) {
+        if (m_pBuffer != nullptr && size != 0) {
             if (size > m_Capacity - m_Size)
                 Grow(size);
             std::memcpy(m_pData + m_Size, bytes, size);
@@ -196,22 +198,17 @@ public:
     }
 
     size_t Size() const { return m_Size; }
-    std::string Take()
-    {
-        m_Text.resize(m_Size);
-        return std::move(m_Text);
-    }
+    std::string_view Printed() const { return std::string_view(m_pData, m_Size); }
 
 private:
     void Grow(size_t size)
     {
-        m_Text.resize(std::max(m_Text.size() * 2, m_Size + size + 4096));
-        m_pData = m_Text.data();
-        m_Capacity = m_Text.size();
+        m_pBuffer->resize(std::max(m_Capacity * 2, m_Size + size + 4096));
+        m_pData = m_pBuffer->data();
+        m_Capacity = m_pBuffer->size();
     }
 
-    Mode m_Mode;
-    std::string m_Text;
+    std::string* m_pBuffer = nullptr;
     char* m_pData = nullptr;
     size_t m_Capacity = 0;
     size_t m_Size = 0;
@@ -425,21 +422,34 @@ bool LoadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding)
     return LoadXmlDocument(document, fileName, encoding);
 }
 
-std::string PrintXmlDocument(const TiXmlDocument& document)
+namespace {
+
+// The bytes of a document's save, in a buffer of the calling thread's that
+// stays for its next print: a save is printed at every change of scene, and
+// fresh memory for each would cost more than the print.
+std::string_view PrintIntoThreadBuffer(const TiXmlDocument& document)
 {
-    PrintSink out(PrintSink::Mode::Text);
+    thread_local std::string buffer;
+    PrintSink out(buffer);
     if (document.*DocumentBomFlag())
         out.Put("\xEF\xBB\xBF");
     for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
         PrintNode(*node, 0, out);
         out.Put("\r\n");
     }
-    return out.Take();
+    return out.Printed();
+}
+
+} // namespace
+
+std::string PrintXmlDocument(const TiXmlDocument& document)
+{
+    return std::string(PrintIntoThreadBuffer(document));
 }
 
 size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
 {
-    PrintSink counter(PrintSink::Mode::CountOnly);
+    PrintSink counter;
     PrintNode(node, depth, counter);
     return counter.Size();
 }
@@ -457,7 +467,7 @@ bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName, s
             fileName.data());
         return false;
     }
-    const std::string bytes = PrintXmlDocument(document);
+    const std::string_view bytes = PrintIntoThreadBuffer(document);
     if (bytes.size() > maxBytes) {
         DebugPrintf("Error: XML document %s would take %zu bytes, more than %zu; not saved\n", path->c_str(),
             bytes.size(), maxBytes);
