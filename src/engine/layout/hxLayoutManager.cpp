@@ -332,6 +332,12 @@ void hxLayoutManager::UnloadAll()
 
 int hxLayoutManager::DeliverToWidgets(hxEditorMessage* message, int flags, const char* widgetName)
 {
+    // The registry's own notifications are for the editor: widgets ignore
+    // them, and a layout's load would otherwise announce each new widget to
+    // every widget there is.
+    if (message->code == hxMsg_WidgetCreated || message->code == hxMsg_WidgetDeleted ||
+        message->code == hxMsg_WidgetRenamed)
+        return 0;
     if ((flags & (hxDeliverSelected | hxDeliverAllWidgets)) == 0) {
         // Only the named widget can receive it.
         if ((flags & hxDeliverNamed) == 0 || widgetName == nullptr)
