@@ -1,11 +1,17 @@
 #include "engine/core/hxPropertyTable.h"
 
+#include <algorithm>
+
 hxPropertyTable::hxPropertyTable(const hxPropertyDesc* rows)
     : m_pRows(rows)
 {
     for (int index = 0; rows[index].name != nullptr; ++index) {
-        std::string_view name(rows[index].name);
-        m_aBuckets[BucketOf(name)].emplace(name, index);
+        const std::string_view name(rows[index].name);
+        auto& bucket = m_aBuckets[BucketOf(name)];
+        // A name given twice keeps its first row.
+        if (std::find_if(bucket.begin(), bucket.end(), [&](const auto& entry) { return entry.first == name; }) ==
+            bucket.end())
+            bucket.emplace_back(name, index);
         m_iCount = index + 1;
     }
 }
@@ -27,7 +33,8 @@ int hxPropertyTable::Find(const char* name) const
 
 int hxPropertyTable::Find(std::string_view name) const
 {
-    const auto& bucket = m_aBuckets[BucketOf(name)];
-    auto it = bucket.find(name);
-    return it == bucket.end() ? -1 : it->second;
+    for (const auto& [key, index] : m_aBuckets[BucketOf(name)])
+        if (key == name)
+            return index;
+    return -1;
 }

@@ -6,10 +6,9 @@
 // and never change, so any thread may read them.
 
 #include <array>
-#include <functional>
-#include <map>
-#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Declared type of a property: what the editor is told and how an animation
 // interpolates it.
@@ -43,5 +42,7 @@ public:
 private:
     const hxPropertyDesc* m_pRows;
     int m_iCount = 0;
-    std::array<std::map<std::string, int, std::less<>>, 256> m_aBuckets;
+    // A bucket holds a name or two, in row order; the rows' own strings
+    // are the keys. Every property a layout sets is looked up here.
+    std::array<std::vector<std::pair<std::string_view, int>>, 256> m_aBuckets;
 };
