@@ -80,7 +80,7 @@ std::optional<std::string> ReadSaveFile(const std::string& path)
     std::optional<std::vector<uint8_t>> bytes = Platform::ReadWholeFile(path);
     if (!bytes || bytes->size() > kMaxSaveBytes)
         return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 // Byte by byte, whatever the bytes: a save read in the mode its rewrite
