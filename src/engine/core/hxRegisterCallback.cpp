@@ -1,12 +1,15 @@
 #include "engine/core/hxRegisterCallback.h"
 
-#include <map>
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 struct Registry {
-    std::map<std::string, std::unique_ptr<ThxFunctorBase>, std::less<>> entries;
+    // Every scene object registers its names when a game starts and drops
+    // them when it ends: over a thousand at each new game.
+    std::unordered_map<std::string, std::unique_ptr<ThxFunctorBase>> entries;
     // Functors unregistered while a call was running; freed when the
     // outermost Run returns.
     std::vector<std::unique_ptr<ThxFunctorBase>> retired;
@@ -65,5 +68,6 @@ std::vector<std::string> hxRegisterCallback::RegisteredNames()
     std::vector<std::string> names;
     for (const auto& entry : GetRegistry().entries)
         names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
     return names;
 }
