@@ -290,6 +290,14 @@ TEST_F(WidgetDirtyTest, RemovingAndResizingRedrawTheOldArea) {
     EXPECT_EQ(Low().GetRect(), Glim::Rect(12, 10, 20, 20));
 }
 
+// A widget that draws past its box (a turned picture) counts by what it
+// draws: a widget behind it redrawn under that drawing draws it again.
+TEST_F(WidgetDirtyTest, AWidgetDrawingPastItsBoxIsRedrawnOverWhatItCovers) {
+    Far().mDrawRect = Glim::Rect(40, 40, 50, 50);
+    High().MarkDirty();
+    EXPECT_EQ(DirtyTopLevel(), "High Far ");
+}
+
 // --- Hit test ---
 
 struct HitCase {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
         Write("LostFocus");
     }
     void OrderChanged() override { ++mOrderChanged; }
+    Glim::Rect GetDrawRect() const override { return mDrawRect ? *mDrawRect : Glim::Widget::GetDrawRect(); }
     void DrawOverlayPass(Glim::Graphics&, int priority) override {
         Write("Overlay " + std::to_string(priority));
     }
@@ -70,6 +72,7 @@ public:
     Log* mLog;
     std::function<void()> mOnUpdate;
     int mOrderChanged = 0;
+    std::optional<Glim::Rect> mDrawRect;  // set: the widget draws there, past its box
 };
 
 // Places a widget; a plain helper so tests read as geometry.

@@ -108,6 +108,46 @@ std::array<hxPointF, 4> hxBitmapWidget::GetDistortionCorners()
     return corners;
 }
 
+Glim::Rect hxBitmapWidget::GetDrawRect() const
+{
+    const Glim::Rect own = GetRect();
+    // Turned frames of a strip are drawn a quarter turn round.
+    const float turn = m_iTileAnimFramesCount < -1 ? m_fRotate - 90.0f : m_fRotate;
+    const float k = m_fScale * m_fAnimScale;
+    if (turn == 0 || !std::isfinite(turn) || !std::isfinite(k) || !std::isfinite(m_fRotateX) ||
+        !std::isfinite(m_fRotateY))
+        return own;
+    // The picture fills the box scaled by k, centred where the pivot puts
+    // the box's centre, and turned about that centre.
+    const double r = static_cast<double>(m_fRotate) * kDegreesToRadians;
+    const double a = static_cast<double>(turn) * kDegreesToRadians;
+    const double rx = m_fRotateX;
+    const double ry = m_fRotateY;
+    const double w = m_iWidth;
+    const double h = m_iHeight;
+    const double cx = w * 0.5 + rx - (rx * std::cos(r) + ry * std::sin(r));
+    const double cy = h * 0.5 + ry - (ry * std::cos(r) - rx * std::sin(r));
+    const double halfW = std::fabs(w * k) * 0.5;
+    const double halfH = std::fabs(h * k) * 0.5;
+    const double c = std::fabs(std::cos(a));
+    const double n = std::fabs(std::sin(a));
+    const double extentX = halfW * c + halfH * n;
+    const double extentY = halfW * n + halfH * c;
+    // A pixel more on each side for the samples that straddle the edge; far
+    // values are held where no screen reaches.
+    static constexpr double kLimit = 1 << 24;
+    auto edge = [](double value) { return static_cast<int64_t>(std::clamp(value, -kLimit, kLimit)); };
+    const int64_t left = edge(std::floor(own.mX + cx - extentX) - 1);
+    const int64_t top = edge(std::floor(own.mY + cy - extentY) - 1);
+    const int64_t right = edge(std::ceil(own.mX + cx + extentX) + 1);
+    const int64_t bottom = edge(std::ceil(own.mY + cy + extentY) + 1);
+    const int64_t x0 = std::min<int64_t>(left, own.mX);
+    const int64_t y0 = std::min<int64_t>(top, own.mY);
+    const int64_t x1 = std::max<int64_t>(right, int64_t{own.mX} + own.mWidth);
+    const int64_t y1 = std::max<int64_t>(bottom, int64_t{own.mY} + own.mHeight);
+    return Glim::Rect(Saturate(x0), Saturate(y0), Saturate(x1 - x0), Saturate(y1 - y0));
+}
+
 // --- Motion blur. ---
 
 hxMotionSample hxBitmapWidget::CurrentSample(float time) const

@@ -74,6 +74,9 @@ public:
     // Widget-relative point against the mask image (hxBitmapDraw.cpp).
     bool HitTest(int x, int y) override;
     void DrawContent(Glim::Graphics& graphics) override;
+    // A turned picture reaches past the widget's box: the box of the turned
+    // picture joined to the widget's own (hxBitmapDraw.cpp).
+    Glim::Rect GetDrawRect() const override;
     void OnClick(int x, int y, int button, int clickCount) override;
     void OnMouseUp(int x, int y, int button, int clickCount) override;
     void OnMouseDrag(int x, int y) override;

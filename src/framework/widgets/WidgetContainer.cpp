@@ -63,9 +63,11 @@ Rect WidgetContainer::GetRect() const {
     return Rect(static_cast<int>(m_fX), static_cast<int>(m_fY), m_iWidth, m_iHeight);
 }
 
+Rect WidgetContainer::GetDrawRect() const { return GetRect(); }
+
 bool WidgetContainer::Intersects(const WidgetContainer* other) const {
-    const Rect a = GetRect();
-    const Rect b = other->GetRect();
+    const Rect a = GetDrawRect();
+    const Rect b = other->GetDrawRect();
     return int64_t{a.mX} < int64_t{b.mX} + b.mWidth && int64_t{b.mX} < int64_t{a.mX} + a.mWidth &&
            int64_t{a.mY} < int64_t{b.mY} + b.mHeight && int64_t{b.mY} < int64_t{a.mY} + a.mHeight;
 }
@@ -222,7 +224,7 @@ void WidgetContainer::MarkChildDirtyWithOverlaps(WidgetContainer* child) {
 
     // Behind it: everything it overlaps is redrawn, down to the first opaque
     // widget that covers the whole visible part of it.
-    const Rect area = Rect(0, 0, m_iWidth, m_iHeight).Intersection(child->GetRect());
+    const Rect area = Rect(0, 0, m_iWidth, m_iHeight).Intersection(child->GetDrawRect());
     const int left = area.mX;
     const int top = area.mY;
     const int right = area.mX + area.mWidth - 1;
@@ -348,10 +350,18 @@ void WidgetContainer::DrawTree(FlagState& state, Graphics& graphics) {
     }
     const int flags = state.GetFlags();
     if (m_bClip && (flags & kWidgetFlagClip) != 0) {
+        // The drawn rectangle relative to the widget's own, both scaled
+        // about the widget's centre.
+        const Rect own = GetRect();
+        const Rect drawn = GetDrawRect();
         const float width = static_cast<float>(m_iWidth);
         const float height = static_cast<float>(m_iHeight);
-        graphics.ClipRect(static_cast<int>(-width * (scale - 1) * 0.5f), static_cast<int>(-height * (scale - 1) * 0.5f),
-                          static_cast<int>(width * scale), static_cast<int>(height * scale));
+        const float left = static_cast<float>(int64_t{drawn.mX} - own.mX) * scale;
+        const float top = static_cast<float>(int64_t{drawn.mY} - own.mY) * scale;
+        graphics.ClipRect(static_cast<int>(-width * (scale - 1) * 0.5f + left),
+                          static_cast<int>(-height * (scale - 1) * 0.5f + top),
+                          static_cast<int>(static_cast<float>(drawn.mWidth) * scale),
+                          static_cast<int>(static_cast<float>(drawn.mHeight) * scale));
     }
 
     if (m_lChildren.empty()) {

@@ -65,7 +65,7 @@ public:
     virtual ~WidgetContainer();
     // {x truncated, y truncated, width, height}.
     virtual Rect GetRect() const;
-    // The two GetRect rectangles overlap (half-open).
+    // The two GetDrawRect rectangles overlap (half-open).
     virtual bool Intersects(const WidgetContainer* other) const;
     // Inserts by z-order after the children of equal z-order and attaches the
     // widget to this container's manager. Nothing when it already is a child.
@@ -113,6 +113,10 @@ public:
     virtual void DrawTree(FlagState& state, Graphics& graphics);
     virtual void SystemSettingsChangedTree();
     virtual void SystemSettingsChanged();
+    // What the widget's drawing may cover, placed as GetRect: GetRect itself
+    // unless the widget draws past its box (a turned picture). Its drawing
+    // is clipped to it, and redraws of what it overlaps go by it.
+    virtual Rect GetDrawRect() const;
 
     // The hit test below this container, with (x, y) relative to it: the
     // front-most widget under the point that takes the mouse under `flags`,

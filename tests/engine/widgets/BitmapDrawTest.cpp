@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/widgets/BitmapTestSupport.h"
 #include "framework/widgets/WidgetManager.h"
+#include "graphics/D3DTestSupport.h"
+#include "graphics/SurfaceTestSupport.h"
 
 namespace BitmapTest {
 namespace BitmapDrawCases {
@@ -407,6 +410,101 @@ TEST_F(BitmapDraw, NestedCardsDrawAsTopLevelCardsAtTheSameWindowPlace)
         EXPECT_EQ(differing, 0u);
     }
     m_app->GetWidgetManager()->SetDrawImage(nullptr);
+}
+
+// A turned picture is drawn whole by the widget tree, whatever it draws
+// into: a memory image, a display surface, the 3-D draw surface. Its corners
+// lie outside the widget's own box, and just past them nothing is drawn.
+TEST_F(BitmapDraw, ATurnedPictureIsDrawnWholeOnEveryTarget)
+{
+    constexpr uint32_t kGreen = 0xFF20C040u;
+    static constexpr int kSize = 200;
+    m_loader->Add("green", 40, 80, Solid(40, 80, kGreen));
+    // Where the tree draws, and the pixels it drew as 0xFFRRGGBB.
+    struct Target {
+        std::unique_ptr<Glim::MemoryImage> memory;
+        std::unique_ptr<SurfaceTest::WindowedDisplay> display;
+        std::unique_ptr<Glim::DDImage> surface;
+        std::unique_ptr<D3DTest::Rig> rig;
+        Glim::Image* image = nullptr;
+        std::function<std::vector<uint32_t>()> read;
+    };
+    struct Kind {
+        const char* name;
+        std::function<void(Target&)> make;
+    };
+    const Kind kinds[] = {
+        {"memory image",
+         [&](Target& t) {
+             t.memory = Canvas(kSize, kSize);
+             t.image = t.memory.get();
+             t.read = [&t] {
+                 return std::vector<uint32_t>(t.memory->GetPixels(), t.memory->GetPixels() + kSize * kSize);
+             };
+         }},
+        {"display surface",
+         [&](Target& t) {
+             t.display = std::make_unique<SurfaceTest::WindowedDisplay>(Platform::PixelFormatXrgb8888);
+             t.surface = t.display->MakeTarget(kSize, kSize, 0);
+             t.image = t.surface.get();
+             t.read = [&t] { return SurfaceTest::RawPixels(*t.surface); };
+         }},
+        {"3-D draw surface",
+         [&](Target& t) {
+             t.rig = std::make_unique<D3DTest::Rig>(kSize, kSize);
+             ASSERT_EQ(t.rig->mInitResult, 0);
+             m_loader->display = t.rig->mDisplay.get();
+             t.image = t.rig->mDisplay->m_pScreenImage.get();
+             t.read = [&t] { return t.rig->DrawSurfacePixels(); };
+         }},
+    };
+    // The picture's centre lands on (100, 100); each probe lies 4 pixels in
+    // from a corner, or 4 pixels out past it, along both edges.
+    for (const Kind& kind : kinds) {
+        for (const char* rotate : {"30", "-210", "90"}) {
+            SCOPED_TRACE(std::string(kind.name) + ", turned " + rotate);
+            Target target;
+            kind.make(target);
+            ASSERT_FALSE(HasFatalFailure());
+            hxBitmapWidget* widget = Make();
+            widget->SetProperty("Image", "green", 0);
+            widget->SetProperty("Width", "40", 0);
+            widget->SetProperty("Height", "80", 0);
+            widget->SetProperty("Left", "80", 0);
+            widget->SetProperty("Top", "60", 0);
+            widget->SetProperty("Rotate", rotate, 0);
+            widget->GetGlimWidget()->MarkDirty();
+            m_app->GetWidgetManager()->SetDrawImage(target.image);
+            m_app->GetWidgetManager()->DrawDirtyWidgets();
+            m_app->GetWidgetManager()->SetDrawImage(nullptr);
+            const std::vector<uint32_t> pixels = target.read();
+            ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+            const double a = std::stod(rotate) * 0.017453292;
+            int outsideTheBox = 0;
+            for (int corner = 0; corner < 4; ++corner) {
+                const double sx = corner == 0 || corner == 3 ? -1 : 1;
+                const double sy = corner < 2 ? -1 : 1;
+                for (const int inset : {4, -4}) {
+                    const double px = sx * (20 - inset);
+                    const double py = sy * (40 - inset);
+                    const int x = static_cast<int>(std::lround(100 + px * std::cos(a) + py * std::sin(a)));
+                    const int y = static_cast<int>(std::lround(100 - px * std::sin(a) + py * std::cos(a)));
+                    const uint32_t pixel = pixels[static_cast<size_t>(y) * kSize + x] | 0xFF000000u;
+                    if (inset > 0) {
+                        outsideTheBox += x < 80 || x >= 120 || y < 60 || y >= 140 ? 1 : 0;
+                        EXPECT_LE(Distance(pixel, kGreen), kTolerance) << "corner " << corner << " at " << x << ", " << y;
+                    } else {
+                        EXPECT_EQ(pixel, 0xFF000000u) << "past corner " << corner << " at " << x << ", " << y;
+                    }
+                }
+            }
+            EXPECT_GE(outsideTheBox, 2);
+            g_pLayoutManager->DeleteWidget("bitmap");
+            m_app->ProcessDeferredDeletes();
+            g_pImageCache->Unload("green");
+            m_loader->display = nullptr;
+        }
+    }
 }
 
 TEST_F(BitmapDraw, MotionBlurGhostsFollowTheGameTime)
