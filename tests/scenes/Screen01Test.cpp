@@ -8,6 +8,7 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "gameplay/Inventory.h"
 #include "gameplay/Trailer.h"
 #include "gameplay/ZoomScreenFrame.h"
+#include "platform/Display.h"
 #include "scenes/Screen_01.h"
 
 namespace SceneTest {
@@ -252,6 +254,58 @@ TEST_F(PlatformTutorial, EachStepShowsItsTextSkipButtonAndArrowsUntilTheSkipButt
          "wait 2 s\nclose-zoom\nwait 1 s\n");
     EXPECT_EQ(Find("tut_frame"), nullptr);
     EXPECT_EQ(m_app->m_iCurrentTutorialStep, 6);
+}
+
+// The arrows are pictures turned about their centres, drawn whole: in the
+// frame that reaches the window each corner of the turned picture shows
+// the picture's own pixel there, also where the turn takes it past the
+// arrow's box.
+TEST_F(PlatformTutorial, TheArrowsAreDrawnWholeInTheFrameThatReachesTheWindow)
+{
+    Enter();
+    Play("wait 1 s\nclick INTRO2_skip\nclick TYN_Yes\nwait 1 s\n");
+    ASSERT_EQ(m_app->m_iCurrentTutorialStep, 0);
+    hxWidget* arrow = Find("tut_arrow1");
+    ASSERT_TRUE(Visible(arrow));
+    std::string image;
+    arrow->GetProperty("Image", image);
+    Glim::DDImage* picture = g_pImageCache->GetImage(image);
+    ASSERT_NE(picture, nullptr);
+    const int w = arrow->GetInt("Width");
+    const int h = arrow->GetInt("Height");
+    ASSERT_EQ(picture->mWidth, w);
+    ASSERT_EQ(picture->mHeight, h);
+    const int rotate = arrow->GetInt("Rotate");
+    ASSERT_NE(rotate % 90, 0);
+
+    ShownFrame drawn(*m_app);
+    ASSERT_TRUE(drawn.Drawn());
+    auto* driver = dynamic_cast<::Platform::MemoryDisplayDriver*>(m_app->m_pDisplayDriver.get());
+    ASSERT_NE(driver, nullptr);
+    const ::Platform::Size size = driver->PresentedSize();
+    ASSERT_EQ(size.width, drawn.Width());
+    ASSERT_EQ(size.height, drawn.Height());
+    const std::vector<uint32_t> window = driver->PresentedPixels();
+
+    // The arrow's centre on the window, where the tree draws it.
+    Glim::Widget* glim = arrow->GetGlimWidget();
+    const double cx = glim->m_fX - m_app->GetWidgetManager()->m_MouseDestRect.mX + w / 2.0;
+    const double cy = glim->m_fY - m_app->GetWidgetManager()->m_MouseDestRect.mY + h / 2.0;
+    const double a = rotate * 0.017453292;
+    int pastTheBox = 0;
+    for (const auto& [u, v] : {std::pair{4, 4}, std::pair{w - 5, 4}, std::pair{w - 5, h - 5}, std::pair{4, h - 5}}) {
+        const double px = u + 0.5 - w / 2.0;
+        const double py = v + 0.5 - h / 2.0;
+        const int x = static_cast<int>(std::floor(cx + px * std::cos(a) + py * std::sin(a)));
+        const int y = static_cast<int>(std::floor(cy - px * std::sin(a) + py * std::cos(a)));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < size.width && y < size.height) << x << ", " << y;
+        pastTheBox += std::abs(x - cx) > w / 2.0 || std::abs(y - cy) > h / 2.0 ? 1 : 0;
+        const uint32_t own = picture->GetPixels()[static_cast<size_t>(v) * w + u] | 0xFF000000u;
+        const uint32_t shown = window[static_cast<size_t>(y) * size.width + x] | 0xFF000000u;
+        EXPECT_TRUE(Near(shown, own)) << "corner (" << u << ", " << v << ") at " << x << ", " << y << std::hex
+                                      << ": " << shown << " for " << own;
+    }
+    EXPECT_GE(pastTheBox, 2);
 }
 
 // Every step's text, the longest included, lies whole inside the window's
