@@ -87,8 +87,8 @@ std::optional<std::string> ReadSaveFile(const std::string& path)
 // would be read in, so that what it holds reads back the same. (TinyXML
 // reads well-formed UTF-8 in its UTF-8 mode, which skips U+FEFF, U+FFFE and
 // U+FFFF as blanks; a save read otherwise would lose them on the next load.)
-// A byte-order mark before it is not the game's and is not written back:
-// the bytes after it may be in any code page.
+// Byte-order marks before it are not the game's and are not written back:
+// the bytes after them may be in any code page.
 bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
 {
     if (!bytes) {
@@ -96,7 +96,7 @@ bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
         return false;
     }
     std::string_view text = *bytes;
-    if (text.starts_with("\xEF\xBB\xBF"))
+    while (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     return Glim::ParseXmlDocument(document, text, TIXML_ENCODING_LEGACY);
 }

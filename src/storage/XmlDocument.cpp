@@ -124,6 +124,9 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     text.resize(out);
     text.resize(out + kTerminatorBytes, '\0');
     const char* start = text.data();
+    // The mark belongs to the text read now, not to one the document held
+    // before (TinyXML sets it, but never clears it).
+    document.*DocumentBomFlag() = false;
     bool byteOrderMark = false;
     if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out)))
         encoding = TIXML_ENCODING_LEGACY;

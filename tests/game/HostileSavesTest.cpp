@@ -126,7 +126,7 @@ TEST_F(HostileSaves, ASaveWrittenAgainGivesTheSameBytes)
 
 // Control bytes XML forbids, raw or as character references, in a save read
 // byte by byte: an item's name (the fuzzer's find, and the file the game
-// wrote from it), found tasks, a scene's value; a byte-order mark before
+// wrote from it), found tasks, a scene's value; byte-order marks before
 // it. The game holds them without those bytes and writes a file a strict
 // reader takes, without the mark, the same bytes again when it is read back.
 TEST_F(HostileSaves, ASaveHoldsNoCharacterXmlForbids)
@@ -144,6 +144,7 @@ TEST_F(HostileSaves, ASaveHoldsNoCharacterXmlForbids)
                                   "<taskObjectsFoundList><task name=\"a&#x1;b\" /><task name=\"c\x0B" "d&#0;\" />"
                                   "<task name=\"e&#xD;&#xA;f\" /></taskObjectsFoundList>"),
          {"ab", "cd", "e\r\nf"}},
+        {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + Root("", ""), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

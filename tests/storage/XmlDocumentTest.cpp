@@ -229,6 +229,20 @@ TEST_F(XmlDocumentTest, WhatIsWrittenHoldsNoCharacterXmlForbids)
     EXPECT_EQ(std::string(read->FirstChildElement("t")->GetText()), "x\t\n\ry");
 }
 
+// A document read again is written with the mark of the text it read last,
+// whichever mode read the text with the mark.
+TEST(XmlPrint, TheByteOrderMarkIsTheLastTextRead)
+{
+    for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_LEGACY}) {
+        SCOPED_TRACE(encoding);
+        TiXmlDocument document;
+        ASSERT_TRUE(ParseXmlDocument(document, "\xEF\xBB\xBF<a/>", encoding));
+        EXPECT_EQ(PrintXmlDocument(document), "\xEF\xBB\xBF<a />\r\n");
+        ASSERT_TRUE(ParseXmlDocument(document, "<b/>", encoding));
+        EXPECT_EQ(PrintXmlDocument(document), "<b />\r\n");
+    }
+}
+
 TEST_F(XmlDocumentTest, SaveBelowBaseFolderIsSeenByLaterLoads)
 {
     InitWithPack({ { "saves\\slot.xml", "<old/>" } });
