@@ -87,13 +87,18 @@ std::optional<std::string> ReadSaveFile(const std::string& path)
 // would be read in, so that what it holds reads back the same. (TinyXML
 // reads well-formed UTF-8 in its UTF-8 mode, which skips U+FEFF, U+FFFE and
 // U+FFFF as blanks; a save read otherwise would lose them on the next load.)
+// Byte-order marks before it are not the game's and are not written back:
+// the bytes after them may be in any code page.
 bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
 {
     if (!bytes) {
         document.Clear();
         return false;
     }
-    return Glim::ParseXmlDocument(document, *bytes, TIXML_ENCODING_LEGACY);
+    std::string_view text = *bytes;
+    while (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return Glim::ParseXmlDocument(document, text, TIXML_ENCODING_LEGACY);
 }
 
 bool IsRebuilt(const std::string& name)
@@ -337,6 +342,11 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
     if (const size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size()); dropped > 0)
         Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
                                    " nodes and attributes of the save beyond what the game holds were dropped\n");
+    // The game holds what it will write: the bytes XML forbids, which the
+    // print leaves out, go now.
+    if (const size_t dropped = Glim::DropXmlForbiddenBytes(*root); dropped > 0)
+        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
+                                   " control bytes XML forbids were dropped from the save\n");
 
     if (root->Attribute("m_iCurrentGuidePage") != nullptr)
         (void)hxXmlGetInt(root, "m_iCurrentGuidePage", &m_iCurrentGuidePage);

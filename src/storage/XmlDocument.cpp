@@ -124,6 +124,9 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     text.resize(out);
     text.resize(out + kTerminatorBytes, '\0');
     const char* start = text.data();
+    // The mark belongs to the text read now, not to one the document held
+    // before (TinyXML sets it, but never clears it).
+    document.*DocumentBomFlag() = false;
     bool byteOrderMark = false;
     if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out)))
         encoding = TIXML_ENCODING_LEGACY;
@@ -226,6 +229,48 @@ bool PrintsAsItIs(const TIXML_STRING& text)
     return std::strcspn(text.c_str(), kEncodedBytes) == text.size();
 }
 
+// XML 1.0 has no place for a control byte other than tab, line feed and
+// carriage return, not even as a character reference (TinyXML's encoder
+// writes one for every control byte, and reads it back). Values, texts and
+// the raw pieces of a print lose those bytes; names, where even white space
+// would end the name, lose every control byte. Whatever a document holds,
+// the file is then well-formed as far as its characters go.
+bool IsForbiddenInXml(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+bool IsControlByte(unsigned char c)
+{
+    return c < 0x20;
+}
+
+// `text` without the bytes `drop` picks, in `kept`; or `text` itself when
+// it holds none.
+template <typename Drop>
+const TIXML_STRING& Without(const TIXML_STRING& text, TIXML_STRING& kept, Drop drop)
+{
+    if (std::none_of(text.begin(), text.end(), [&](char c) { return drop(static_cast<unsigned char>(c)); }))
+        return text;
+    kept.clear();
+    for (const char c : text)
+        if (!drop(static_cast<unsigned char>(c)))
+            kept += c;
+    return kept;
+}
+
+// A parse ends a name at any control byte, so only names the program made
+// lose any here.
+void PutName(const TIXML_STRING& name, PrintSink& out)
+{
+    if (std::none_of(name.begin(), name.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); })) {
+        out.Put(name);
+        return;
+    }
+    TIXML_STRING kept;
+    out.Append(Without(name, kept, IsControlByte));
+}
+
 // TinyXML's formatted print to a C file, to a sink: the same layout its own
 // saver produces.
 void PrintNode(const TiXmlNode& node, int depth, PrintSink& out);
@@ -239,16 +284,32 @@ void PrintAttribute(const TiXmlAttribute& attribute, int depth, PrintSink& out)
         out.Put("\"");
         return;
     }
+    TIXML_STRING name;
+    TIXML_STRING value;
+    const TIXML_STRING& keptName = Without(attribute.NameTStr(), name, IsControlByte);
+    const TIXML_STRING& keptValue = Without(attribute.ValueStr(), value, IsForbiddenInXml);
     std::string printed;
-    attribute.Print(nullptr, depth, &printed);
+    if (&keptName == &attribute.NameTStr() && &keptValue == &attribute.ValueStr())
+        attribute.Print(nullptr, depth, &printed);
+    else
+        TiXmlAttribute(keptName, keptValue).Print(nullptr, depth, &printed);
     out.AppendCString(printed.c_str());
+}
+
+// A piece TinyXML prints without encoding it (a comment, a CDATA section,
+// an unknown node, a declaration): as it is, without the bytes XML forbids.
+// (TinyXML's own saver ends it at a zero byte, cutting off what closes it.)
+void PutRaw(const TIXML_STRING& piece, PrintSink& out)
+{
+    TIXML_STRING kept;
+    out.Append(Without(piece, kept, IsForbiddenInXml));
 }
 
 void PrintElement(const TiXmlElement& element, int depth, PrintSink& out)
 {
     out.Indent(depth);
     out.Put("<");
-    out.AppendCString(element.Value());
+    PutName(element.ValueTStr(), out);
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
         out.Put(" ");
         PrintAttribute(*attribute, depth, out);
@@ -260,7 +321,7 @@ void PrintElement(const TiXmlElement& element, int depth, PrintSink& out)
         out.Put(">");
         PrintNode(*first, depth + 1, out);
         out.Put("</");
-        out.AppendCString(element.Value());
+        PutName(element.ValueTStr(), out);
         out.Put(">");
     } else {
         out.Put(">");
@@ -272,7 +333,7 @@ void PrintElement(const TiXmlElement& element, int depth, PrintSink& out)
         out.Put("\r\n");
         out.Indent(depth);
         out.Put("</");
-        out.AppendCString(element.Value());
+        PutName(element.ValueTStr(), out);
         out.Put(">");
     }
 }
@@ -288,32 +349,33 @@ void PrintNode(const TiXmlNode& node, int depth, PrintSink& out)
             out.Put("\r\n");
             out.Indent(depth);
             out.Put("<![CDATA[");
-            out.AppendCString(node.Value());
+            PutRaw(node.ValueTStr(), out);
             out.Put("]]>\r\n");
         } else if (PrintsAsItIs(node.ValueTStr())) {
             out.Put(node.ValueTStr());
         } else {
+            TIXML_STRING kept;
             std::string encoded;
-            TiXmlBase::EncodeString(node.ValueTStr(), &encoded);
+            TiXmlBase::EncodeString(Without(node.ValueTStr(), kept, IsForbiddenInXml), &encoded);
             out.AppendCString(encoded.c_str());
         }
         break;
     case TiXmlNode::TINYXML_COMMENT:
         out.Indent(depth);
         out.Put("<!--");
-        out.AppendCString(node.Value());
+        PutRaw(node.ValueTStr(), out);
         out.Put("-->");
         break;
     case TiXmlNode::TINYXML_UNKNOWN:
         out.Indent(depth);
         out.Put("<");
-        out.AppendCString(node.Value());
+        PutRaw(node.ValueTStr(), out);
         out.Put(">");
         break;
     case TiXmlNode::TINYXML_DECLARATION: {
         std::string printed;
         node.ToDeclaration()->Print(nullptr, depth, &printed);
-        out.AppendCString(printed.c_str());
+        PutRaw(printed, out);
         break;
     }
     default:
@@ -452,6 +514,27 @@ size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
     PrintSink counter;
     PrintNode(node, depth, counter);
     return counter.Size();
+}
+
+size_t DropXmlForbiddenBytes(TiXmlNode& node)
+{
+    size_t dropped = 0;
+    const auto keep = [&dropped](const TIXML_STRING& text, auto set) {
+        TIXML_STRING kept;
+        if (const TIXML_STRING& clean = Without(text, kept, IsForbiddenInXml); &clean != &text) {
+            dropped += text.size() - clean.size();
+            set(clean);
+        }
+    };
+    if (TiXmlElement* element = node.ToElement()) {
+        for (TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+            keep(attribute->ValueStr(), [attribute](const TIXML_STRING& value) { attribute->SetValue(value); });
+    } else if (node.ToText() || node.ToComment()) {
+        keep(node.ValueTStr(), [&node](const TIXML_STRING& value) { node.SetValue(value); });
+    }
+    for (TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        dropped += DropXmlForbiddenBytes(*child);
+    return dropped;
 }
 
 bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)

@@ -74,11 +74,22 @@ bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle,
 
 // The bytes a save writes: TinyXML's formatted print, a UTF-8 byte-order mark
 // first when the document was read with one, every line ending in CR LF.
+// The control bytes XML 1.0 forbids (all below 0x20 but tab, line feed and
+// carriage return), which TinyXML would write as character references, are
+// left out of values, texts, comments and the like, and names lose every
+// control byte: whatever the document holds, no character of the file
+// stands in the way of a strict XML reader.
 std::string PrintXmlDocument(const TiXmlDocument& document);
 // The bytes one node takes in what PrintXmlDocument writes when it lies at
 // `depth` (0 for a child of the document), its line ends counted as CR LF;
 // the line break before it is not counted.
 size_t PrintedXmlBytes(const TiXmlNode& node, int depth);
+
+// Removes the control bytes XML 1.0 forbids (see PrintXmlDocument) from the
+// attribute values, texts and comments of `node` and every node below it,
+// so that what a program reads from the document is what it will write.
+// Returns how many bytes went.
+size_t DropXmlForbiddenBytes(TiXmlNode& node);
 
 // Writes the document whole or not at all (a temporary file beside the
 // target, renamed over it), then announces a file below the base folder to

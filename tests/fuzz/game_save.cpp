@@ -1,7 +1,8 @@
 // Raw bytes as a save document: loaded, saved, loaded and saved again, on
 // the stand-in scenes without a window or the engine. What the game wrote
-// is no larger than a load reads and loads back to the same state; the
-// second save writes the same bytes.
+// is no larger than a load reads, holds no character XML forbids and no
+// byte-order mark, and loads back to the same state; the second save writes
+// the same bytes.
 
 #include "GameFuzzApp.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Trace.h"
+#include "support/XmlCharacterCheck.h"
 
 namespace {
 
@@ -68,7 +71,12 @@ std::string SavedBytes(GameApp& app)
     const std::optional<std::vector<uint8_t>> bytes = Platform::ReadWholeFile(SavePath());
     if (!bytes || bytes->size() > kReadBound)
         std::abort();
-    return std::string(bytes->begin(), bytes->end());
+    std::string text(bytes->begin(), bytes->end());
+    if (const std::string fault = TestSupport::XmlCharacterFault(text); !fault.empty()) {
+        std::fprintf(stderr, "the save written holds %s\n", fault.c_str());
+        std::abort();
+    }
+    return text;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "game/Options.h"
 #include "platform/FileSystem.h"
 #include "storage/XmlDocument.h"
+#include "support/XmlCharacterCheck.h"
 
 namespace GameTest {
 namespace {
@@ -46,6 +47,11 @@ protected:
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
             ++count;
         return count;
+    }
+    static std::string Fixture(const std::string& file)
+    {
+        std::ifstream in(std::string(VELMORA_FIXTURES) + "/" + file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // Loads the save file and writes it back: true when both worked.
     bool LoadAndSave()
@@ -98,11 +104,11 @@ TEST_F(HostileSaves, ElementsGivenTwiceAreReadOnceAndWrittenOnce)
 TEST_F(HostileSaves, ASaveWrittenAgainGivesTheSameBytes)
 {
     const std::string files[] = {"fuzz_game_save-roundtrip.xml", "game_save_roundtrip_min.xml",
-                                 "game_save_ufeff_text.xml", "game_save_ufffe_drift.xml"};
+                                 "game_save_ufeff_text.xml", "game_save_ufffe_drift.xml",
+                                 "written_save_with_control_char_ref.xml"};
     std::vector<std::pair<std::string, std::string>> cases;
     for (const std::string& file : files) {
-        std::ifstream in(std::string(VELMORA_FIXTURES) + "/" + file, std::ios::binary);
-        cases.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+        cases.emplace_back(file, Fixture(file));
         ASSERT_FALSE(cases.back().second.empty()) << file;
     }
     cases.emplace_back("a name behind a mark", Root("junk=\"\x81\"", "<X \xEF\xBF\xBF" "a=\"1\" />"));
@@ -115,6 +121,42 @@ TEST_F(HostileSaves, ASaveWrittenAgainGivesTheSameBytes)
         const std::string first = SaveText();
         ASSERT_TRUE(LoadAndSave());
         EXPECT_EQ(SaveText(), first);
+    }
+}
+
+// Control bytes XML forbids, raw or as character references, in a save read
+// byte by byte: an item's name (the fuzzer's find, and the file the game
+// wrote from it), found tasks, a scene's value; byte-order marks before
+// it. The game holds them without those bytes and writes a file a strict
+// reader takes, without the mark, the same bytes again when it is read back.
+TEST_F(HostileSaves, ASaveHoldsNoCharacterXmlForbids)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> tasks;
+    };
+    const Case cases[] = {
+        {"a raw byte in an item's name", Fixture("fuzz_game_save-roundtrip.xml"), {}},
+        {"the game's file with a reference", Fixture("written_save_with_control_char_ref.xml"), {}},
+        {"tasks and a scene's value",
+         "\xEF\xBB\xBF" + Root("", "<Screen_05State m_sNote=\"&#x1F;x&#9;y\x01\" />"
+                                  "<taskObjectsFoundList><task name=\"a&#x1;b\" /><task name=\"c\x0B" "d&#0;\" />"
+                                  "<task name=\"e&#xD;&#xA;f\" /></taskObjectsFoundList>"),
+         {"ab", "cd", "e\r\nf"}},
+        {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + Root("", ""), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        WriteSave(c.bytes);
+        ASSERT_TRUE(LoadAndSave());
+        EXPECT_EQ(m_app->m_TaskObjectsFound, c.tasks);
+        const std::string written = SaveText();
+        EXPECT_EQ(TestSupport::XmlCharacterFault(written), "");
+        ASSERT_TRUE(LoadAndSave());
+        EXPECT_EQ(m_app->m_TaskObjectsFound, c.tasks);
+        EXPECT_EQ(SaveText(), written);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
 #include "support/TempFolder.h"
+#include "support/XmlCharacterCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(XmlPrint, MatchesTheLibrarySaver)
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a x=\"1\">\xC3\xA9</a>",
         "<?xml version=\"1.0\"?><!DOCTYPE layout><!-- top --><root><b c='it&apos;s' d=\"&lt;&gt;\"/>"
         "<c>one</c>mixed<d><e>deep<f/></e></d><![CDATA[x\ny]]><!--inner--></root><after/>",
-        "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#xe9; \x01</t>\n</r>",
+        "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#xe9; &#x0D;</t>\n</r>",
         "<r><![CDATA[only]]></r>",
         "<r>  spaced   text  </r>",
         "<r plain=\"v\" both='a\"b' apos=\"it's\" amp=\"&#x41;&amp;\" hi=\"\xC3\xA9\xFF\"/>",
@@ -151,19 +152,95 @@ TEST(XmlPrint, MatchesTheLibrarySaver)
         expectLibraryBytes(document, source);
     }
 
-    // Values the program sets, which no parse gives: zero bytes, raw line
-    // feeds in a name and in a character reference the encoder passes on.
+    // Values the program sets, which no parse gives: raw line feeds in
+    // values and in what looks like a character reference.
     TiXmlDocument built;
-    TiXmlElement* root = new TiXmlElement("r\nname");
-    root->SetAttribute("zero", std::string("a\0b", 3));
-    root->SetAttribute(std::string("n\0m", 3), "v");
+    TiXmlElement* root = new TiXmlElement("r");
     root->SetAttribute("ref", "&#x\n;");
-    root->LinkEndChild(new TiXmlText(std::string("t\0u", 3)));
+    root->SetAttribute("lines", "a\r\n\tb");
     built.LinkEndChild(root);
     TiXmlElement* other = new TiXmlElement("s");
     other->LinkEndChild(new TiXmlText("&#xA\nB;"));
     built.LinkEndChild(other);
     expectLibraryBytes(built, "built");
+
+    // Bytes XML forbids in them: what the library writes of the document
+    // without them (names lose every control byte).
+    TiXmlDocument forbidden;
+    TiXmlDocument without;
+    const auto add = [](TiXmlDocument& document, const std::string& name, const std::string& attribute,
+                         const std::string& value, const std::string& text) {
+        TiXmlElement* element = new TiXmlElement(name);
+        element->SetAttribute(attribute, value);
+        element->LinkEndChild(new TiXmlText(text));
+        document.LinkEndChild(element);
+    };
+    add(forbidden, std::string("r\nna\0me", 7), std::string("n\0m\t", 4), std::string("a\0b\x1F\t", 5),
+        std::string("t\0u\x0B\n", 5));
+    add(without, "rname", "nm", "ab\t", "tu\n");
+    forbidden.LinkEndChild(new TiXmlComment("c\x01\td"));
+    without.LinkEndChild(new TiXmlComment("c\td"));
+    EXPECT_EQ(PrintXmlDocument(forbidden), LibrarySaverBytes(without));
+    size_t measured = 0;
+    for (const TiXmlNode* node = forbidden.FirstChild(); node; node = node->NextSibling())
+        measured += PrintedXmlBytes(*node, 0) + 2;
+    EXPECT_EQ(measured, PrintXmlDocument(forbidden).size());
+}
+
+// Names, values, texts and the raw pieces of a document holding every
+// control byte: the written file holds no character XML forbids, and reads
+// back with tab, line feed and carriage return kept in values and texts.
+TEST_F(XmlDocumentTest, WhatIsWrittenHoldsNoCharacterXmlForbids)
+{
+    InitStore();
+    std::string every;
+    for (int c = 0; c < 0x20; ++c)
+        every += static_cast<char>(c);
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlDeclaration("1.0", every, ""));
+    TiXmlElement* root = new TiXmlElement("r" + every + "s");
+    root->SetAttribute("n" + every + "m", "v" + every + "w");
+    document.LinkEndChild(root);
+    TiXmlElement* text = new TiXmlElement("t");
+    text->LinkEndChild(new TiXmlText("x" + every + "y"));
+    root->LinkEndChild(text);
+    TiXmlText* cdata = new TiXmlText("c" + every + "d");
+    cdata->SetCDATA(true);
+    TiXmlElement* section = new TiXmlElement("u");
+    section->LinkEndChild(cdata);
+    root->LinkEndChild(section);
+    TiXmlComment* comment = new TiXmlComment();
+    comment->SetValue(" k" + every + "l ");
+    root->LinkEndChild(comment);
+
+    ASSERT_TRUE(SaveXmlDocument(document, "every.xml"));
+    const std::string written = m_base.Read("every.xml");
+    EXPECT_EQ(TestSupport::XmlCharacterFault(written), "") << written;
+
+    TiXmlDocument loaded;
+    ASSERT_TRUE(LoadXmlDocument(loaded, "every.xml")) << loaded.ErrorDesc();
+    const TiXmlElement* read = loaded.RootElement();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ValueStr(), "rs");
+    const std::string* value = read->Attribute(std::string("nm"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, "v\t\n\rw");
+    ASSERT_NE(read->FirstChildElement("t"), nullptr);
+    EXPECT_EQ(std::string(read->FirstChildElement("t")->GetText()), "x\t\n\ry");
+}
+
+// A document read again is written with the mark of the text it read last,
+// whichever mode read the text with the mark.
+TEST(XmlPrint, TheByteOrderMarkIsTheLastTextRead)
+{
+    for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_LEGACY}) {
+        SCOPED_TRACE(encoding);
+        TiXmlDocument document;
+        ASSERT_TRUE(ParseXmlDocument(document, "\xEF\xBB\xBF<a/>", encoding));
+        EXPECT_EQ(PrintXmlDocument(document), "\xEF\xBB\xBF<a />\r\n");
+        ASSERT_TRUE(ParseXmlDocument(document, "<b/>", encoding));
+        EXPECT_EQ(PrintXmlDocument(document), "<b />\r\n");
+    }
 }
 
 TEST_F(XmlDocumentTest, SaveBelowBaseFolderIsSeenByLaterLoads)
