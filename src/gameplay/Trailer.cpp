@@ -380,6 +380,23 @@ void TTrailer::OnSkip(hxWidgetEvent*)
     Advance();
 }
 
+void TTrailer::Cut()
+{
+    if (!IsRunning())
+        return;
+    ReleaseVoice();
+    ReleaseTrack();
+    StopPhraseAnimations();
+    for (const char* name : {"\\start.xml", "\\phrase_pause.xml", "\\fadeout.xml", "\\loop1.xml", "\\loop2.xml",
+                             "\\loop1_after_start.xml", "\\loop2_after_start.xml"})
+        Stop(m_sFolder + name);
+    Stop(m_sNameAnimation);
+    m_fPhraseEnd = 0.0;
+    m_fAutoAdvance = 0.0;
+    m_iCurrent = static_cast<int>(m_Phrases.size()) + 1;
+    Finish(nullptr);
+}
+
 void TTrailer::FadeOut(const std::string& path)
 {
     // hxPlayAnimation runs the end at once when the file is missing.

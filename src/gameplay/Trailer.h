@@ -63,6 +63,12 @@ public:
 
     void OnSkip(hxWidgetEvent* event);
     void OnClick(hxWidgetEvent* event);
+    // An embedded trailer started and not yet ended.
+    bool IsRunning() const { return !m_bStandAlone && m_pEndFunctor != nullptr; }
+    // Ends a running embedded trailer at once, without its fade-out: its
+    // sounds and animations stop, its layout goes and its end functor runs
+    // (a screen change must not leave the scene's end of it unrun).
+    void Cut();
 
     std::vector<t_trailer_phrase> m_Phrases;
     std::string m_sFolder;          // no trailing '\'

@@ -33,6 +33,17 @@ namespace {
 
 constexpr const char* kWhite = "0xFFFFFFFF";
 
+// The animations scenes played with an end action, by file: what a screen
+// change may cut off. One scene is current at a time.
+std::vector<std::string>& PendingEnds()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
+// Ends that start ends: a chain longer than this is a loop.
+constexpr int kMostEndingRounds = 32;
+
 } // namespace
 
 GameApp& TScene::App()
@@ -162,7 +173,13 @@ void TScene::SetTask(std::string_view english) const
 
 hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorBase> end, bool loop)
 {
-    return hxPlayAnimation(file, std::move(end), loop);
+    const bool ending = end != nullptr && !loop && std::string_view(file) != kFadeOut &&
+                        std::string_view(file) != kFadeIn;
+    hxAnimationContainer* animation = hxPlayAnimation(file, std::move(end), loop);
+    std::vector<std::string>& pending = PendingEnds();
+    if (ending && animation != nullptr && std::find(pending.begin(), pending.end(), file) == pending.end())
+        pending.emplace_back(file);
+    return animation;
 }
 
 void TScene::Sound(const char* name, bool loop)
@@ -306,6 +323,10 @@ void TScene::Enter()
     app.m_HiddenObjectsList.RefreshItems();
     app.m_HintManager.InitHintWidgets();
     app.m_Inventory.RestoreItemWidgets();
+    // Every screen starts with the heads-up display shown; a scene whose
+    // phase keeps it away hides it in its own steps below.
+    app.m_Inventory.ShowHudAtOnce();
+    PendingEnds().clear();
     app.m_pMiniZoomFrame->Reset();
     app.m_pZoomFrame->Reset();
     if (m_Info.kind == TSceneKind::Puzzle)
@@ -507,12 +528,54 @@ bool TScene::OnMouseDown(int x, int y, int button, int clicks)
 
 void TScene::Leave()
 {
+    FinishCutEndings();
     // A timed return belongs to the visit that armed it: the next entry
     // runs an update at once and must not find it due.
     m_fLeaveTime = 0.0f;
     TGameScreen::Leave();
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadParticlePresets();
+}
+
+void TScene::FinishCutEndings()
+{
+    if (m_bFinishingEndings)
+        return;
+    m_bFinishingEndings = true;
+    FinishMoves();
+    for (int round = 0; round < kMostEndingRounds; ++round) {
+        bool ran = false;
+        std::vector<std::string> files = std::move(PendingEnds());
+        PendingEnds().clear();
+        // A saved animation restored on entry plays on with its end too.
+        for (const BoundAnimation& saved : m_Animations)
+            if (saved.end)
+                files.emplace_back(saved.file);
+        for (const std::string& file : files) {
+            hxAnimationContainer* animation =
+                g_pAnimationManager != nullptr ? g_pAnimationManager->Find(file.c_str()) : nullptr;
+            if (animation == nullptr || !animation->IsPlaying() || animation->loop || !animation->onFinish)
+                continue;
+            // As the tick ends it: the last frame shown, then the action.
+            std::unique_ptr<ThxFunctorBase> finish = std::move(animation->onFinish);
+            animation->SetFrame(animation->endFrame, 0, true);
+            animation->Stop();
+            hxWidgetEvent event;
+            event.animation = animation;
+            finish->Call(&event);
+            ran = true;
+        }
+        for (const std::unique_ptr<TTrailer>& trailer : m_Trailers) {
+            if (trailer->IsRunning()) {
+                trailer->Cut();
+                ran = true;
+            }
+        }
+        if (!ran)
+            break;
+    }
+    PendingEnds().clear();
+    m_bFinishingEndings = false;
 }
 
 void TScene::OnClick(hxWidgetEvent* event)
@@ -606,6 +669,10 @@ void TScene::TargetClicked(hxWidget* widget)
 
 void TScene::Exit(TGameState state, const std::string& widget, bool force, bool anyHeld)
 {
+    // An end run while the scene is left leads nowhere: the player's
+    // change goes on.
+    if (m_bFinishingEndings)
+        return;
     if (!anyHeld && CarriedWidget() != nullptr)
         return;
     ChangeScreen(std::make_unique<TGoToState>(state), widget, force);
@@ -649,6 +716,8 @@ void TScene::OnLeaveFadeOutDone(hxWidgetEvent*)
     const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
     if (fade != nullptr && fade->IsPlaying())
         return;
+    // Before the profile is written: the main menu saves nothing more.
+    FinishCutEndings();
     GameApp& app = App();
     if (TMenu* menu = app.GetMenu())
         menu->SaveProfile();

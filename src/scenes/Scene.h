@@ -291,6 +291,8 @@ public:
     void SaveScreenState() override;
     bool OnMouseDown(int x, int y, int button, int clicks) override;
     THiddenObjectGame* GetHiddenObjectGame() override { return this; }
+    // Runs what the scene started and a screen change would cut off
+    // (FinishCutEndings), then saves the scene as the frame does.
     void Leave() override;
     void GoBack() override;
     bool IsSubScreen() override { return m_Info.kind != TSceneKind::Main; }
@@ -336,6 +338,13 @@ public:
     // fade-out is dropped unless forced.
     void Exit(TGameState state, const std::string& widget = "", bool force = false, bool anyHeld = false);
 
+    // A screen change never cuts off an ending: a move under way ends
+    // (FinishMoves), the end actions of the animations the scene played and
+    // the ends of its running trailers run at once, and so do the ends
+    // those start, until none is pending. The scene's exits do nothing
+    // meanwhile (the player's change goes on).
+    void FinishCutEndings();
+
     // --- The puzzle frame. ---
     void OnSkip(hxWidgetEvent* event);
     // The solved routine's shared part: empty task text, a success sound,
@@ -359,7 +368,8 @@ public:
     // The message in the hint window, white.
     void ShowMessage(std::string_view english) const;
     void SetTask(std::string_view english) const;
-    // Plays (missing: the end action runs at once).
+    // Plays (missing: the end action runs at once). An end action still
+    // pending when the scene is left runs then (FinishCutEndings).
     static hxAnimationContainer* Play(const char* file, std::unique_ptr<ThxFunctorBase> end = nullptr,
                                       bool loop = false);
     static void Sound(const char* name, bool loop = false);
@@ -453,6 +463,9 @@ protected:
     // random ambient sounds (a phase such as an intro may not allow them).
     virtual bool AmbienceAllowed() const { return true; }
     virtual void OnZoomChanged(int /*k*/, bool /*open*/) {}
+    // A move the scene drives frame by frame (not an animation) ends at
+    // once: the scene is being left (FinishCutEndings).
+    virtual void FinishMoves() {}
     // Click rows did not match and the widget is no exit or close-up entry.
     virtual void OnOtherTarget(hxWidget* /*clicked*/) {}
     // Puzzles: solve as the skip does (after the achievement flag and a
@@ -594,4 +607,6 @@ private:
     // Bit k: close-up k's tail was started (CloseUpTail) and the close-up
     // has not been switched since.
     unsigned m_ClosingZooms = 0;
+    // FinishCutEndings is running.
+    bool m_bFinishingEndings = false;
 };

@@ -417,7 +417,15 @@ void TScreen_01P1::PlaceWidgets(int n, float left, float top)
     }
 }
 
-void TScreen_01P1::AdvanceStep()
+void TScreen_01P1::FinishMoves()
+{
+    // The player made the move: it lands, with the rest of its route, and
+    // a last medallion home solves the lock.
+    for (int place = 0; place <= kPlaces && m_fStepStartTime != 0.0f; ++place)
+        AdvanceStep(true);
+}
+
+void TScreen_01P1::AdvanceStep(bool land)
 {
     const int n = m_iMedalionID;
     if (n < 0 || n > kMedallions) {
@@ -425,7 +433,8 @@ void TScreen_01P1::AdvanceStep()
         return;
     }
     t_medallion& medallion = m_vMedalion[static_cast<size_t>(n)];
-    const float t = std::min((static_cast<float>(hxGameTime()) - m_fStepStartTime) * kStepsPerSecond, 1.0f);
+    const float t =
+        land ? 1.0f : std::min((static_cast<float>(hxGameTime()) - m_fStepStartTime) * kStepsPerSecond, 1.0f);
     const TPlace& from = kPlacePos[static_cast<size_t>(std::clamp(medallion.current, 0, kPlaces))];
     const TPlace& to = kPlacePos[static_cast<size_t>(std::clamp(medallion.next, 0, kPlaces))];
     PlaceWidgets(n, to.left * t + from.left * (1.0f - t), to.top * t + from.top * (1.0f - t));

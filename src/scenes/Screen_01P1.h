@@ -129,6 +129,7 @@ protected:
     void UpdateScene() override;
     void AfterLoad() override;
     void SolvePuzzle() override;
+    void FinishMoves() override;
     std::optional<bool> HintInScene() override;
     bool HasOwnWork() override;
 
@@ -137,8 +138,9 @@ private:
     void FitPart(bool& used, const char* animation, const char* item);
     void PressOnPlace(int x, int y);
     void StartStep();
-    // The running step moved on to the frame's time; its end.
-    void AdvanceStep();
+    // The running step moved on to the frame's time (`land`: to its
+    // place); its end.
+    void AdvanceStep(bool land = false);
     void KeepDoorFlags();
     void PlaceWidgets(int n, float left, float top);
     // The saved places checked and taken over; the selection, the capture

@@ -654,24 +654,24 @@ TEST_F(GateLock, TheLastMedallionHomeSolvesAndTheTrailerLeadsBack)
     EXPECT_EQ(GameApp::GetState(), kPlatform);
 }
 
-TEST_F(GateLock, EnteredAgainTheTrailerReplaysInStage2AndStage3Stays)
+TEST_F(GateLock, LeftDuringTheTrailerItsEndRunsAndStage3Stays)
 {
     EnterPuzzle();
     Arrange({3, 1, 8, 6, 5}, 5);
     Click("left");
     AdvanceGameTime(0.5);
     ASSERT_EQ(Scene().m_iCurState, 2);
-    // Left while the trailer plays (its picture covers the way back): it
-    // plays again on the way in.
+    // Left while the trailer plays (its picture covers the way back, the
+    // map changes the scene so): its end runs on the way out. The platform
+    // past its intro keeps the bar.
+    ASSERT_TRUE(SetSceneMember("Screen_01.m_bIntro2Played", true));
     m_app->SetState(kPlatform, false);
-    m_pSounds->m_Calls.clear();
-    m_app->SetState(kGateLock, false);
-    Step(60);
-    EXPECT_EQ(Music(), 20);
-    EXPECT_TRUE(Scene().m_bOnceVisited);
-    Play("skip-trailer\nwait Screen_01P1.m_iCurState == 3\n");
-    EXPECT_EQ(CountPlayed("SE_s1p1_end"), 1);
-    Play("wait state 9\n");
+    EXPECT_EQ(Scene().m_iCurState, 3);
+    EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
+    EXPECT_FALSE(Scene().Trailer(0)->IsRunning());
+    EXPECT_EQ(Scene().m_fLeaveTime, 0.0f);
+    AdvanceGameTime(2.0);
+    EXPECT_EQ(GameApp::GetState(), kPlatform);
     // Stage 3 entered again, through a save: no timed return.
     const std::string path = m_home.String() + "/stage3.xml";
     m_app->SetState(kGateLock, false);
@@ -686,6 +686,55 @@ TEST_F(GateLock, EnteredAgainTheTrailerReplaysInStage2AndStage3Stays)
     // All five rest on their places.
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(Place(n), kTargetPlace[static_cast<size_t>(n)]);
+}
+
+// The way back clicked while the last medallion moves: the move ends under
+// the fade-out and solves the lock, and the change of screen cuts nothing
+// off. The platform shows the bar and its menu, which answers; the lock is
+// solved and done for good, its work gone.
+TEST_F(GateLock, TheWayBackDuringTheLastStepKeepsTheSolveAndItsEnd)
+{
+    // The platform as the story leaves it before the lock.
+    NewGame();
+    ASSERT_TRUE(PlayIsolated("platform-arrival"));
+    const std::string arrived = m_home.String() + "/arrived.xml";
+    ASSERT_TRUE(m_app->Save(arrived.c_str()));
+    for (const int frames : {0, 15, 30}) {
+        SCOPED_TRACE(frames);
+        m_app->ResetGame();
+        ASSERT_TRUE(m_app->Load(arrived.c_str()));
+        m_app->SetState(kGateLock, false);
+        Play(kPartsFitted);
+        ASSERT_EQ(Scene().m_iCurState, 1);
+        Step(60);
+        Arrange({3, 1, 8, 6, 5}, 5);
+        Click("left");
+        Step(frames);
+        ASSERT_NE(Scene().m_fStepStartTime, 0.0f);
+        Click("Target_Back");
+        for (int i = 0; i < 500 && GameApp::GetState() != kPlatform; ++i)
+            Step(1);
+        ASSERT_EQ(GameApp::GetState(), kPlatform);
+        Step(100);
+        EXPECT_EQ(Scene().m_iCurState, 3);
+        EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
+        EXPECT_FALSE(Scene().Trailer(0)->IsRunning());
+        std::vector<int> walk;
+        EXPECT_FALSE(Scene().HasSomethingToDo(walk, 0));
+        EXPECT_EQ(GameApp::GetState(), kPlatform);
+        Click("GAMEMENU_menu_button");
+        Step(60);
+        Click("FASTMENU_resume");
+        Step(60);
+        // Saved so: a reload finds the lock solved.
+        ASSERT_NE(SavedElement("Screen_01P1_State", "Screen_01P1"), nullptr);
+        int stage = 0;
+        ASSERT_EQ(SavedElement("Screen_01P1_State", "Screen_01P1")
+                      ->FirstChildElement("HiddenObjectGame")
+                      ->QueryIntAttribute("m_iCurState", &stage),
+                  TIXML_SUCCESS);
+        EXPECT_EQ(stage, 3);
+    }
 }
 
 TEST_F(GateLock, TheSkipTimeSurvivesTheWayBackAndASaveAsWholeSeconds)

@@ -334,7 +334,7 @@ TEST_F(PlatformTutorial, EveryStepsTextFitsTheWindow)
 
 // --- The newspaper: the cut-scene, then the chronometer -----------------------------------
 
-TEST_F(Platform, TheCutSceneStartsAgainWhenLeftAndThenTheChronometerIsHandedOver)
+TEST_F(Platform, TheCutSceneLeftEndsOnTheWayOutAndThenTheChronometerIsHandedOver)
 {
     Enter();
     Play(kIntroDeclined);
@@ -358,19 +358,17 @@ TEST_F(Platform, TheCutSceneStartsAgainWhenLeftAndThenTheChronometerIsHandedOver
     EXPECT_EQ(Scene().Trailer(0)->m_iCurrent, phrase);
     EXPECT_EQ(CountPlayed("SE_s1_trl1_start"), 1);
 
-    // Left during the cut-scene: it starts again on the way back.
+    // Left during the cut-scene: its end runs on the way out, and it does
+    // not start again on the way back.
     m_app->SetState(kStreet, false);
+    EXPECT_TRUE(Scene().m_bTrailer1Played);
+    EXPECT_FALSE(Scene().Trailer(0)->IsRunning());
     m_app->SetState(kPlatform, false);
     Step(50);
-    EXPECT_FALSE(Scene().m_bTrailer1Played);
-    EXPECT_EQ(CountPlayed("SE_s1_trl1_start"), 2);
-    ASSERT_NE(Find("T011_back"), nullptr);
-    EXPECT_TRUE(m_app->m_Inventory.IsHudHidden());
-    Play("skip-trailer\nwait Screen_01.m_bTrailer1Played == 1\n");
+    EXPECT_EQ(CountPlayed("SE_s1_trl1_start"), 1);
+    EXPECT_EQ(Find("T011_back"), nullptr);
     EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
     EXPECT_TRUE(Visible("newspaper"));
-    EXPECT_TRUE(Playing("screen\\screen_01\\morvane_frozen.xml"));
-    EXPECT_TRUE(m_app->m_TaskWindow.IsOpen());
     EXPECT_FALSE(m_app->m_bSSPresent);
 
     // The second time, the chronometer; owned once its animation ends.

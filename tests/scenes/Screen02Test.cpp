@@ -204,19 +204,21 @@ INSTANTIATE_TEST_SUITE_P(Tutorial, StreetFollowUps,
 
 // --- Cut-scenes left and started again -------------------------------------------------
 
-TEST_F(Street, ACutSceneLeftStartsAgainOnTheNextFadeIn)
+TEST_F(Street, ACutSceneLeftEndsOnTheWayOut)
 {
     Enter();
     Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n");
     ASSERT_NE(Find("T021_back"), nullptr);
+    ASSERT_TRUE(m_app->m_Inventory.IsHudHidden());
     Leave();
-    EXPECT_FALSE(Scene().m_bTrailer1Played);
-    EXPECT_NE(Find("T021_back"), nullptr);
-    EXPECT_EQ(Music(), 25);
-    EXPECT_TRUE(m_app->m_Inventory.IsHudHidden());
+    EXPECT_TRUE(Scene().m_bTrailer1Played);
+    EXPECT_EQ(Find("T021_back"), nullptr);
+    EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
+    for (const char* target : {"Target_Back", "Target_zoom_3"})
+        EXPECT_TRUE(Scene().IsTarget(target)) << target;
 
-    // The letter's cut-scene, left while it plays.
-    Play("skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\n");
+    // The letter's cut-scene, left while it plays: the handle is free.
+    Play("wait 2 s\n");
     Give("inventory_hour_hand");
     Play(kDoorOpened);
     Play("click z3_letter\nwait 1 s\n");
@@ -225,15 +227,12 @@ TEST_F(Street, ACutSceneLeftStartsAgainOnTheNextFadeIn)
     ASSERT_NE(Find("T022_back"), nullptr);
     EXPECT_EQ(Music(), 19);
     Leave();
-    EXPECT_FALSE(Scene().m_bTrailer2Played);
-    EXPECT_NE(Find("T022_back"), nullptr);
-    EXPECT_EQ(Music(), 19);
-    EXPECT_TRUE(m_app->m_Inventory.IsHudHidden());
-    // Close-up 3 came back open beneath it; the end frees the handle.
-    EXPECT_TRUE(Scene().m_bZoom3);
-    EXPECT_EQ(Property("z3_door_handle", "IgnoreMouseClicks"), "1");
-    Play("skip-trailer\nwait Screen_02.m_bTrailer2Played == 1\nwait 1 s\n");
+    EXPECT_TRUE(Scene().m_bTrailer2Played);
+    EXPECT_EQ(Find("T022_back"), nullptr);
+    EXPECT_EQ(CountPlayed("SE_s2_trl2_start"), 1);
     EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
+    // Close-up 3 came back open; the end freed the handle.
+    EXPECT_TRUE(Scene().m_bZoom3);
     EXPECT_EQ(Property("z3_door_handle", "IgnoreMouseClicks"), "0");
     EXPECT_FALSE(Visible("z3_letter"));
     EXPECT_FALSE(Visible("z3_letter_up"));

@@ -298,7 +298,7 @@ TEST_F(FruitStreet, TheFirstVisitArrivesLaterVisitsPlayTheStreetsMusic)
     EXPECT_EQ(Music(), 1);
 }
 
-TEST_F(FruitStreet, TheAftermathStartsAfterFiveShardsRestartsWhenLeftAndOpensTheWaysOn)
+TEST_F(FruitStreet, TheAftermathStartsAfterFiveShardsEndsWhenLeftAndOpensTheWaysOn)
 {
     Enter("m_iCurState=1", "given Screen_05.m_iChronometerShardUsed = 4\n");
     EXPECT_FALSE(Scene().m_bTrailer1Playing);
@@ -316,17 +316,15 @@ TEST_F(FruitStreet, TheAftermathStartsAfterFiveShardsRestartsWhenLeftAndOpensThe
     EXPECT_TRUE(Visible("Target_screen_130"));
     EXPECT_TRUE(Visible("Target_screen_14"));
 
-    // Left during the cut-scene: it starts again on the way back.
+    // Left during the cut-scene: its end runs on the way out.
     Step(60);
     m_app->SetState(kPark, false);
+    EXPECT_TRUE(Scene().m_bTrailer1Played);
+    EXPECT_EQ(Message(), "Oh no! They've taken my Teodor as a hostage. Where and how they have disappeared?!");
     m_app->SetState(kFruitStreet, false);
     Play(kFadeIn);
-    EXPECT_TRUE(Playing(kTrailerStart));
-    EXPECT_FALSE(Scene().m_bTrailer1Played);
-
-    Play("skip-trailer\nwait Screen_04.m_bTrailer1Played == 1\n");
+    EXPECT_FALSE(Playing(kTrailerStart));
     EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
-    EXPECT_EQ(Message(), "Oh no! They've taken my Teodor as a hostage. Where and how they have disappeared?!");
     // Ended: not again, and the street stays switched.
     LeaveAndReturn();
     EXPECT_FALSE(Playing(kTrailerStart));

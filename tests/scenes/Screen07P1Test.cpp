@@ -400,16 +400,17 @@ TEST_F(ClockLock, TheGasJetWaitsForTheClockFaceAndTakingItReturnsAfterTwoSeconds
 
 // --- Leaving and coming back ---------------------------------------------------------
 
-TEST_F(ClockLock, AGemCutOffByLeavingCountsOnTheNextVisit)
+TEST_F(ClockLock, AGemCutOffByLeavingCountsOnTheWayOutOnce)
 {
     Open();
     ASSERT_FALSE(HasFatalFailure());
     InsertGem(2, false);
     ASSERT_TRUE(Playing("screen\\screen_07_p1\\use_key2.xml"));
     Play("click Target_Back\nwait state 19\n");
-    EXPECT_EQ(Scene().m_iKeyUsedCnt, 1);
+    EXPECT_EQ(Scene().m_iKeyUsedCnt, 2);
+    EXPECT_EQ(Scene().m_iKeyUsed, 2 | 4);
     m_app->SetState(kLock, false);
-    Play(std::string("wait anim screen\\screen_07_p1\\use_key2.xml\n"));
+    Play(std::string("wait anim screen\\fadeinfadeout\\fadein_animation.xml\nwait 1 s\n"));
     EXPECT_EQ(Scene().m_iKeyUsedCnt, 2);
     EXPECT_EQ(Scene().m_iKeyUsed, 2 | 4);
 }

@@ -311,7 +311,7 @@ TEST_F(Upgrade, TheWatchmakerTakesOnlyWhatHisStageAsksForAndSpeaksByStage)
 
 // --- Leaving mid-story ---------------------------------------------------------------------
 
-TEST_F(Upgrade, LeavingDuringATrailerOrAPictureTakesItUpAgainOnReturn)
+TEST_F(Upgrade, LeavingDuringATrailerEndsItAndAPictureIsTakenUpAgainOnReturn)
 {
     struct Case {
         const char* name;
@@ -352,8 +352,9 @@ TEST_F(Upgrade, LeavingDuringATrailerOrAPictureTakesItUpAgainOnReturn)
         m_app->SetState(kWorkshop, false);
         Play(kFadeIn);
         if (c.trailer >= 0) {
-            EXPECT_TRUE(Scene().m_bTrailerPlaying[c.trailer]);
-            Skip(c.trailer);
+            // Its end ran on the way out: it does not start again.
+            EXPECT_TRUE(Scene().m_bTrailerPlayed[c.trailer]);
+            EXPECT_EQ(RunningTrailer(), -1);
         } else {
             // The running picture comes back with what is left to find.
             EXPECT_TRUE(PictureShown(2));

@@ -149,32 +149,34 @@ TEST_F(Crows, TheChronometerOnTheBubblePlaysTheCutSceneWhoseEndOpensTheWayToScen
 
 // Left during the cut-scene, by the way back or by a save and load: the
 // next visit starts it again from its beginning, without the chronometer.
-TEST_F(Crows, ACutSceneLeftUnfinishedStartsAgainAfterTheNextFadeIn)
+TEST_F(Crows, ACutSceneLeftEndsOnTheWayOutAndOneSavedUnfinishedStartsAgain)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Crows&)> leave;
-    } const cases[] = {
-        {"to scene 4 and back",
-         [](Crows& t) { t.ToStreetAndBack(); }},
-        {"saved and loaded", [](Crows& t) { t.LoadEdited("version=", "version="); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Enter(false);
-        Play("chrono on Target_SA\nwait 1 s\n");
-        ASSERT_TRUE(Scene().m_bTrailer1Playing);
-        c.leave(*this);
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_FALSE(Scene().m_bTrailer1Played);
-        Play(kFadeIn);
-        EXPECT_TRUE(Playing(kCutSceneStart));
-        EXPECT_TRUE(HudHidden());
-        EXPECT_FALSE(Scene().IsTarget("Target_SA"));
-        Play("skip-trailer\nwait Screen_130.m_bTrailer1Played == 1\n");
-        EXPECT_FALSE(HudHidden());
-        ExpectFrozen(false);
-    }
+    // Left by a change of scene: its end runs on the way out.
+    Enter(false);
+    Play("chrono on Target_SA\nwait 1 s\n");
+    ASSERT_TRUE(Scene().m_bTrailer1Playing);
+    ToStreetAndBack();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Scene().m_bTrailer1Played);
+    Play(kFadeIn);
+    EXPECT_FALSE(Playing(kCutSceneStart));
+    EXPECT_FALSE(HudHidden());
+    ExpectFrozen(false);
+
+    // Saved while it plays and loaded: it starts again after the fade-in.
+    Enter(false);
+    Play("chrono on Target_SA\nwait 1 s\n");
+    ASSERT_TRUE(Scene().m_bTrailer1Playing);
+    LoadEdited("version=", "version=");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(Scene().m_bTrailer1Played);
+    Play(kFadeIn);
+    EXPECT_TRUE(Playing(kCutSceneStart));
+    EXPECT_TRUE(HudHidden());
+    EXPECT_FALSE(Scene().IsTarget("Target_SA"));
+    Play("skip-trailer\nwait Screen_130.m_bTrailer1Played == 1\n");
+    EXPECT_FALSE(HudHidden());
+    ExpectFrozen(false);
 }
 
 // --- The crows --------------------------------------------------------------------------------
