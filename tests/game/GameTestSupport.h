@@ -94,7 +94,9 @@ public:
     {
         if (m_bUseSdl)
             return GameApp::CreateDisplayDriver();
-        return Platform::MemoryDisplayDriver::Create();
+        auto driver = Platform::MemoryDisplayDriver::Create();
+        m_pMemoryDriver = driver.get();
+        return driver;
     }
 
     // Drawing is the slow part of a frame under the sanitizers; tests that
@@ -131,6 +133,9 @@ public:
 
     bool m_bUseSdl;
     bool m_bDraw = true;
+    // The test display's driver, which keeps the last frame presented; null
+    // on SDL.
+    Platform::MemoryDisplayDriver* m_pMemoryDriver = nullptr;
 };
 
 // Data fixtures, written below a program folder ('/' between folders).

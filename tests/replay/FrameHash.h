@@ -8,10 +8,13 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/layout/hxLayoutManager.h"
+#include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "game/GameCursor.h"
 
 namespace TestSupport {
 
@@ -56,8 +59,19 @@ inline uint64_t DrawnFrameHash(Glim::GlimAppBase& app)
     Glim::DDInterface* display = app.GetDDInterface();
     if (display == nullptr || !display->m_pDrawSurface)
         return 0;
+    // The pointer stands at the mouse and shows only while the window has
+    // the focus: no part of the state a run reached.
+    std::vector<std::pair<hxWidget*, int>> pointers;
+    for (int kind = 1; kind < TGameCursor::kKindCount && g_pLayoutManager != nullptr; ++kind) {
+        if (hxWidget* pointer = g_pLayoutManager->FindWidget(GetPointerWidgetName(kind))) {
+            pointers.emplace_back(pointer, pointer->GetInt("Visible"));
+            pointer->SetInt("Visible", 0, 0);
+        }
+    }
     app.m_pWidgetManager->MarkEverythingDirty();
     (void)app.m_pWidgetManager->DrawDirtyWidgets();
+    for (const auto& [pointer, visible] : pointers)
+        pointer->SetInt("Visible", visible, 0);
     uint64_t hash = 1469598103934665603ull;
     for (uint32_t pixel : ReadDrawSurface(app).pixels) {
         // The alpha byte of a screen pixel is not shown.

@@ -32,6 +32,7 @@
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
+#include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SharedImageHandle.h"
 #include "platform/FileSystem.h"
@@ -260,6 +261,35 @@ TEST(DemoData, FontsLoadAndMeasure)
         EXPECT_GT(font.GetHeight(), 0) << spec.path;
     }
     EXPECT_TRUE(host.m_errors.empty()) << host.m_errors.front();
+    Glim::GroupFileStore::Shutdown();
+}
+
+// The pictures standing in for the program's cursors are shapes as a system
+// pointer shows them: white, ringed dark, on a clear ground; no labelled
+// square.
+TEST(DemoData, TheSystemPointerPicturesAreShapesOnAClearGround)
+{
+    Glim::GroupFileStore::Init(DemoFolder(false));
+    for (int id = 109; id <= 119; ++id) {
+        const std::string name = "cursors\\" + std::to_string(id) + ".png";
+        std::unique_ptr<ImageLib::Image> image = ImageLib::GetImage(name, true);
+        ASSERT_NE(image, nullptr) << name;
+        const int count = static_cast<int>(image->GetPixelCount());
+        int clear = 0;
+        int white = 0;
+        int rim = 0;
+        for (int i = 0; i < count; ++i) {
+            const uint32_t pixel = image->GetBits()[i];
+            clear += pixel >> 24 == 0 ? 1 : 0;
+            white += pixel == 0xFFFFFFFFu ? 1 : 0;
+            rim += pixel == 0xFF202020u ? 1 : 0;
+        }
+        EXPECT_EQ(image->GetBits()[0] >> 24, 0u) << name;
+        EXPECT_EQ(image->GetBits()[count - 1] >> 24, 0u) << name;
+        EXPECT_GT(clear, count / 2) << name;
+        EXPECT_GT(white, 12) << name;
+        EXPECT_GT(rim, 12) << name;
+    }
     Glim::GroupFileStore::Shutdown();
 }
 

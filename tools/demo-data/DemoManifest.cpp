@@ -286,13 +286,15 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
             open = Open::None;
             if (command == "image") {
                 ImageSpec image;
-                if ((count != 4 && count != 5) || !ToInt(words[2], image.width) || !ToInt(words[3], image.height) ||
-                    image.width <= 0 || image.height <= 0 || image.width > 4096 || image.height > 4096)
-                    return fail("image <path> <width> <height> [<text>], 1 to 4096");
+                if (count < 4 || count > 6 || (count == 6 && words[5] != "pointer") || !ToInt(words[2], image.width) ||
+                    !ToInt(words[3], image.height) || image.width <= 0 || image.height <= 0 || image.width > 4096 ||
+                    image.height > 4096)
+                    return fail("image <path> <width> <height> [<text> [pointer]], 1 to 4096");
+                image.pointer = count == 6;
                 image.path = words[1];
                 if (!Claim(manifest, image.path, source, claim))
                     return fail(claim);
-                if (count == 5) {
+                if (count >= 5) {
                     image.label = words[4];
                 } else {
                     const size_t slash = image.path.rfind('\\');

@@ -79,6 +79,9 @@ struct ImageSpec {
     std::string label;   // the text drawn on it, UTF-8
     int width = 0;
     int height = 0;
+    // A pointer's shape: the label alone, white with a dark rim, on a
+    // clear ground, as a system cursor picture shows it.
+    bool pointer = false;
 };
 
 struct FontSpec {

@@ -61,6 +61,27 @@ void CoverageToPixels(const std::vector<uint8_t>& coverage, uint32_t* pixels, si
     }
 }
 
+// A shape's coverage as white over a clear ground, ringed by a dark rim of
+// one pixel, so that it reads on light and dark pictures alike.
+void PointerToPixels(const std::vector<uint8_t>& coverage, uint32_t* pixels, int width, int height)
+{
+    auto covered = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               coverage[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] >= 128;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = coverage[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            uint32_t pixel = 0;
+            if (a >= 128)
+                pixel = 0xFFFFFFFFu;
+            else if (covered(x - 1, y) || covered(x + 1, y) || covered(x, y - 1) || covered(x, y + 1))
+                pixel = 0xFF202020u;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = pixel;
+        }
+    }
+}
+
 } // namespace
 
 std::string DiskName(std::string_view name)
@@ -140,6 +161,14 @@ bool WriteLabelImage(const std::string& diskPath, const ImageSpec& image, const 
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     std::vector<uint8_t> coverage(count, 0);
     painter.Paint(image.label, coverage.data(), image.width, image.height);
+    if (image.pointer) {
+        PointerToPixels(coverage, pixels, image.width, image.height);
+        if (!ImageLib::WritePng(diskPath, *picture)) {
+            error = diskPath + ": cannot write the PNG";
+            return false;
+        }
+        return true;
+    }
     // A muted colour of the name's own, so that neighbours tell apart.
     const uint32_t hash = NameHash(image.label);
     const uint32_t background = 0xFF000000u | (0x30 + (hash & 0x5F)) << 16 | (0x30 + ((hash >> 8) & 0x5F)) << 8 |
