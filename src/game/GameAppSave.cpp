@@ -334,9 +334,7 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
         ResetSaveDocument();
         return false;
     }
-    if (const size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size()); dropped > 0)
-        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
-                                   " nodes and attributes of the save beyond what the game holds were dropped\n");
+    size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size());
 
     if (root->Attribute("m_iCurrentGuidePage") != nullptr)
         (void)hxXmlGetInt(root, "m_iCurrentGuidePage", &m_iCurrentGuidePage);
@@ -369,7 +367,10 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
     }
     m_TutorialWindow.Load(root);
     SetState(state, true);
-    m_Inventory.Load();
+    dropped += m_Inventory.Load();
+    if (dropped > 0)
+        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
+                                   " nodes and attributes of the save beyond what the game holds were dropped\n");
     m_Cursor.Load();
     m_HintManager.Load();
     if (g_pLayoutManager != nullptr)
