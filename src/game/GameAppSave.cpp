@@ -339,13 +339,11 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
         ResetSaveDocument();
         return false;
     }
-    if (const size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size()); dropped > 0)
-        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
-                                   " nodes and attributes of the save beyond what the game holds were dropped\n");
+    size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size());
     // The game holds what it will write: the bytes XML forbids, which the
     // print leaves out, go now.
-    if (const size_t dropped = Glim::DropXmlForbiddenBytes(*root); dropped > 0)
-        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
+    if (const size_t forbidden = Glim::DropXmlForbiddenBytes(*root); forbidden > 0)
+        Platform::WriteDebugOutput("GameApp: " + std::to_string(forbidden) +
                                    " control bytes XML forbids were dropped from the save\n");
 
     if (root->Attribute("m_iCurrentGuidePage") != nullptr)
@@ -379,7 +377,10 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
     }
     m_TutorialWindow.Load(root);
     SetState(state, true);
-    m_Inventory.Load();
+    dropped += m_Inventory.Load();
+    if (dropped > 0)
+        Platform::WriteDebugOutput("GameApp: " + std::to_string(dropped) +
+                                   " nodes and attributes of the save beyond what the game holds were dropped\n");
     m_Cursor.Load();
     m_HintManager.Load();
     if (g_pLayoutManager != nullptr)

@@ -150,6 +150,12 @@ TInventory::TInventory()
     ClearItems();
     // A missing template leaves the document empty: no item gets a picture.
     (void)Glim::LoadXmlDocument(m_ItemTemplate, kItemLayout);
+    if (const TiXmlElement* root = m_ItemTemplate.FirstChildElement("WidgetLayout")) {
+        for (const TiXmlElement* widget = root->FirstChildElement("Widget"); widget != nullptr;
+             widget = widget->NextSiblingElement("Widget"))
+            if (const char* name = widget->Attribute("name"))
+                m_TemplateNames.emplace(name);
+    }
 
     const TCallbackEntry entries[] = {
         {"INVItemClicked", &TInventory::OnItemClicked},
@@ -181,6 +187,18 @@ TInventory::~TInventory()
 
 // --- Items -------------------------------------------------------------------------
 
+bool TInventory::IsTemplateItem(std::string_view name) const
+{
+    return m_TemplateNames.find(name) != m_TemplateNames.end();
+}
+
+hxWidget* TInventory::FindItemWidget(std::string_view name) const
+{
+    hxWidget* widget = Find(name);
+    const hxLayoutSet* items = widget != nullptr ? LayoutSet(kItemLayout) : nullptr;
+    return items != nullptr && items->count(widget) != 0 ? widget : nullptr;
+}
+
 void TInventory::EnsureItemWidget(const std::string& name)
 {
     if (g_pLayoutManager == nullptr || Find(name) != nullptr)
@@ -208,7 +226,7 @@ void TInventory::RemoveItem(const std::string& inventoryWidgetName)
     });
     if (it == m_Items.end())
         return;
-    if (hxWidget* widget = Find(inventoryWidgetName)) {
+    if (hxWidget* widget = FindItemWidget(inventoryWidgetName)) {
         widget->SetProperty("OnClickCallback", "", 0);
         SetVisible(widget, false);
     }
@@ -245,7 +263,7 @@ void TInventory::RestoreItemWidgets()
         if (Find(item.inventoryWidgetName) != nullptr)
             continue;
         EnsureItemWidget(item.inventoryWidgetName);
-        Set(Find(item.inventoryWidgetName), "Layer", "12");
+        Set(FindItemWidget(item.inventoryWidgetName), "Layer", "12");
     }
     m_bOpen = false;
     m_bHudHidden = false;
@@ -553,7 +571,7 @@ void TInventory::OnListLeave(hxWidgetEvent*)
 void TInventory::SetItemsAnimColor(const char* text)
 {
     for (const t_inventory_item& item : m_Items)
-        Set(Find(item.inventoryWidgetName), "AnimColor", text);
+        Set(FindItemWidget(item.inventoryWidgetName), "AnimColor", text);
 }
 
 void TInventory::UpdateFade(double now)
@@ -809,7 +827,7 @@ void TInventory::PlaceItems(const std::vector<TSlot>& slots, bool showRow, bool 
     char text[16];
     for (size_t i = 0; i < slots.size(); ++i) {
         const t_inventory_item& item = *slots[i].item;
-        hxWidget* widget = Find(item.inventoryWidgetName);
+        hxWidget* widget = FindItemWidget(item.inventoryWidgetName);
         if (widget == nullptr)
             continue;
         int position = 0;

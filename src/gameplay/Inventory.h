@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,7 +127,16 @@ public:
     TInventoryListener* GetListener() const override { return m_pListener; }
 
     // --- Plain operations. ---
+    // Makes the item's widget from the template unless some widget holds
+    // the name.
     void EnsureItemWidget(const std::string& name);
+    // Whether the item template holds a widget of that name: the only
+    // names the bar's widgets are made under.
+    bool IsTemplateItem(std::string_view name) const;
+    // The widget of that name when it is one the bar made (listed by the
+    // item layout set); a widget of any other layout holding the name is
+    // none of the bar's business.
+    hxWidget* FindItemWidget(std::string_view name) const;
     void ClearItems();
     void ClearAll();
     void OnLayoutsCleared();
@@ -164,7 +174,10 @@ public:
 
     // --- Save document (InventorySave.cpp). ---
     void Save();
-    void Load();
+    // The number of "Object" records dropped (no name, a name too long or
+    // already restored, one the template lacks); those past the bound on
+    // items are not read.
+    size_t Load();
 
     // --- Read access for the application and the tests. ---
     const std::vector<t_inventory_item>& GetItems() const { return m_Items; }
@@ -229,6 +242,7 @@ private:
     // Fields, in the order of the data model.
     std::vector<std::unique_ptr<t_invcomplex_data>> mInvComplexList;
     TiXmlDocument m_ItemTemplate;
+    std::set<std::string, std::less<>> m_TemplateNames;
     std::vector<TFlight> m_ReturnFlights;
     std::vector<TFlight> m_FlyInFlights;
     int m_iFirstSlot = 0;

@@ -291,7 +291,7 @@ void t_invcomplex_data::OnZoneClicked(const std::string& widgetName)
         if (inventory != nullptr) {
             inventory->AddItem(m_strResultName, result, 0, true, true);
             hxWidget* clicked = Find(widgetName);
-            hxWidget* bar = Find(result);
+            hxWidget* bar = inventory->FindItemWidget(result);
             if (clicked != nullptr && bar != nullptr)
                 inventory->FlyItemIn(clicked, bar);
         }

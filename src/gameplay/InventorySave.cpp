@@ -54,7 +54,7 @@ void TInventory::Save()
         element->SetAttribute(StageAttribute(i), mInvComplexList[i]->SavedStage());
 }
 
-void TInventory::Load()
+size_t TInventory::Load()
 {
     hxSetLayoutSetProperty(LayoutSet(kItemLayout), "Visible", "0", 0);
     m_Items.clear();
@@ -62,7 +62,7 @@ void TInventory::Load()
     TiXmlElement* root = app != nullptr ? app->SaveRoot() : nullptr;
     const TiXmlElement* element = root != nullptr ? root->FirstChildElement("Inventory") : nullptr;
     if (element == nullptr)
-        return;
+        return 0;
     // Absent, the lock stays as it is.
     if (element->Attribute("m_bInvLocked") != nullptr)
         (void)hxXmlGetBool(element, "m_bInvLocked", &m_bInvLocked);
@@ -70,21 +70,25 @@ void TInventory::Load()
     hxLayoutSet* itemSet = LayoutSet(kItemLayout);
     // Names restored so far: a save of thousands of items loads in one pass.
     std::unordered_set<std::string> held;
+    size_t dropped = 0;
     for (const TiXmlElement* object = element->FirstChildElement("Object");
          object != nullptr && m_Items.size() < kMaxSavedItems; object = object->NextSiblingElement("Object")) {
         const char* widgetName = object->Attribute("inventoryWidgetName");
         const char* utf8 = object->Attribute("displayName");
-        if (widgetName == nullptr || *widgetName == '\0' || std::strlen(widgetName) > kMaxItemNameBytes ||
-            (utf8 != nullptr && std::strlen(utf8) > kMaxItemNameBytes))
-            continue;
-        // A name of a live widget of another layout ("Screen", a HUD widget)
-        // would be taken over by the bar: only the template's widgets serve.
-        if (hxWidget* existing = Find(widgetName)) {
-            if (itemSet == nullptr || itemSet->count(existing) == 0)
-                continue;
+        // Only a name the template holds is an item: any other would be
+        // given to the widget of a layout loaded later (a menu's button)
+        // and taken over by the bar.
+        bool usable = widgetName != nullptr && std::strlen(widgetName) <= kMaxItemNameBytes &&
+                      (utf8 == nullptr || std::strlen(utf8) <= kMaxItemNameBytes) && IsTemplateItem(widgetName);
+        // A live widget of that name that is not the bar's stays its own.
+        if (usable) {
+            if (hxWidget* existing = Find(widgetName))
+                usable = itemSet != nullptr && itemSet->count(existing) != 0;
         }
-        if (!held.insert(widgetName).second)
+        if (!usable || !held.insert(widgetName).second) {
+            ++dropped;
             continue;
+        }
         const std::string displayName = g_Localization.GetString(hxUtf8ToAnsi(utf8 != nullptr ? utf8 : ""));
         int closeInventory = 0;
         (void)hxXmlGetInt(object, "bCloseInventory", &closeInventory);
@@ -102,4 +106,5 @@ void TInventory::Load()
     }
     if (m_bInvLocked)
         OpenInventory();
+    return dropped;
 }

@@ -7,6 +7,11 @@
 
 #include <tinyxml.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
 #include "DemoHarness.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
@@ -16,6 +21,7 @@
 #include "gameplay/InGameMenu.h"
 #include "gameplay/TaskWindow.h"
 #include "platform/GameClock.h"
+#include "platform/Trace.h"
 
 namespace SceneTest {
 namespace GameMenuDemoCases {
@@ -210,6 +216,52 @@ TEST_F(GameMenuDemo, ALoadReloadsTheHudAndSetsUpTheListAndTheHintText)
     EXPECT_TRUE(Visible("GAMEMENU_list_panel"));
     EXPECT_FALSE(Visible("GAMEMENU_inventory_panel"));
     EXPECT_EQ(Property("GameMenuAction"), "Find broken things");
+}
+
+// Items of the bar named like the fast menu's four buttons, from a
+// template that makes them: the fast menu loaded over them is whole. Its
+// buttons answer with their own callbacks, the items step aside hidden
+// (the trace names them), and resume closes the menu by a click.
+TEST_F(GameMenuDemo, AFastMenuLoadedOverItemsOfItsButtonsNamesKeepsItsButtons)
+{
+    const std::pair<const char*, const char*> buttons[] = {{"FASTMENU_resume", "FastMenuResume"},
+                                                          {"FASTMENU_options", "FastMenuOptions"},
+                                                          {"FASTMENU_credits", "FastMenuCredits"},
+                                                          {"FASTMENU_exit", "FastMenuExit"}};
+    const std::string path = m_program.String() + "/screen/inventory/layout.xml";
+    std::ifstream file(path, std::ios::binary);
+    std::string layout((std::istreambuf_iterator<char>(file)), {});
+    file.close();
+    std::string extra;
+    for (const auto& [button, callback] : buttons)
+        extra += "<Widget name=\"" + std::string(button) + "\" class=\"Bitmap\"><Visible value=\"0\" /></Widget>\n";
+    layout.insert(layout.rfind("</WidgetLayout>"), extra);
+    m_program.Write("screen/inventory/layout.xml", layout);
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [button, callback] : buttons)
+        m_app->m_Inventory.AddItem("Key", button, 0, true, false);
+    Step(30);
+    ASSERT_EQ(Property("FASTMENU_exit", "OnClickCallback"), "INVItemClicked");
+
+    const Platform::ScopedTraceCapture trace;
+    Click("GAMEMENU_menu_button");
+    Step(60);
+    for (const auto& [button, callback] : buttons) {
+        SCOPED_TRACE(button);
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(CentreOf(button, x, y));
+        EXPECT_EQ(Property(button, "OnClickCallback"), callback);
+        EXPECT_NE(trace.Text().find("\"" + std::string(button) + "\" was held by a widget of screen\\inventory\\layout.xml"),
+                  std::string::npos);
+        const std::string aside = std::string(button) + "~1";
+        ASSERT_NE(Find(aside.c_str()), nullptr);
+        EXPECT_FALSE(Visible(aside.c_str()));
+    }
+    Click("FASTMENU_resume");
+    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WalkthroughHarness.h"
@@ -283,6 +284,18 @@ protected:
         m_Scripts["here"] = "enter " + std::to_string(state) + "\n" + steps;
         return PlayChain({"here"});
     }
+    // Shown, topmost at its centre and answering with the callback its
+    // layout gave it.
+    ::testing::AssertionResult Answers(const std::string& name, const std::string& callback)
+    {
+        int x = 0;
+        int y = 0;
+        if (::testing::AssertionResult shown = CentreOf(name, x, y); !shown)
+            return shown;
+        if (const std::string given = Property(name, "OnClickCallback"); given != callback)
+            return ::testing::AssertionFailure() << name << " answers " << given;
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // Saves that left a scene without a way out: the menu's button hidden in
@@ -335,6 +348,33 @@ TEST_F(HostileSceneSaves, TheExplosionLoadedFromTwoElementsIsPlayedOnAndLeft)
                              "click GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\n"
                              "click FASTMENU_resume\n"
                              "click Target_Back\nwait state 15\n"));
+}
+
+// Inventory records naming buttons of layouts loaded later: the fast menu's
+// exit and resume, all four of its buttons, the main menu's Play. The fast
+// menu opened in the loaded scene has its four buttons, its exit leads to
+// the main menu by clicks, and Play there answers as the menu's.
+TEST_F(HostileSceneSaves, AnItemNeverTakesAButtonsName)
+{
+    const std::pair<const char*, const char*> fastMenu[] = {{"FASTMENU_resume", "FastMenuResume"},
+                                                           {"FASTMENU_options", "FastMenuOptions"},
+                                                           {"FASTMENU_credits", "FastMenuCredits"},
+                                                           {"FASTMENU_exit", "FastMenuExit"}};
+    for (const char* file : {"inventory_item_named_FASTMENU_exit_resume_se.xml",
+                             "inventory_item_named_all_FASTMENU_buttons_se.xml", "inventory_item_named_BUTTON_Play_se.xml"}) {
+        SCOPED_TRACE(file);
+        const std::string text = Fixture(file);
+        ASSERT_FALSE(text.empty());
+        LoadSave(text);
+        ASSERT_EQ(GameApp::GetState(), 15);
+        ASSERT_TRUE(PlayHere(15, "click GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\n"));
+        for (const auto& [button, callback] : fastMenu)
+            EXPECT_TRUE(Answers(button, callback));
+        ASSERT_TRUE(PlayHere(15, "click FASTMENU_exit\nwait state 4\n"));
+        for (int frame = 0; frame < 300 && !Answers("BUTTON_Play", "MenuPlay"); ++frame)
+            Step(1);
+        EXPECT_TRUE(Answers("BUTTON_Play", "MenuPlay"));
+    }
 }
 
 } // namespace

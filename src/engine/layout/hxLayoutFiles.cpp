@@ -3,12 +3,14 @@
 // wrong with it, the load deletes only the widgets it created itself and
 // reports failure, so a damaged dialog layout never drops the running scene.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tinyxml.h>
@@ -132,6 +134,31 @@ bool hxLayoutManager::LoadWidgetElement(const TiXmlElement* element, hxLayoutSet
     return true;
 }
 
+void hxLayoutManager::MoveStrangerAside(const char* name, const std::string& layoutPath, const hxLayoutSet& created,
+                                        std::vector<MovedAside>& moved)
+{
+    hxWidget* holder = FindWidget(name);
+    if (holder == nullptr || created.count(holder) != 0 || IsScreenClass(holder->GetClassName()))
+        return;
+    const auto own = m_LayoutSets.find(layoutPath);
+    if (own != m_LayoutSets.end() && own->second.count(holder) != 0)
+        return;
+    const auto other = std::find_if(m_LayoutSets.begin(), m_LayoutSets.end(),
+                                    [holder](const auto& entry) { return entry.second.count(holder) != 0; });
+    if (other == m_LayoutSets.end())
+        return;
+    std::string aside;
+    for (int n = 1; aside.empty() || FindWidget(aside.c_str()) != nullptr; ++n)
+        aside = std::string(name) + "~" + std::to_string(n);
+    Glim::DebugPrintf("LoadLayout(%s): \"%s\" was held by a widget of %s, which is hidden and renamed \"%s\"\n",
+                      layoutPath.c_str(), name, other->first.c_str(), aside.c_str());
+    MovedAside entry{name, aside, ""};
+    holder->GetProperty("Visible", entry.visible);
+    holder->SetProperty("Visible", "0", 0);
+    RenameWidget(name, aside.c_str());
+    moved.push_back(std::move(entry));
+}
+
 bool hxLayoutManager::LoadLayout(const char* path, bool overwriteScreen)
 {
     if (path == nullptr)
@@ -168,14 +195,24 @@ bool hxLayoutManager::LoadLayout(const char* path, bool overwriteScreen)
     // pass 2 a widget whose parent is made by a later element of the file
     // waits for it: a saved file lists widgets by name, not parents first.
     hxLayoutSet created;
+    std::vector<MovedAside> moved;
     auto load = [&](const TiXmlElement* element) {
-        if (element->Attribute("class") != nullptr &&
-            LoadWidgetElement(element, &created, overwriteScreen, path))
-            return true;
+        const char* className = element->Attribute("class");
         const char* name = element->Attribute("name");
+        if (className != nullptr && name != nullptr && hxIsWidgetClass(className))
+            MoveStrangerAside(name, layoutPath, created, moved);
+        if (className != nullptr && LoadWidgetElement(element, &created, overwriteScreen, path))
+            return true;
         Glim::DebugPrintf("LoadLayout(%s): bad Widget element \"%s\" (row %d)\n", path,
                           name != nullptr ? name : "", element->Row());
         DeleteSetWidgets(created);
+        // The widgets moved aside get their names back.
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            if (hxWidget* widget = FindWidget(it->aside.c_str())) {
+                RenameWidget(it->aside.c_str(), it->name.c_str());
+                widget->SetProperty("Visible", it->visible.c_str(), 0);
+            }
+        }
         return false;
     };
     std::vector<const TiXmlElement*> pending;

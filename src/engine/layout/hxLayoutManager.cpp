@@ -11,6 +11,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Module.h"
 #include "platform/Trace.h"
+#include "storage/Common.h"
 
 hxLayoutManager* g_pLayoutManager = nullptr;
 
@@ -141,8 +142,10 @@ hxWidget* hxLayoutManager::CreateWidget(const char* className, const char* name,
         Platform::RecordMiss("class", className);
         return nullptr;
     }
-    if (m_Widgets.find(std::string_view(name)) != m_Widgets.end())
+    if (m_Widgets.find(std::string_view(name)) != m_Widgets.end()) {
+        Glim::DebugPrintf("CreateWidget: the name \"%s\" is taken; no %s made\n", name, className);
         return nullptr;
+    }
     if (parent == nullptr)
         parent = FindWidget("Screen");
 

@@ -124,7 +124,10 @@ public:
 
     // Creates the file's widgets (updating those that exist) and records the
     // ones it created in the file's layout set; a second load of a file adds
-    // what it creates to the first set. With overwriteScreen false, of the
+    // what it creates to the first set. A name held by a widget of another
+    // layout set (an item of the bar named like a button) is the file's: that
+    // widget is hidden and renamed "<name>~<n>", and the trace says so.
+    // Widgets of no set ("Screen", ones made or detached by code) are updated. With overwriteScreen false, of the
     // widget "Screen" only properties whose names contain "OverlayColor" are
     // applied. False, with every widget this load created deleted again,
     // when the file cannot be read or parsed, has no root "WidgetLayout" or
@@ -216,6 +219,18 @@ private:
     template <class Visit>
     int WalkWidgets(Visit visit);
     void DestroyWidget(hxWidget* widget);
+    // A widget a layout load renamed out of its way: its name, the name it
+    // got, its "Visible" before.
+    struct MovedAside {
+        std::string name;
+        std::string aside;
+        std::string visible;
+    };
+    // Before a layout file's widget is made: a holder of its name listed by
+    // another set, and not by this file's, is hidden and renamed out of its
+    // way; `moved` remembers it for a failed load to undo.
+    void MoveStrangerAside(const char* name, const std::string& layoutPath, const hxLayoutSet& created,
+                           std::vector<MovedAside>& moved);
     // Deletes the widgets of a set that are still registered.
     void DeleteSetWidgets(const hxLayoutSet& set);
     int ContentWidth() const;

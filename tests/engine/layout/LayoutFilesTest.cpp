@@ -224,6 +224,53 @@ TEST_F(LayoutFiles, ASecondLoadAddsWhatItCreatesToTheFirstSet)
     EXPECT_TRUE(Names().empty());
 }
 
+// A name a widget of another layout set holds (an item of the bar named
+// like a menu's button): the file's widget is made under it, with the
+// file's properties and in the file's set; the holder is hidden and renamed
+// out of the way, and the trace names both. A widget of no set (made by
+// code) is updated as before.
+TEST_F(LayoutFiles, AWidgetOfAnotherSetGivesItsNameToTheLayoutsWidget)
+{
+    Write("items.xml", Layout(Widget("class=\"Probe\" name=\"Exit\"", Value("Text", "item"))));
+    Write("menu.xml", Layout(Widget("class=\"Probe\" name=\"Exit\"", Value("Text", "button")) +
+                             Widget("class=\"Probe\" name=\"Free\"", Value("Text", "free"))));
+    ASSERT_TRUE(Load("items.xml"));
+    Probe* item = Find("Exit");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(Layouts().CreateWidget("Probe", "Free", nullptr, ""), nullptr);
+    Probe* free = Find("Free");
+    // A load that fails further on gives the name back.
+    Write("broken.xml", Layout(Widget("class=\"Probe\" name=\"Exit\"") + Widget("name=\"NoClass\"")));
+    EXPECT_FALSE(Load("broken.xml"));
+    EXPECT_EQ(Find("Exit"), item);
+    EXPECT_EQ(Text("Exit", "Visible"), "1");
+    EXPECT_EQ(Names(), (Strings{"Exit", "Free"}));
+
+    const Platform::ScopedTraceCapture trace;
+    ASSERT_TRUE(Load("menu.xml"));
+    Probe* button = Find("Exit");
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button, item);
+    EXPECT_EQ(button->m_sText, "button");
+    EXPECT_EQ(Find("Exit~1"), item);
+    EXPECT_EQ(item->m_sText, "item");
+    EXPECT_EQ(Text("Exit~1", "Visible"), "0");
+    EXPECT_EQ(Layouts().GetLayoutSet("menu.xml")->count(button), 1u);
+    EXPECT_EQ(Layouts().GetLayoutSet("items.xml")->count(item), 1u);
+    EXPECT_NE(trace.Text().find("LoadLayout(menu.xml): \"Exit\" was held by a widget of items.xml, which is hidden and "
+                                "renamed \"Exit~1\""),
+              std::string::npos)
+        << trace.Text();
+    EXPECT_EQ(Find("Free"), free);
+    EXPECT_EQ(free->m_sText, "free");
+    // Loaded again, the file finds its own widget and moves nothing.
+    ASSERT_TRUE(Load("menu.xml"));
+    EXPECT_EQ(Find("Exit"), button);
+    EXPECT_EQ(Find("Exit~2"), nullptr);
+    Layouts().UnloadLayout("menu.xml");
+    EXPECT_EQ(Names(), (Strings{"Exit~1", "Free"}));
+}
+
 TEST_F(LayoutFiles, TheCacheKeepsNoFailureAndForgetsOnEviction)
 {
     EXPECT_FALSE(Load("later.xml"));
