@@ -16,11 +16,16 @@
 namespace Glim {
 
 // A ".dmo" file: magic 0x42BEEF78, version, seed, product version text, the
-// marker block (version 2 on), the update count at the end, the events.
+// marker block (version 2 on), the game's logical size (version 3 on: 16
+// bits each), the update count at the end, the events. Mouse positions are
+// window points up to version 2 and the game's own points from version 3.
 struct DemoFile {
     int32_t m_iVersion = 0;
     uint32_t m_iSeed = 0;
     std::vector<GlimAppBase::DemoMarker> m_Markers;
+    // 0 when the file does not say (version 1 and 2).
+    int m_iGameWidth = 0;
+    int m_iGameHeight = 0;
     int32_t m_iTotalUpdates = 0;
     std::vector<uint8_t> m_Events;
 };
@@ -31,7 +36,7 @@ std::optional<DemoFile> ParseDemoFile(std::vector<uint8_t> bytes, std::string_vi
                                       std::string* error);
 
 enum DemoCommand : int {
-    kDemoMouseAbsolute = 0,  // x, y: 12 bits each
+    kDemoMouseAbsolute = 0,  // x, y: 12 bits each (signed from version 3)
     kDemoActivate = 1,       // active: 1 bit
     kDemoSize = 2,           // minimised: 8 bits
     kDemoKeyDown = 3,        // virtual key: 8 bits

@@ -508,7 +508,7 @@ public:
     std::atomic<int> m_iLoadingTotal{0};
     std::atomic<int> m_iLoadingDone{0};
     // The mouse position in the main window's client coordinates, for the
-    // cursor thread.
+    // cursor thread; playback sets it to the replayed position.
     std::atomic<int> m_iMouseX{0};
     std::atomic<int> m_iMouseY{0};
 
@@ -591,8 +591,7 @@ public:
 
     // =====================================================================
     // Recorded input (GlimAppDemo.cpp) and the playback dialogs
-    // (GlimAppDemoDialogs.cpp). Main thread; the cursor thread reads the
-    // replayed mouse position.
+    // (GlimAppDemoDialogs.cpp). Main thread.
 
     struct DemoMarker {
         std::string m_sName;
@@ -601,6 +600,10 @@ public:
 
     // Reads m_sDemoFileName; false with the message in *error.
     bool LoadDemoFile(std::string* error);
+    // The played file's logical size becomes the game's, when the file
+    // gives one this application could have had (`askedWidth`: its width
+    // before the wide-screen choice); false with the message otherwise.
+    bool TakeDemoGameSize(int askedWidth, std::string* error);
     // Writes the recording when recording; a file that cannot be made is
     // skipped.
     void SaveDemoFile();
@@ -632,7 +635,7 @@ public:
     // is done. `weight`: the timing step's update weight.
     bool RunDemoAhead(double weight);
     // Recorders: a command header, a mouse header, a queued input message
-    // (before it is handled), a mouse position in client coordinates.
+    // (before it is handled), a mouse position in the game's coordinates.
     void WriteDemoCommand(int code);
     void WriteDemoMouseHeader(int subKind);
     void RecordQueuedMessage(const QueuedMessage& record);
@@ -661,8 +664,15 @@ public:
     bool m_bDemoPlayNumbered = false;
     Buffer m_DemoBuffer;
     int m_iDemoTotalUpdates = 0;
-    std::atomic<int> m_iDemoMouseX{0};
-    std::atomic<int> m_iDemoMouseY{0};
+    // The last recorded or replayed mouse position, in the recording's
+    // coordinates: the game's own, or window points in a played file
+    // older than version 3 (m_bDemoWindowPoints).
+    int m_iDemoMouseX = 0;
+    int m_iDemoMouseY = 0;
+    bool m_bDemoWindowPoints = false;
+    // The played file's logical size; 0 when it gives none.
+    int m_iDemoGameWidth = 0;
+    int m_iDemoGameHeight = 0;
     int m_iDemoEventUpdate = 0;
     bool m_bDemoNeedHeader = true;
     bool m_bDemoMouseEvent = false;

@@ -29,15 +29,21 @@ using namespace Platform;
 namespace {
 
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
-constexpr int32_t kDemoVersion = 2;
+// Version 3: the game's logical size in the header, and mouse positions in
+// the game's coordinates, so a run replays alike on any screen. Older files
+// hold window points, replayed through the window's mapping as they were.
+constexpr int32_t kDemoVersion = 3;
+constexpr int32_t kDemoFirstGamePointsVersion = 3;
 // Longest product version text compared on load.
 constexpr size_t kMaxVersionLength = 255;
 
 constexpr int kDeltaBits = 4;
 constexpr int kMaxDelta = 15;
 constexpr int kCodeBits = 5;
-// Positions of absolute moves are 12-bit fields.
-constexpr int kMaxDemoCoordinate = 4095;
+// Positions of absolute moves are 12-bit fields, signed: a point left of or
+// above the game's area (the margins of a wide screen) is kept.
+constexpr int kMinDemoCoordinate = -2048;
+constexpr int kMaxDemoCoordinate = 2047;
 // Relative moves carry 6-bit signed deltas.
 constexpr int kRelativeMoveLimit = 32;
 
@@ -151,10 +157,10 @@ void GlimAppBase::WriteDemoMouseHeader(int subKind)
 
 void GlimAppBase::RecordDemoMousePosition(int x, int y)
 {
-    // Points outside the 12-bit field (a captured drag beyond the window)
-    // are recorded at its edge, and replay continues from there.
-    x = std::clamp(x, 0, kMaxDemoCoordinate);
-    y = std::clamp(y, 0, kMaxDemoCoordinate);
+    // Points outside the 12-bit field (a captured drag far beyond the
+    // window) are recorded at its edge, and replay continues from there.
+    x = std::clamp(x, kMinDemoCoordinate, kMaxDemoCoordinate);
+    y = std::clamp(y, kMinDemoCoordinate, kMaxDemoCoordinate);
     int dx = x - m_iDemoMouseX;
     int dy = y - m_iDemoMouseY;
     if (std::abs(dx) >= kRelativeMoveLimit || std::abs(dy) >= kRelativeMoveLimit) {
@@ -175,8 +181,16 @@ void GlimAppBase::RecordQueuedMessage(const QueuedMessage& record)
     if (!m_bRecordingDemo || m_bShutdown)
         return;
     bool forMainWindow = record.m_hWnd == m_hWnd;
+    // The point the widgets will get: the window's point mapped as live
+    // input maps it, whatever the screen's size and stretch.
+    auto recordPosition = [&] {
+        int x = GetXLParam(record.m_lParam);
+        int y = GetYLParam(record.m_lParam);
+        m_pWidgetManager->MapMousePoint(x, y);
+        RecordDemoMousePosition(x, y);
+    };
     auto button = [&](bool down, int code) {
-        RecordDemoMousePosition(GetXLParam(record.m_lParam), GetYLParam(record.m_lParam));
+        recordPosition();
         WriteDemoMouseHeader(kDemoMouseButton);
         m_DemoBuffer.WriteBits(down ? 1 : 0, 1);
         m_DemoBuffer.WriteBits(static_cast<uint32_t>(code), 3);
@@ -216,7 +230,7 @@ void GlimAppBase::RecordQueuedMessage(const QueuedMessage& record)
         m_DemoBuffer.WriteByte(static_cast<uint8_t>(GetWheelDeltaWParam(record.m_wParam) / WHEEL_DELTA));
         break;
     case WM_MOUSEMOVE:
-        RecordDemoMousePosition(GetXLParam(record.m_lParam), GetYLParam(record.m_lParam));
+        recordPosition();
         break;
     case WM_LBUTTONDOWN: button(true, 1); break;
     case WM_LBUTTONUP: button(false, 1); break;
@@ -289,6 +303,13 @@ std::optional<DemoFile> ParseDemoFile(std::vector<uint8_t> bytes, std::string_vi
         }
     }
 
+    if (file.m_iVersion >= kDemoFirstGamePointsVersion) {
+        if (bytesLeft() < 4)
+            return invalid();
+        file.m_iGameWidth = reader.ReadBits(16, false);
+        file.m_iGameHeight = reader.ReadBits(16, false);
+    }
+
     if (bytesLeft() < 4)
         return invalid();
     file.m_iTotalUpdates = reader.ReadInt32();
@@ -311,9 +332,32 @@ bool GlimAppBase::LoadDemoFile(std::string* error)
     m_iStartTick = file->m_iSeed;
     RandomSeed(file->m_iSeed);
     m_DemoMarkers = std::move(file->m_Markers);
+    m_bDemoWindowPoints = file->m_iVersion < kDemoFirstGamePointsVersion;
+    m_iDemoGameWidth = file->m_iGameWidth;
+    m_iDemoGameHeight = file->m_iGameHeight;
     m_iDemoTotalUpdates = file->m_iTotalUpdates;
     m_DemoBuffer.SetData(std::move(file->m_Events));
     m_DemoBuffer.SetReadPosition(0);
+    return true;
+}
+
+bool GlimAppBase::TakeDemoGameSize(int askedWidth, std::string* error)
+{
+    if (m_bDemoWindowPoints)
+        return true;  // an older file: the game's size is this screen's choice
+    // Only a size this program could have chosen itself: the file is
+    // outside input, and the size makes the draw surface.
+    auto wideWidth = [&](bool force16x9) {
+        return WideLogicalWidth({askedWidth, m_iHeight, false, force16x9, !force16x9, 0, 0});
+    };
+    int width = m_iDemoGameWidth;
+    bool fits = width == askedWidth || width == m_iWidth ||
+                (m_bAutoWidescreen && (width == wideWidth(true) || width == wideWidth(false)));
+    if (!fits || m_iDemoGameHeight != m_iHeight) {
+        *error = "Invalid demo file.";
+        return false;
+    }
+    m_iWidth = m_iDemoGameWidth;
     return true;
 }
 
@@ -338,6 +382,8 @@ void GlimAppBase::SaveDemoFile()
     }
     out.WriteInt32(static_cast<int32_t>(block.GetData().size()));
     out.WriteBytes(block.GetData().data(), block.GetData().size());
+    out.WriteBits(static_cast<uint32_t>(std::clamp(m_iWidth, 0, 0xFFFF)), 16);
+    out.WriteBits(static_cast<uint32_t>(std::clamp(m_iHeight, 0, 0xFFFF)), 16);
     out.WriteInt32(m_iUpdateCount);
     // The bytes that hold written bits; the rest of the last one is 0.
     out.WriteBytes(m_DemoBuffer.GetData().data(), m_DemoBuffer.GetData().size());
@@ -440,7 +486,9 @@ void GlimAppBase::ProcessDemoEvents()
     if (!m_bPlayingDemo || m_bShutdown || m_pDemoDialog != nullptr)
         return;
     while (!m_bShutdown) {
-        if (m_iUpdateCount != m_iDemoEventUpdate || !DemoBitsLeft(1))
+        // A header read earlier may end the stream exactly (a close, the
+        // last byte full): its event still plays.
+        if (m_iUpdateCount != m_iDemoEventUpdate)
             return;
         if (m_bDemoNeedHeader) {
             if (!DemoHeaderFits())
@@ -461,18 +509,30 @@ void GlimAppBase::ReplayDemoEvent()
         DemoFileInvalid();
         return;
     }
-    // Playback feeds the same mapping from window to tree points as live input.
-    auto moveTo = [&](int x, int y) {
-        m_iDemoMouseX = x;
-        m_iDemoMouseY = y;
-        manager.MapMousePoint(x, y);
-        manager.MouseMove(x, y);
-    };
+    // The widgets' point of the replayed position: recorded so from version
+    // 3; an older file's window point goes through this window's mapping.
+    // The cursor thread gets the window's point.
     auto mappedPosition = [&] {
         int x = m_iDemoMouseX;
         int y = m_iDemoMouseY;
-        manager.MapMousePoint(x, y);
+        if (m_bDemoWindowPoints) {
+            m_iMouseX = x;
+            m_iMouseY = y;
+            manager.MapMousePoint(x, y);
+        } else {
+            int windowX = x;
+            int windowY = y;
+            manager.UnmapMousePoint(windowX, windowY);
+            m_iMouseX = windowX;
+            m_iMouseY = windowY;
+        }
         return std::pair{x, y};
+    };
+    auto moveTo = [&](int x, int y) {
+        m_iDemoMouseX = x;
+        m_iDemoMouseY = y;
+        auto [treeX, treeY] = mappedPosition();
+        manager.MouseMove(treeX, treeY);
     };
 
     if (m_bDemoMouseEvent) {
@@ -502,8 +562,8 @@ void GlimAppBase::ReplayDemoEvent()
 
     switch (m_iDemoEventCode) {
     case kDemoMouseAbsolute: {
-        int x = m_DemoBuffer.ReadBits(12, false);
-        int y = m_DemoBuffer.ReadBits(12, false);
+        int x = m_DemoBuffer.ReadBits(12, !m_bDemoWindowPoints);
+        int y = m_DemoBuffer.ReadBits(12, !m_bDemoWindowPoints);
         moveTo(x, y);
         break;
     }

@@ -116,6 +116,7 @@ std::optional<int> GlimAppBase::Init()
         return kExitInvalidCommandLine;
     ChooseNumberedDemoFile();
 
+    const int askedWidth = m_iWidth;
     if (m_bAutoWidescreen)
         ChooseWideLogicalWidth();
     if (m_bScreenSaverMode)
@@ -155,7 +156,8 @@ std::optional<int> GlimAppBase::Init()
     RandomSeed(m_iStartTick);
     if (m_bPlayingDemo) {
         std::string error;
-        if (!LoadDemoFile(&error)) {
+        // The recorded run's logical size, not this screen's choice.
+        if (!LoadDemoFile(&error) || !TakeDemoGameSize(askedWidth, &error)) {
             m_bPlayingDemo = false;
             FatalErrorBox(error);
             EndProgram(0);

@@ -114,9 +114,9 @@ void GlimAppBase::CursorThreadBody()
     DDInterface* display = m_pDDInterface.get();
     while (!m_bShutdown) {
         if (display != nullptr && m_iDrawCount > 0) {
-            // During playback the cursor shows the replayed position.
-            int x = m_bPlayingDemo ? m_iDemoMouseX.load() : m_iMouseX.load();
-            int y = m_bPlayingDemo ? m_iDemoMouseY.load() : m_iMouseY.load();
+            // During playback the replay sets the position.
+            int x = m_iMouseX.load();
+            int y = m_iMouseY.load();
             if (x != display->m_iCursorDrawnX || y != display->m_iCursorDrawnY) {
                 // A late frame (more than a refresh period plus 5 ms): the
                 // display draws the cursor now; otherwise the next present does.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,8 +61,17 @@ void AppendUint32(std::vector<uint8_t>& out, uint32_t value)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+// A value's bits in stream order, lowest first, `count` of them.
+std::string FieldBits(int value, int count)
+{
+    std::string bits;
+    for (int i = 0; i < count; ++i)
+        bits += (static_cast<unsigned>(value) >> i) & 1 ? '1' : '0';
+    return bits + " ";
+}
+
 // A ".dmo" file laid out field by field; `markerBlock` null leaves the block
-// out (version 1).
+// out (version 1); `gameSize` is written from version 3 on.
 struct DemoFileBytes {
     uint32_t magic = 0x42BEEF78;
     uint32_t version = 2;
@@ -69,6 +79,7 @@ struct DemoFileBytes {
     std::string productVersion = "1.0";
     std::optional<std::vector<uint8_t>> markerBlock = std::vector<uint8_t>{0, 0, 0, 0};
     std::optional<uint32_t> markerBlockLength;  // as written, when not the block's size
+    std::pair<uint16_t, uint16_t> gameSize = {640, 480};
     uint32_t totalUpdates = 500;
     std::vector<uint8_t> events = {0};
 
@@ -85,6 +96,8 @@ struct DemoFileBytes {
             AppendUint32(out, markerBlockLength.value_or(static_cast<uint32_t>(markerBlock->size())));
             out.insert(out.end(), markerBlock->begin(), markerBlock->end());
         }
+        if (version >= 3)
+            AppendUint32(out, gameSize.first | static_cast<uint32_t>(gameSize.second) << 16);
         AppendUint32(out, totalUpdates);
         out.insert(out.end(), events.begin(), events.end());
         return out;
@@ -274,10 +287,10 @@ TEST(DemoEncoding, EventsAreWrittenBitExact)
          0,
          {Message(WM_CHAR, 'a', 0)},
          "0000 0 10100 0 10000110"},
-        {"points beyond the 12-bit field are kept at its edges",
+        {"a point left of the game's area is kept, one beyond the signed 12-bit field at its edge",
          0,
          {Message(WM_MOUSEMOVE, 0, MakePointLParam(-40, 5000))},
-         "0000 0 00000 000000000000 111111111111"},
+         "0000 0 00000 000110111111 111111111110"},
         {"an unchanged position writes nothing",
          0,
          {Message(WM_MOUSEMOVE, 0, MakePointLParam(0, 0))},
@@ -328,6 +341,7 @@ TEST(DemoLoader, ChecksEveryFieldOfTheFile)
              f.markerBlock.reset();
          },
          ""},
+        {"a version 3 file gives the game's size", [](DemoFileBytes& f) { f.version = 3; }, ""},
         {"a bad magic", [](DemoFileBytes& f) { f.magic = 0x42BEEF79; }, invalid},
         {"another product", [](DemoFileBytes& f) { f.productVersion = "2.0"; },
          "This demo file appears to be for '2.0'"},
@@ -366,22 +380,30 @@ TEST(DemoLoader, ChecksEveryFieldOfTheFile)
 
 TEST(DemoLoader, EveryTruncationIsRefused)
 {
-    DemoFileBytes file;
-    file.markerBlock = MarkerBlock(1, {{"start", 10}});
-    std::vector<uint8_t> whole = file.Build();
-    // Cutting off the last event byte leaves no events; every shorter cut
-    // lands inside a field.
-    for (size_t length = 0; length < whole.size(); ++length) {
+    for (uint32_t version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        DemoFileBytes file;
+        file.version = version;
+        file.markerBlock = MarkerBlock(1, {{"start", 10}});
+        file.gameSize = {1280, 768};
+        std::vector<uint8_t> whole = file.Build();
+        // Cutting off the last event byte leaves no events; every shorter cut
+        // lands inside a field.
+        for (size_t length = 0; length < whole.size(); ++length) {
+            std::string error;
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            EXPECT_FALSE(Glim::ParseDemoFile(cut, "1.0", &error).has_value()) << "length " << length;
+        }
         std::string error;
-        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-        EXPECT_FALSE(Glim::ParseDemoFile(cut, "1.0", &error).has_value()) << "length " << length;
+        std::optional<Glim::DemoFile> parsed = Glim::ParseDemoFile(whole, "1.0", &error);
+        ASSERT_TRUE(parsed.has_value());
+        ASSERT_EQ(parsed->m_Markers.size(), 1u);
+        EXPECT_EQ(parsed->m_Markers[0].m_sName, "start");
+        EXPECT_EQ(parsed->m_Markers[0].m_iUpdate, 10);
+        EXPECT_EQ(parsed->m_iGameWidth, version >= 3 ? 1280 : 0);
+        EXPECT_EQ(parsed->m_iGameHeight, version >= 3 ? 768 : 0);
+        EXPECT_EQ(parsed->m_iTotalUpdates, 500);
     }
-    std::string error;
-    std::optional<Glim::DemoFile> parsed = Glim::ParseDemoFile(whole, "1.0", &error);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_EQ(parsed->m_Markers.size(), 1u);
-    EXPECT_EQ(parsed->m_Markers[0].m_sName, "start");
-    EXPECT_EQ(parsed->m_Markers[0].m_iUpdate, 10);
 }
 
 TEST_F(DemoFixture, AFailedLoadEndsTheProgramWithItsMessage)
@@ -418,7 +440,9 @@ TEST_F(DemoFixture, SavedFileHoldsTheRunsSeedVersionAndEvents)
     std::string error;
     std::optional<Glim::DemoFile> file = Glim::ParseDemoFile(*bytes, "1.0", &error);
     ASSERT_TRUE(file.has_value()) << error;
-    EXPECT_EQ(file->m_iVersion, 2);
+    EXPECT_EQ(file->m_iVersion, 3);
+    EXPECT_EQ(file->m_iGameWidth, 640);
+    EXPECT_EQ(file->m_iGameHeight, 480);
     EXPECT_EQ(file->m_iSeed, seed);
     EXPECT_TRUE(file->m_Markers.empty());
     EXPECT_EQ(file->m_iTotalUpdates, 7);
@@ -490,6 +514,142 @@ TEST_F(DemoFixture, PlayingARecordingReproducesTheWidgetEvents)
     EXPECT_EQ(play.app.m_iDemoTotalUpdates, recordedUpdates);
 }
 
+// A run recorded on one screen replays its mouse at the same points of the
+// game on another: full screen on a wide desktop (the picture stretched,
+// with bars), or in a window that the replay's small desktop shrinks.
+TEST_F(DemoFixture, ARecordingPlaysItsMouseAtTheSamePointsOnAnotherScreen)
+{
+    struct Case {
+        const char* name;
+        Size recordDesktop;
+        bool recordFullScreen;
+        std::vector<Point> points;  // window points of the recording run
+        Size playDesktop;
+    };
+    const Case cases[] = {
+        {"full screen on 1920 x 1080, played in a window on 1024 x 768",
+         {1920, 1080},
+         true,
+         {{577, 180}, {600, 200}, {930, 600}, {100, 500}},
+         {1024, 768}},
+        {"in a window on 1024 x 768, played in a window shrunk to fit 500 x 400",
+         {1024, 768},
+         false,
+         {{150, 80}, {160, 85}, {390, 290}, {630, 10}},
+         {500, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path("screens.dmo");
+        auto onDesktop = [](RunningApp& run, Size desktop) {
+            run.app.m_setUpWindows = [desktop](TestWindowSystem& windows) {
+                windows.SetDesktopSize(desktop);
+                windows.SetWorkArea({0, 0, desktop.width, desktop.height});
+            };
+            run.app.m_setUpDriver = [desktop](MemoryDisplayDriver& driver) { driver.SetDesktopSize(desktop); };
+        };
+        std::vector<std::string> recorded;
+        {
+            ScopedFakeClock clock{kStartNanoseconds};
+            RunningApp run;
+            onDesktop(run, c.recordDesktop);
+            run.app.m_bWindowed = !c.recordFullScreen;
+            run.Start(true, false, file);
+            ASSERT_EQ(run.app.m_bIsWindowedNow, !c.recordFullScreen);
+            Window& window = *run.app.GetMainWindow();
+            TestWindowSystem& windows = *run.app.m_windows;
+            run.app.RunFor(*clock, 50);
+            for (Point point : c.points) {
+                windows.MouseMove(window, point);
+                windows.MouseButton(window, TestWindowSystem::Button::Left, true, point);
+                windows.MouseButton(window, TestWindowSystem::Button::Left, false, point);
+                run.app.RunFor(*clock, 30);
+            }
+            windows.UserClose(window);
+            run.RunUntilShutdown();
+            recorded = run.widget.m_log;
+        }
+        ASSERT_GE(std::count_if(recorded.begin(), recorded.end(),
+                                [](const std::string& line) { return line.find(": down ") != std::string::npos; }),
+                  2);
+
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp play;
+        onDesktop(play, c.playDesktop);
+        play.Start(false, true, file);
+        play.RunUntilShutdown();
+        EXPECT_EQ(play.widget.m_log, recorded);
+    }
+}
+
+// A file older than version 3 holds window points: its replay maps them
+// through the window as before. From version 3 the points are the game's.
+TEST_F(DemoFixture, AnOlderRecordingsPointsAreMappedThroughTheWindow)
+{
+    // The display record, a move to (300, 200), a left press and release,
+    // the close.
+    const std::string bits = "0000 0 11101 10000000 00111100  0000 0 00000 " + FieldBits(300, 12) +
+                             FieldBits(200, 12) + " 0000 1 1 1 100  0000 1 1 0 100  0000 0 01100";
+    for (uint32_t version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        DemoFileBytes bytes;
+        bytes.version = version;
+        bytes.events = BytesFromBits(bits);
+        WriteFile(Path("old.dmo"), bytes.Build());
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp play;
+        // A desktop too small for the 640 x 480 window: it shrinks.
+        play.app.m_setUpWindows = [](TestWindowSystem& windows) {
+            windows.SetDesktopSize({500, 400});
+            windows.SetWorkArea({0, 0, 500, 400});
+        };
+        play.Start(false, true, Path("old.dmo"));
+        int x = 300;
+        int y = 200;
+        if (version < 3)
+            play.app.GetWidgetManager()->MapMousePoint(x, y);
+        ASSERT_NE(version < 3, x == 300) << "the window is not scaled";
+        play.RunUntilShutdown();
+        const std::string down = "down " + std::to_string(x) + "," + std::to_string(y) + " 1";
+        EXPECT_NE(std::find_if(play.widget.m_log.begin(), play.widget.m_log.end(),
+                               [&](const std::string& line) { return line.ends_with(down); }),
+                  play.widget.m_log.end())
+            << down;
+    }
+}
+
+// The game's size a file gives becomes the replay's; a size this program
+// could not have had is refused like any damage.
+TEST_F(DemoFixture, APlayedFilesGameSizeIsCheckedAndTaken)
+{
+    const std::pair<std::pair<uint16_t, uint16_t>, bool> cases[] = {
+        {{640, 480}, true}, {{1280, 480}, false}, {{640, 4000}, false}, {{0, 0}, false}};
+    for (const auto& [size, plays] : cases) {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        DemoFileBytes bytes;
+        bytes.version = 3;
+        bytes.gameSize = size;
+        bytes.events = BytesFromBits("0000 0 11101 10000000 00111100");
+        WriteFile(Path("size.dmo"), bytes.Build());
+        ScopedFakeClock clock{kStartNanoseconds};
+        ScopedMessageBoxCapture boxes;
+        DemoApp app;
+        app.m_bPlayingDemo = true;
+        app.m_sDemoFileName = Path("size.dmo");
+        app.m_bLoadingThreadDone = true;
+        std::optional<int> result = app.Init();
+        if (plays) {
+            EXPECT_FALSE(result.has_value());
+            EXPECT_EQ(app.m_iWidth, 640);
+            EXPECT_TRUE(boxes.m_boxes.empty());
+        } else {
+            EXPECT_EQ(result, std::optional<int>(0));
+            ASSERT_EQ(boxes.m_boxes.size(), 1u);
+            EXPECT_NE(boxes.m_boxes[0].find("Invalid demo file."), std::string::npos);
+        }
+    }
+}
+
 // What the game's logic reads each frame, time and random numbers, is the
 // same in the replay however fast either machine ran: a recorded run keeps
 // its time in updates and seeds the game's random numbers from the seed the
@@ -555,6 +715,23 @@ TEST_F(DemoFixture, LiveInputDuringPlaybackReachesNoWidgetButACloseEndsTheRun)
     EXPECT_FALSE(play.app.m_bShutdown);
     play.app.m_windows->UserClose(window);
     play.RunUntilShutdown();
+}
+
+// The close header read at an earlier update, its last bit the stream's:
+// the close still ends the replay when it is due.
+TEST_F(DemoFixture, ACloseThatEndsTheStreamOnAByteBoundaryEndsTheReplay)
+{
+    DemoFileBytes bytes;
+    // The display record, a left press and release at update 0, the close
+    // at update 5: 56 bits, no padding.
+    bytes.events = BytesFromBits("0000 0 11101 10000000 00111100  0000 1 1 1 100  0000 1 1 0 100  1010 0 01100");
+    ASSERT_EQ(bytes.events.size(), 7u);
+    WriteFile(Path("close.dmo"), bytes.Build());
+    ScopedFakeClock clock{kStartNanoseconds};
+    RunningApp play;
+    play.Start(false, true, Path("close.dmo"));
+    play.RunUntilShutdown(2000);
+    EXPECT_EQ(play.app.m_iUpdateCount, 5);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     app.m_iUpdateCount = 0;
     app.m_sRegistryKey = "Fuzz";
     app.m_DemoBuffer.SetData(file->m_Events);
+    app.m_bDemoWindowPoints = file->m_iVersion < 3;
 
     app.ReadDemoDisplayRecord();
     // Every update has at least one header of 6 bits or a filler before it.

@@ -88,16 +88,25 @@ public:
     {
         if (m_bUseSdl)
             return GameApp::CreateWindowSystem();
-        return Platform::TestWindowSystem::Create();
+        std::unique_ptr<Platform::TestWindowSystem> windows = Platform::TestWindowSystem::Create();
+        if (m_desktop) {
+            windows->SetDesktopSize(*m_desktop);
+            windows->SetWorkArea({0, 0, m_desktop->width, m_desktop->height});
+        }
+        return windows;
     }
     std::unique_ptr<Platform::DisplayDriver> CreateDisplayDriver() override
     {
         if (m_bUseSdl)
             return GameApp::CreateDisplayDriver();
-        auto driver = Platform::MemoryDisplayDriver::Create();
+        std::unique_ptr<Platform::MemoryDisplayDriver> driver = Platform::MemoryDisplayDriver::Create();
+        if (m_desktop)
+            driver->SetDesktopSize(*m_desktop);
         m_pMemoryDriver = driver.get();
         return driver;
     }
+    // The test backends' desktop, when not their own 1024 x 768.
+    std::optional<Platform::Size> m_desktop;
 
     // Drawing is the slow part of a frame under the sanitizers; tests that
     // look at states and widgets, not pixels, turn it off.

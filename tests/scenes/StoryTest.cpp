@@ -236,12 +236,20 @@ protected:
         }
     }
 
-    void Start(const std::vector<std::string>& arguments, const std::string& demo)
+    // `screen`: the run's width, desktop and full screen, when not the
+    // test window system's own in a window.
+    void Start(const std::vector<std::string>& arguments, const std::string& demo, const WalkOptions& screen = {})
     {
         const double wall = Now();
         if (m_app != nullptr)
             EndRun();
-        m_Options = {.recordFile = demo, .player = "", .arguments = arguments, .programStart = true};
+        m_Options = {.width = screen.width,
+                     .recordFile = demo,
+                     .player = "",
+                     .arguments = arguments,
+                     .programStart = true,
+                     .desktop = screen.desktop,
+                     .fullScreen = screen.fullScreen};
         m_iRunTrace = m_trace.Text().size();
         // The story's first segment goes through the program's start too.
         m_Scripts["new-game"] = Road(kFirstSceneState);
@@ -398,6 +406,27 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     std::printf("scene states never entered: %s\n", Joined(missing).c_str());
     EXPECT_TRUE(missing.empty()) << Joined(missing);
     PrintReport(Now() - start);
+}
+
+// A run recorded full screen on a 1920 x 1080 desktop, the picture
+// stretched over it, plays back alike in the replay's window on its own
+// 1024 x 768 desktop: the menu's road into the first scene, its intro
+// skipped and the tutorial declined, then the fast menu's exit and the
+// program's.
+TEST_F(Story, ARunRecordedFullScreenOnAWideDesktopPlaysTheSameInAWindow)
+{
+    Start({}, Demo("wide"), {.width = 1280, .desktop = Platform::Size{1920, 1080}, .fullScreen = true});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(m_app->m_bIsWindowedNow);
+    // The window's points are not the game's.
+    ASSERT_EQ(m_app->GetWidgetManager()->m_MouseSourceRect.mWidth, 1920);
+    m_Scripts["wide-scene"] = "enter 9\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                              "click INTRO2_skip\nclick TYN_No\nwait 1 s\n";
+    ASSERT_TRUE(PlayChain({"new-game", "wide-scene"}));
+    m_Scripts["wide-exit"] = EndRoad(GameApp::GetState());
+    ASSERT_TRUE(PlayChain({"wide-exit"}));
+    EndRun();
+    CheckReplays();
 }
 
 // The whole demo data, packed and loose, made once before every test that

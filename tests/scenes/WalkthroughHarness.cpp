@@ -161,6 +161,8 @@ void WalkFixture::StartWalk(const WalkOptions& options)
 
     m_app->m_bForce16x10 = options.width == 1280;
     m_app->m_bForce16x9 = options.width == 1360;
+    m_app->m_desktop = options.desktop;
+    m_app->m_bWindowed = !options.fullScreen;
     InitApp();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(m_app->m_iWidth, options.width);

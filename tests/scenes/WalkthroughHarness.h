@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@ struct WalkOptions {
     // press, the sound-device check; the first segment waits for its state
     // instead of entering it.
     bool programStart = false;
+    // The test window system's desktop, when not its own 1024 x 768, and
+    // the game full screen on it rather than in a window.
+    std::optional<Platform::Size> desktop = {};
+    bool fullScreen = false;
 };
 
 // What a segment took: game time, frames stepped, wall time.

@@ -429,6 +429,12 @@ void WidgetManager::MapMousePoint(int& x, int& y) const {
                       m_MouseDestRect.mHeight);
 }
 
+void WidgetManager::UnmapMousePoint(int& x, int& y) const {
+    x = MapCoordinate(x, m_MouseDestRect.mX, m_MouseDestRect.mWidth, m_MouseSourceRect.mX, m_MouseSourceRect.mWidth);
+    y = MapCoordinate(y, m_MouseDestRect.mY, m_MouseDestRect.mHeight, m_MouseSourceRect.mY,
+                      m_MouseSourceRect.mHeight);
+}
+
 void WidgetManager::SetMouseRects(const Rect& destRect, const Rect& srcRect) {
     m_iWidth = destRect.mWidth + 2 * destRect.mX;
     m_iHeight = destRect.mHeight + 2 * destRect.mY;

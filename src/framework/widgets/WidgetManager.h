@@ -82,6 +82,8 @@ public:
 
     // Window point to tree point, integer arithmetic, truncating.
     void MapMousePoint(int& x, int& y) const;
+    // Tree point to a window point that maps near it.
+    void UnmapMousePoint(int& x, int& y) const;
     // Sets the mapping; the manager's size becomes the destination size
     // plus twice its offset.
     void SetMouseRects(const Rect& destRect, const Rect& srcRect);
