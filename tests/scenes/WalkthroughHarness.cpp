@@ -37,6 +37,8 @@ namespace {
 
 constexpr const char* kChronoButton = "GAMEMENU_L_SS_button";
 constexpr const char* kMapButton = "GAMEMENU_L_MAP_button";
+// The main menu's fade-out once Play has taken the click.
+constexpr const char* kMenuToGame = "screen\\MainMenu\\fadeout.xml";
 
 bool ParseInt(const std::string& text, int& value)
 {
@@ -644,11 +646,23 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
             WaitUntil(at, [] { return GameApp::GetState() == STATE_MAIN_MENU; }, "the main menu");
         !menu)
         return menu;
-    // Continue: Play loads the save.
-    if (::testing::AssertionResult shown = WaitClickable(at, "BUTTON_Play"); !shown)
-        return shown;
-    if (::testing::AssertionResult clicked = ClickWidget(at, "BUTTON_Play"); !clicked)
-        return clicked;
+    // Continue: Play loads the save. The menu ignores Play until its fade-in
+    // is over; as a player does, Play is clicked again until it answers
+    // (its fade-out to the game starts, or the state changes).
+    const auto answered = [&] { return GameApp::GetState() != STATE_MAIN_MENU || Playing(kMenuToGame); };
+    for (int frame = 0; !answered(); ++frame) {
+        if (frame >= static_cast<int>(m_fWaitLimit * 100.0))
+            return Fail(at, "timed out waiting for Play to answer");
+        if (frame % 25 == 0) {
+            if (::testing::AssertionResult shown = WaitClickable(at, "BUTTON_Play"); !shown)
+                return shown;
+            if (::testing::AssertionResult clicked = ClickWidget(at, "BUTTON_Play"); !clicked)
+                return clicked;
+            if (answered())
+                break;
+        }
+        Step(1);
+    }
     return WaitUntil(at, [&] { return GameApp::GetState() == state; }, "state " + std::to_string(state));
 }
 
