@@ -111,6 +111,19 @@ std::vector<std::string> ClickableAt(int x, int y)
     return names;
 }
 
+// The scene's story facts as its save element writes them: the attributes
+// of its inner element.
+std::string SceneFacts(TScene& scene)
+{
+    TiXmlElement scratch("Scratch");
+    scene.WriteState(&scratch);
+    const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
+    std::string facts;
+    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next())
+        facts += std::string(a->Name()) + "=" + a->Value() + " ";
+    return facts;
+}
+
 std::string Listed(const std::vector<std::string>& names)
 {
     std::string text;
@@ -687,9 +700,9 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
         return charged;
     (void)NewHintPaths();
     const std::string before = m_app->m_HintWindow.HintBoxText;
-    if (::testing::AssertionResult pressed = ClickWidget(at, THintManager::kButton); !pressed)
+    std::vector<HintPath> paths;
+    if (::testing::AssertionResult pressed = PressHint(at, paths); !pressed)
         return pressed;
-    const std::vector<HintPath> paths = NewHintPaths();
     const std::string& text = m_app->m_HintWindow.HintBoxText;
     const std::string said = text.empty() || text == before ? "" : " (\"" + text + "\")";
     if (widget == "none") {
@@ -705,6 +718,23 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
     const std::vector<std::string>& found = paths[0].widgets;
     if (std::find(found.begin(), found.end(), widget) == found.end())
         return Fail(at, "the hint points at " + Listed(found) + ", not at " + widget);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::PressHint(const Context& at, std::vector<HintPath>& paths)
+{
+    const THintManager& hints = m_app->m_HintManager;
+    TScene* scene = CurrentScene();
+    std::vector<int> walk;
+    const bool ownWork = m_bCheckEveryHint && hints.IsHintCharged() && !hints.m_bSkipMode && scene != nullptr &&
+                         scene->HasSomethingToDo(walk, 0);
+    const std::string facts = ownWork ? SceneFacts(*scene) : "";
+    if (::testing::AssertionResult pressed = ClickWidget(at, THintManager::kButton); !pressed)
+        return pressed;
+    paths = NewHintPaths();
+    // Somewhere: a path to follow, or a step the hint took itself.
+    if (ownWork && paths.empty() && SceneFacts(*scene) == facts)
+        return Fail(at, scene->SceneName() + " reports work of its own, and the hint press leads nowhere");
     return ::testing::AssertionSuccess();
 }
 
@@ -822,6 +852,15 @@ void WalkFixture::ScrollBarTo(const std::string& item)
         // An item in the bar is scrolled into sight first, as for "use".
         if (w[1].rfind("inventory_", 0) == 0)
             ScrollBarTo(w[1]);
+        if (w[1] == THintManager::kButton && m_bCheckEveryHint) {
+            // Paths of earlier steps are checked first; the press's by RunSteps.
+            if (::testing::AssertionResult pointed = CheckHintPaths(at, NewHintPaths()); !pointed)
+                return pointed;
+            std::vector<HintPath> paths;
+            if (::testing::AssertionResult pressed = PressHint(at, paths); !pressed)
+                return pressed;
+            return CheckHintPaths(at, paths);
+        }
         return ClickWidget(at, w[1]);
     }
     if (k == "click-target") {
