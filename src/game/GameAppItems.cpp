@@ -52,7 +52,7 @@ void GameApp::ConsumeInventoryItem(const std::string& itemId)
                   Flag("Screen_03.m_bZ2GasJetUsed");
     } else if (itemId == "inventory_claw_hammer") {
         lastUse = freeOfComplexUse("inventory_claw_hammer") && Flag("Screen_07.m_bClawHammerUsed") &&
-                  Number("Screen_03.m_iClawHammerUsed") >= 3 && Flag("Screen_12.m_bClawHammerUsed");
+                  Number("Screen_03.m_iClawHammerUsed") >= 2 && Flag("Screen_12.m_bClawHammerUsed");
     } else if (itemId == "inventory_wrench") {
         lastUse = Flag("Screen_14.m_bWrenchUsed0") && Flag("Screen_14.m_bWrenchUsed1") &&
                   Flag("Screen_14.m_bWrenchUsed2");

@@ -534,7 +534,8 @@ bool TScreen_10::HasCloseUpWork(int k)
 {
     switch (k) {
     case 1:
-        return !m_bHandleLilyTaken || (!m_bNippersUsed && HasItem("inventory_nippers")) ||
+        // The pistol lying there is needed further on (the figurines).
+        return !m_bHandleLilyTaken || !m_bPistolTaken || (!m_bNippersUsed && HasItem("inventory_nippers")) ||
                (m_bNippersUsed && !m_bCupidTaken);
     case 2:
         return (!m_bPistol1Used && HasSomePistol()) || (m_bPistol1Used && !m_bPistol2Used && HasSomePistol()) ||
@@ -576,7 +577,7 @@ bool TScreen_10::MakeHintSteps()
 std::optional<bool> TScreen_10::HintInZoom(int k)
 {
     if (k == 1) {
-        if (!m_bHandleLilyTaken)
+        if (!m_bHandleLilyTaken || !m_bPistolTaken)
             return true;
         if (!m_bNippersUsed && HasItem("inventory_nippers")) {
             PointHintAt("z1_Target_use_nippers");

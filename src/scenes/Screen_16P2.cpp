@@ -296,7 +296,7 @@ std::optional<bool> TScreen_16P2::HintInScene()
     const char* at = nullptr;
     if (!m_bMachinistUsed && HasItem(kMachinist))
         at = "Target_pers1";
-    else if (m_bMachinistUsed && !m_bWorkerUsed && HasItem(kWorker))
+    else if (!m_bWorkerUsed && HasItem(kWorker))
         at = "Target_pers2";
     else if (m_bWorkerUsed && !m_bPlanet2Taken)
         return true;
@@ -318,7 +318,8 @@ std::optional<bool> TScreen_16P2::HintInScene()
 
 bool TScreen_16P2::HasOwnWork()
 {
-    return (!m_bMachinistUsed && HasItem(kMachinist)) || (m_bMachinistUsed && !m_bWorkerUsed && HasItem(kWorker)) ||
+    // The track takes the worker with or without the machinist.
+    return (!m_bMachinistUsed && HasItem(kMachinist)) || (!m_bWorkerUsed && HasItem(kWorker)) ||
            (m_bWorkerUsed && !m_bPlanet2Taken) || (m_bWorkerUsed && !m_bFirefighterUsed && HasItem(kFirefighter)) ||
            (m_bFirefighterUsed && m_iPers3Clicked < 3) || (m_iPers3Clicked >= 3 && !m_bAirshipTaken) ||
            m_iTCloudClicked < 3 || !m_bPlanet1Taken;

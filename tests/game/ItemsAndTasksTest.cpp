@@ -52,14 +52,15 @@ TEST_F(ItemsAndTasks, ConsumingToolsAndOtherItems)
         {"inventory_claw_hammer",
          [](ItemsAndTasks& t) {
              t.Set("Screen_07.m_bClawHammerUsed", true);
-             t.Set("Screen_03.m_iClawHammerUsed", 3);
+             t.Set("Screen_03.m_iClawHammerUsed", 2);
              t.Set("Screen_12.m_bClawHammerUsed", true);
          },
          true},
+        // The park's second pull is its last.
         {"inventory_claw_hammer",
          [](ItemsAndTasks& t) {
              t.Set("Screen_07.m_bClawHammerUsed", true);
-             t.Set("Screen_03.m_iClawHammerUsed", 2);
+             t.Set("Screen_03.m_iClawHammerUsed", 1);
              t.Set("Screen_12.m_bClawHammerUsed", true);
          },
          false},

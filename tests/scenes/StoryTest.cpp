@@ -7,8 +7,11 @@
 // state entered, every puzzle solved but the diorama, the player's files
 // written; every run's recording read back. A report gives each segment's
 // game time, frames and wall time. Along the chain, every hint pressed
-// points at a shown widget that answers a click, and after the last
-// segment of each scene the scene's own work query answers no work.
+// points at a shown widget that answers a click, and leads somewhere where
+// the scene reports work of its own; after the last segment of each scene
+// the scene's own work query answers no work, and so does its query with
+// its sub-screens once they are done too. At the end of the main story the
+// bar keeps no tool whose uses are all made.
 // And the two ways the story must fail: a segment dropped, and a cart run
 // without its canine.
 
@@ -31,6 +34,8 @@
 #include "framework/DemoFile.h"
 #include "game/GameState.h"
 #include "game/SaveFolder.h"
+#include "game/SceneMembers.h"
+#include "gameplay/Inventory.h"
 #include "platform/Folders.h"
 #include "scenes/Scene.h"
 #include "storage/IniStore.h"
@@ -109,6 +114,44 @@ std::vector<std::string> LateSegments()
     return late;
 }
 
+// The tools the bar keeps between their uses, and each use as the scene that
+// has it counts it once made.
+struct ToolUse {
+    const char* member;
+    int made;
+};
+struct ReusableTool {
+    const char* item;
+    std::vector<ToolUse> uses;
+};
+const std::vector<ReusableTool>& ReusableTools()
+{
+    static const std::vector<ReusableTool> tools = {
+        {"inventory_leather_glove", {{"Screen_01.m_bLeatherGloveUsed", 1}, {"Screen_02.m_iLeatherGloveUsed", 6}}},
+        {"inventory_adjustable_wrench", {{"Screen_06.m_bAdjustableWrenchUsed", 1}}},
+        {"inventory_gas-jet", {{"Screen_03.m_bZ1GasJetUsed", 1}, {"Screen_03.m_bZ2GasJetUsed", 1}}},
+        {"inventory_claw_hammer",
+         {{"Screen_07.m_bClawHammerUsed", 1}, {"Screen_03.m_iClawHammerUsed", 2}, {"Screen_12.m_bClawHammerUsed", 1}}},
+        {"inventory_wrench",
+         {{"Screen_14.m_bWrenchUsed0", 1}, {"Screen_14.m_bWrenchUsed1", 1}, {"Screen_14.m_bWrenchUsed2", 1}}},
+        {"inventory_dagger", {{"Screen_09.m_bDaggerUsed", 1}, {"Screen_09.m_iDaggerUsed", 2}}},
+    };
+    return tools;
+}
+
+// A bool or int member's value; -1 when the member is missing.
+int MemberValue(const char* path)
+{
+    const TMemberSlot slot = FindSceneMember(path);
+    if (slot.value == nullptr)
+        return -1;
+    if (slot.type == TMemberType::Bool)
+        return *static_cast<bool*>(slot.value) ? 1 : 0;
+    if (slot.type == TMemberType::Int)
+        return *static_cast<int*>(slot.value);
+    return -1;
+}
+
 template <typename T> std::string Joined(const std::vector<T>& values)
 {
     std::string text;
@@ -139,11 +182,30 @@ protected:
     void NoteLastSegments(const std::vector<std::string>& names)
     {
         std::map<std::string, std::string> last;
-        for (const std::string& name : names)
-            if (const std::string scene = SceneOfSegment(name); !scene.empty())
-                last[scene] = name;
+        for (size_t i = 0; i < names.size(); ++i) {
+            m_Order[names[i]] = i;
+            if (const std::string scene = SceneOfSegment(names[i]); !scene.empty())
+                last[scene] = names[i];
+        }
         for (const auto& [scene, name] : last)
             m_LastOfScene[name] = scene;
+    }
+
+    // Main scene -> the last segment of it and of its sub-screens, once the
+    // scenes are built.
+    const std::map<std::string, std::string>& LastOfFamilies()
+    {
+        if (!m_LastOfFamily.empty())
+            return m_LastOfFamily;
+        for (const auto& [name, scene] : m_LastOfScene) {
+            auto* built = dynamic_cast<TScene*>(m_app->GetSceneOfState(GetStateOfSceneName(scene)));
+            const std::string family =
+                built != nullptr && built->IsSubScreen() ? GetSceneNameOfState(built->Info().parent) : scene;
+            const auto known = m_LastOfFamily.find(family);
+            if (known == m_LastOfFamily.end() || m_Order[known->second] < m_Order[name])
+                m_LastOfFamily[family] = name;
+        }
+        return m_LastOfFamily;
     }
 
     // After the last segment of a scene, the scene's own work query answers
@@ -159,10 +221,40 @@ protected:
             m_WorkLeft.push_back(last->second + " after " + name);
     }
 
+    // After the last segment of a main scene and of its sub-screens, the
+    // query with its sub-screens answers no work either.
+    void CheckFamilyDone(const std::string& name)
+    {
+        if (m_LastOfScene.empty())
+            return;
+        for (const auto& [family, last] : LastOfFamilies()) {
+            if (last != name)
+                continue;
+            auto* scene = dynamic_cast<TScene*>(m_app->GetSceneOfState(GetStateOfSceneName(family)));
+            std::vector<int> walk;
+            if (scene == nullptr || scene->HasSomethingToDo(walk, 1))
+                m_WorkLeft.push_back(family + " with its sub-screens after " + name);
+        }
+    }
+
+    // The reusable tools still in the bar with every use made.
+    std::vector<std::string> ToolsKeptPastTheirUses()
+    {
+        std::vector<std::string> kept;
+        for (const ReusableTool& tool : ReusableTools()) {
+            const bool allMade = std::all_of(tool.uses.begin(), tool.uses.end(),
+                                             [](const ToolUse& use) { return MemberValue(use.member) == use.made; });
+            if (allMade && m_app->m_Inventory.HasItem(tool.item))
+                kept.push_back(tool.item);
+        }
+        return kept;
+    }
+
     // No miss recorded and no error traced since the last segment.
     ::testing::AssertionResult Clean(const std::string& name)
     {
         CheckSceneDone(name);
+        CheckFamilyDone(name);
         if (!Platform::RecordedMisses().empty())
             return ::testing::AssertionFailure() << "segment " << name << ": " << Platform::RecordedMisses().front();
         const std::string trace = m_trace.Text();
@@ -350,6 +442,9 @@ protected:
     size_t m_iRunTrace = 0;
     // Segment name -> the scene whose last story segment it is.
     std::map<std::string, std::string> m_LastOfScene;
+    // Story segment -> its place in the story.
+    std::map<std::string, size_t> m_Order;
+    std::map<std::string, std::string> m_LastOfFamily;
     // Scenes that still had work after their last segment.
     std::vector<std::string> m_WorkLeft;
     std::vector<Run> m_Runs;
@@ -373,6 +468,9 @@ TEST_F(Story, TheMainStoryFromANewProfileAndTheLateScenesEachOnItsOwn)
     std::printf("scenes asked after their last segment: %zu; with work left: %s\n", m_LastOfScene.size(),
                 Joined(m_WorkLeft).c_str());
     EXPECT_TRUE(m_WorkLeft.empty()) << Joined(m_WorkLeft);
+    const std::vector<std::string> kept = ToolsKeptPastTheirUses();
+    std::printf("tools kept past their last use: %s\n", Joined(kept).c_str());
+    EXPECT_TRUE(kept.empty()) << Joined(kept);
     m_Scripts["menu-exit"] = EndRoad(GameApp::GetState());
     ASSERT_TRUE(PlayChain({"menu-exit"}));
     EXPECT_TRUE(m_app->m_bShutdown) << "the loop goes on";

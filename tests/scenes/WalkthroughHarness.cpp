@@ -37,6 +37,8 @@ namespace {
 
 constexpr const char* kChronoButton = "GAMEMENU_L_SS_button";
 constexpr const char* kMapButton = "GAMEMENU_L_MAP_button";
+// The main menu's fade-out once Play has taken the click.
+constexpr const char* kMenuToGame = "screen\\MainMenu\\fadeout.xml";
 
 bool ParseInt(const std::string& text, int& value)
 {
@@ -107,6 +109,19 @@ std::vector<std::string> ClickableAt(int x, int y)
             names.push_back(name);
     }
     return names;
+}
+
+// The scene's story facts as its save element writes them: the attributes
+// of its inner element.
+std::string SceneFacts(TScene& scene)
+{
+    TiXmlElement scratch("Scratch");
+    scene.WriteState(&scratch);
+    const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
+    std::string facts;
+    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next())
+        facts += std::string(a->Name()) + "=" + a->Value() + " ";
+    return facts;
 }
 
 std::string Listed(const std::vector<std::string>& names)
@@ -646,11 +661,23 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
             WaitUntil(at, [] { return GameApp::GetState() == STATE_MAIN_MENU; }, "the main menu");
         !menu)
         return menu;
-    // Continue: Play loads the save.
-    if (::testing::AssertionResult shown = WaitClickable(at, "BUTTON_Play"); !shown)
-        return shown;
-    if (::testing::AssertionResult clicked = ClickWidget(at, "BUTTON_Play"); !clicked)
-        return clicked;
+    // Continue: Play loads the save. The menu ignores Play until its fade-in
+    // is over; as a player does, Play is clicked again until it answers
+    // (its fade-out to the game starts, or the state changes).
+    const auto answered = [&] { return GameApp::GetState() != STATE_MAIN_MENU || Playing(kMenuToGame); };
+    for (int frame = 0; !answered(); ++frame) {
+        if (frame >= static_cast<int>(m_fWaitLimit * 100.0))
+            return Fail(at, "timed out waiting for Play to answer");
+        if (frame % 25 == 0) {
+            if (::testing::AssertionResult shown = WaitClickable(at, "BUTTON_Play"); !shown)
+                return shown;
+            if (::testing::AssertionResult clicked = ClickWidget(at, "BUTTON_Play"); !clicked)
+                return clicked;
+            if (answered())
+                break;
+        }
+        Step(1);
+    }
     return WaitUntil(at, [&] { return GameApp::GetState() == state; }, "state " + std::to_string(state));
 }
 
@@ -675,9 +702,9 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
         return charged;
     (void)NewHintPaths();
     const std::string before = m_app->m_HintWindow.HintBoxText;
-    if (::testing::AssertionResult pressed = ClickWidget(at, THintManager::kButton); !pressed)
+    std::vector<HintPath> paths;
+    if (::testing::AssertionResult pressed = PressHint(at, paths); !pressed)
         return pressed;
-    const std::vector<HintPath> paths = NewHintPaths();
     const std::string& text = m_app->m_HintWindow.HintBoxText;
     const std::string said = text.empty() || text == before ? "" : " (\"" + text + "\")";
     if (widget == "none") {
@@ -693,6 +720,23 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
     const std::vector<std::string>& found = paths[0].widgets;
     if (std::find(found.begin(), found.end(), widget) == found.end())
         return Fail(at, "the hint points at " + Listed(found) + ", not at " + widget);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::PressHint(const Context& at, std::vector<HintPath>& paths)
+{
+    const THintManager& hints = m_app->m_HintManager;
+    TScene* scene = CurrentScene();
+    std::vector<int> walk;
+    const bool ownWork = m_bCheckEveryHint && hints.IsHintCharged() && !hints.m_bSkipMode && scene != nullptr &&
+                         scene->HasSomethingToDo(walk, 0);
+    const std::string facts = ownWork ? SceneFacts(*scene) : "";
+    if (::testing::AssertionResult pressed = ClickWidget(at, THintManager::kButton); !pressed)
+        return pressed;
+    paths = NewHintPaths();
+    // Somewhere: a path to follow, or a step the hint took itself.
+    if (ownWork && paths.empty() && SceneFacts(*scene) == facts)
+        return Fail(at, scene->SceneName() + " reports work of its own, and the hint press leads nowhere");
     return ::testing::AssertionSuccess();
 }
 
@@ -810,6 +854,15 @@ void WalkFixture::ScrollBarTo(const std::string& item)
         // An item in the bar is scrolled into sight first, as for "use".
         if (w[1].rfind("inventory_", 0) == 0)
             ScrollBarTo(w[1]);
+        if (w[1] == THintManager::kButton && m_bCheckEveryHint) {
+            // Paths of earlier steps are checked first; the press's by RunSteps.
+            if (::testing::AssertionResult pointed = CheckHintPaths(at, NewHintPaths()); !pointed)
+                return pointed;
+            std::vector<HintPath> paths;
+            if (::testing::AssertionResult pressed = PressHint(at, paths); !pressed)
+                return pressed;
+            return CheckHintPaths(at, paths);
+        }
         return ClickWidget(at, w[1]);
     }
     if (k == "click-target") {

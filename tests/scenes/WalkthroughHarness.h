@@ -109,7 +109,8 @@ protected:
     // The wait limit in game seconds.
     double m_fWaitLimit = 120.0;
     // After every step, a hint the step started must point at a shown
-    // widget that answers a click (`expect hint` always checks).
+    // widget that answers a click (`expect hint` always checks); a hint
+    // pressed while the scene reports work of its own must point somewhere.
     bool m_bCheckEveryHint = false;
 
 private:
@@ -149,6 +150,11 @@ private:
     };
     std::vector<HintPath> NewHintPaths();
     ::testing::AssertionResult CheckHintPaths(const Context& at, const std::vector<HintPath>& paths);
+    // The hint button clicked; `paths` the paths the press started. With
+    // m_bCheckEveryHint, a charged press (no puzzle's skip) while the scene
+    // reports work of its own must start one or take a step itself (the
+    // scene's saved facts change).
+    ::testing::AssertionResult PressHint(const Context& at, std::vector<HintPath>& paths);
     // The inventory bar scrolled until the item's widget shows (if it can).
     void ScrollBarTo(const std::string& item);
     // "Scene.member" compared with a value text of its type; `why` set when

@@ -237,6 +237,31 @@ TEST_F(Runner, SaveReloadExitsToTheMenuAndContinuesFromTheSave)
     EXPECT_STREQ(element->FirstChildElement("Screen_90State")->Attribute("m_bKeyTaken"), "1");
 }
 
+// Every main-menu entry after the first fades in busy: a second and third
+// save and reload in one segment wait, as a player does, until Play
+// answers.
+TEST_F(Runner, SaveReloadRepeatsWithinOneSegment)
+{
+    m_Scripts["reloads"] =
+        "enter 9\n"
+        "click Target_zoom_1\n"
+        "wait 1 s\n"
+        "click z1_key\n"
+        "wait 2 s\n"
+        "save-reload\n"
+        "save-reload\n"
+        "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+        "save-reload\n"
+        "expect state 9\n"
+        "expect item inventory_key\n";
+    ASSERT_TRUE(PlayIsolated("reloads"));
+    const std::vector<int> states = StatesEntered();
+    ASSERT_GE(states.size(), 7u);
+    EXPECT_EQ((std::vector<int>(states.end() - 7, states.end())),
+              (std::vector<int>{kMainState, STATE_MAIN_MENU, kMainState, STATE_MAIN_MENU, kMainState, STATE_MAIN_MENU,
+                                kMainState}));
+}
+
 // The work query of the scene the player stands in, own work only unless
 // flags are written.
 TEST_F(Runner, ExpectWorkAsksTheCurrentScenesWorkQueryWithItsFlags)
