@@ -2,10 +2,12 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "audio/SoundEffectManager.h"
 #include "engine/animation/hxAnimationContainer.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr const char* kSkipCallback = "TUT_SKIP";
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
+// The HUD's bottom panel, behind the inventory, the list and the task line.
+constexpr const char* kHudBar = "GAMEMENU_inventory_panel";
 
 hxWidget* Find(const std::string& name)
 {
@@ -198,11 +202,12 @@ void TTutorialWindow::Update()
     }
     if (frame == nullptr || Find(m_TargetName1) == nullptr)
         return;
-    int d = 0;
-    int e = 0;
+    // The usual place first; then, should it cover a target or the HUD's
+    // bar (the task line, the list, the inventory), the other side of the
+    // line between two places, then each place beside a single target.
+    std::vector<std::pair<int, int>> candidates;
     if (placeCount == 1) {
-        d = static_cast<int>(places[0][0]);
-        e = static_cast<int>(places[0][1]);
+        candidates.emplace_back(static_cast<int>(places[0][0]), static_cast<int>(places[0][1]));
     } else if (placeCount == 2) {
         const double mx = Truncate((places[0][0] + places[1][0]) * 0.5);
         const double my = Truncate((places[0][1] + places[1][1]) * 0.5);
@@ -213,13 +218,50 @@ void TTutorialWindow::Update()
             dx /= length;
             dy /= length;
         }
-        d = Truncate(mx - dy * 300.0);
-        e = Truncate(my + dx * 300.0);
+        candidates.emplace_back(Truncate(mx - dy * 300.0), Truncate(my + dx * 300.0));
+        candidates.emplace_back(Truncate(mx + dy * 300.0), Truncate(my - dx * 300.0));
+        for (int k = 0; k < 2; ++k)
+            candidates.emplace_back(static_cast<int>(places[k][0]), static_cast<int>(places[k][1]));
+    } else {
+        candidates.emplace_back(0, 0);
     }
-    d = std::max(d, 0);
-    e = std::max(e, 0);
-    d = std::min(d, kScreenWidth - frameWidth);
-    e = std::min(e, kScreenHeight - frameHeight);
+    for (std::pair<int, int>& place : candidates) {
+        place.first = std::min(std::max(place.first, 0), kScreenWidth - frameWidth);
+        place.second = std::min(std::max(place.second, 0), kScreenHeight - frameHeight);
+    }
+    std::vector<hxWidget*> clearOf;
+    for (const std::string* name : targets)
+        if (hxWidget* target = Find(*name))
+            clearOf.push_back(target);
+    const size_t targetCount = clearOf.size();
+    if (hxWidget* bar = Find(kHudBar))
+        clearOf.push_back(bar);
+    const auto covers = [&](const std::pair<int, int>& place, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            hxWidget* widget = clearOf[i];
+            const int left = widget->GetInt("Left");
+            const int top = widget->GetInt("Top");
+            if (place.first < left + widget->GetInt("Width") && left < place.first + frameWidth &&
+                place.second < top + widget->GetInt("Height") && top < place.second + frameHeight)
+                return true;
+        }
+        return false;
+    };
+    std::pair<int, int> chosen = candidates.front();
+    bool found = false;
+    for (const size_t count : {clearOf.size(), targetCount}) {
+        for (const std::pair<int, int>& place : candidates) {
+            if (!covers(place, count)) {
+                chosen = place;
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    const int d = chosen.first;
+    const int e = chosen.second;
     SetWhole(frame, "Left", d);
     SetWhole(frame, "Top", e);
     if (hxWidget* label = Find("tut_text")) {

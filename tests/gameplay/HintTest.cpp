@@ -439,6 +439,49 @@ TEST_F(HintTest, TheTutorialPlacesItsArrowAndFrameAndClosesThroughItsAnimation)
     EXPECT_FALSE(window.m_bOpened);
 }
 
+// Steps with two targets, at their places in the demo data: the frame
+// covers neither target nor the HUD's bar, where the task line, the list
+// and the inventory show.
+TEST_F(HintTest, TheTutorialFrameStandsClearOfItsTargetsAndTheHudBar)
+{
+    struct Case {
+        const char* step;
+        WidgetBox first;
+        WidgetBox second;
+    };
+    const Case cases[] = {
+        {"a tool from the inventory", {"Target_use_key", 690, 250, 100, 130, ""}, {"inventory_key", 200, 678, 90, 84, ""}},
+        {"the hidden-object list", {"h1_u_hammer", 600, 190, 60, 40, ""}, {"h1_Target_u_hammer", 700, 190, 80, 60, ""}},
+        {"the chronometer", {"GAMEMENU_L_SS_button", 10, 520, 80, 80, ""}, {"Target_SA", 400, 180, 160, 160, ""}},
+    };
+    std::vector<WidgetBox> boxes = HintLayout();
+    boxes.push_back({"GAMEMENU_inventory_panel", 150, 668, 724, 100, ""});
+    for (const Case& c : cases) {
+        boxes.push_back(c.first);
+        boxes.push_back(c.second);
+    }
+    StartScene(boxes, 1024, [](TestScene&) {});
+    TTutorialWindow& window = m_app->m_TutorialWindow;
+    const auto overlap = [](hxWidget* a, hxWidget* b) {
+        return a->GetInt("Left") < b->GetInt("Left") + b->GetInt("Width") &&
+               b->GetInt("Left") < a->GetInt("Left") + a->GetInt("Width") &&
+               a->GetInt("Top") < b->GetInt("Top") + b->GetInt("Height") &&
+               b->GetInt("Top") < a->GetInt("Top") + a->GetInt("Height");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        window.ShowStep(nullptr, "text", c.first.name, c.second.name, false);
+        Step(1);
+        hxWidget* frame = Find("tut_frame");
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(Visible("tut_arrow1"));
+        ASSERT_TRUE(Visible("tut_arrow2"));
+        for (const std::string& name : {c.first.name, c.second.name, std::string("GAMEMENU_inventory_panel")})
+            EXPECT_FALSE(overlap(frame, Find(name.c_str()))) << "the frame at " << frame->GetInt("Left") << ", "
+                                                     << frame->GetInt("Top") << " covers " << name;
+    }
+}
+
 TEST_F(HintTest, TheRingSearchFindsTheNearestOpaquePixelInsideTheImage)
 {
     // 8 x 8, opaque only at (6, 1).

@@ -20,6 +20,7 @@
 #include "framework/SoundServices.h"
 #include "audio/Voice.h"
 #include "engine/layout/hxLayoutManager.h"
+#include "engine/localisation/hxLocalization.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
 #include "game/SceneFactory.h"
@@ -221,6 +222,20 @@ protected:
             widget->SetProperty("Visible", "1", 0);
         }
         EXPECT_EQ(Visible("tut_arrow2"), arrows.size() == 2);
+        // The frame stands clear of what its arrows point at and of the
+        // HUD's bar, where the task line and the inventory show.
+        hxWidget* frame = Find("tut_frame");
+        const t_tutorial_step& row = m_app->m_TutorialSteps[static_cast<size_t>(step)];
+        for (const std::string& name : {row.m_sTarget, row.m_sSecondTarget, std::string("GAMEMENU_inventory_panel")}) {
+            hxWidget* other = name.empty() ? nullptr : Find(name.c_str());
+            if (other == nullptr)
+                continue;
+            const bool overlaps = frame->GetInt("Left") < other->GetInt("Left") + other->GetInt("Width") &&
+                                  other->GetInt("Left") < frame->GetInt("Left") + frame->GetInt("Width") &&
+                                  frame->GetInt("Top") < other->GetInt("Top") + other->GetInt("Height") &&
+                                  other->GetInt("Top") < frame->GetInt("Top") + frame->GetInt("Height");
+            EXPECT_FALSE(overlaps) << "the frame covers " << name;
+        }
     }
 };
 
@@ -330,6 +345,35 @@ TEST_F(PlatformTutorial, EveryStepsTextFitsTheWindow)
         EXPECT_EQ(Screen(), shown) << "the text runs out of its box";
         text->SetProperty("NoClipping", "0", 0);
     }
+}
+
+// Every message of the scenes' sections in the localisation table (the
+// tasks among them) lies whole inside the HUD's task line: drawn without
+// the line's clip, nothing more shows.
+TEST_F(PlatformTutorial, EverySceneMessageFitsTheHudTaskLine)
+{
+    Enter();
+    Play(kIntroDeclined);
+    hxWidget* line = Find("GameMenuAction");
+    ASSERT_NE(line, nullptr);
+    int checked = 0;
+    for (const hxLocEntry& entry : g_Localization.GetEntries()) {
+        const std::string& section = entry[kLocSectionSlot];
+        if (section.rfind("screen_", 0) != 0 || !section.ends_with("_msg") || entry[kLocKeySlot].empty())
+            continue;
+        const std::string text = g_Localization.GetText(entry[kLocKeySlot], section);
+        SCOPED_TRACE(text);
+        m_app->m_InGameMenu.SetFinalAction(text);
+        Step(1);
+        ASSERT_EQ(Property("GameMenuAction"), text);
+        ASSERT_TRUE(Visible(line));
+        const std::vector<uint32_t> shown = Screen();
+        line->SetProperty("NoClipping", "1", 0);
+        EXPECT_EQ(Screen(), shown) << "the text runs out of the task line";
+        line->SetProperty("NoClipping", "0", 0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 // --- The newspaper: the cut-scene, then the chronometer -----------------------------------
