@@ -357,8 +357,10 @@ void TDlgCollect::OnTakeItem(hxWidgetEvent* event)
         return;
     if (event->sender->GetName().find(kPiecePrefix) == std::string::npos)
         return;
+    // A click elsewhere in the dialog must not give the piece back: it stays
+    // on the pointer until its place takes it or the dialog closes.
     if (TGameCursor* cursor = GameApp::GetCursor())
-        cursor->AttachItem(event->sender, 2, false);
+        cursor->AttachItem(event->sender, TCursorInterface::kKeepUntilPlaced, false);
 }
 
 void TDlgCollect::OnInsertPlace(hxWidgetEvent* event)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/AudioServices.h"
+#include "engine/core/hxEditorBridge.h"
 #include "engine/hxEngine.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/localisation/hxLocalizationTools.h"
@@ -127,7 +128,14 @@ int Main(int argc, const char* const* argv, const AppMaker& makeApp)
     // Messages are kept in the interface language's code page; the terminal
     // reads UTF-8.
     Platform::SetTerminalTextFilter(&hxMixedTextToUtf8);
-    const TGameSwitches switches = ParseGameSwitches(argc, argv);
+    TGameSwitches switches = ParseGameSwitches(argc, argv);
+    if (switches.editorMode && !hxHasEditorModule()) {
+        // Without its editor the editing mode shows nothing but a black
+        // window: the game starts as usual instead.
+        Platform::WriteNotice("No editor module was found; the game starts without the editor.\n");
+        switches.editorMode = false;
+        std::erase(switches.frameworkArguments, std::string("-editor"));
+    }
     if (std::optional<int> toolExit = StartUp(switches, GetProgramFolder()))
         return *toolExit;
     // A start scene nobody can reach would be dropped in silence at Play.

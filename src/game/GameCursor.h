@@ -30,10 +30,12 @@ class hxWidget;
 // 15 hand, 16 chronometer.
 class TCursorInterface {
 public:
+    static constexpr int kKeepUntilPlaced = 3;
     virtual ~TCursorInterface() = default;
     virtual void LoadCursorLayout() = 0;
-    // behaviour: 1 inventory item, 2 object taken from the scene; resize
-    // draws the carried widget at 112 x 105.
+    // behaviour: 1 inventory item, 2 object taken from the scene, any other
+    // (kKeepUntilPlaced) an item no click gives back; resize draws the
+    // carried widget at 112 x 105.
     virtual void AttachItem(hxWidget* widget, int behaviour, bool resize) = 0;
     virtual void DetachItem() = 0;
     // The functor is borrowed; it runs once the left button is up.

@@ -51,26 +51,18 @@ std::vector<std::string> SaveFolderFiles()
     return names;
 }
 
-struct TPlayerFile {
-    std::string name;   // in the file's letter case; empty: no player's file
-    bool settings = false;
-};
-
-// The player a file of the save folder belongs to: a save document ("*.xml"
-// holding "_se.xml" or "_ce.xml", the name cut at the first of them) or a
-// settings file ("<name>.ini", the folder's own "game.ini" aside). A player
-// whose save was set aside keeps the settings file, so it stays a player.
-TPlayerFile PlayerOfFile(const std::string& file)
+// The player a save document of the save folder belongs to ("*.xml" holding
+// "_se.xml" or "_ce.xml", the name cut at the first of them, in the file's
+// letter case); empty for any other file. A damaged save set aside as
+// "<save>.bad" still names its player. A settings file alone makes no
+// player: it outlives a player whose saves were deleted by hand.
+std::string PlayerOfFile(const std::string& file)
 {
     const std::string lower = Lower(file);
-    if (EndsWith(lower, ".xml")) {
-        const size_t cut = std::min(lower.find("_se.xml"), lower.find("_ce.xml"));
-        if (cut != std::string::npos)
-            return {file.substr(0, cut), false};
-    } else if (EndsWith(lower, ".ini") && lower != "game.ini") {
-        return {file.substr(0, file.size() - 4), true};
-    }
-    return {};
+    if (!EndsWith(lower, ".xml") && !EndsWith(lower, ".xml.bad"))
+        return {};
+    const size_t cut = std::min(lower.find("_se.xml"), lower.find("_ce.xml"));
+    return cut != std::string::npos ? file.substr(0, cut) : std::string();
 }
 
 } // namespace
@@ -105,26 +97,12 @@ std::string TSelPlr::GetSelectedName() const
 std::vector<std::string> TSelPlr::ListProfiles()
 {
     std::set<std::string> names;
-    std::vector<std::string> settingsOnly;
     for (const std::string& file : SaveFolderFiles()) {
-        TPlayerFile player = PlayerOfFile(file);
+        std::string player = PlayerOfFile(file);
         // A file the player did not make through the game ("x y!_se.xml",
         // "..._se.xml") names no profile.
-        if (!Game::IsUsablePlayerName(player.name))
-            continue;
-        if (player.settings)
-            settingsOnly.push_back(std::move(player.name));
-        else
-            names.insert(std::move(player.name));
-    }
-    // A settings file adds its player only when no save document names it
-    // in any letter case (the files of one player are found that way).
-    std::set<std::string> saved;
-    for (const std::string& name : names)
-        saved.insert(Lower(name));
-    for (std::string& name : settingsOnly) {
-        if (!saved.contains(Lower(name)))
-            names.insert(std::move(name));
+        if (Game::IsUsablePlayerName(player))
+            names.insert(std::move(player));
     }
     return {names.begin(), names.end()};
 }
@@ -133,8 +111,8 @@ bool TSelPlr::ProfileExists(const std::string& name)
 {
     const std::string wanted = Lower(name);
     for (const std::string& file : SaveFolderFiles()) {
-        const TPlayerFile player = PlayerOfFile(file);
-        if (!player.name.empty() && Lower(player.name) == wanted)
+        const std::string player = PlayerOfFile(file);
+        if (!player.empty() && Lower(player) == wanted)
             return true;
     }
     return false;

@@ -37,12 +37,18 @@ private:
     std::shared_ptr<SoundMixer> m_mixer;
 };
 
+// As the game's own box says it; SDL's reason goes to the trace.
+constexpr const char* kNoSoundDevice =
+    "No sound device has been detected. The game will continue without audio.\n";
+
 class SdlSoundSystem final : public SoundSystem {
 public:
     std::unique_ptr<SoundOutput> OpenOutput(std::shared_ptr<SoundMixer> mixer) override
     {
-        if (!Sdl::AcquireSubsystem(SDL_INIT_AUDIO))
+        if (!Sdl::AcquireSubsystem(SDL_INIT_AUDIO, false)) {
+            WriteNotice(kNoSoundDevice);
             return nullptr;
+        }
         SDL_AudioSpec want {};
         want.freq = static_cast<int>(kSoundOutputRate);
         want.format = AUDIO_S16LSB;
@@ -53,7 +59,8 @@ public:
         SDL_AudioSpec have {};
         const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device == 0) {
-            WriteNotice(std::string("SDL_OpenAudioDevice failed: ") + SDL_GetError() + "\n");
+            WriteDebugOutput(std::string("SDL_OpenAudioDevice failed: ") + SDL_GetError() + "\n");
+            WriteNotice(kNoSoundDevice);
             Sdl::ReleaseSubsystem(SDL_INIT_AUDIO);
             return nullptr;
         }

@@ -15,7 +15,7 @@ int gCounts[32] = {};
 
 } // namespace
 
-bool AcquireSubsystem(uint32_t flags)
+bool AcquireSubsystem(uint32_t flags, bool noticeOnFailure)
 {
     std::lock_guard lock(gMutex);
     uint32_t started = 0;
@@ -25,7 +25,11 @@ bool AcquireSubsystem(uint32_t flags)
             continue;
         if (gCounts[bit] == 0) {
             if (SDL_InitSubSystem(flag) != 0) {
-                WriteNotice(std::string("SDL_InitSubSystem failed: ") + SDL_GetError() + "\n");
+                const std::string reason = std::string("SDL_InitSubSystem failed: ") + SDL_GetError() + "\n";
+                if (noticeOnFailure)
+                    WriteNotice(reason);
+                else
+                    WriteDebugOutput(reason);
                 // Undo what this call started.
                 for (int undo = 0; undo < bit; ++undo) {
                     if (started & (1u << undo)) {

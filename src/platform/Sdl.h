@@ -11,9 +11,10 @@ namespace Platform::Sdl {
 
 // Starts the SDL subsystems (SDL_INIT_VIDEO, SDL_INIT_AUDIO, ...) with a use
 // count, so that the window system, the sound device and the tests can each
-// start and stop what they use. False when SDL refused; the reason is
-// written to standard error.
-bool AcquireSubsystem(uint32_t flags);
+// start and stop what they use. False when SDL refused; SDL's reason is
+// written to standard error, or only to the trace when the caller says the
+// failure in its own words.
+bool AcquireSubsystem(uint32_t flags, bool noticeOnFailure = true);
 void ReleaseSubsystem(uint32_t flags);
 
 // Whether SDL's video is running now.

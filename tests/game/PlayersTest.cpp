@@ -219,6 +219,24 @@ TEST_F(Players, SelectionListsEachProfileOnce)
     EXPECT_EQ(List()->m_iSelected, 0);
 }
 
+// A settings file left without its saves (the saves deleted by hand) is no
+// player: not listed, and its name is free for a new player.
+TEST_F(Players, ASettingsFileAloneIsNoProfile)
+{
+    WriteSaveFile("Anna_se.xml");
+    WriteSaveFile("Dora.ini", "[Game]\nMusic Volume=40\n");
+    Click("SelectPlayer");
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Anna"});
+    EXPECT_FALSE(TSelPlr::ProfileExists("dora"));
+    Click("SelPlr_New");
+    Type("Dora");
+    Click("LoginOnOK");
+    EXPECT_EQ(m_trace.Text().find("Such profile already exists..."), std::string::npos);
+    EXPECT_FALSE(Loaded(TLogin::kLayout));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Anna", "Dora"}));
+    EXPECT_TRUE(SaveFileExists("Dora_se.xml"));
+}
+
 TEST_F(Players, FifthProfileIsRefused)
 {
     for (const char* name : {"A_se.xml", "B_se.xml", "C_se.xml", "D_se.xml"})

@@ -168,6 +168,22 @@ TEST_F(VelmoraProcess, ReachesTheMenuAndEndsOnSigterm)
     EXPECT_EQ(velmora.WaitForExit(5s), 0) << velmora.Output();
 }
 
+// "-editor" without its editor module: the game starts as usual and says
+// once why there is no editor.
+TEST_F(VelmoraProcess, EditorWithoutItsModuleStartsTheGame)
+{
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    Process velmora(m_program, {"-editor"}, Environment(true, true));
+    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
+    velmora.Signal(SIGTERM);
+    EXPECT_EQ(velmora.WaitForExit(5s), 0) << velmora.Output();
+    const std::string said = "No editor module was found; the game starts without the editor.\n";
+    const std::string output = velmora.Output();
+    const size_t first = output.find(said);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, first + 1), std::string::npos) << output;
+}
+
 TEST_F(VelmoraProcess, MakeGroupNeedsNoDisplay)
 {
     m_folder.Write("group.cfg", "Logo\\*.* r\n");

@@ -335,6 +335,38 @@ TEST_F(InGameMenuTest, TheChronometerButtonPicksUpOnlyWithEmptyHands)
     EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{"SE_CLICK_MAINMENU"});
 }
 
+// A loose piece of the stained-glass window stays on the pointer, whatever
+// is clicked meanwhile, until its own place takes it.
+TEST_F(InGameMenuTest, ACollectiblePieceStaysOnThePointerUntilPlaced)
+{
+    const std::string take = "    <OnClickCallback value=\"DlgCollectTakeItem\" />\n";
+    const std::string place = "    <OnClickCallback value=\"DlgCollectInsertPlace\" />\n";
+    m_program.Write("screen/dlg_collectibles/layout.xml",
+                    GameTest::LayoutOf({{"COLLECTIBLE_Target_icon4", 200, 200, 80, 80, place},
+                                        {"COLLECTIBLE_Target_icon5", 400, 200, 80, 80, place},
+                                        {"COLLECTIBLE_u_icon5", 300, 450, 70, 70, take},
+                                        {"COLLECTIBLE_cloud", 0, 0, 1, 1, ""}}));
+    for (const char* loop : {"COLLECTIBLE_loop_cloud.xml", "ani_fon.xml"})
+        m_program.Write(std::string("screen/dlg_collectibles/") + loop, GameTest::AnimationOf("COLLECTIBLE_cloud", 30));
+    m_app->SetCollectibleFound(5);
+    m_app->ShowCollectibles();
+    Step(100);
+    Click("COLLECTIBLE_u_icon5");
+    EXPECT_EQ(Carried(), "COLLECTIBLE_u_icon5");
+    Step(100);
+    EXPECT_EQ(Carried(), "COLLECTIBLE_u_icon5");
+    // A wrong place leaves the piece where it is.
+    Click("COLLECTIBLE_Target_icon4");
+    Step(100);
+    EXPECT_EQ(Carried(), "COLLECTIBLE_u_icon5");
+    EXPECT_EQ(m_app->ReadCollectibleSetFlags(), 0u);
+    Click("COLLECTIBLE_Target_icon5");
+    EXPECT_EQ(Carried(), "");
+    EXPECT_EQ(m_app->ReadCollectibleSetFlags(), uint64_t{1} << 5);
+    g_pLayoutManager->UnloadLayout("screen\\dlg_collectibles\\layout.xml");
+    m_app->GetMenu()->m_DlgCollect.m_bShown = false;
+}
+
 } // namespace
 
 namespace InGameMenuCases {

@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DirectSound.h"
+#include "platform/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,32 @@ TEST_F(DirectSoundTest, TheSystemBeepIsAShortToneOfTheNewestOpenDevice)
     PlaySystemBeep();
     system->Advance(0.3);
     EXPECT_EQ(loud(0), 0u);
+}
+
+// No device: standard error hears it in the game's words, SDL's own text
+// stays in the trace.
+TEST(DirectSoundSdlTest, NoDeviceIsSaidInTheGamesWords)
+{
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const bool traceWasOn = IsTraceOnStandardError();
+    SetTraceOnStandardError(false);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(CoInitialize(), S_OK);
+    std::unique_ptr<DirectSound> device;
+    if (CreateDirectSoundInstance(CLSID_DirectSound8, &device) == S_OK) {
+        EXPECT_NE(device->Initialize(nullptr), DS_OK);
+    }
+    device.reset();
+    CoUninitialize();
+    const std::string said = testing::internal::GetCapturedStderr();
+    SetTraceOnStandardError(traceWasOn);
+    if (old != nullptr)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(said, "No sound device has been detected. The game will continue without audio.\n");
 }
 
 TEST(DirectSoundSdlTest, DummyDriverOpensAndThePlayCursorMoves)

@@ -52,6 +52,12 @@ void hxLoadEditor(Glim::GlimAppBase* app)
     hxLoadEditorFrom(app, Platform::GetProgramFolder() + "/editor.so");
 }
 
+bool hxHasEditorModule()
+{
+    std::unique_ptr<Platform::Module> module = Platform::Module::Load(Platform::GetProgramFolder() + "/editor.so");
+    return module != nullptr && module->Find<hxStartEditorFunction>("StartEditor") != nullptr;
+}
+
 void hxLoadEditorFrom(Glim::GlimAppBase* app, const std::string& absolutePath)
 {
     if (g_pLayoutManager == nullptr)

@@ -25,6 +25,8 @@ using hxStartEditorFunction = void(void* window, hxMessageCallback send, hxMessa
 // Without the module or its entry: one trace line, editor mode stays on and
 // no callback is set.
 void hxLoadEditor(Glim::GlimAppBase* app);
+// Whether the program folder holds an editor module that can be started.
+bool hxHasEditorModule();
 // The same from the module at `absolutePath`.
 void hxLoadEditorFrom(Glim::GlimAppBase* app, const std::string& absolutePath);
 
