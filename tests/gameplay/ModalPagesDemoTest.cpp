@@ -217,15 +217,24 @@ TEST_F(ModalPagesDemo, NoDialogOpensUnderARunningIntro)
         for (const char* menu : {"BUTTON_Exit", "BUTTON_Exit_light", "MENU_fog", "MENU_fog2"})
             EXPECT_TRUE(DrawnOver(Find(caption), Find(menu))) << caption << " under " << menu;
 
+    // A few frames apart: the demo intro lasts a second and a half.
     for (const char* beneath : {"BUTTON_Options", "BUTTON_Exit", "BUTTON_Extras", "BUTTON_MoreGames"}) {
         SCOPED_TRACE(beneath);
-        ClickThrough(beneath);
-        EXPECT_FALSE(Menu().m_bIntroPlayed);
+        int x = 0;
+        int y = 0;
+        CentreOfRect(Find(beneath), x, y);
+        ClickAt(x, y);
+        Step(5);
+        ASSERT_FALSE(Menu().m_bIntroPlayed);
         for (const char* layout : {TOptions::kLayout, TSelPlr::kLayout, "screen\\dlg_extras\\layout.xml",
                                    "screen\\YesNo\\layout.xml", "screen\\More_Games\\layout.xml"})
             EXPECT_FALSE(Loaded(layout)) << layout;
     }
-    ClickThrough("MENU_changeplayer_zone");
+    int x = 0;
+    int y = 0;
+    CentreOfRect(Find("MENU_changeplayer_zone"), x, y);
+    ClickAt(x, y);
+    Step(1);
     EXPECT_TRUE(Menu().m_bIntroPlayed) << "the list opened under the running intro";
     ASSERT_TRUE(Loaded(TSelPlr::kLayout));
     Step(60);
