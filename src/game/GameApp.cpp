@@ -655,6 +655,9 @@ bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
     }
     if (m_pCurrentScreen == nullptr)
         return false;
+    // The scene beneath an open dialog takes no click either.
+    if (IsModalLayoutOpen())
+        return false;
     const bool consumed = m_pCurrentScreen->OnMouseDown(x - hxScreenMarginX(), y, button, clicks);
     m_Cursor.DelayItemReturn();
     m_iPendingTutorialStep = m_iCurrentTutorialStep;

@@ -209,6 +209,9 @@ public:
     // Focus changes: pause, mute, pointer, volume fade (GameAppHooks.cpp).
     void ActivateAppHook(uintptr_t active) override;
     Glim::Widget* GetWidgetAt(int x, int y, int* localX, int* localY) override;
+    // A dialog or page that holds the clicks is open (the hit test then
+    // gives only its widgets and those opened over it).
+    bool IsModalLayoutOpen() const;
     void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;
     void Present(const Glim::Rect* dirty) override;
     void ToggleFullScreen() override;

@@ -38,6 +38,78 @@ constexpr TVolumeKey kVolumeKeys[] = {
 
 constexpr const char* kCurtains[] = {"COULISSE_LEFT1", "COULISSE_RIGHT1"};
 
+// The dialogs and pages that hold the clicks while they are loaded: only
+// the widgets of the one opened last, and of layouts opened over it, take a
+// click. The campaign chooser and the extras pages leave by the menu's back
+// button, which belongs to the menu beneath.
+struct TModalLayout {
+    const char* path;
+    const char* wayOut;  // a widget beneath that stays live; may be null
+};
+
+constexpr TModalLayout kModalLayouts[] = {
+    {"screen\\credits\\layout.xml", nullptr},
+    {"screen\\Options\\layout.xml", nullptr},
+    {"screen\\Difficulty\\layout.xml", nullptr},
+    {"screen\\Login\\layout.xml", nullptr},
+    {"screen\\SelectPlayer\\layout.xml", nullptr},
+    {"screen\\OK\\layout.xml", nullptr},
+    {"screen\\YesNo\\layout.xml", nullptr},
+    {"screen\\More_Games\\layout.xml", nullptr},
+    {"screen\\FastMenu\\layout.xml", nullptr},
+    {"screen\\DLG_SECE\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_extras\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_wallpapers\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_music\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_concepts\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_story\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_achievements\\layout.xml", "MENU_BackButton"},
+    {"screen\\dlg_collectibles\\layout.xml", "MENU_BackButton"},
+};
+
+// The modal layout opened last, or null when none is loaded.
+const TModalLayout* TopModalLayout(uint64_t& serial)
+{
+    const TModalLayout* top = nullptr;
+    serial = 0;
+    if (g_pLayoutManager == nullptr)
+        return nullptr;
+    for (const TModalLayout& entry : kModalLayouts) {
+        hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(entry.path);
+        const uint64_t loaded = g_pLayoutManager->GetLoadSerial(entry.path);
+        if (set != nullptr && !set->empty() && loaded > serial) {
+            top = &entry;
+            serial = loaded;
+        }
+    }
+    return top;
+}
+
+// The engine widget a framework widget draws (its own or an ancestor's).
+hxWidget* EngineWidgetOf(Glim::Widget* widget)
+{
+    for (Glim::WidgetContainer* node = widget; node != nullptr; node = node->m_pParent) {
+        if (auto* engine = dynamic_cast<hxWidget*>(node))
+            return engine;
+    }
+    return nullptr;
+}
+
+// Whether `widget` may take a click while the top modal layout is open.
+bool TakesClickOverModal(Glim::Widget* widget, const TModalLayout& top, uint64_t serial)
+{
+    hxWidget* engine = EngineWidgetOf(widget);
+    if (engine == nullptr)
+        return false;
+    if (top.wayOut != nullptr && engine->GetName() == top.wayOut)
+        return true;
+    for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets) {
+        if (g_pLayoutManager->GetLoadSerial(path) >= serial && set.count(engine) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string GameApp::GetProfilePath() const
@@ -148,7 +220,13 @@ Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
     if (manager == nullptr)
         return nullptr;
     Glim::Widget* widget = manager->FindWidgetAt(x, y, localX, localY);
-    if (m_bEditorMode || (widget != nullptr && widget->IsClickable()))
+    if (m_bEditorMode)
+        return widget;
+    uint64_t serial = 0;
+    const TModalLayout* modal = TopModalLayout(serial);
+    if (widget != nullptr && modal != nullptr && !TakesClickOverModal(widget, *modal, serial))
+        widget = nullptr;
+    if (widget != nullptr && widget->IsClickable())
         return widget;
     static constexpr int kProbes[4][2] = {{5, 0}, {0, 5}, {-5, 0}, {0, -5}};
     const int flags = manager->GetCurrentFlags();
@@ -156,7 +234,8 @@ Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
         int probeX = 0;
         int probeY = 0;
         Glim::Widget* candidate = manager->FindChildAt(x + probe[0], y + probe[1], flags, nullptr, &probeX, &probeY);
-        if (candidate != nullptr && !candidate->m_bDisabled && candidate->IsClickable()) {
+        if (candidate != nullptr && !candidate->m_bDisabled && candidate->IsClickable() &&
+            (modal == nullptr || TakesClickOverModal(candidate, *modal, serial))) {
             if (localX != nullptr)
                 *localX = probeX;
             if (localY != nullptr)
@@ -165,6 +244,12 @@ Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
         }
     }
     return widget;
+}
+
+bool GameApp::IsModalLayoutOpen() const
+{
+    uint64_t serial = 0;
+    return TopModalLayout(serial) != nullptr;
 }
 
 void GameApp::GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB)

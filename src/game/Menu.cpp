@@ -345,7 +345,10 @@ void TMenu::UpdateScreen()
         spring.Update(step);
 
     if (Game::IsLayoutLoaded(kLayout)) {
-        const bool dialogOpen = m_SelPlr.IsOpen() || m_Options.m_bShown || m_Login.IsOpen();
+        // What is on screen, not the dialogs' own flags: a dialog whose
+        // layout went with the leave to a game never cleared its flag.
+        const bool dialogOpen = Game::IsLayoutLoaded(TSelPlr::kLayout) || Game::IsLayoutLoaded(TOptions::kLayout) ||
+                                Game::IsLayoutLoaded(TLogin::kLayout);
         Game::SetWidgetProperty("MENU_playername", "Visible", dialogOpen ? "0" : "1");
         for (const TGlow& glow : kGlows) {
             if (glow.extras)
@@ -483,6 +486,10 @@ void TMenu::OnCollectibleInfo(hxWidgetEvent*)
 
 void TMenu::OnSelectPlayer(hxWidgetEvent*)
 {
+    // The list opens over the menu, never under a running intro: the intro
+    // ends first, as its skip button ends it.
+    if (m_bFadeInDone && !m_bIntroPlayed && !m_bPreloadPending)
+        SkipIntro(nullptr);
     m_SelPlr.Show();
 }
 

@@ -285,6 +285,11 @@ void TOptions::OnCredits(hxWidgetEvent*)
 
 void TOptions::OnCreditsBack(hxWidgetEvent*)
 {
+    Game::PlaySoundEffect("SE_CLICK_MENU");
+    // The fast menu's credits run their loop on their own; it stops with them.
+    if (g_pAnimationManager != nullptr)
+        if (hxAnimationContainer* loop = g_pAnimationManager->Find(kCreditsLoop))
+            loop->Stop();
     Game::UnloadLayout(kCreditsLayout);
     m_fCreditsStart = 0.0f;
 }

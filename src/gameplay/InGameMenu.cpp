@@ -490,6 +490,8 @@ void TInGameMenu::OnFastMenuResume(hxWidgetEvent*)
 {
     Unpause();
     Unload(kFastLayout);
+    // Back to the scene itself, with nothing of the menu's pages over it.
+    Unload(kCreditsLayout);
 }
 
 void TInGameMenu::OnFastMenuCredits(hxWidgetEvent*)

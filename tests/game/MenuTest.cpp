@@ -107,12 +107,11 @@ TEST_F(MainMenu, PlayerNameLabelHiddenWhileADialogIsOpen)
     Click("SelPlr_OK");
     Frame();
     EXPECT_EQ(Property("MENU_playername", "Visible"), "1");
-    Menu().m_Options.m_bShown = true;   // the options dialog's flag
-    Frame();
-    EXPECT_EQ(Property("MENU_playername", "Visible"), "0");
-    Menu().m_Options.m_bShown = false;
+    // A flag left set by a dialog that went with its layout hides nothing.
+    Menu().m_Options.m_bShown = true;
     Frame();
     EXPECT_EQ(Property("MENU_playername", "Visible"), "1");
+    Menu().m_Options.m_bShown = false;
 }
 
 TEST_F(MainMenu, GlowTurnsBackSmoothlyAfterAnEarlyLeave)

@@ -259,6 +259,7 @@ bool hxLayoutManager::LoadLayout(const char* path, bool overwriteScreen)
     // A file loaded again adds what it created to its first set.
     hxLayoutSet& set = OpenLayoutSet(layoutPath);
     set.insert(created.begin(), created.end());
+    m_LoadSerials[layoutPath] = ++m_iLastLoadSerial;
     ApplyAllPositions();
     const float seconds = static_cast<float>(hxGameTime() - start);
     Glim::DebugPrintf("LoadLayout(%s) took %s s\n", path, hxFormatFloatShort(seconds).c_str());

@@ -288,6 +288,12 @@ hxLayoutSet* hxLayoutManager::GetLayoutSet(const char* path)
     return it == m_LayoutSets.end() ? nullptr : &it->second;
 }
 
+uint64_t hxLayoutManager::GetLoadSerial(std::string_view path) const
+{
+    const auto found = m_LoadSerials.find(path);
+    return found != m_LoadSerials.end() ? found->second : 0;
+}
+
 hxLayoutSet& hxLayoutManager::OpenLayoutSet(const std::string& path)
 {
     return m_LayoutSets[path];

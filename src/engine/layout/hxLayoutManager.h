@@ -115,6 +115,10 @@ public:
     // loader and the particle presets fill it.
     hxLayoutSet& OpenLayoutSet(const std::string& path);
     void UnloadLayout(const char* path);
+    // Grows with every successful LoadLayout of the path: of two loaded
+    // layouts the one with the higher number was opened (or opened again)
+    // last. 0 for a path never loaded.
+    uint64_t GetLoadSerial(std::string_view path) const;
     // Deletes every widget but those of class "Screen", resets the layers,
     // tells the game, drops every set and every animation.
     void UnloadAll();
@@ -206,6 +210,8 @@ public:
     std::unordered_map<std::string_view, hxWidget*> m_WidgetIndex;
     bool m_bEditorMode = false;
     std::map<std::string, hxLayoutSet, std::less<>> m_LayoutSets;
+    std::map<std::string, uint64_t, std::less<>> m_LoadSerials;
+    uint64_t m_iLastLoadSerial = 0;
     std::array<float, kLayerCount> m_fLayerX{};
     std::array<float, kLayerCount> m_fLayerY{};
     std::array<hxRect, kLayerCount> m_LayerRect{};
