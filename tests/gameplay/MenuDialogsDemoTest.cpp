@@ -67,6 +67,14 @@ protected:
                 return false;
         return true;
     }
+    // The pointer is drawn at the mouse: take it off the boxes before their
+    // pictures are compared.
+    void MouseAway()
+    {
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(2, 2));
+        Turns();
+        Step(2);
+    }
     static std::string ModeBox(int mode) { return "difficulty_checkbox_" + std::to_string(mode); }
     static std::string OptionBox(int k) { return "difficulty_checkbox_OPTION_" + std::to_string(k); }
 
@@ -76,6 +84,7 @@ protected:
     {
         SCOPED_TRACE("mode " + std::to_string(chosen));
         EXPECT_EQ(Menu().m_Difficulty.m_iMode, chosen);
+        MouseAway();
         DrawnFrame drawn(*m_app->GetWidgetManager());
         const std::vector<uint32_t> ticked = Picture(drawn, ModeBox(chosen));
         std::vector<uint32_t> other;
@@ -95,6 +104,7 @@ protected:
     // The option boxes of `on` all show one look, the others another.
     void ExpectOptionsOn(const std::set<int>& on)
     {
+        MouseAway();
         DrawnFrame drawn(*m_app->GetWidgetManager());
         const std::vector<uint32_t> ticked = Picture(drawn, OptionBox(*on.begin()));
         int off = 5;
