@@ -118,8 +118,9 @@ TEST_P(MainMenuDialogs, TakeNoClickForTheButtonsUnderThem)
         EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
         for (const char* other : {TOptions::kLayout, TSelPlr::kLayout, "screen\\dlg_extras\\layout.xml",
                                   "screen\\Difficulty\\layout.xml"})
-            if (std::string(other) != entry.layout)
+            if (std::string(other) != entry.layout) {
                 EXPECT_FALSE(Loaded(other)) << other;
+            }
     }
     if (*entry.close != '\0') {
         Click(entry.close);
@@ -165,8 +166,9 @@ TEST_F(ModalPagesDemo, AnExtrasPageTakesNoClickForTheHomeUnderItAndLeadsBackToIt
             ClickThrough(beneath);
             EXPECT_TRUE(Loaded(layout)) << beneath;
             for (const auto& [otherButton, other] : pages)
-                if (std::string(other) != layout)
+                if (std::string(other) != layout) {
                     EXPECT_FALSE(Loaded(other)) << beneath << " opened " << other;
+                }
             EXPECT_FALSE(Loaded("screen\\dlg_music\\layout.xml")) << beneath;
         }
         Click("MENU_BackButton");
