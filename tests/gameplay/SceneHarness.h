@@ -363,6 +363,14 @@ protected:
     }
     bool Visible(const char* name) { return Visible(Find(name)); }
     int Kind() { return m_app->m_Cursor.GetKind(); }
+    // An unused item flies back from the pointer to its slot, and the bar
+    // takes no click on it until it lands.
+    void WaitLanded(const char* item)
+    {
+        for (int i = 0; i < 300 && m_app->m_Inventory.IsItemFlying(Find(item)); ++i)
+            Step(1);
+        ASSERT_FALSE(m_app->m_Inventory.IsItemFlying(Find(item))) << item << " never lands";
+    }
     std::string Carried()
     {
         hxWidget* held = m_app->m_Cursor.GetAttachedItem();

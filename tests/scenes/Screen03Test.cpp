@@ -517,6 +517,7 @@ TEST_F(Park, ExitsIgnoreHeldItemsAndTheSuitcaseZoneGoesOnceItIsOpened)
         EXPECT_EQ(GameApp::GetState(), kPark);
         m_app->m_Cursor.AttachItem(nullptr, 0, true);
         Step(10);
+        WaitLanded("inventory_chisel");
     }
     EXPECT_TRUE(Visible("Target_p1"));
     ASSERT_TRUE(SetSceneMember("Screen_03P1.m_iCurState", 1));

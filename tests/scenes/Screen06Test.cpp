@@ -336,6 +336,8 @@ TEST_F(House, ClickRowsAnswerNothingTheWrongItemAndTheRightOne)
         // A refused item goes back to the bar first.
         m_app->m_Cursor.AttachItem(nullptr, 0, true);
         Step(50);
+        if (*c.hold != '\0')
+            WaitLanded(c.hold);
         if (c.closeUp != 0)
             Play("close-zoom\nwait 1 s\n");
     }

@@ -195,6 +195,8 @@ TEST_F(Cellar, ClickRowsAnswerNothingTheWrongItemAndAnExitWithAnItemHeld)
         EXPECT_EQ(GameApp::GetState(), kCellar);
         m_app->m_Cursor.AttachItem(nullptr, 0, true);
         Step(50);
+        if (*c.hold != '\0')
+            WaitLanded(c.hold);
         if (c.closeUp != 0)
             Play("close-zoom\nwait 1 s\n");
     }
