@@ -559,6 +559,13 @@ void GameApp::DestroyScreens()
 // ---------------------------------------------------------------------------
 // Frame update and input
 
+void GameApp::UpdateFraction(float updates)
+{
+    GlimAppBase::UpdateFraction(updates);
+    if (!m_bVSyncPacing && !m_bMinimized && m_Cursor.m_pParent != nullptr)
+        m_Cursor.UpdateFraction(updates);
+}
+
 void GameApp::UpdateFractionHook()
 {
     // A press while a step showed dismisses it, unless the press completed

@@ -199,6 +199,9 @@ public:
     // --- Framework hooks. ---
     void LoadingFinished() override;
     void UpdateFractionHook() override;
+    // Places the pointer every frame, also when the loop is not paced by
+    // the display (the widget tree then gets no fractional update).
+    void UpdateFraction(float updates) override;
     void Start() override;
     bool KeyDownHook(int key, bool ctrl, bool alt) override;
     void CloseRequested() override;
