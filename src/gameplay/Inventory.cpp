@@ -866,11 +866,12 @@ void TInventory::PlaceItems(const std::vector<TSlot>& slots, bool showRow, bool 
             if (hxWidget* underlay = Find(Numbered("GAMEMENU_underlay", position + 1)))
                 SetVisible(underlay, !isCarried && !flying);
         }
-        if (!isCarried) {
+        if (!isCarried)
             SetVisible(widget, (showRow || flying) && visible);
-            if (!flying)
-                widget->SetProperty("Scale", "0.8", 0);
-        }
+        // A carried item keeps the bar's scale: one restored onto the
+        // pointer by a load never stood in the bar to take it.
+        if (!flying)
+            widget->SetProperty("Scale", "0.8", 0);
         const std::string left = hxInvFloatText(kSlotLeft + kSlotStep * (static_cast<float>(i) - m_Spring.value));
         if (flyingIn) {
             if (InFlights(m_FlyInFlights, item.inventoryWidgetName))

@@ -90,33 +90,69 @@ protected:
             widget->GetProperty("Image", image);
         return image.empty() ? nullptr : g_pImageCache->GetImage(image);
     }
-    // The picture of `widget` shows in the presented frame in the box of
-    // `width` x `height` at (left, top) of the picture, at points of its
-    // plain ground (clear of its label and its border).
+    // The picture of `name` shows in the presented frame in the box of
+    // `width` x `height` at (left, top) of the picture. A shape on a clear
+    // ground (the pointers) is found by its every opaque pixel, each within
+    // two pixels of its place, since the pointer pulses in scale; a picture
+    // with a ground of its own (a held item) by points of its plain ground,
+    // clear of its label, its border and the pointer drawn over it.
     ::testing::AssertionResult ShowsPicture(const Presented& shown, const std::string& name, int left, int top,
                                             int width, int height)
     {
         Glim::DDImage* picture = PictureOf(Find(name.c_str()));
         if (picture == nullptr)
             return ::testing::AssertionFailure() << name << " has no picture";
+        const int pw = picture->mWidth;
+        const int ph = picture->mHeight;
+        auto own = [&](int px, int py) {
+            return picture->GetPixels()[static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)];
+        };
+        auto shows = [&](int px, int py, int reach) {
+            const uint32_t colour = own(px, py) | 0xFF000000u;
+            const int x = left + px * width / pw;
+            const int y = top + py * height / ph;
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const Platform::Point at = ClientOf(x + dx + hxScreenMarginX(), y + dy);
+                    if (at.x >= 0 && at.y >= 0 && at.x < shown.size.width && at.y < shown.size.height &&
+                        Near(shown.At(at.x, at.y), colour))
+                        return true;
+                }
+            }
+            return false;
+        };
+        auto missing = [&](int px, int py) {
+            char colour[16];
+            std::snprintf(colour, sizeof colour, "%08X", own(px, py) | 0xFF000000u);
+            return ::testing::AssertionFailure() << "the frame lacks " << colour << " of " << name << " at "
+                                                 << left + px * width / pw << "," << top + py * height / ph;
+        };
+        if (own(0, 0) >> 24 == 0) {
+            int opaque = 0;
+            for (int py = 0; py < ph; ++py) {
+                for (int px = 0; px < pw; ++px) {
+                    if (own(px, py) >> 24 != 0xFF)
+                        continue;
+                    ++opaque;
+                    if (!shows(px, py, 2))
+                        return missing(px, py);
+                }
+            }
+            if (opaque < 8)
+                return ::testing::AssertionFailure() << name << " has no shape to find";
+            return ::testing::AssertionSuccess();
+        }
         static constexpr float kPoints[][2] = {{0.1f, 0.1f}, {0.5f, 0.1f}, {0.9f, 0.1f}, {0.1f, 0.9f}};
         for (const auto& point : kPoints) {
-            const uint32_t own =
-                picture->GetPixels()[static_cast<size_t>(point[1] * static_cast<float>(picture->mHeight)) *
-                                         static_cast<size_t>(picture->mWidth) +
-                                     static_cast<size_t>(point[0] * static_cast<float>(picture->mWidth))] |
-                0xFF000000u;
-            const int x = left + static_cast<int>(point[0] * static_cast<float>(width));
-            const int y = top + static_cast<int>(point[1] * static_cast<float>(height));
-            const Platform::Point at = ClientOf(x + hxScreenMarginX(), y);
-            if (at.x < 0 || at.y < 0 || at.x >= shown.size.width || at.y >= shown.size.height)
-                return ::testing::AssertionFailure() << name << ": " << x << "," << y << " is off the frame";
-            if (!Near(shown.At(at.x, at.y), own)) {
-                char colours[64];
-                std::snprintf(colours, sizeof colours, "%08X, not %08X", shown.At(at.x, at.y), own);
-                return ::testing::AssertionFailure()
-                       << "the frame shows " << colours << " of " << name << " at " << x << "," << y;
-            }
+            const int px = static_cast<int>(point[0] * static_cast<float>(pw));
+            const int py = static_cast<int>(point[1] * static_cast<float>(ph));
+            if (!shows(px, py, 0))
+                return missing(px, py);
+        }
+        // Its frame's corners, where a picture drawn at another size misses.
+        for (const auto& [px, py] : {std::pair{0, 0}, std::pair{pw - 1, 0}, std::pair{0, ph - 1}, std::pair{pw - 1, ph - 1}}) {
+            if (!shows(px, py, 1))
+                return missing(px, py);
         }
         return ::testing::AssertionSuccess();
     }
@@ -239,7 +275,8 @@ TEST_P(Pointer, StandsAtTheMouseOnEveryScreenWithTheHeldItem)
         ASSERT_TRUE(m_app->Save(path.c_str()));
         m_app->ResetGame();
         ASSERT_TRUE(m_app->Load(path.c_str()));
-        Frames(500);
+        // The bar, the held item with it, fades in over 0.8 s after a load.
+        Frames(1000);
         ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
         ExpectPointerAt(350, 200);
         ExpectPointerAt(600, 450);

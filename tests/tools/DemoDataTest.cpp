@@ -264,14 +264,41 @@ TEST(DemoData, FontsLoadAndMeasure)
     Glim::GroupFileStore::Shutdown();
 }
 
-// The pictures standing in for the program's cursors are shapes as a system
-// pointer shows them: white, ringed dark, on a clear ground; no labelled
-// square.
-TEST(DemoData, TheSystemPointerPicturesAreShapesOnAClearGround)
+// The program's cursor pictures and the pointer widgets' own are shapes
+// with a dark rim on a clear ground, as a player reads a pointer; the plain
+// arrow's hot spot lies on its shape.
+TEST(DemoData, ThePointerPicturesAreShapesOnAClearGround)
 {
+    struct Picture {
+        std::string name;
+        int hotX = -1;
+        int hotY = -1;
+    };
+    std::vector<Picture> pictures;
+    for (int id = 109; id <= 119; ++id)
+        pictures.push_back({"cursors\\" + std::to_string(id) + ".png"});
+    for (const DemoData::LayoutSpec& layout : TheManifest().layouts) {
+        if (layout.path != "screen\\cursor\\layout.xml")
+            continue;
+        for (const DemoData::WidgetSpec& widget : layout.widgets) {
+            if (widget.name.rfind("cursor_", 0) != 0)
+                continue;
+            Picture picture;
+            for (const auto& [property, value] : widget.properties) {
+                if (property == "Image")
+                    picture.name = value;
+                else if (widget.name == "cursor_arrow" && property == "PointerX")
+                    picture.hotX = std::atoi(value.c_str());
+                else if (widget.name == "cursor_arrow" && property == "PointerY")
+                    picture.hotY = std::atoi(value.c_str());
+            }
+            pictures.push_back(picture);
+        }
+    }
+    ASSERT_EQ(pictures.size(), 11u + 16u);
     Glim::GroupFileStore::Init(DemoFolder(false));
-    for (int id = 109; id <= 119; ++id) {
-        const std::string name = "cursors\\" + std::to_string(id) + ".png";
+    for (const Picture& picture : pictures) {
+        const std::string& name = picture.name;
         std::unique_ptr<ImageLib::Image> image = ImageLib::GetImage(name, true);
         ASSERT_NE(image, nullptr) << name;
         const int count = static_cast<int>(image->GetPixelCount());
@@ -289,6 +316,12 @@ TEST(DemoData, TheSystemPointerPicturesAreShapesOnAClearGround)
         EXPECT_GT(clear, count / 2) << name;
         EXPECT_GT(white, 12) << name;
         EXPECT_GT(rim, 12) << name;
+        if (picture.hotX >= 0) {
+            ASSERT_LT(picture.hotX, image->GetWidth());
+            ASSERT_LT(picture.hotY, image->GetHeight());
+            EXPECT_NE(image->GetBits()[picture.hotY * image->GetWidth() + picture.hotX] >> 24, 0u)
+                << name << " hot spot " << picture.hotX << "," << picture.hotY;
+        }
     }
     Glim::GroupFileStore::Shutdown();
 }
