@@ -16,8 +16,10 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"
+#include "gameplay/HiddenObjectGame.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -497,6 +499,31 @@ void TGameCursor::Save()
     }
 }
 
+hxWidget* TGameCursor::MayCarry(const std::string& name, int behaviour) const
+{
+    hxWidget* widget = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name.c_str()) : nullptr;
+    GameApp* app = GameApp::Get();
+    // The screen and the pointer itself can never hang on the pointer.
+    if (widget == nullptr || app == nullptr || name == "Screen" ||
+        std::find(m_apPointers.begin(), m_apPointers.end(), widget) != m_apPointers.end())
+        return nullptr;
+    // An item goes back into the bar: only a held item's own widget there.
+    if (behaviour == 1)
+        return app->m_Inventory.HasItem(name) && app->m_Inventory.FindItemWidget(name) == widget ? widget : nullptr;
+    // A scene object flies back to its place: the chronometer's glow or a
+    // widget of the scene's own layouts. Any other behaviour never gives
+    // the widget back, so no save may ask for it.
+    if (behaviour != 2)
+        return nullptr;
+    if (name == kGlowWidget) {
+        const hxLayoutSet* menu = g_pLayoutManager->GetLayoutSet(TInGameMenu::kLayout);
+        return menu != nullptr && menu->count(widget) != 0 ? widget : nullptr;
+    }
+    TGameScreen* screen = app->GetCurrentScreen();
+    THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+    return scene != nullptr && !scene->IsForeignWidget(name) ? widget : nullptr;
+}
+
 void TGameCursor::Load()
 {
     FindPointerWidgets();
@@ -519,14 +546,11 @@ void TGameCursor::Load()
         (void)hxXmlGetInt(element, "iAttachmentOnLevelZ", &m_iAttachmentOnLevelZ);
     }
     SetKind(kind);
-    hxWidget* widget = nullptr;
-    if (attachmentName != nullptr && g_pLayoutManager != nullptr) {
-        widget = g_pLayoutManager->FindWidget(attachmentName);
-        // The screen and the pointer itself can never hang on the pointer.
-        if (widget != nullptr && (std::string_view(attachmentName) == "Screen" ||
-                                  std::find(m_apPointers.begin(), m_apPointers.end(), widget) != m_apPointers.end()))
-            widget = nullptr;
-    }
+    hxWidget* widget = attachmentName != nullptr ? MayCarry(attachmentName, behaviour) : nullptr;
+    if (attachmentName != nullptr && widget == nullptr)
+        Platform::WriteDebugOutput("GameCursor: the save's \"" + std::string(attachmentName) + "\" with behaviour " +
+                                   std::to_string(behaviour) +
+                                   " is nothing the pointer may hold: it was dropped and the pointer is empty\n");
     AttachItem(widget, widget != nullptr ? behaviour : 0, resize != 0);
     if (widget == nullptr) {
         m_iAttachmentBehaviour = behaviour;

@@ -119,6 +119,10 @@ public:
 
 private:
     bool HasAllPointers() const;
+    // The widget of that name when a save may put it on the pointer with
+    // that behaviour: a held item's widget in the bar (1), the chronometer's
+    // glow or a widget of the current scene (2); null for anything else.
+    hxWidget* MayCarry(const std::string& name, int behaviour) const;
     // The pointer widget of a kind 1..16; null for 0 and out-of-range kinds.
     hxWidget* PointerOfKind(int kind) const;
     // Flights whose container is gone are forgotten.

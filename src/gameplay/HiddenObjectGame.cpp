@@ -418,8 +418,10 @@ void THiddenObjectGame::PickableTaken(hxWidget* widget, t_pickable_object record
 {
     if (m_pInventory != nullptr)
         m_pInventory->AddItem(record.invName, record.invWidgetName, 0, true, true);
-    if (hxWidget* barWidget = Widget(record.invWidgetName)) {
-        if (TAppServices* app = TAppServices::Get())
+    // Only the bar's own widget of the item flies in: a widget of another
+    // layout holding the name stays where it is.
+    if (TAppServices* app = TAppServices::Get()) {
+        if (hxWidget* barWidget = app->Inventory().FindItemWidget(record.invWidgetName))
             app->Inventory().FlyItemIn(widget, barWidget);
     }
     if (t_pickable_object* listed = FindPickable(record.widgetName))

@@ -496,6 +496,9 @@ private:
     const t_target_object* FindWayOut(const std::string& widgetName) const;
     // A record of a save may name the widget: no way out, no foreign widget.
     bool MayName(const std::string& widgetName) const;
+    // An item the bar's template holds: the only names a saved pickable
+    // may give.
+    static bool IsBarItem(const std::string& name);
     // Restores the entries and instances of a saved "HiddenObjectGame".
     void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
     // The chronometer part of LoadState: reopens the saved open channel

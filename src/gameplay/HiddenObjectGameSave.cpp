@@ -19,8 +19,11 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/widgets/hxWidget.h"
+#include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
+#include "gameplay/Inventory.h"
 #include "platform/GameClock.h"
+#include "platform/Trace.h"
 #include "storage/TextConversion.h"
 
 namespace {
@@ -179,6 +182,12 @@ const t_target_object* THiddenObjectGame::FindWayOut(const std::string& widgetNa
     return nullptr;
 }
 
+bool THiddenObjectGame::IsBarItem(const std::string& name)
+{
+    TAppServices* app = TAppServices::Get();
+    return app != nullptr && app->Inventory().IsTemplateItem(name);
+}
+
 bool THiddenObjectGame::MayName(const std::string& widgetName) const
 {
     return FindWayOut(widgetName) == nullptr && !IsForeignWidget(widgetName);
@@ -328,9 +337,18 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
     ForChildren(game, "PickableObject", [&](TiXmlElement* child) {
         const std::string widget = TextOf(child, "widgetName");
         const std::string particle = TextOf(child, "particleName");
-        if (mayName({widget, particle}))
-            AddPickableObject(TextOf(child, "invWidgetName"), hxUtf8ToAnsi(TextOf(child, "invName")), widget, particle,
-                              FlagOf(child, "bVisible"), FlagOf(child, "bHidden"));
+        const std::string item = TextOf(child, "invWidgetName");
+        if (!mayName({widget, particle}))
+            return;
+        // The item it gives is one the bar can make; any other name would
+        // be a widget of some layout flown into the bar.
+        if (!IsBarItem(item)) {
+            Platform::WriteDebugOutput("THiddenObjectGame: the saved pickable \"" + widget + "\" gives \"" + item +
+                                       "\", no item of the bar: the record was dropped\n");
+            return;
+        }
+        AddPickableObject(item, hxUtf8ToAnsi(TextOf(child, "invName")), widget, particle, FlagOf(child, "bVisible"),
+                          FlagOf(child, "bHidden"));
     });
     ForChildren(game, "CollectObject", [&](TiXmlElement* child) {
         const std::string widget = TextOf(child, "widgetName");

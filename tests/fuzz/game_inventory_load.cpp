@@ -1,7 +1,8 @@
 // Feeds raw bytes to the inventory's load as the element "Inventory" of the
-// save document, on the application without a window or the engine. Every
-// item restored has a name and is held once; every composite's stage lies
-// within its stages.
+// save document, on the application without a window or the engine, with a
+// small item template in its program folder. Every item restored has a name
+// the template holds and is held once; every composite's stage lies within
+// its stages.
 
 #include "GameFuzzApp.h"
 
@@ -14,14 +15,18 @@
 #include <set>
 #include <string>
 
-#include "engine/core/hxHelpers.h"
-
 namespace {
 
 GameApp* App()
 {
     static std::unique_ptr<GameApp> app = [] {
-        auto made = MakeFuzzGameApp("inventory");
+        // The seeds' items, a stack of two coins and the composites.
+        auto made = MakeFuzzGameApp("inventory",
+                                    {FuzzItemTemplate({"inventory_key", "inventory_item0", "inventory_coin_cnt1",
+                                                       "inventory_coin_cnt2", "inventory_box", "inventory_torn_bellows",
+                                                       "inventory_clock"})});
+        if (!made->m_Inventory.IsTemplateItem("inventory_key"))
+            std::abort();
         for (const char* name : {"inventory_box", "inventory_torn_bellows", "inventory_clock"})
             made->m_Inventory.AddComplexItem(name, "Result");
         return made;
@@ -37,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TiXmlElement* root = GameApp::GetSaveRoot();
     if (root == nullptr)
         std::abort();
-    hxXmlRemoveChild(root, "Inventory");
+    // The last input's element goes, whatever its name: none piles up.
+    root->Clear();
     TiXmlDocument document;
     document.Parse(std::string(reinterpret_cast<const char*>(data), size).c_str());
     if (document.RootElement() != nullptr)
@@ -46,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::set<std::string> names;
     for (const t_inventory_item& item : app->m_Inventory.GetItems()) {
-        if (item.inventoryWidgetName.empty() || !names.insert(item.inventoryWidgetName).second)
+        const std::string& name = item.inventoryWidgetName;
+        if (!app->m_Inventory.IsTemplateItem(name) || !names.insert(name).second)
             std::abort();
     }
     for (const auto& complex : app->m_Inventory.GetComplexItems())

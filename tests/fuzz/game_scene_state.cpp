@@ -26,7 +26,8 @@ public:
 
 GameApp* App()
 {
-    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("scene");
+    // The item the seeds' pickable gives: its record is read.
+    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("scene", {FuzzItemTemplate({"inv_p"})});
     return app.get();
 }
 

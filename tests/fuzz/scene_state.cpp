@@ -63,7 +63,14 @@ GameApp* App()
 {
     static std::unique_ptr<GameApp> app = [] {
         RegisterScenes();
-        return MakeFuzzGameApp("scene_frame");
+        // The items the seeds' pickables give: their records are read.
+        const FuzzProgramFile items = FuzzItemTemplate(
+            {"inventory_arrow", "inventory_belt", "inventory_box", "inventory_casket_buttons", "inventory_cat",
+             "inventory_chronometer_shard_5", "inventory_dagger", "inventory_draught_part_01", "inventory_gnome",
+             "inventory_hour_hand", "inventory_key", "inventory_knocker", "inventory_metal_bird",
+             "inventory_old_necklace", "inventory_planet_1", "inventory_planet_3", "inventory_ruby_heart",
+             "inventory_screw", "inventory_stair", "inventory_star", "inventory_stick", "inventory_wand"});
+        return MakeFuzzGameApp("scene_frame", {items});
     }();
     return app.get();
 }

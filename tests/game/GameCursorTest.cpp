@@ -17,6 +17,8 @@ protected:
     {
         GameFixture::SetUp();
         WriteShellData(m_program);
+        // The bar's item template: its one item is made in the bar when held.
+        m_program.Write("screen/inventory/layout.xml", LayoutOf({{"inventory_key", 0, 0, 90, 84, ""}}));
         StartAppAs("Bob");
         // Clock time 0.0 would read as "no penalty".
         AdvanceSeconds(1.0);
@@ -216,15 +218,17 @@ TEST_F(GameCursorTest, AnUnusedClickGivesTheItemBackAfterFourUpdates)
 
 TEST_F(GameCursorTest, NoReturnIsArmedWithinTenUpdatesOfALoad)
 {
+    m_app->m_Inventory.AddItem("Key", "inventory_key", 0, true, false);
+    ASSERT_NE(m_app->m_Inventory.FindItemWidget("inventory_key"), nullptr);
     TiXmlElement* root = GameApp::GetSaveRoot();
     auto* element = new TiXmlElement("Cursor");
     element->SetAttribute("kind", 2);
-    element->SetAttribute("AttachmentWidget", "ITEM_key");
+    element->SetAttribute("AttachmentWidget", "inventory_key");
     element->SetAttribute("AttachmentBehaviour", 1);
     root->LinkEndChild(element);
     Frames(1);
     Cursor().Load();
-    ASSERT_EQ(Cursor().GetAttachedItem(), Find("ITEM_key"));
+    ASSERT_EQ(Cursor().GetAttachedItem(), Find("inventory_key"));
     Frames(10);
     Cursor().DelayItemReturn();
     EXPECT_EQ(Cursor().m_uReturnTime, 0u);
@@ -242,16 +246,31 @@ TEST_F(GameCursorTest, LoadRefusesWhatCannotHangOnThePointer)
     EXPECT_EQ(Cursor().GetKind(), 1);
     EXPECT_EQ(Cursor().GetAttachedItem(), nullptr);
 
-    for (const char* name : {"Screen", "cursor_arrow", "cursor_hand", "NO_SUCH_WIDGET"}) {
-        SCOPED_TRACE(name);
+    // A held item's bar widget goes back to the bar (1); a widget that is
+    // no held item's does not, and nothing comes back with another
+    // behaviour (0, 3).
+    m_app->m_Inventory.AddItem("Key", "inventory_key", 0, true, false);
+    struct Case {
+        const char* name;
+        const char* behaviour;  // null: absent (1)
+    };
+    const Case cases[] = {{"Screen", "2"},           {"cursor_arrow", nullptr}, {"cursor_hand", "2"},
+                          {"NO_SUCH_WIDGET", nullptr}, {"ITEM_key", nullptr},   {"ITEM_key", "3"},
+                          {"inventory_key", "3"},      {"inventory_key", "0"}};
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.name) + " " + (entry.behaviour != nullptr ? entry.behaviour : "absent"));
         hxXmlRemoveChild(root, "Cursor");
         auto* element = new TiXmlElement("Cursor");
         element->SetAttribute("kind", 3);
-        element->SetAttribute("AttachmentWidget", name);
+        element->SetAttribute("AttachmentWidget", entry.name);
+        if (entry.behaviour != nullptr)
+            element->SetAttribute("AttachmentBehaviour", entry.behaviour);
         root->LinkEndChild(element);
+        const int traced = CountInTrace("GameCursor: the save's \"" + std::string(entry.name) + "\"");
         Cursor().Load();
         EXPECT_EQ(Cursor().GetAttachedItem(), nullptr);
         EXPECT_EQ(Cursor().GetKind(), 3);
+        EXPECT_EQ(CountInTrace("GameCursor: the save's \"" + std::string(entry.name) + "\"") - traced, 1);
     }
 }
 

@@ -256,12 +256,14 @@ TEST_F(HiddenObjectSearch, CollectibleAndLastMorphingObject)
 
 TEST_F(HiddenObjectSearch, StateRoundTripsWithEqualBytes)
 {
+    // A save gives only items of the bar's template: the pickable's is one.
+    m_program.Write("screen/inventory/layout.xml", GameTest::LayoutOf({{"inventory_key", 0, 0, 90, 84, ""}}));
     StartScene(SearchProps(), 1024, [](TestScene& scene) {
         AddSearch(scene);
         scene.AddTargetObject("Cup", 5);
         scene.AddHideObject("Star");
         scene.AddStencilObject("inv", "Key2");
-        scene.AddPickableObject("inv_p", "P\xe9", "Key1", "", true, false);
+        scene.AddPickableObject("inventory_key", "P\xe9", "Key1", "", true, false);
         scene.AddUsableObject("Morph1", "Morph2", true, 2, false, true);
         scene.AddCollectObject("Coin", "CoinFly", 7, true, false);
         scene.AddMorphingObject("MorphFly", "MorphT", "Morph1", "Morph2", 3, true, true);

@@ -4,6 +4,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+
 #include "engine/layout/hxLayoutManager.h"
 #include "game/Menu.h"
 
@@ -23,8 +25,13 @@ std::vector<WidgetBox> Props()
         {"Stencil", 500, 300, 80, 80, ""},
         {"Target", 700, 100, 80, 80, ""},
         {"Other", 300, 300, 60, 60, ""},
-        {"inventory_key", 100, 690, 50, 50, ""},
     };
+}
+
+// The bar's item template: the bar makes the key's widget when it is held.
+void WriteItemTemplate(const TestSupport::TempFolder& folder)
+{
+    folder.Write("screen/inventory/layout.xml", GameTest::LayoutOf({{"inventory_key", 0, 0, 90, 84, ""}}));
 }
 
 void AddProps(TestScene& scene)
@@ -35,7 +42,14 @@ void AddProps(TestScene& scene)
     scene.AddTargetObject("Target", 5);
 }
 
-class SceneItems : public SceneFixture, public ::testing::WithParamInterface<int> {};
+class SceneItems : public SceneFixture, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        WriteItemTemplate(m_program);
+    }
+};
 
 TEST_P(SceneItems, PickableGoesToTheInventory)
 {
@@ -206,7 +220,9 @@ TEST_P(SceneItems, HoveringAPickableWhileCarryingKeepsThePointer)
 TEST_P(SceneItems, InventoryItemClick)
 {
     StartScene(Props(), GetParam(), AddProps);
+    m_app->m_Inventory.AddItem("Key", "inventory_key", 0, true, false);
     hxWidget* item = Find("inventory_key");
+    ASSERT_NE(item, nullptr);
     hxWidgetEvent event;
     event.sender = item;
     auto click = [&] { m_app->m_Inventory.GetListener()->InventoryItemClicked(&event); };
@@ -420,6 +436,81 @@ TEST_F(SavedRecords, ASaveNamesNeitherAnotherLayoutsWidgetsNorTheWayOut)
             Hover("Target_Back");
             EXPECT_EQ(Kind(), 5);
         }
+    }
+}
+
+// A pickable gives only an item the bar makes: a saved record whose item
+// names another widget (a menu's button, a widget of the scene) or no item
+// of the bar's template is dropped with a trace line; a record the scene
+// made whose item names a widget of the scene puts the item in the bar but
+// flies no widget there. The widget named stays where it was and answers
+// a click; the key of the template flies into the bar.
+TEST_F(SavedRecords, APickableGivesOnlyAnItemOfTheBar)
+{
+    WriteItemTemplate(m_program);
+    m_program.Write("screen/menu/layout.xml",
+                    GameTest::LayoutOf({{"Menu_button", 900, 20, 80, 60, "    <OnClickCallback value=\"Menu\" />\n"}}));
+    StartScene(Props(), 1024, [](TestScene& scene) { scene.m_RecordLayouts = {kTestLayout}; });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(g_pLayoutManager->LoadLayout("screen\\menu\\layout.xml", false));
+    struct Case {
+        const char* item;
+        bool saved;  // from a save, or made by the scene
+        bool kept;
+        bool flies;
+    };
+    const Case cases[] = {
+        {"Menu_button", true, false, false}, {"Target", true, false, false},       {"inventory_cup", true, false, false},
+        {"", true, false, false},            {"Target", false, true, false},       {"Menu_button", false, true, false},
+        {"inventory_key", true, true, true},
+    };
+    // What a flight into the bar changes of the widget it takes.
+    const auto looks = [this](const char* name) {
+        std::string text;
+        for (const char* property : {"Left", "Top", "zOrder", "Visible", "Image", "OnClickCallback"})
+            text += Property(name, property) + "|";
+        return text;
+    };
+    const std::string menuLooks = looks("Menu_button");
+    const std::string targetLooks = looks("Target");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.saved ? " saved" : " made"));
+        m_app->m_Inventory.ClearItems();
+        if (c.saved) {
+            TiXmlDocument document;
+            document.Parse((std::string("<Screen_TestState><HiddenObjectGame><PickableObject widgetName=\"Pickable\" "
+                                        "invWidgetName=\"") +
+                            c.item + "\" invName=\"Cup\" particleName=\"\" bVisible=\"1\" bHidden=\"0\" />"
+                                     "</HiddenObjectGame></Screen_TestState>")
+                               .c_str());
+            ASSERT_FALSE(document.Error());
+            const int traced = CountInTrace("the saved pickable \"Pickable\" gives \"" + std::string(c.item) + "\"");
+            m_pScene->LoadState(document.RootElement(), false);
+            EXPECT_EQ(CountInTrace("the saved pickable \"Pickable\" gives \"" + std::string(c.item) + "\"") - traced,
+                      c.kept ? 0 : 1);
+        } else {
+            m_pScene->m_PickableObjects.clear();
+            m_pScene->AddPickableObject(c.item, "Cup", "Pickable", "", true, false);
+            m_pScene->RefreshWidgets();
+        }
+        ASSERT_EQ(m_pScene->m_PickableObjects.size(), c.kept ? 1u : 0u);
+        if (c.kept)
+            Click("Pickable");
+        EXPECT_EQ(m_app->m_Inventory.HasItem(c.item), c.kept);
+        EXPECT_EQ(m_app->m_Inventory.CountFlyInFlights(), c.flies ? 1u : 0u);
+        // The widgets named are as they were, shown and topmost at their
+        // places; the scene's target answers.
+        EXPECT_EQ(looks("Menu_button"), menuLooks);
+        EXPECT_EQ(looks("Target"), targetLooks);
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(CentreOf("Menu_button", x, y));
+        m_pScene->AddTargetObject("Target", 5);
+        m_pScene->m_Log.clear();
+        Click("Target");
+        EXPECT_EQ(std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(), "TargetClicked Target"), 1);
+        m_pScene->RemoveTargetObject("Target");
+        g_pAnimationManager->UnloadByName("Pickable|flyout");
     }
 }
 

@@ -377,5 +377,66 @@ TEST_F(HostileSceneSaves, AnItemNeverTakesAButtonsName)
     }
 }
 
+// The pointer's element of a save naming what no save may put on the
+// pointer, or with a behaviour that never gives it back: the heads-up
+// menu's button, an unknown name, a held item or a scene widget with a
+// behaviour not theirs, the chronometer's glow as an item. The pointer is
+// left empty with a trace line, the menu's button opens the fast menu by a
+// click, and the widget named answers as before. What a save may hold
+// stays on the pointer: a held item going back to the bar, the glow and a
+// scene widget flying back to their places.
+TEST_F(HostileSceneSaves, ThePointerHoldsOnlyWhatASaveMayPutOnIt)
+{
+    const std::string story = Fixture("story_se.xml");
+    ASSERT_FALSE(story.empty());
+    struct Case {
+        const char* widget;
+        int behaviour;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"GAMEMENU_menu_button", 3, false},  {"GAMEMENU_menu_button", 1, false},
+        {"GAMEMENU_menu_button", 2, false},  {"NO_SUCH_WIDGET", 1, false},
+        {"inventory_claw_hammer", 3, false}, {"inventory_claw_hammer", 2, false},
+        {"Target_mansion", 1, false},        {"Target_mansion", 3, false},
+        {"GAMEMENU_L_SS_glow_ani", 1, false}, {"GAMEMENU_L_SS_glow_ani", 3, false},
+        {"inventory_claw_hammer", 1, true},  {"GAMEMENU_L_SS_glow_ani", 2, true},
+        {"Target_mansion", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.widget) + " behaviour " + std::to_string(c.behaviour));
+        TiXmlDocument document;
+        document.Parse(story.c_str());
+        TiXmlElement* cursor = document.RootElement() != nullptr ? document.RootElement()->FirstChildElement("Cursor")
+                                                                 : nullptr;
+        ASSERT_NE(cursor, nullptr);
+        cursor->SetAttribute("AttachmentWidget", c.widget);
+        cursor->SetAttribute("AttachmentBehaviour", c.behaviour);
+        cursor->SetAttribute("ResizeAttachment", 0);
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        const int traced = CountInTrace("GameCursor: the save's \"" + std::string(c.widget) + "\"");
+        LoadSave(printer.CStr());
+        ASSERT_EQ(GameApp::GetState(), 15);
+        EXPECT_EQ(Carried(), c.kept ? c.widget : "");
+        EXPECT_EQ(CountInTrace("GameCursor: the save's \"" + std::string(c.widget) + "\"") - traced, c.kept ? 0 : 1);
+        if (c.kept) {
+            m_app->m_Cursor.AttachItem(nullptr, 0, true);
+            continue;
+        }
+        EXPECT_TRUE(PlayHere(15, "click GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\n"
+                                 "click FASTMENU_resume\n"));
+        if (std::string_view(c.widget) == "inventory_claw_hammer") {
+            // The bar, held open by the save, gives the hammer to a click.
+            ASSERT_TRUE(PlayHere(15, "click inventory_claw_hammer\n"));
+            EXPECT_EQ(Carried(), "inventory_claw_hammer");
+        } else if (std::string_view(c.widget) == "Target_mansion") {
+            int x = 0;
+            int y = 0;
+            EXPECT_TRUE(CentreOf(c.widget, x, y));
+        }
+    }
+}
+
 } // namespace
 } // namespace SceneTest
