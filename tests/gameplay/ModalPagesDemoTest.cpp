@@ -1,12 +1,15 @@
 // The menu's and the heads-up menu's dialogs and pages on the demo data,
 // played by clicks: while one is open only it takes a click, the credits
-// close by their back from the options and from the fast menu, and the
-// player's name label is back when a dialog closes.
+// close by their back from the options and from the fast menu, the "New
+// player" box holds the clicks over the player list, and the player's name
+// label is back when a dialog closes.
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DemoHarness.h"
+#include "engine/widgets/hxListWidget.h"
 #include "game/GameApp.h"
 #include "game/Login.h"
 #include "game/Options.h"
@@ -136,6 +139,50 @@ INSTANTIATE_TEST_SUITE_P(Menu, MainMenuDialogs,
                                            MenuDialogCase{"Zoe", "MENU_changeplayer_zone", TSelPlr::kLayout,
                                                           "SelPlr_OK_button"},
                                            MenuDialogCase{"", "", TLogin::kLayout, ""}));
+
+// The player list's "New player" box: the list's buttons and names beside
+// and under it take no click while it is open (no player chosen, deleted
+// or renamed), and its OK makes the player and leaves the list.
+TEST_F(ModalPagesDemo, TheNewPlayerBoxHoldsTheClicksOverThePlayerList)
+{
+    StartAtMenu("Zoe");
+    ASSERT_FALSE(HasFatalFailure());
+    MakeProfile("Ann");
+    MakeProfile("Zoe");
+    Click("MENU_changeplayer_zone");
+    Step(60);
+    ASSERT_TRUE(Loaded(TSelPlr::kLayout));
+    auto chosen = [this] {
+        auto* list = dynamic_cast<hxListWidget*>(Find("PlayersList"));
+        return list != nullptr ? list->GetLineText(list->m_iSelected) : std::string("no list");
+    };
+    ASSERT_EQ(chosen(), "Zoe");
+    Click("SelPlr_New_button");
+    Step(40);
+    ASSERT_TRUE(Loaded(TLogin::kLayout));
+    for (const char* beneath : {"SelPlr_OK_button", "SelPlr_Delete_button", "SelPlr_Edit_button", "PlayersList"}) {
+        SCOPED_TRACE(beneath);
+        ClickThrough(beneath);
+        EXPECT_TRUE(Loaded(TLogin::kLayout));
+        EXPECT_TRUE(Loaded(TSelPlr::kLayout));
+        EXPECT_FALSE(Loaded("screen\\YesNo\\layout.xml"));
+        EXPECT_TRUE(Visible("Login_newplayer_text"));
+        EXPECT_EQ(chosen(), "Zoe");
+        std::string current;
+        Menu().GetPlayerName(current);
+        EXPECT_EQ(current, "Zoe");
+    }
+    EXPECT_EQ(TSelPlr::ListProfiles(), (std::vector<std::string>{"Ann", "Zoe"}));
+
+    m_app->TestWindows().Text(m_app->MainWindow(), "Nell");
+    Turns();
+    Click("Login_button_ok");
+    Step(40);
+    EXPECT_FALSE(Loaded(TLogin::kLayout));
+    EXPECT_TRUE(Loaded(TSelPlr::kLayout));
+    EXPECT_EQ(chosen(), "Nell");
+    EXPECT_EQ(TSelPlr::ListProfiles(), (std::vector<std::string>{"Ann", "Nell", "Zoe"}));
+}
 
 // Each extras page over the extras home: a click on an empty part of it,
 // over a home button, reaches nothing; the menu's back returns to the home
