@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -47,8 +48,10 @@ struct TModalLayout {
     const char* wayOut;  // a widget beneath that stays live; may be null
 };
 
+constexpr const char* kCreditsLayout = "screen\\credits\\layout.xml";
+
 constexpr TModalLayout kModalLayouts[] = {
-    {"screen\\credits\\layout.xml", nullptr},
+    {kCreditsLayout, nullptr},
     {"screen\\Options\\layout.xml", nullptr},
     {"screen\\Difficulty\\layout.xml", nullptr},
     {"screen\\Login\\layout.xml", nullptr},
@@ -250,6 +253,18 @@ bool GameApp::IsModalLayoutOpen() const
 {
     uint64_t serial = 0;
     return TopModalLayout(serial) != nullptr;
+}
+
+bool GameApp::CloseCreditsOnTop()
+{
+    if (m_bEditorMode)
+        return false;
+    uint64_t serial = 0;
+    const TModalLayout* top = TopModalLayout(serial);
+    if (top == nullptr || std::string_view(top->path) != kCreditsLayout || !m_pMenu)
+        return false;
+    m_pMenu->m_Options.OnCreditsBack(nullptr);
+    return true;
 }
 
 void GameApp::GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB)

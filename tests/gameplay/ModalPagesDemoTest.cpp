@@ -1,10 +1,11 @@
 // The menu's and the heads-up menu's dialogs and pages on the demo data,
 // played by clicks: while one is open only it takes a click, the credits
-// close by their back from the options and from the fast menu, the "New
-// player" box holds the clicks over the player list, and the player's name
-// label is back when a dialog closes.
+// close by their back, by Escape, Return, Space or a right click from the
+// options and from the fast menu, the "New player" box holds the clicks over
+// the player list, and the player's name label is back when a dialog closes.
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
 #include "gameplay/InGameMenu.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
 
 namespace SceneTest {
 namespace ModalPagesDemoCases {
@@ -89,6 +92,57 @@ TEST_F(ModalPagesDemo, TheCreditsFromTheOptionsHoldTheClicksAndCloseByTheirBack)
     Step(20);
     EXPECT_FALSE(Loaded(TOptions::kLayout));
     EXPECT_TRUE(Visible("MENU_playername"));
+}
+
+// The credits over the options close by Escape, Return, Space or a right
+// click as well as by their back; the options stay open under them, and a
+// right click over the options' OK does not press it.
+TEST_F(ModalPagesDemo, TheCreditsCloseByTheirKeysAndARightClick)
+{
+    StartAtMenu("Zoe");
+    ASSERT_FALSE(HasFatalFailure());
+    Click("BUTTON_Options");
+    Step(40);
+    ASSERT_TRUE(Loaded(TOptions::kLayout));
+    auto key = [this](int virtualKey) {
+        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, true);
+        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, false);
+        Turns();
+    };
+    auto rightClick = [this](const char* beneath) {
+        int x = 0;
+        int y = 0;
+        CentreOfRect(Find(beneath), x, y);
+        using Button = Platform::TestWindowSystem::Button;
+        const Platform::Point client = ClientOf(x, y);
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
+        Turns();
+    };
+    const struct {
+        const char* way;
+        std::function<void()> close;
+    } ways[] = {
+        {"Escape", [&] { key(Platform::VK_ESCAPE); }},
+        {"Return", [&] { key(Platform::VK_RETURN); }},
+        {"Space", [&] { key(Platform::VK_SPACE); }},
+        {"right click", [&] { rightClick("options_button_ok"); }},
+        {"back", [&] { Click("CREDITS_button_back"); }},
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        Click("options_button_credits");
+        Step(40);
+        ASSERT_TRUE(Loaded(kCredits));
+        close();
+        Step(20);
+        EXPECT_FALSE(Loaded(kCredits));
+        EXPECT_TRUE(Loaded(TOptions::kLayout));
+    }
+    Click("options_button_ok");
+    Step(20);
+    EXPECT_FALSE(Loaded(TOptions::kLayout));
 }
 
 struct MenuDialogCase {
@@ -350,6 +404,27 @@ TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByTheirBackAndResumeLeavesN
     Step(20);
     EXPECT_FALSE(Loaded(kCredits));
     EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
+}
+
+// Over a scene too, Escape closes the fast menu's credits; the scene's
+// heads-up menu takes a click again.
+TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByEscape)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Click("GAMEMENU_menu_button");
+    Step(30);
+    Click("FASTMENU_credits");
+    Step(30);
+    ASSERT_TRUE(Loaded(kCredits));
+    m_app->TestWindows().Key(m_app->MainWindow(), Platform::VK_ESCAPE, true);
+    m_app->TestWindows().Key(m_app->MainWindow(), Platform::VK_ESCAPE, false);
+    Turns();
+    Step(20);
+    EXPECT_FALSE(Loaded(kCredits));
+    Click("GAMEMENU_menu_button");
+    Step(30);
+    EXPECT_NE(Find("FASTMENU_resume"), nullptr);
 }
 
 } // namespace ModalPagesDemoCases
