@@ -6,7 +6,7 @@
 // guide's close-up; a chronometer channel's four echoes to its end; the map,
 // shown once it was taken, travelling to location 2. Nothing the code names
 // may be missing from the data. Each journal page keeps its widgets on the
-// page.
+// page, and the open journal holds the clicks.
 
 #include <string>
 
@@ -321,6 +321,39 @@ TEST_F(DemoWalk, EveryJournalPageKeepsItsWidgetsOnThePage)
         }
         if (std::string(page) == "journal_letter_page")
             Click("journal_left");
+    }
+}
+
+// The open journal takes every click: the heads-up buttons beside it and
+// the scene's guide button under it answer none; its close and the heads-up
+// book close it.
+TEST_F(DemoWalk, TheOpenJournalHoldsTheClicks)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    m_app->m_TaskObjectsFound = {"task_empty"};
+    for (const char* way : {"journal_close", "GAMEMENU_book_button"}) {
+        SCOPED_TRACE(way);
+        Click("GAMEMENU_book_button");
+        ASSERT_TRUE(Menu().IsJournalOpen());
+        Step(40);
+        for (const char* beside : {"GAMEMENU_achievement_button", "GAMEMENU_menu_button", "GAMEMENU_task_button"}) {
+            SCOPED_TRACE(beside);
+            Click(beside);
+            Step(30);
+            EXPECT_TRUE(Menu().IsJournalOpen());
+            EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
+            EXPECT_EQ(g_pLayoutManager->GetLayoutSet("screen\\dlg_achievements\\layout.xml"), nullptr);
+            EXPECT_FALSE(m_app->m_TaskWindow.IsOpen());
+        }
+        hxWidget* guide = Find("GuideButton");
+        ASSERT_NE(guide, nullptr);
+        ClickAt(static_cast<int>(guide->GetLeft()) + 30, static_cast<int>(guide->GetTop()) + 30);
+        Step(30);
+        EXPECT_FALSE(Menu().IsGuideOpen());
+        EXPECT_TRUE(Menu().IsJournalOpen());
+        Click(way);
+        Step(40);
+        EXPECT_FALSE(Menu().IsJournalOpen());
     }
 }
 
