@@ -653,6 +653,9 @@ bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
     default:
         break;
     }
+    // A right click anywhere closes the credits, as their back does.
+    if (button == 1 && CloseCreditsOnTop())
+        return true;
     if (m_pCurrentScreen == nullptr)
         return false;
     // The scene beneath an open dialog takes no click either.

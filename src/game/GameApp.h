@@ -212,6 +212,9 @@ public:
     // A dialog or page that holds the clicks is open (the hit test then
     // gives only its widgets and those opened over it).
     bool IsModalLayoutOpen() const;
+    // The credits, when they are the dialog on top, close as by their back;
+    // true when they did.
+    bool CloseCreditsOnTop();
     void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;
     void Present(const Glim::Rect* dirty) override;
     void ToggleFullScreen() override;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -41,14 +42,22 @@ constexpr const char* kCurtains[] = {"COULISSE_LEFT1", "COULISSE_RIGHT1"};
 // The dialogs and pages that hold the clicks while they are loaded: only
 // the widgets of the one opened last, and of layouts opened over it, take a
 // click. The campaign chooser and the extras pages leave by the menu's back
-// button, which belongs to the menu beneath.
+// button, which belongs to the menu beneath; the journal by its own close
+// or by the heads-up book that opened it. The map (whose floors leave the
+// heads-up strip live on purpose) and the task window (any press closes
+// it) are not among them.
 struct TModalLayout {
     const char* path;
     const char* wayOut;  // a widget beneath that stays live; may be null
+    bool folder = false;  // every layout under the folder `path`
+    // A widget beneath whose click runs this callback stays live; may be null.
+    const char* wayOutCallback = nullptr;
 };
 
+constexpr const char* kCreditsLayout = "screen\\credits\\layout.xml";
+
 constexpr TModalLayout kModalLayouts[] = {
-    {"screen\\credits\\layout.xml", nullptr},
+    {kCreditsLayout, nullptr},
     {"screen\\Options\\layout.xml", nullptr},
     {"screen\\Difficulty\\layout.xml", nullptr},
     {"screen\\Login\\layout.xml", nullptr},
@@ -65,6 +74,10 @@ constexpr TModalLayout kModalLayouts[] = {
     {"screen\\dlg_story\\layout.xml", "MENU_BackButton"},
     {"screen\\dlg_achievements\\layout.xml", "MENU_BackButton"},
     {"screen\\dlg_collectibles\\layout.xml", "MENU_BackButton"},
+    {"screen\\SceneryObjectsFound\\layout.xml", nullptr},
+    // Each journal page is a layout of its own folder; the heads-up book
+    // that opened it closes it.
+    {"screen\\Journal\\", nullptr, true, "OnMenuBookButtonClick"},
 };
 
 // The modal layout opened last, or null when none is loaded.
@@ -74,13 +87,22 @@ const TModalLayout* TopModalLayout(uint64_t& serial)
     serial = 0;
     if (g_pLayoutManager == nullptr)
         return nullptr;
-    for (const TModalLayout& entry : kModalLayouts) {
-        hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(entry.path);
-        const uint64_t loaded = g_pLayoutManager->GetLoadSerial(entry.path);
-        if (set != nullptr && !set->empty() && loaded > serial) {
+    auto consider = [&](const TModalLayout& entry, const std::string& path, const hxLayoutSet& set) {
+        const uint64_t loaded = g_pLayoutManager->GetLoadSerial(path);
+        if (!set.empty() && loaded > serial) {
             top = &entry;
             serial = loaded;
         }
+    };
+    for (const TModalLayout& entry : kModalLayouts) {
+        if (!entry.folder) {
+            if (hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(entry.path))
+                consider(entry, entry.path, *set);
+            continue;
+        }
+        for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets)
+            if (path.rfind(entry.path, 0) == 0)
+                consider(entry, path, set);
     }
     return top;
 }
@@ -103,6 +125,12 @@ bool TakesClickOverModal(Glim::Widget* widget, const TModalLayout& top, uint64_t
         return false;
     if (top.wayOut != nullptr && engine->GetName() == top.wayOut)
         return true;
+    if (top.wayOutCallback != nullptr) {
+        std::string callback;
+        engine->GetProperty("OnClickCallback", callback);
+        if (callback == top.wayOutCallback)
+            return true;
+    }
     for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets) {
         if (g_pLayoutManager->GetLoadSerial(path) >= serial && set.count(engine) != 0)
             return true;
@@ -250,6 +278,18 @@ bool GameApp::IsModalLayoutOpen() const
 {
     uint64_t serial = 0;
     return TopModalLayout(serial) != nullptr;
+}
+
+bool GameApp::CloseCreditsOnTop()
+{
+    if (m_bEditorMode)
+        return false;
+    uint64_t serial = 0;
+    const TModalLayout* top = TopModalLayout(serial);
+    if (top == nullptr || std::string_view(top->path) != kCreditsLayout || !m_pMenu)
+        return false;
+    m_pMenu->m_Options.OnCreditsBack(nullptr);
+    return true;
 }
 
 void GameApp::GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB)

@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kKeyFile = "GameApp.cpp";
 
 constexpr int kKeyTab = 9;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyEscape = 27;
 constexpr int kKeySpace = 32;
 constexpr int kKeyH = 72;
 constexpr int kKeyS = 83;
@@ -105,6 +107,10 @@ bool GameApp::IsTesterProfile(int which) const
 
 bool GameApp::KeyDownHook(int key, bool ctrl, bool alt)
 {
+    // Escape, Return and Space close the credits as their back does; the
+    // key goes no further. Alt+Return stays the switch to full screen.
+    if (!alt && (key == kKeyEscape || key == kKeyReturn || key == kKeySpace) && CloseCreditsOnTop())
+        return true;
     if (g_pLayoutManager != nullptr) {
         hxMsgKey message;
         message.key = key;

@@ -5,13 +5,17 @@
 // tail; the journal opened from its book button, turned and closed, and the
 // guide's close-up; a chronometer channel's four echoes to its end; the map,
 // shown once it was taken, travelling to location 2. Nothing the code names
-// may be missing from the data.
+// may be missing from the data. Each journal page keeps its widgets on the
+// page, and the open journal holds the clicks.
+
+#include <string>
 
 #include "DemoHarness.h"
 #include "audio/SoundEffectTable.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/SceneMembers.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Trailer.h"
@@ -279,6 +283,78 @@ TEST_F(DemoWalk, FromTheTrailerThroughFramesJournalChannelAndMap)
     Channel();
     ASSERT_FALSE(HasFatalFailure());
     MapTravel();
+}
+
+// Each journal page shows every widget of its own inside the page's
+// picture: no page number or button stands outside the book.
+TEST_F(DemoWalk, EveryJournalPageKeepsItsWidgetsOnThePage)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    m_app->m_TaskObjectsFound = {"task_empty", "task_letter_p1", "task_letter_p2"};
+    Click("GAMEMENU_book_button");
+    ASSERT_TRUE(Menu().IsJournalOpen());
+    const struct {
+        const char* layout;
+        const char* page;
+    } pages[] = {
+        {"screen\\Journal\\letter\\layout.xml", "journal_letter_page"},
+        {"screen\\Journal\\empty\\layout.xml", "journal_empty_page"},
+    };
+    for (const auto& [layout, page] : pages) {
+        SCOPED_TRACE(layout);
+        Step(40);
+        hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(layout);
+        ASSERT_NE(set, nullptr);
+        hxWidget* picture = Find(page);
+        ASSERT_TRUE(Visible(picture));
+        const float left = picture->GetLeft();
+        const float top = picture->GetTop();
+        const float right = left + static_cast<float>(picture->GetInt("Width"));
+        const float bottom = top + static_cast<float>(picture->GetInt("Height"));
+        for (hxWidget* widget : *set) {
+            if (!Visible(widget))
+                continue;
+            EXPECT_TRUE(widget->GetLeft() >= left && widget->GetTop() >= top &&
+                        widget->GetLeft() + static_cast<float>(widget->GetInt("Width")) <= right &&
+                        widget->GetTop() + static_cast<float>(widget->GetInt("Height")) <= bottom)
+                << widget->GetName() << " at " << widget->GetLeft() << ", " << widget->GetTop();
+        }
+        if (std::string(page) == "journal_letter_page")
+            Click("journal_left");
+    }
+}
+
+// The open journal takes every click: the heads-up buttons beside it and
+// the scene's guide button under it answer none; its close and the heads-up
+// book close it.
+TEST_F(DemoWalk, TheOpenJournalHoldsTheClicks)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    m_app->m_TaskObjectsFound = {"task_empty"};
+    for (const char* way : {"journal_close", "GAMEMENU_book_button"}) {
+        SCOPED_TRACE(way);
+        Click("GAMEMENU_book_button");
+        ASSERT_TRUE(Menu().IsJournalOpen());
+        Step(40);
+        for (const char* beside : {"GAMEMENU_achievement_button", "GAMEMENU_menu_button", "GAMEMENU_task_button"}) {
+            SCOPED_TRACE(beside);
+            Click(beside);
+            Step(30);
+            EXPECT_TRUE(Menu().IsJournalOpen());
+            EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
+            EXPECT_EQ(g_pLayoutManager->GetLayoutSet("screen\\dlg_achievements\\layout.xml"), nullptr);
+            EXPECT_FALSE(m_app->m_TaskWindow.IsOpen());
+        }
+        hxWidget* guide = Find("GuideButton");
+        ASSERT_NE(guide, nullptr);
+        ClickAt(static_cast<int>(guide->GetLeft()) + 30, static_cast<int>(guide->GetTop()) + 30);
+        Step(30);
+        EXPECT_FALSE(Menu().IsGuideOpen());
+        EXPECT_TRUE(Menu().IsJournalOpen());
+        Click(way);
+        Step(40);
+        EXPECT_FALSE(Menu().IsJournalOpen());
+    }
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 // window system: the heads-up panels, the fast menu opened and resumed by
 // clicks, the task list and the banner, the collectible counter, the
 // chronometer held over a target, over 600 frames with no miss. The hint
-// button on the real menu while a page covers the scene, and a load of the
-// menu's element on the real heads-up layout.
+// button on the real menu while a page or the found window covers the
+// scene, and a load of the menu's element on the real heads-up layout.
 
 #include <tinyxml.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,7 +33,7 @@ protected:
     {
         DemoFixture::SetUp();
         GenerateDemoData(m_program, {"program.txt", "sounds.txt", "inventory.txt", "gamemenu.txt", "fastmenu.txt",
-                                     "tasks.txt"});
+                                     "tasks.txt", "sceneryobjectsfound.txt"});
     }
     // The test scene with a chronometer target, entered as a scene enters:
     // the menu's listener, the hint window, the heads-up layout, the bar.
@@ -187,6 +188,31 @@ TEST_F(GameMenuDemo, TheHintButtonRefusesWhileThePagesCoverTheScene)
         Menu().m_bJournalOpen = false;
         Menu().m_bGuideOpen = false;
     }
+}
+
+// The found window takes every click until its OK: the hint button beside
+// it answers none; after the OK has run the scene's callback it answers.
+TEST_F(GameMenuDemo, TheFoundWindowHoldsTheClicksUntilItsOK)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    m_pScene->m_OnHint = [](TestScene&) { return true; };
+    m_app->GetMenu()->m_Difficulty.m_fHintTime = 40.0f;
+    m_app->m_bSSPresent = true;
+    m_app->m_HintManager.Reset();
+    m_app->m_HintManager.SetHintMaker(m_pScene);
+    int closed = 0;
+    m_app->m_FoundWindow.Show({}, std::make_unique<TestCallback>([&closed] { ++closed; }));
+    Step(60);
+    Click(THintManager::kButton);
+    EXPECT_EQ(m_pScene->m_iHintsAsked, 0);
+    EXPECT_TRUE(m_app->m_FoundWindow.IsShown());
+    Click("sof_ok");
+    Step(10);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(m_app->m_FoundWindow.IsShown());
+    Click(THintManager::kButton);
+    EXPECT_EQ(m_pScene->m_iHintsAsked, 1);
 }
 
 TEST_F(GameMenuDemo, ALoadReloadsTheHudAndSetsUpTheListAndTheHintText)

@@ -1,18 +1,28 @@
 // The menu's dialogs as a player reads them on the demo data, played by
 // clicks and keys: the name typed into the welcome entry stands out from its
-// field, and the difficulty dialog's boxes show which mode is chosen and
-// which options are on.
+// field, the difficulty dialog's boxes show which mode is chosen and which
+// options are on, the options' boxes show a tick when checked, and the
+// player list shows which name is chosen.
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DemoHarness.h"
+#include "engine/widgets/hxCheckBox.h"
+#include "engine/widgets/hxListWidget.h"
 #include "game/Difficulty.h"
 #include "game/Login.h"
+#include "game/Options.h"
+#include "game/SaveFolder.h"
+#include "game/SelPlr.h"
+#include "platform/Display.h"
 #include "scenes/DrawnFrame.h"
 
 namespace SceneTest {
@@ -36,6 +46,39 @@ double Contrast(uint32_t a, uint32_t b)
     return (light + 0.05) / (dark + 0.05);
 }
 
+// The frame as it reaches the window: drawn and presented by the game,
+// read back from the display, addressed in the widget tree's coordinates.
+class WindowFrame {
+public:
+    explicit WindowFrame(GameTest::TestGameApp& app)
+    {
+        const ShownFrame shown(app);
+        auto* driver = dynamic_cast<::Platform::MemoryDisplayDriver*>(app.m_pDisplayDriver.get());
+        if (!shown.Drawn() || driver == nullptr)
+            return;
+        m_Size = driver->PresentedSize();
+        m_Pixels = driver->PresentedPixels();
+        m_iLeft = app.GetWidgetManager()->m_MouseDestRect.mX;
+        m_iTop = app.GetWidgetManager()->m_MouseDestRect.mY;
+    }
+    bool Shown() const { return !m_Pixels.empty(); }
+    // 0 outside the window.
+    uint32_t At(int x, int y) const
+    {
+        x -= m_iLeft;
+        y -= m_iTop;
+        if (x < 0 || y < 0 || x >= m_Size.width || y >= m_Size.height)
+            return 0;
+        return m_Pixels[static_cast<size_t>(y) * m_Size.width + x] | 0xFF000000u;
+    }
+
+private:
+    ::Platform::Size m_Size{};
+    std::vector<uint32_t> m_Pixels;
+    int m_iLeft = 0;
+    int m_iTop = 0;
+};
+
 class MenuDialogsDemo : public DemoFixture {
 protected:
     void SetUp() override
@@ -45,7 +88,8 @@ protected:
     }
     // The widget's rectangle as drawn, shrunk by `inset` on every side, row
     // by row.
-    std::vector<uint32_t> Picture(DrawnFrame& drawn, const std::string& name, int inset = 0)
+    template <class Frame>
+    std::vector<uint32_t> Picture(Frame& drawn, const std::string& name, int inset = 0)
     {
         std::vector<uint32_t> pixels;
         hxWidget* widget = Find(name.c_str());
@@ -172,6 +216,141 @@ TEST_F(MenuDialogsDemo, TheDifficultyBoxesShowTheChosenModeAndTheOptionsOn)
     EXPECT_EQ(Menu().m_Difficulty.m_iOptions, 25);
     ExpectOptionsOn({5, 8, 9});
     ExpectChosenMode(4, 5);
+}
+
+// The options' three boxes: each checked one shows the one ticked look, a
+// light mark inside its frame; each other one the one empty look. A click
+// ticks a box and a second click empties it again.
+TEST_F(MenuDialogsDemo, TheOptionsBoxesShowATickWhenChecked)
+{
+    StartAtMenu("Zoe");
+    ASSERT_FALSE(HasFatalFailure());
+    Click("BUTTON_Options");
+    Step(60);
+    ASSERT_TRUE(Loaded(TOptions::kLayout));
+    const char* boxes[] = {"options_checkbox_muteall", "options_checkbox_fullscreen", "options_checkbox_customcursor"};
+    auto checked = [this](const char* box) {
+        auto* widget = dynamic_cast<hxCheckBox*>(Find(box));
+        return widget != nullptr && widget->IsChecked();
+    };
+    // Light pixels inside the box's one-pixel frame.
+    auto marks = [](const std::vector<uint32_t>& inside) {
+        return std::count_if(inside.begin(), inside.end(), [](uint32_t pixel) { return Luminance(pixel) > 0.6; });
+    };
+    auto expectLooks = [&](const char* step) {
+        SCOPED_TRACE(step);
+        MouseAway();
+        const WindowFrame frame(*m_app);
+        ASSERT_TRUE(frame.Shown());
+        std::vector<uint32_t> on;
+        std::vector<uint32_t> off;
+        for (const char* box : boxes) {
+            const std::vector<uint32_t> inside = Picture(frame, box, 2);
+            ASSERT_FALSE(inside.empty()) << box;
+            if (checked(box)) {
+                EXPECT_GE(marks(inside), 20) << box << " is checked and shows no tick";
+                EXPECT_TRUE(on.empty() || Alike(inside, on)) << box << " looks unlike the other checked box";
+                on = inside;
+            } else {
+                EXPECT_LE(marks(inside), 2) << box << " is not checked and shows a mark";
+                EXPECT_TRUE(off.empty() || Alike(inside, off)) << box << " looks unlike the other empty box";
+                off = inside;
+            }
+        }
+    };
+    // Three boxes: two of them always share a state. A new player's sound
+    // is on.
+    ASSERT_FALSE(checked("options_checkbox_muteall"));
+    expectLooks("opened");
+    Click("options_checkbox_muteall");
+    Step(2);
+    ASSERT_TRUE(checked("options_checkbox_muteall"));
+    expectLooks("mute all clicked");
+    const bool cursor = checked("options_checkbox_customcursor");
+    Click("options_checkbox_customcursor");
+    Step(2);
+    ASSERT_NE(checked("options_checkbox_customcursor"), cursor);
+    expectLooks("custom cursor clicked");
+    Click("options_checkbox_muteall");
+    Step(2);
+    ASSERT_FALSE(checked("options_checkbox_muteall"));
+    expectLooks("mute all clicked again");
+}
+
+// The player list: the chosen name's row stands on a bar of its own, the
+// name readable on it, the other rows alike; a click on another name moves
+// the bar there.
+TEST_F(MenuDialogsDemo, ThePlayerListShowsTheChosenName)
+{
+    StartAtMenu("Bob");
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* player : {"Ann", "Bob", "Zoe"})
+        std::ofstream(Game::GetSaveFolder() + player + "_se.xml", std::ios::binary) << "<Save/>";
+    Click("MENU_changeplayer_zone");
+    Step(60);
+    ASSERT_TRUE(Loaded(TSelPlr::kLayout));
+    auto* list = dynamic_cast<hxListWidget*>(Find("PlayersList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetLineCount(), 3);
+    const int left = static_cast<int>(list->GetLeft());
+    const int top = static_cast<int>(list->GetTop());
+    const int rowHeight = list->GetRowHeight();
+    ASSERT_GT(rowHeight, 8);
+
+    // Row by row: the commonest colour of its band, and the commonest
+    // other one (the name's letters).
+    struct Row {
+        uint32_t bar = 0;
+        uint32_t letters = 0;
+    };
+    auto rows = [&](const WindowFrame& frame) {
+        std::vector<Row> shown;
+        for (int row = 0; row < list->GetLineCount(); ++row) {
+            std::map<uint32_t, int> counts;
+            for (int y = top + row * rowHeight + 5; y < top + (row + 1) * rowHeight - 1; ++y)
+                for (int x = left + 5; x < left + list->GetInt("Width") - 5; ++x)
+                    ++counts[frame.At(x, y)];
+            Row entry;
+            int most = 0;
+            for (const auto& [pixel, count] : counts)
+                if (count > most)
+                    std::tie(entry.bar, most) = std::pair{pixel, count};
+            most = 0;
+            for (const auto& [pixel, count] : counts)
+                if (!Near(pixel, entry.bar) && count > most)
+                    std::tie(entry.letters, most) = std::pair{pixel, count};
+            shown.push_back(entry);
+        }
+        return shown;
+    };
+    auto expectChosen = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        MouseAway();
+        ASSERT_EQ(list->GetLineText(list->m_iSelected), name);
+        const WindowFrame frame(*m_app);
+        ASSERT_TRUE(frame.Shown());
+        const std::vector<Row> shown = rows(frame);
+        const Row& chosen = shown[static_cast<size_t>(list->m_iSelected)];
+        for (int row = 0; row < list->GetLineCount(); ++row) {
+            if (row == list->m_iSelected)
+                continue;
+            const Row& other = shown[static_cast<size_t>(row)];
+            EXPECT_FALSE(Near(other.bar, chosen.bar))
+                << std::hex << list->GetLineText(row) << " on 0x" << other.bar << " looks chosen too";
+            EXPECT_GE(Contrast(other.bar, chosen.bar), 1.5) << std::hex << "bar 0x" << chosen.bar << " on 0x"
+                                                            << other.bar;
+        }
+        EXPECT_GE(Contrast(chosen.letters, chosen.bar), 4.5)
+            << std::hex << "letters 0x" << chosen.letters << " on 0x" << chosen.bar;
+    };
+    expectChosen("Bob");
+    // Ann's row, the list shown and topmost.
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(CentreOf("PlayersList", x, y));
+    ClickAt(left + 40, top + rowHeight / 2 + 2);
+    Step(2);
+    expectChosen("Ann");
 }
 
 } // namespace

@@ -1,18 +1,24 @@
 // The menu's and the heads-up menu's dialogs and pages on the demo data,
 // played by clicks: while one is open only it takes a click, the credits
-// close by their back from the options and from the fast menu, and the
-// player's name label is back when a dialog closes.
+// close by their back, by Escape, Return, Space or a right click from the
+// options and from the fast menu, the "New player" box holds the clicks over
+// the player list, and the player's name label is back when a dialog closes.
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "DemoHarness.h"
+#include "engine/widgets/hxListWidget.h"
 #include "game/GameApp.h"
 #include "game/Login.h"
 #include "game/Options.h"
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
 #include "gameplay/InGameMenu.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
 
 namespace SceneTest {
 namespace ModalPagesDemoCases {
@@ -88,6 +94,57 @@ TEST_F(ModalPagesDemo, TheCreditsFromTheOptionsHoldTheClicksAndCloseByTheirBack)
     EXPECT_TRUE(Visible("MENU_playername"));
 }
 
+// The credits over the options close by Escape, Return, Space or a right
+// click as well as by their back; the options stay open under them, and a
+// right click over the options' OK does not press it.
+TEST_F(ModalPagesDemo, TheCreditsCloseByTheirKeysAndARightClick)
+{
+    StartAtMenu("Zoe");
+    ASSERT_FALSE(HasFatalFailure());
+    Click("BUTTON_Options");
+    Step(40);
+    ASSERT_TRUE(Loaded(TOptions::kLayout));
+    auto key = [this](int virtualKey) {
+        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, true);
+        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, false);
+        Turns();
+    };
+    auto rightClick = [this](const char* beneath) {
+        int x = 0;
+        int y = 0;
+        CentreOfRect(Find(beneath), x, y);
+        using Button = Platform::TestWindowSystem::Button;
+        const Platform::Point client = ClientOf(x, y);
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
+        Turns();
+    };
+    const struct {
+        const char* way;
+        std::function<void()> close;
+    } ways[] = {
+        {"Escape", [&] { key(Platform::VK_ESCAPE); }},
+        {"Return", [&] { key(Platform::VK_RETURN); }},
+        {"Space", [&] { key(Platform::VK_SPACE); }},
+        {"right click", [&] { rightClick("options_button_ok"); }},
+        {"back", [&] { Click("CREDITS_button_back"); }},
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        Click("options_button_credits");
+        Step(40);
+        ASSERT_TRUE(Loaded(kCredits));
+        close();
+        Step(20);
+        EXPECT_FALSE(Loaded(kCredits));
+        EXPECT_TRUE(Loaded(TOptions::kLayout));
+    }
+    Click("options_button_ok");
+    Step(20);
+    EXPECT_FALSE(Loaded(TOptions::kLayout));
+}
+
 struct MenuDialogCase {
     const char* player;
     const char* open;  // "" for the welcome entry shown at the start
@@ -136,6 +193,50 @@ INSTANTIATE_TEST_SUITE_P(Menu, MainMenuDialogs,
                                            MenuDialogCase{"Zoe", "MENU_changeplayer_zone", TSelPlr::kLayout,
                                                           "SelPlr_OK_button"},
                                            MenuDialogCase{"", "", TLogin::kLayout, ""}));
+
+// The player list's "New player" box: the list's buttons and names beside
+// and under it take no click while it is open (no player chosen, deleted
+// or renamed), and its OK makes the player and leaves the list.
+TEST_F(ModalPagesDemo, TheNewPlayerBoxHoldsTheClicksOverThePlayerList)
+{
+    StartAtMenu("Zoe");
+    ASSERT_FALSE(HasFatalFailure());
+    MakeProfile("Ann");
+    MakeProfile("Zoe");
+    Click("MENU_changeplayer_zone");
+    Step(60);
+    ASSERT_TRUE(Loaded(TSelPlr::kLayout));
+    auto chosen = [this] {
+        auto* list = dynamic_cast<hxListWidget*>(Find("PlayersList"));
+        return list != nullptr ? list->GetLineText(list->m_iSelected) : std::string("no list");
+    };
+    ASSERT_EQ(chosen(), "Zoe");
+    Click("SelPlr_New_button");
+    Step(40);
+    ASSERT_TRUE(Loaded(TLogin::kLayout));
+    for (const char* beneath : {"SelPlr_OK_button", "SelPlr_Delete_button", "SelPlr_Edit_button", "PlayersList"}) {
+        SCOPED_TRACE(beneath);
+        ClickThrough(beneath);
+        EXPECT_TRUE(Loaded(TLogin::kLayout));
+        EXPECT_TRUE(Loaded(TSelPlr::kLayout));
+        EXPECT_FALSE(Loaded("screen\\YesNo\\layout.xml"));
+        EXPECT_TRUE(Visible("Login_newplayer_text"));
+        EXPECT_EQ(chosen(), "Zoe");
+        std::string current;
+        Menu().GetPlayerName(current);
+        EXPECT_EQ(current, "Zoe");
+    }
+    EXPECT_EQ(TSelPlr::ListProfiles(), (std::vector<std::string>{"Ann", "Zoe"}));
+
+    m_app->TestWindows().Text(m_app->MainWindow(), "Nell");
+    Turns();
+    Click("Login_button_ok");
+    Step(40);
+    EXPECT_FALSE(Loaded(TLogin::kLayout));
+    EXPECT_TRUE(Loaded(TSelPlr::kLayout));
+    EXPECT_EQ(chosen(), "Nell");
+    EXPECT_EQ(TSelPlr::ListProfiles(), (std::vector<std::string>{"Ann", "Nell", "Zoe"}));
+}
 
 // Each extras page over the extras home: a click on an empty part of it,
 // over a home button, reaches nothing; the menu's back returns to the home
@@ -303,6 +404,27 @@ TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByTheirBackAndResumeLeavesN
     Step(20);
     EXPECT_FALSE(Loaded(kCredits));
     EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
+}
+
+// Over a scene too, Escape closes the fast menu's credits; the scene's
+// heads-up menu takes a click again.
+TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByEscape)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Click("GAMEMENU_menu_button");
+    Step(30);
+    Click("FASTMENU_credits");
+    Step(30);
+    ASSERT_TRUE(Loaded(kCredits));
+    m_app->TestWindows().Key(m_app->MainWindow(), Platform::VK_ESCAPE, true);
+    m_app->TestWindows().Key(m_app->MainWindow(), Platform::VK_ESCAPE, false);
+    Turns();
+    Step(20);
+    EXPECT_FALSE(Loaded(kCredits));
+    Click("GAMEMENU_menu_button");
+    Step(30);
+    EXPECT_NE(Find("FASTMENU_resume"), nullptr);
 }
 
 } // namespace ModalPagesDemoCases
