@@ -164,6 +164,9 @@ protected:
     // From the save: the scene faded in, the step made.
     ::testing::AssertionResult Restart(const std::string& save)
     {
+        // From the main menu, as a player's Continue loads it: a scene
+        // left by the load would write its fresh state over the save's.
+        m_app->SetState(STATE_MAIN_MENU, false);
         m_app->ResetGame();
         if (!m_app->Load(save.c_str()))
             return ::testing::AssertionFailure() << "the save did not load";
