@@ -56,6 +56,12 @@ const TEndingRow kRows[] = {
     {"explosion-reverse", "chrono on Target_SA3", "Screen_05.m_bTrailerPlayed2 == 1"},
     {"crows-unfreeze", "chrono on Target_SA", "Screen_130.m_bTrailer1Played == 1"},
     {"platform-arrival", "click Target_click", "Screen_01.m_bTrailer1Played == 1"},
+    // Echo searches: the last echo's animations and the channel's end,
+    // played by the scene base.
+    {"explosion-echoes", "click C_Target_item_4", "Screen_05.m_bTrailerPlayed0 == 1", 12},
+    {"house-rescue", "click C_Target_item_4", "Screen_06.m_iCurState == 3", 9},
+    // A search's last found object, flown out by the scene base.
+    {"toys-search", "click h1_i_mirror_and_comb_oll", "Screen_16H1.m_iCurState == 1", 9},
 };
 
 void PrintTo(const TEndingRow& row, std::ostream* out)
