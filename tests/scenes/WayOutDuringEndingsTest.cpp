@@ -52,10 +52,13 @@ const TEndingRow kRows[] = {
     {"cylinders-solve", "click p1_Target_disk_4", "Screen_09P1.m_iCurState == 2"},
     {"stair-puzzle", "click p1_Target_03_03", "Screen_10P1.m_iCurState == 4"},
     {"differences", "click P9", "Screen_15P1.m_iCurState == 1"},
+    // The last shot flies: it lands, and the propeller is offered.
+    {"ball-game", "click p1_Target_oll_vin", "Screen_16P1.m_iCurState == 4", 9},
     // Scene steps whose end comes after an animation or a cut-scene.
     {"explosion-reverse", "chrono on Target_SA3", "Screen_05.m_bTrailerPlayed2 == 1"},
     {"crows-unfreeze", "chrono on Target_SA", "Screen_130.m_bTrailer1Played == 1"},
     {"platform-arrival", "click Target_click", "Screen_01.m_bTrailer1Played == 1"},
+    {"suitcase", "carry item_3 to o_pic_chb_3", "Screen_03P1.m_bTrailer3Played == 1", 9},
     // Echo searches: the last echo's animations and the channel's end,
     // played by the scene base.
     {"explosion-echoes", "click C_Target_item_4", "Screen_05.m_bTrailerPlayed0 == 1", 12},
