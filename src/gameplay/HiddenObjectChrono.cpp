@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/ThxFunctor.h"
 #include "engine/animation/hxAnimationContainer.h"
@@ -290,6 +291,22 @@ bool THiddenObjectGame::IsChronoChannelFinished() const
         if (channel.IsPlaying(ItemFile(n)) || channel.IsPlaying(FoundFile(n)))
             return false;
     return true;
+}
+
+std::vector<std::string> THiddenObjectGame::BaseEndings() const
+{
+    std::vector<std::string> files;
+    if (m_iChronoChannel >= 0 && static_cast<size_t>(m_iChronoChannel) < m_ChronoChannels.size()) {
+        const t_chrono_channel& channel = m_ChronoChannels[static_cast<size_t>(m_iChronoChannel)];
+        for (int n = 1; n <= kCompletionItems; ++n)
+            files.push_back(channel.File(ItemFile(n)));
+        files.push_back(channel.File("C_END.xml"));
+    }
+    for (const t_hidden_object& entry : m_HiddenObjects)
+        for (int i = 0; i < entry.count; ++i)
+            if (!entry.instances[i].flyAnimation.empty())
+                files.push_back(entry.instances[i].flyAnimation);
+    return files;
 }
 
 void THiddenObjectGame::UseChronometer(int) {}

@@ -373,6 +373,10 @@ public:
     void UnloadChronoLayouts();
     // A channel is open and its end, echo 1..4 and find 1..4 animations rest.
     bool IsChronoChannelFinished() const;
+    // The animations the base plays whose end actions carry the scene on:
+    // the open channel's echo animations and its end, the found objects'
+    // flights. A scene left while they play runs their ends at once.
+    std::vector<std::string> BaseEndings() const;
     // The echo number of a "C_Target_item_<n>" name (its whole decimal
     // suffix); 0 for any other name.
     static int ChronoEchoNumber(const std::string& widgetName);

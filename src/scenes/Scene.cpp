@@ -547,6 +547,9 @@ void TScene::FinishCutEndings()
         bool ran = false;
         std::vector<std::string> files = std::move(PendingEnds());
         PendingEnds().clear();
+        // The base's own: the echo searches and the found objects' flights.
+        for (std::string& file : BaseEndings())
+            files.push_back(std::move(file));
         // A saved animation restored on entry plays on with its end too.
         for (const BoundAnimation& saved : m_Animations)
             if (saved.end)

@@ -339,8 +339,9 @@ public:
     void Exit(TGameState state, const std::string& widget = "", bool force = false, bool anyHeld = false);
 
     // A screen change never cuts off an ending: a move under way ends
-    // (FinishMoves), the end actions of the animations the scene played and
-    // the ends of its running trailers run at once, and so do the ends
+    // (FinishMoves), the end actions of the animations the scene played (the
+    // base's echo searches and found objects' flights too) and the ends of
+    // its running trailers run at once, and so do the ends
     // those start, until none is pending. The scene's exits do nothing
     // meanwhile (the player's change goes on).
     void FinishCutEndings();

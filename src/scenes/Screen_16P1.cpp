@@ -184,32 +184,50 @@ void TScreen_16P1::UpdateScene()
     // A clock that went back (a new game) moves nothing.
     const float step = std::clamp(now - m_fLastUpdateTime, 0.0f, 0.1f);
     m_fLastUpdateTime = now;
-    // Only a ball under way meets the opponents, and only in a level: one
-    // resting next to an opposing player stays where it is.
     if (m_iCurBallPos != m_iGoalBallPos) {
-        m_fPassProgress += step;
-        if (m_fPassProgress >= 1.0f) {
-            m_iCurBallPos = m_iGoalBallPos;
-            m_fPassProgress = 0.0f;
-        }
-        if (Playing()) {
-            const TPoint point = BallPoint();
-            for (int j = 1; j <= kPlayers; ++j) {
-                const TPoint& opponent = m_OpponentPositions[static_cast<size_t>(j)];
-                const float dx = point.x - opponent.x;
-                const float dy = point.y - opponent.y;
-                if (dx * dx + dy * dy < kLostDistanceSquared) {
-                    if (Platform::WindowSystem* system = App().GetWindowSystem())
-                        system->MessageBeep(0);
-                    ResetBall();
-                    break;
-                }
-            }
-        }
+        AdvancePass(step);
         UpdateBall();
     }
     if (m_iCurBallPos == kBasket && m_iGoalBallPos == kBasket)
         CompleteLevel();
+}
+
+void TScreen_16P1::AdvancePass(float step)
+{
+    m_fPassProgress += step;
+    if (m_fPassProgress >= 1.0f) {
+        m_iCurBallPos = m_iGoalBallPos;
+        m_fPassProgress = 0.0f;
+    }
+    // Only a ball under way meets the opponents, and only in a level: one
+    // resting next to an opposing player stays where it is.
+    if (!Playing())
+        return;
+    const TPoint point = BallPoint();
+    for (int j = 1; j <= kPlayers; ++j) {
+        const TPoint& opponent = m_OpponentPositions[static_cast<size_t>(j)];
+        const float dx = point.x - opponent.x;
+        const float dy = point.y - opponent.y;
+        if (dx * dx + dy * dy < kLostDistanceSquared) {
+            if (Platform::WindowSystem* system = App().GetWindowSystem())
+                system->MessageBeep(0);
+            ResetBall();
+            return;
+        }
+    }
+}
+
+void TScreen_16P1::FinishMoves()
+{
+    // A frame's share of the pass: the rest of the way is met as the
+    // updates would meet it, and each step moves the ball on, so this ends.
+    constexpr float kFrameStep = 1.0f / 60.0f;
+    while (m_iCurBallPos != m_iGoalBallPos)
+        AdvancePass(kFrameStep);
+    // The first update after the third level's win offers the propeller.
+    while (m_iCurBallPos == kBasket && m_iGoalBallPos == kBasket && m_iCurState < kOffered)
+        CompleteLevel();
+    UpdateBall();
 }
 
 void TScreen_16P1::RemoveLevelTargets(int level)

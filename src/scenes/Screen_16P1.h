@@ -92,8 +92,15 @@ protected:
     // gone, the ball in the basket, the propeller offered.
     void SolvePuzzle() override;
     bool HasOwnWork() override { return m_iCurState < kTaken; }
+    // Left while the ball flies: the pass ends as the updates would end it
+    // (caught by an opponent on its way, or landed), and a ball landed in
+    // the basket wins the level.
+    void FinishMoves() override;
 
 private:
+    // A pass under way moves on by `step` (of its whole length), meeting
+    // the opponents on its way.
+    void AdvancePass(float step);
     bool Playing() const { return m_iCurState >= 0 && m_iCurState < kLevels; }
     void StartPass(int goal);
     void RemoveLevelTargets(int level);

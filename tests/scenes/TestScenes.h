@@ -107,6 +107,8 @@ public:
     bool m_bPuzzleOpen = true;
     bool m_bExitOpen = false;
     bool m_bQuiet = false;
+    // Every test scene's, as a new game builds them again.
+    static inline bool s_bHintForgets = false;
     // Array elements, bound one by one after the table.
     bool m_bBells[2] = {};
 
@@ -128,6 +130,9 @@ protected:
     }
     std::optional<bool> HintInScene() override
     {
+        // A faulty hint: it answers for the scene and shows nothing.
+        if (s_bHintForgets)
+            return false;
         if (!m_bLockOpened) {
             if (hxWidget* entry = SceneWidget("Target_zoom_1"))
                 m_pHintManager->HintAtWidget(entry);

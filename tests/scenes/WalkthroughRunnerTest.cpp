@@ -335,6 +335,38 @@ TEST_F(Runner, ExpectHintNoneWhereTheChainHasNothingAndNeverInASkip)
     EXPECT_EQ(dynamic_cast<TTestPuzzle&>(*m_app->GetSceneOfState(kPuzzleState)).m_iWheel, 0);
 }
 
+// A hint pressed while the scene reports work of its own leads somewhere:
+// the story's check fires on a hint that shows nothing, and only then.
+TEST_F(Runner, AHintPressWhereTheSceneHasWorkMustLeadSomewhere)
+{
+    const struct {
+        const char* name;
+        bool forgets;
+        bool lockOpened;
+        bool passes;
+    } cases[] = {
+        {"points", false, false, true},
+        {"forgets", true, false, false},
+        {"forgets-without-work", true, true, true},
+    };
+    m_bCheckEveryHint = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Scripts[c.name] = std::string("enter 9\n") + (c.lockOpened ? "given state Screen_01 m_bLockOpened=1\n" : "") +
+                            "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                            "click GAMEMENU_R_HINTSKIP_button\n";
+        TTestScene::s_bHintForgets = c.forgets;
+        const ::testing::AssertionResult played = PlayIsolated(c.name);
+        EXPECT_EQ(static_cast<bool>(played), c.passes) << played.message();
+        if (!c.passes) {
+            EXPECT_NE(std::string(played.message()).find("reports work of its own, and the hint press leads nowhere"),
+                      std::string::npos)
+                << played.message();
+        }
+    }
+    TTestScene::s_bHintForgets = false;
+}
+
 // Another scene's state cannot be given: it would not be entered, and the
 // element made for it would leave it without its targets.
 TEST_F(Runner, AGivenStateOfAnotherSceneIsRefusedNamingIt)

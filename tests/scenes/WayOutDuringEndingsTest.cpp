@@ -52,10 +52,19 @@ const TEndingRow kRows[] = {
     {"cylinders-solve", "click p1_Target_disk_4", "Screen_09P1.m_iCurState == 2"},
     {"stair-puzzle", "click p1_Target_03_03", "Screen_10P1.m_iCurState == 4"},
     {"differences", "click P9", "Screen_15P1.m_iCurState == 1"},
+    // The last shot flies: it lands, and the propeller is offered.
+    {"ball-game", "click p1_Target_oll_vin", "Screen_16P1.m_iCurState == 4", 9},
     // Scene steps whose end comes after an animation or a cut-scene.
     {"explosion-reverse", "chrono on Target_SA3", "Screen_05.m_bTrailerPlayed2 == 1"},
     {"crows-unfreeze", "chrono on Target_SA", "Screen_130.m_bTrailer1Played == 1"},
     {"platform-arrival", "click Target_click", "Screen_01.m_bTrailer1Played == 1"},
+    {"suitcase", "carry item_3 to o_pic_chb_3", "Screen_03P1.m_bTrailer3Played == 1", 9},
+    // Echo searches: the last echo's animations and the channel's end,
+    // played by the scene base.
+    {"explosion-echoes", "click C_Target_item_4", "Screen_05.m_bTrailerPlayed0 == 1", 12},
+    {"house-rescue", "click C_Target_item_4", "Screen_06.m_iCurState == 3", 9},
+    // A search's last found object, flown out by the scene base.
+    {"toys-search", "click h1_i_mirror_and_comb_oll", "Screen_16H1.m_iCurState == 1", 9},
 };
 
 void PrintTo(const TEndingRow& row, std::ostream* out)
@@ -164,6 +173,9 @@ protected:
     // From the save: the scene faded in, the step made.
     ::testing::AssertionResult Restart(const std::string& save)
     {
+        // From the main menu, as a player's Continue loads it: a scene
+        // left by the load would write its fresh state over the save's.
+        m_app->SetState(STATE_MAIN_MENU, false);
         m_app->ResetGame();
         if (!m_app->Load(save.c_str()))
             return ::testing::AssertionFailure() << "the save did not load";
