@@ -15,7 +15,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Display.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace Bench {
 

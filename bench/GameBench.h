@@ -24,7 +24,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "support/SceneStubs.h"
 
 namespace GameBench {

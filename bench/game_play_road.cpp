@@ -17,7 +17,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace {
 

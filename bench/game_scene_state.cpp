@@ -19,7 +19,7 @@
 #include "game/Menu.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace {
 

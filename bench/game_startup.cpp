@@ -27,7 +27,7 @@
 #include "GameProcess.h"
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "scenes/SceneRegistry.h"
 
 namespace {

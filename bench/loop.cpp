@@ -17,7 +17,7 @@
 #include "framework/GlimAppBase.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "graphics/DDInterfaceBliter.h"
 #include "platform/Display.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 using namespace Platform;
 

@@ -24,7 +24,7 @@
 #include "game/Menu.h"
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace {
 

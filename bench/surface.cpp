@@ -16,7 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "platform/GameClock.h"
 #include "platform/Display.h"
 #include "platform/Folders.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "platform/SingleInstance.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 #include "storage/TextConversion.h"
 

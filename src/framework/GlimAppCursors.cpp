@@ -6,7 +6,7 @@
 
 #include "framework/GlimAppBase.h"
 #include "graphics/ImageLib.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 #include "storage/StringUtil.h"
 

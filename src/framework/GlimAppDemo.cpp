@@ -19,7 +19,7 @@
 #include "graphics/DDInterface3D.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 
 namespace Glim {

@@ -21,7 +21,7 @@
 #include "graphics/Font.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/Common.h"
 
 namespace Glim {

@@ -29,7 +29,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/Common.h"
 
 namespace Glim {

@@ -13,12 +13,12 @@
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
-#include "platform/Clipboard.h"
+#include "platform/window/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "platform/Shell.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/TextConversion.h"
 
 namespace Glim {

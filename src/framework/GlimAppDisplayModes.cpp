@@ -22,7 +22,7 @@
 #include "graphics/DDInterface3D.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/TextConversion.h"
 
 namespace Glim {

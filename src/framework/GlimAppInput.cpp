@@ -10,7 +10,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace Glim {
 

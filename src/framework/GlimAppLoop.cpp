@@ -17,8 +17,8 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
-#include "platform/ScreenSaver.h"
-#include "platform/Window.h"
+#include "platform/window/ScreenSaver.h"
+#include "platform/window/Window.h"
 
 namespace Glim {
 

@@ -19,7 +19,7 @@
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 #include "storage/PakInterface.h"
 #include "storage/TextConversion.h"

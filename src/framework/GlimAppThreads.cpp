@@ -16,7 +16,7 @@
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 
 namespace Glim {

@@ -17,7 +17,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 
 namespace Glim {

@@ -7,7 +7,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 namespace Glim {
 

@@ -2,12 +2,12 @@
 
 // The record the window procedure appends to the application's input queue
 // and the main loop takes out one per turn. Message codes, wParam and lParam
-// keep their Win32 values and packing (platform/WindowMessages.h), so
+// keep their Win32 values and packing (platform/window/WindowMessages.h), so
 // recorded input and key handling read them as numbers.
 
 #include <cstdint>
 
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 
 namespace Glim {
 

@@ -23,9 +23,9 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/ImageLib.h"
 #include "graphics/raster/TriRaster.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
 

@@ -13,7 +13,7 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
 #include "platform/GameClock.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/IniStore.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
 #include "platform/GameClock.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/IniStore.h"
 
 namespace {

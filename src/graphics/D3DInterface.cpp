@@ -8,7 +8,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/Test3D.h"
 #include "platform/Registry.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 
 namespace Glim {

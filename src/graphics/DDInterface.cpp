@@ -8,7 +8,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/DDInterfaceBliter.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/Common.h"
 
 namespace Glim {

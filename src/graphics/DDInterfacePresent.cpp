@@ -4,7 +4,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/DDInterfaceBliter.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace Glim {
 

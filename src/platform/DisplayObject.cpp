@@ -4,7 +4,7 @@
 #include "platform/DisplayLocal.h"
 
 #include "platform/Clock.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // texture of SDL's renderer, scaled with linear filtering.
 
 #include "platform/DisplayLocal.h"
-#include "platform/WindowSdlLocal.h"
+#include "platform/window/WindowSdlLocal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "platform/DisplayLocal.h"
 
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <cstring>

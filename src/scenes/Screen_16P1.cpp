@@ -15,7 +15,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "platform/GameClock.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {

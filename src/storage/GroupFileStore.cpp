@@ -1,7 +1,7 @@
 #include "storage/GroupFileStore.h"
 
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "storage/Common.h"
 #include "storage/GroupPack.h"
 #include "storage/StringUtil.h"

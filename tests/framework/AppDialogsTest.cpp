@@ -9,8 +9,8 @@
 #include "framework/AppTestSupport.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/Clipboard.h"
-#include "platform/MessageBox.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/MessageBox.h"
 #include "platform/Shell.h"
 #include "support/TempFolder.h"
 

@@ -22,8 +22,8 @@
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/Window.h"
 
 namespace AppTest {
 

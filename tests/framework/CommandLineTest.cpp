@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "AppTestSupport.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "storage/Common.h"
 
 namespace CommandLineCases {

@@ -19,7 +19,7 @@
 #include "framework/widgets/ListWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Registry.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 #include "support/TempFolder.h"
 
 namespace DemoDialogsCases {

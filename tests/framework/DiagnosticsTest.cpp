@@ -24,7 +24,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "graphics/TextureSet.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

@@ -11,8 +11,8 @@
 #include "ControlTestSupport.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Listeners.h"
-#include "platform/Clipboard.h"
-#include "platform/Window.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Window.h"
 
 namespace ControlTest {
 namespace EditWidgetCases {

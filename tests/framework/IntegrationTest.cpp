@@ -22,7 +22,7 @@
 #include "graphics/Graphics.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 #include "storage/TextConversion.h"
 
 namespace IntegrationCases {

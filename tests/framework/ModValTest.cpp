@@ -10,7 +10,7 @@
 
 #include "framework/ModVal.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "support/TempFolder.h"
 
 namespace ModValCases {

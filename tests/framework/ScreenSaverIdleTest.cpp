@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "AppTestSupport.h"
-#include "platform/ScreenSaver.h"
+#include "platform/window/ScreenSaver.h"
 
 namespace ScreenSaverIdleCases {
 

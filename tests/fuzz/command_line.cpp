@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "framework/GlimAppBase.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 namespace {
 

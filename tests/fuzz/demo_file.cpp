@@ -8,7 +8,7 @@
 
 #include "framework/DemoFile.h"
 #include "framework/GlimAppBase.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
 #include "platform/FileSystem.h"
-#include "platform/KeyState.h"
+#include "platform/window/KeyState.h"
 
 namespace GameTest {
 namespace FrameHooksCases {

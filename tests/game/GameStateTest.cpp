@@ -15,7 +15,7 @@
 #include "game/Menu.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "support/SceneStubs.h"
 
 namespace GameStateCases {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 
 namespace MenuEndToEndCases {
 

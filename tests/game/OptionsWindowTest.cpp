@@ -10,7 +10,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/SaveFolder.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace OptionsWindowCases {
 

@@ -6,7 +6,7 @@
 
 #include "framework/widgets/Checkbox.h"
 #include "framework/widgets/Slider.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 
 namespace PlayEndToEndCases {
 

@@ -10,7 +10,7 @@
 #include "GameTestSupport.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/ShellTables.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 
 namespace ServicesGameCases {

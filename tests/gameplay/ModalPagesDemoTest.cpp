@@ -17,8 +17,8 @@
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
 #include "gameplay/InGameMenu.h"
-#include "platform/Window.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowMessages.h"
 
 namespace SceneTest {
 namespace ModalPagesDemoCases {

@@ -16,7 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Direct3D.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace D3DPresenterCases {
 

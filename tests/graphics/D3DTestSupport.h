@@ -19,7 +19,7 @@
 #include "platform/Direct3D.h"
 #include "platform/Display.h"
 #include "platform/Trace.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace D3DTest {
 

@@ -1,7 +1,7 @@
 // The clipboard in memory and through SDL's (dummy) video system.
 
-#include "platform/Clipboard.h"
-#include "platform/Window.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "platform/Random.h"
 #include "platform/Trace.h"
 

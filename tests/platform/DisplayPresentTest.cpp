@@ -4,7 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayLocal.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 

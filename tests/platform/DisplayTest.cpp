@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Display.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Records the messages a window procedure receives and passes each on to
 // default processing, as a plain Win32 procedure would.
 
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <functional>
 #include <vector>

@@ -5,8 +5,8 @@
 #include "platform/DirectSound.h"
 #include "platform/Display.h"
 #include "platform/Sdl.h"
-#include "platform/Window.h"
-#include "platform/WindowSdlLocal.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowSdlLocal.h"
 
 #include "MessageRecorder.h"
 

@@ -2,10 +2,10 @@
 // packing and the window state, as the framework's window procedure sees
 // them.
 
-#include "platform/Clipboard.h"
+#include "platform/window/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/KeyState.h"
-#include "platform/Window.h"
+#include "platform/window/KeyState.h"
+#include "platform/window/Window.h"
 
 #include "MessageRecorder.h"
 

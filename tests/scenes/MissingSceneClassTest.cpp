@@ -8,7 +8,7 @@
 
 #include "WalkthroughHarness.h"
 #include "game/SceneFactory.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "scenes/SceneRegistry.h"
 
 namespace SceneTest {

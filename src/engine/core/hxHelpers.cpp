@@ -6,8 +6,8 @@
 #include <tinyxml.h>
 
 #include "engine/core/hxPropertyText.h"
-#include "platform/KeyState.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/KeyState.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 
 const char* hxXmlGetInt(const TiXmlElement* element, const char* name, int* out)

@@ -11,9 +11,9 @@
 #include "engine/widgets/hxWidget.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
-#include "platform/KeyState.h"
+#include "platform/window/KeyState.h"
 #include "platform/Trace.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/WindowMessages.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "framework/widgets/StockControlsLocal.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
-#include "platform/Clipboard.h"
-#include "platform/Window.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Window.h"
 #include "storage/TextConversion.h"
 
 namespace Glim {

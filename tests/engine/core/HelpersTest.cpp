@@ -7,8 +7,8 @@
 #include <tinyxml.h>
 
 #include "engine/core/hxHelpers.h"
-#include "platform/Window.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

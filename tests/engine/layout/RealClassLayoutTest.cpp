@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/widgets/hxListWidget.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "platform/Trace.h"
 
 #include "engine/widgets/LabelTestSupport.h"

@@ -17,8 +17,8 @@
 #include "engine/video/hxVideoController.h"
 #include "graphics/DDImage.h"
 #include "platform/Clock.h"
-#include "platform/KeyState.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/KeyState.h"
+#include "platform/window/WindowMessages.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 #include "platform/Trace.h"
 

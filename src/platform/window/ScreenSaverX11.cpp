@@ -3,7 +3,7 @@
 // Window, Status) that the rest of the platform uses, so nothing else is
 // included after them.
 
-#include "platform/ScreenSaver.h"
+#include "platform/window/ScreenSaver.h"
 
 #include "platform/Clock.h"
 #include "platform/Trace.h"

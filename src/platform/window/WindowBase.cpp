@@ -1,8 +1,8 @@
-#include "platform/WindowLocal.h"
+#include "platform/window/WindowLocal.h"
 
 #include "platform/Clock.h"
 #include "platform/DirectSound.h"
-#include "platform/KeyState.h"
+#include "platform/window/KeyState.h"
 
 #include <algorithm>
 #include <cctype>

@@ -49,8 +49,8 @@
 // LifetimeToken and GetPoster's function, which any thread may call.
 
 #include "platform/Geometry.h"
-#include "platform/ScreenSaver.h"
-#include "platform/WindowMessages.h"
+#include "platform/window/ScreenSaver.h"
+#include "platform/window/WindowMessages.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/KeyState.h"
+#include "platform/window/KeyState.h"
 
 #include <atomic>
 

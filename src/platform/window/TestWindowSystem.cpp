@@ -3,7 +3,7 @@
 // backend's.
 
 #include "platform/Clock.h"
-#include "platform/WindowLocal.h"
+#include "platform/window/WindowLocal.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "platform/Clipboard.h"
+#include "platform/window/Clipboard.h"
 
 #include "platform/Sdl.h"
 

@@ -4,11 +4,11 @@
 // offscreen driver) the box goes to standard error and is answered with
 // its default button, as when no presenter is installed.
 
-#include "platform/MessageBox.h"
-#include "platform/MessageBoxSdl.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/MessageBoxSdl.h"
 
 #include "platform/Trace.h"
-#include "platform/WindowSdlLocal.h"
+#include "platform/window/WindowSdlLocal.h"
 
 #include <cstring>
 #include <string>

@@ -1,13 +1,13 @@
 // The SDL2 window system: SDL's events become InputEvents for WindowBase,
 // which makes the Win32 messages.
 
-#include "platform/WindowSdlLocal.h"
+#include "platform/window/WindowSdlLocal.h"
 
 #include "platform/Clock.h"
 #include "platform/DisplayLocal.h"
-#include "platform/MessageBoxSdl.h"
+#include "platform/window/MessageBoxSdl.h"
 #include "platform/Trace.h"
-#include "platform/WindowX11.h"
+#include "platform/window/WindowX11.h"
 
 #include <algorithm>
 #include <cmath>

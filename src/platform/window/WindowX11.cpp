@@ -1,7 +1,7 @@
 // Lost windows on X. The X headers define names (None, Window, Status) that
 // the rest of the platform uses, so nothing else is included after them.
 
-#include "platform/WindowX11.h"
+#include "platform/window/WindowX11.h"
 
 #include <algorithm>
 #include <mutex>

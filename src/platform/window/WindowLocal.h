@@ -5,8 +5,8 @@
 // keeps the window's state and makes the Win32 messages, so the two
 // backends produce the same messages for the same input.
 
-#include "platform/Clipboard.h"
-#include "platform/Window.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Window.h"
 
 #include <cstdint>
 #include <map>

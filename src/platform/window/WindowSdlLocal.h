@@ -6,7 +6,7 @@
 // away before the window does.
 
 #include "platform/Sdl.h"
-#include "platform/WindowLocal.h"
+#include "platform/window/WindowLocal.h"
 
 #include <memory>
 #include <string_view>
