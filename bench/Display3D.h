@@ -13,7 +13,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"
 

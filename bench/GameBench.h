@@ -23,7 +23,7 @@
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 #include "support/SceneStubs.h"
 

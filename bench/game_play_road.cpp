@@ -16,7 +16,7 @@
 #include "engine/hxEngine.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 
 namespace {

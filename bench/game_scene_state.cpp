@@ -18,7 +18,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 
 namespace {

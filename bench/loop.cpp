@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 #include "framework/GlimAppBase.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "platform/Trace.h"

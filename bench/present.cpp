@@ -28,7 +28,7 @@
 #include "BenchSupport.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterfaceBliter.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"
 

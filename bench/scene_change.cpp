@@ -22,7 +22,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/window/Window.h"
 

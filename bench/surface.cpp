@@ -14,7 +14,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/ImageHost.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"
 

@@ -22,7 +22,7 @@
 #include "graphics/SysFont.h"
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Folders.h"
 #include "platform/window/MessageBox.h"
 #include "platform/SingleInstance.h"

@@ -21,7 +21,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 #include "storage/TextConversion.h"
 

@@ -14,7 +14,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Folders.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"

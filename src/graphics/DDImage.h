@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "graphics/MemoryImage.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace Glim {
 

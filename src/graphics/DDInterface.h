@@ -29,7 +29,7 @@
 #include "graphics/DDInterfaceHost.h"
 #include "graphics/Image.h"
 #include "graphics/Rect.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace Platform {
 class Window;

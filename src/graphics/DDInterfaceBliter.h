@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace Glim {
 

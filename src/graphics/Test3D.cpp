@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"

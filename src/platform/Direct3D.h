@@ -36,7 +36,7 @@
 // Threads: a device and its textures belong to one thread at a time; the
 // render target's own lock serialises with other users of that surface.
 
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/ResultCodes.h"
 
 #include <array>

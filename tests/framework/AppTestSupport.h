@@ -21,7 +21,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 

@@ -32,7 +32,7 @@
 #include "game/GameSwitches.h"
 #include "game/Menu.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"

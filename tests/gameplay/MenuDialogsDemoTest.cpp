@@ -22,7 +22,7 @@
 #include "game/Options.h"
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "scenes/DrawnFrame.h"
 
 namespace SceneTest {

@@ -15,7 +15,7 @@
 #include "graphics/MemoryImageLocal.h"
 #include "platform/Clock.h"
 #include "platform/Direct3D.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 
 namespace D3DPresenterCases {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "graphics/Test3D.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"

@@ -17,7 +17,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/Direct3D.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"
 

@@ -15,7 +15,7 @@
 #include "graphics/DDInterface3D.h"
 #include "graphics/DDInterfaceBliter.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"
 

@@ -18,7 +18,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"
 

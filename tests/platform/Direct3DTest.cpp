@@ -2,7 +2,7 @@
 // coverage rules, sampling, lines, capabilities, locking and recording.
 
 #include "platform/Direct3D.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 #include <gtest/gtest.h>
 

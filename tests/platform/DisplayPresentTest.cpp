@@ -3,7 +3,7 @@
 // presenting) against the same blits onto an off-screen surface.
 
 #include "platform/Clock.h"
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 #include "platform/window/Window.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // presenting, modes and failure injection.
 
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/window/Window.h"
 
 #include <gtest/gtest.h>

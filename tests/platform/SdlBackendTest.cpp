@@ -3,7 +3,7 @@
 // window through its framebuffer or the renderer's streaming texture.
 
 #include "platform/DirectSound.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Sdl.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdlLocal.h"

@@ -15,7 +15,7 @@
 #include "game/GameCursor.h"
 #include "game/Options.h"
 #include "graphics/ImageLib.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "scenes/Screen_02.h"
 
 namespace SceneTest {

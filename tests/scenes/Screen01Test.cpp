@@ -27,7 +27,7 @@
 #include "gameplay/Inventory.h"
 #include "gameplay/Trailer.h"
 #include "gameplay/ZoomScreenFrame.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "scenes/Screen_01.h"
 
 namespace SceneTest {

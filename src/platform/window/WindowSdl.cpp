@@ -4,7 +4,7 @@
 #include "platform/window/WindowSdlLocal.h"
 
 #include "platform/Clock.h"
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 #include "platform/window/MessageBoxSdl.h"
 #include "platform/Trace.h"
 #include "platform/window/WindowX11.h"

@@ -1,7 +1,7 @@
 // Pixel formats, surface memory, failure injection and the backend's shared
 // bookkeeping.
 
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // window, through the window's own framebuffer or through a streaming
 // texture of SDL's renderer, scaled with linear filtering.
 
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 #include "platform/window/WindowSdlLocal.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Memory surfaces: locking, blits with stretching, colour keys and format
 // conversion, flipping, loss and restore.
 
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 
 #include "platform/window/Window.h"
 

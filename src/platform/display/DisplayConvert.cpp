@@ -4,7 +4,7 @@
 // a whole frame of rows; every loop gives the pixels FormatInfo's per-pixel
 // arithmetic gives.
 
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 
 #include <algorithm>
 #include <array>

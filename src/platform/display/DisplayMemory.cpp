@@ -1,6 +1,6 @@
 // The test display: a memory desktop that keeps what it was shown.
 
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 
 namespace Platform {
 

@@ -1,7 +1,7 @@
 // The display object (the DirectDraw object): co-operation, display modes
 // and surface creation, common to both backends.
 
-#include "platform/DisplayLocal.h"
+#include "platform/display/DisplayLocal.h"
 
 #include "platform/Clock.h"
 #include "platform/window/Window.h"

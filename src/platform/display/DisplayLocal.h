@@ -5,7 +5,7 @@
 // it describes and the way it shows the primary surface); everything else,
 // failure injection included, is common code.
 
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 #include <array>
 #include <map>
