@@ -23,7 +23,7 @@
 
 #include "graphics/DDInterface3D.h"
 #include "graphics/TextureSet.h"
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 
 namespace Glim {
 

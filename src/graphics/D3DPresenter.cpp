@@ -15,7 +15,7 @@
 #endif
 
 #include "graphics/MemoryImageLocal.h"
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 
 namespace Glim {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "graphics/DDInterface3D.h"
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 
 namespace Glim {
 

@@ -16,7 +16,7 @@
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 #include "platform/display/Display.h"
 #include "platform/Trace.h"
 #include "platform/window/Window.h"

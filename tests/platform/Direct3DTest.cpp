@@ -1,7 +1,7 @@
 // The software Direct3D device: golden pixels per texture format and blend,
 // coverage rules, sampling, lines, capabilities, locking and recording.
 
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 #include "platform/display/Display.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/Direct3DLocal.h"
+#include "platform/device3d/Direct3DLocal.h"
 
 namespace SpanBlendSimdCases {
 

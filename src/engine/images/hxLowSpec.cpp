@@ -11,7 +11,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/Test3D.h"
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 #include "platform/SystemInfo.h"
 #include "storage/Common.h"
 

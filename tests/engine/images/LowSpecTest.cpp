@@ -9,7 +9,7 @@
 #include "graphics/DDInterface3D.h"
 #include "engine/images/hxLowSpec.h"
 #include "engine/images/hxWeakAdapters.h"
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 #include "platform/SystemInfo.h"
 #include "platform/Trace.h"
 

@@ -10,7 +10,7 @@
 // Fixed point: positions are snapped to 1/256 pixel; texture positions are
 // texels in 16.16; interpolated colour channels are 8.16.
 
-#include "platform/Direct3D.h"
+#include "platform/device3d/Direct3D.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The software device: its states, and each draw turned into a
 // SoftRaster::Pipeline whose primitives go to the rasteriser.
 
-#include "platform/Direct3DObjects.h"
+#include "platform/device3d/Direct3DObjects.h"
 
 namespace Platform {
 

@@ -8,7 +8,7 @@
 // error), so two triangles sharing an edge never both draw, nor both miss,
 // a pixel on it.
 
-#include "platform/Direct3DLocal.h"
+#include "platform/device3d/Direct3DLocal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // than one file needs: the state a driver shares with what it made, palettes
 // and textures. Main thread.
 
-#include "platform/Direct3DLocal.h"
+#include "platform/device3d/Direct3DLocal.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The software Direct3D's drivers and Direct3D objects, and the format
 // rules its textures and targets share.
 
-#include "platform/Direct3DObjects.h"
+#include "platform/device3d/Direct3DObjects.h"
 
 #include <cstring>
 

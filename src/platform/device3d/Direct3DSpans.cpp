@@ -3,7 +3,7 @@
 // Each is chosen once per draw or triangle; the loops themselves hold no
 // state switches.
 
-#include "platform/Direct3DLocal.h"
+#include "platform/device3d/Direct3DLocal.h"
 
 #include <algorithm>
 #include <atomic>
