@@ -21,7 +21,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundFixtures.h"
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/GameClock.h"
 
 namespace Engine = Glim::SoundEngine;

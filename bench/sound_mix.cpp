@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/TrackPlayers.h"
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 

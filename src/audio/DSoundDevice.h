@@ -1,7 +1,7 @@
 #pragma once
 
 // The sound engine's one contact with the sound device: opening and
-// releasing the DirectSound device (platform/DirectSound.h) for the main
+// releasing the DirectSound device (platform/sound/DirectSound.h) for the main
 // window, and the buffer operations of the engine's 32 hardware voices.
 // Settings that cost a call (3-D position, velocity, cone) are sent only when
 // they changed.
@@ -11,7 +11,7 @@
 // Every operation accepts a null voice, buffer or 3-D buffer and then does
 // nothing (or returns 0).
 
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 
 #include <array>
 #include <cstdint>

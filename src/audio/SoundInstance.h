@@ -5,7 +5,7 @@
 // fields marked public.
 
 #include "audio/SoundPtrList.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 
 #include <cstdint>
 #include <string>

@@ -17,7 +17,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineLocal.h"
 #include "framework/AppTestSupport.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

@@ -14,7 +14,7 @@
 #include "SoundFixtures.h"
 #include "audio/SoundEngine.h"
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

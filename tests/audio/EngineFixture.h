@@ -13,7 +13,7 @@
 #include "audio/SoundEngineLocal.h"
 #include "audio/SoundFixtures.h"
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/GameClock.h"
 
 namespace TestSupport {

@@ -8,7 +8,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/WaveHeader.h"
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/GameClock.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // capture; and the SDL2 output under SDL's dummy audio driver.
 
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/Trace.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // pushed into its queue come out as Win32 messages, and frames reach the
 // window through its framebuffer or the renderer's streaming texture.
 
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/display/Display.h"
 #include "platform/Sdl.h"
 #include "platform/window/Window.h"

@@ -1,7 +1,7 @@
 #include "platform/window/WindowLocal.h"
 
 #include "platform/Clock.h"
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/window/KeyState.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "platform/SoundMixer.h"
+#include "platform/sound/SoundMixer.h"
 
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 
 #include <algorithm>
 #include <cmath>

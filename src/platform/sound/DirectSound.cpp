@@ -1,7 +1,7 @@
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 
 #include "platform/Clock.h"
-#include "platform/SoundMixer.h"
+#include "platform/sound/SoundMixer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,9 +2,9 @@
 // no format changes allowed (SDL converts to whatever the card wants). The
 // callback only forwards to the mixer.
 
-#include "platform/DirectSound.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/Sdl.h"
-#include "platform/SoundMixer.h"
+#include "platform/sound/SoundMixer.h"
 #include "platform/Trace.h"
 
 #include <string>
