@@ -13,7 +13,7 @@
 #include "BenchSupport.h"
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 namespace {
 

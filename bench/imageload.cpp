@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "graphics/ImageLib.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/GroupFileStore.h"
 
 namespace Store = Glim::GroupFileStore;

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/IniStore.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "platform/display/Display.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/Window.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 

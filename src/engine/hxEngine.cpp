@@ -20,7 +20,7 @@
 #include "engine/widgets/hxSlider.h"
 #include "engine/widgets/hxTextLabel.h"
 #include "engine/video/hxVideoController.h"
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 
 namespace {
 

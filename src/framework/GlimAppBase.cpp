@@ -23,7 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/GameClock.h"
 #include "platform/display/Display.h"
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "platform/window/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/window/Window.h"

@@ -18,7 +18,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface3D.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 

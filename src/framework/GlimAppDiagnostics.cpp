@@ -28,7 +28,7 @@
 #include "graphics/TextureSet.h"
 #include "platform/AsciiText.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/WindowMessages.h"
 #include "storage/Common.h"
 

@@ -15,7 +15,7 @@
 #include "graphics/DDInterface.h"
 #include "platform/window/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/window/Window.h"

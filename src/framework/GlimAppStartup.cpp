@@ -15,7 +15,7 @@
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/display/Display.h"
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"

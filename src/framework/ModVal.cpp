@@ -5,8 +5,8 @@
 #include <deque>
 #include <optional>
 
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Folders.h"
 #include "platform/window/MessageBox.h"
 
 namespace Glim {

@@ -16,7 +16,7 @@
 #include "game/GameState.h"
 #include "game/Menu.h"
 #include "graphics/PackScreens.h"
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"

@@ -25,7 +25,7 @@
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Trace.h"
 #include "storage/IniStore.h"
 #include "storage/XmlDocument.h"

@@ -13,7 +13,7 @@
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/IniStore.h"

@@ -9,7 +9,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Trace.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/PlayerName.h"
 
 #include "platform/AsciiText.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 namespace Game {
 

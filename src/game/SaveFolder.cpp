@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Folders.h"
 #include "platform/Trace.h"
 
 namespace Game {

@@ -16,7 +16,7 @@
 #include "game/MenuHelpers.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/GameClock.h"
 #include "storage/IniStore.h"
 

@@ -15,7 +15,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/JpegSupport.h"
 #include "graphics/PngMessages.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 
 #include <jerror.h>

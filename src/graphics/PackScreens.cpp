@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics/ImageLib.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/PackTools.h"
 #include "storage/StringUtil.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/display/Display.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Folders.h"
 #include "platform/Registry.h"
 #include "storage/Common.h"
 

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Folders.h"
 
 #include <cctype>
 #include <cstring>

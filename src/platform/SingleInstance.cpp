@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "platform/Trace.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "storage/GroupFileStore.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
 #include "storage/Common.h"
 #include "storage/GroupPack.h"

@@ -1,6 +1,6 @@
 #include "storage/GroupPack.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Random.h"
 #include "storage/StringUtil.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"

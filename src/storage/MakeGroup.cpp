@@ -1,6 +1,6 @@
 #include "storage/PackTools.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"

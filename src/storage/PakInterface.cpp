@@ -1,7 +1,7 @@
 #include "storage/PakInterface.h"
 
-#include "platform/FileSystem.h"
-#include "platform/MappedFile.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/MappedFile.h"
 #include "storage/Common.h"
 #include "storage/StringUtil.h"
 

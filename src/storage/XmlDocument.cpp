@@ -1,6 +1,6 @@
 #include "storage/XmlDocument.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/TextConversion.h"
 

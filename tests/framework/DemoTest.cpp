@@ -17,7 +17,7 @@
 #include "framework/DemoFile.h"
 #include "framework/widgets/Widget.h"
 #include "graphics/DDInterface3D.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/GameClock.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"

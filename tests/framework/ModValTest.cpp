@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/ModVal.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
 #include "support/TempFolder.h"
 

@@ -20,7 +20,7 @@
 #include "game/Options.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Trace.h"
 #include "storage/IniStore.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Trace.h"
 #include "support/XmlCharacterCheck.h"
 

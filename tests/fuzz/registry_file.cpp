@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Registry.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/widgets/hxWidgetEx.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/KeyState.h"
 
 namespace GameTest {

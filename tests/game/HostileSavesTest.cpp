@@ -13,7 +13,7 @@
 #include "GameTestSupport.h"
 #include "audio/SoundEngine.h"
 #include "game/Options.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/XmlDocument.h"
 #include "support/XmlCharacterCheck.h"
 

@@ -6,7 +6,7 @@
 
 #include "GameTestSupport.h"
 #include "engine/widgets/hxWidget.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/XmlDocument.h"
 
 namespace GameTest {

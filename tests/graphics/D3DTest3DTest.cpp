@@ -9,8 +9,8 @@
 
 #include "graphics/Test3D.h"
 #include "platform/display/Display.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Folders.h"
 #include "platform/Registry.h"
 #include "storage/Common.h"
 #include "support/TempFolder.h"

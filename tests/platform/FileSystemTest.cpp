@@ -1,6 +1,6 @@
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
-#include "platform/MappedFile.h"
+#include "platform/files/MappedFile.h"
 #include "support/GuardedFifo.h"
 #include "support/TempFolder.h"
 
@@ -353,7 +353,7 @@ TEST(FileTimeTest, SetLastWriteTimeRoundTrips)
     EXPECT_FALSE(info->isFolder);
 }
 
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 
 #include <cstdlib>
 

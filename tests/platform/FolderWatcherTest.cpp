@@ -1,6 +1,6 @@
 // The inotify folder watcher on a temporary folder, and the fake watcher.
 
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "WalkthroughHarness.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "scenes/Scene.h"
 
 namespace SceneTest {

@@ -36,7 +36,7 @@
 #include "game/SaveFolder.h"
 #include "game/SceneMembers.h"
 #include "gameplay/Inventory.h"
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "scenes/Scene.h"
 #include "storage/IniStore.h"
 #include "support/DemoDataCache.h"

@@ -1,6 +1,6 @@
 #include "storage/Common.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/ResultCodes.h"
 #include "platform/Trace.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include "storage/GroupFileStore.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
 #include "platform/Trace.h"
 #include "storage/GroupPack.h"

@@ -1,6 +1,6 @@
 #include "storage/StringUtil.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

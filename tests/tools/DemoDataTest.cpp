@@ -35,7 +35,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SharedImageHandle.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/FontRaster.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "demo-data/DemoWriters.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/GroupPack.h"
 
 namespace DemoData {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/AsciiText.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 namespace DemoData {
 

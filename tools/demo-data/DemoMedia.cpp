@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 namespace DemoData {
 

@@ -10,7 +10,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/localisation/hxLocalization.h"
 #include "graphics/ImageLib.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/FontRaster.h"
 #include "storage/TextConversion.h"
 #include "storage/XmlDocument.h"

@@ -10,7 +10,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "platform/Module.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"

@@ -15,7 +15,7 @@
 #include "graphics/Transform.h"
 #include "platform/AsciiText.h"
 #include "platform/Clock.h"
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/Common.h"

@@ -35,7 +35,7 @@
 #include <string_view>
 
 #include "engine/images/hxImageCacheVideo.h"
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 
 namespace Glim {
 class DDImage;

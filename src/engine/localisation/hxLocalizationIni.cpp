@@ -5,7 +5,7 @@
 
 #include "engine/localisation/hxLocalization.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"

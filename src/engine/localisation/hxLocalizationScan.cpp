@@ -8,7 +8,7 @@
 #include "engine/localisation/hxLocalization.h"
 
 #include "platform/AsciiText.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 #include "storage/XmlDocument.h"

@@ -24,7 +24,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/Clock.h"
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 

@@ -28,7 +28,7 @@
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/Clock.h"
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "platform/GameClock.h"
 #include "platform/Trace.h"
 #include "storage/TextConversion.h"

@@ -1,6 +1,6 @@
-#include "platform/MappedFile.h"
+#include "platform/files/MappedFile.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <cerrno>
 #include <fcntl.h>

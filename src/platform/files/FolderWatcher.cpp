@@ -1,4 +1,4 @@
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 
 #include <atomic>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/Trace.h"
 
 namespace Platform {
