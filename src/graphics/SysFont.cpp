@@ -5,7 +5,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/FontRaster.h"
+#include "platform/fonts/FontRaster.h"
 #include "storage/TextConversion.h"
 
 namespace Glim {

@@ -8,7 +8,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/FontRaster.h"
+#include "platform/fonts/FontRaster.h"
 
 namespace Glim {
 namespace SysFontCases {

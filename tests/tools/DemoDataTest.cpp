@@ -36,7 +36,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SharedImageHandle.h"
 #include "platform/files/FileSystem.h"
-#include "platform/FontRaster.h"
+#include "platform/fonts/FontRaster.h"
 #include "platform/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"

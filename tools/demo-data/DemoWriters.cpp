@@ -11,7 +11,7 @@
 #include "engine/localisation/hxLocalization.h"
 #include "graphics/ImageLib.h"
 #include "platform/files/FileSystem.h"
-#include "platform/FontRaster.h"
+#include "platform/fonts/FontRaster.h"
 #include "storage/TextConversion.h"
 #include "storage/XmlDocument.h"
 

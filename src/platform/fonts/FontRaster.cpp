@@ -1,4 +1,4 @@
-#include "platform/FontRaster.h"
+#include "platform/fonts/FontRaster.h"
 
 #include "platform/AsciiText.h"
 
