@@ -14,7 +14,7 @@
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "platform/display/Display.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 
 namespace Bench {

@@ -20,8 +20,8 @@
 #include "engine/core/hxPropertyText.h"
 #include "engine/widgets/hxWidgetEx.h"
 #include "framework/GlimAppBase.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "BenchSupport.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

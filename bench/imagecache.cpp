@@ -24,8 +24,8 @@
 #include "graphics/DDImage.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidgetEx.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

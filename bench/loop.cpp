@@ -15,7 +15,7 @@
 
 #include "BenchSupport.h"
 #include "framework/GlimAppBase.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"
 

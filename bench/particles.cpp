@@ -24,11 +24,11 @@
 #include "graphics/ImageHost.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 
 namespace {

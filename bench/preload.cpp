@@ -20,7 +20,7 @@
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterfaceBliter.h"
 #include "platform/display/Display.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 
 using namespace Platform;

@@ -16,7 +16,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/GameCursor.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

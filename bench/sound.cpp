@@ -20,9 +20,9 @@
 #include "OggMemory.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundFixtures.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace Engine = Glim::SoundEngine;
 using TestSupport::Bytes;

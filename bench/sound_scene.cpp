@@ -23,9 +23,9 @@
 #include "audio/SoundEffectManager.h"
 #include "audio/SoundEngine.h"
 #include "audio/TrackPlayers.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

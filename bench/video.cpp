@@ -28,7 +28,7 @@
 #include "engine/video/hxVideoDecoderWebm.h"
 #include "engine/video/hxVideoUpload.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "audio/OggMemoryFile.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 
 namespace Glim {

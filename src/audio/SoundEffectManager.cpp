@@ -6,9 +6,9 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundFileFormat.h"
 #include "platform/AsciiText.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 

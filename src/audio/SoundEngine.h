@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "audio/SoundInstance.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace Glim {
 

@@ -1,6 +1,6 @@
 #include "audio/SoundPtrList.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <memory>
 #include <new>

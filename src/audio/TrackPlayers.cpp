@@ -8,8 +8,8 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineLocal.h"
 #include "audio/SoundFileFormat.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace Glim {

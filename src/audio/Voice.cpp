@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/SoundEngine.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "framework/Random.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface3D.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"

@@ -19,8 +19,8 @@
 #include "framework/widgets/ListWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/Font.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Registry.h"
 #include "platform/window/WindowMessages.h"
 #include "storage/Common.h"
 

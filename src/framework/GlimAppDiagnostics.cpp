@@ -27,7 +27,7 @@
 #include "graphics/SysFont.h"
 #include "graphics/TextureSet.h"
 #include "platform/AsciiText.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/window/WindowMessages.h"
 #include "storage/Common.h"

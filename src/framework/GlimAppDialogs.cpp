@@ -14,10 +14,10 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
 #include "platform/window/Clipboard.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 #include "platform/window/Window.h"
 #include "storage/TextConversion.h"
 

@@ -9,7 +9,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/window/Window.h"
 
 namespace Glim {

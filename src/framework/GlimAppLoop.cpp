@@ -15,8 +15,8 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 #include "platform/window/ScreenSaver.h"
 #include "platform/window/Window.h"
 

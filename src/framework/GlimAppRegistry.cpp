@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "framework/DemoFile.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
 namespace Glim {
 

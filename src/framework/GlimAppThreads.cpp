@@ -14,7 +14,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"

@@ -15,8 +15,8 @@
 #include "framework/SoundServices.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 

@@ -1,6 +1,6 @@
 #include "framework/PerfTimer.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace Glim {
 

@@ -15,7 +15,7 @@
 #include "game/MenuHelpers.h"
 #include "game/Options.h"
 #include "game/SceneMembers.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/IniStore.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/Widget.h"
 #include "game/MenuHelpers.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game/MenuHelpers.h"
 #include "game/Options.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

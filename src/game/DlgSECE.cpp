@@ -13,7 +13,7 @@
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
 #include "game/Options.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

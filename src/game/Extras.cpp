@@ -17,10 +17,10 @@
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"
 #include "game/SceneMembers.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Folders.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 

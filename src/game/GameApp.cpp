@@ -24,7 +24,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/window/MessageBox.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"

@@ -12,7 +12,7 @@
 #include "game/Menu.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/Graphics.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "platform/window/Window.h"
 #include "storage/IniStore.h"
 

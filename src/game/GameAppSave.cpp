@@ -26,7 +26,7 @@
 #include "game/SaveFolder.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/IniStore.h"
 #include "storage/XmlDocument.h"
 

@@ -17,9 +17,9 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameApp.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

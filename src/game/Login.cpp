@@ -14,8 +14,8 @@
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
 #include "platform/files/FileSystem.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/IniStore.h"
 #include "storage/StringUtil.h"
 

@@ -17,7 +17,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

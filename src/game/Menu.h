@@ -31,7 +31,7 @@
 #include "game/MoreGames.h"
 #include "game/Options.h"
 #include "game/SelPlr.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 class TMenu : public TGameScreen {
 public:

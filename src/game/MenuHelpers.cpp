@@ -6,7 +6,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace Game {
 

@@ -10,7 +10,7 @@
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "game/Achievements.h"
 #include "game/MenuHelpers.h"
-#include "platform/GameClock.h"
-#include "platform/Shell.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Shell.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
 

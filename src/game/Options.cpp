@@ -17,7 +17,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "platform/window/Window.h"
 #include "storage/IniStore.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/Folders.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace Game {
 

@@ -5,7 +5,7 @@
 #include "game/GameApp.h"
 #include "game/GameScreen.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 #include "platform/files/FileSystem.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/IniStore.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "gameplay/HiddenObjectsList.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Inventory.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/Inventory.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/TextConversion.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/HiddenObjectsList.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/TextConversion.h"
 
 namespace {

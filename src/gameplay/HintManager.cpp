@@ -18,8 +18,8 @@
 #include "gameplay/HintMakerInterface.h"
 #include "gameplay/HintWindow.h"
 #include "gameplay/InGameMenu.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

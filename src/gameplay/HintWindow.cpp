@@ -13,8 +13,8 @@
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/Inventory.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/TextConversion.h"
 
 namespace {

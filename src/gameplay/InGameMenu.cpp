@@ -26,7 +26,7 @@
 #include "gameplay/InGameMenuListener.h"
 #include "gameplay/MenuLocal.h"
 #include "gameplay/TaskWindow.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 

@@ -27,7 +27,7 @@
 #include "engine/core/ThxFunctor.h"
 #include "gameplay/InventoryInterface.h"
 #include "gameplay/InventoryListener.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 class hxAnimationContainer;
 class hxWidget;

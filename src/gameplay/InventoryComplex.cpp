@@ -15,7 +15,7 @@
 #include "gameplay/HintWindow.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/InventoryLocal.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 using namespace InventoryLocal;

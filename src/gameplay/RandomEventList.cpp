@@ -2,8 +2,8 @@
 
 #include "audio/SoundEffectManager.h"
 #include "gameplay/AppServices.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

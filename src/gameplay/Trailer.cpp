@@ -14,8 +14,8 @@
 #include "framework/SoundServices.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

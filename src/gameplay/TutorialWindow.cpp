@@ -18,7 +18,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/Inventory.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

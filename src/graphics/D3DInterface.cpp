@@ -7,7 +7,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Test3D.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 

@@ -13,7 +13,7 @@
 
 #include "graphics/ImageLibLocal.h"
 #include "graphics/OpenJpegApi.h"
-#include "platform/Module.h"
+#include "platform/system/Module.h"
 #include "storage/Common.h"
 
 namespace ImageLib {

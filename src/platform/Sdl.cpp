@@ -1,6 +1,6 @@
 #include "platform/Sdl.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <mutex>
 #include <string>

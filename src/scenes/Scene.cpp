@@ -19,8 +19,8 @@
 #include "game/EffectsManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "scenes/ScenesLocal.h"
 
 void TGoToState::Call(hxWidgetEvent*)

@@ -10,7 +10,7 @@
 #include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "scenes/Scene.h"
 
 class TScreen_04 : public TScene {

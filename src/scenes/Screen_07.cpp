@@ -8,7 +8,7 @@
 #include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {

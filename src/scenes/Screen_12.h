@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "scenes/Scene.h"
 
 class TScreen_12 : public TScene {

@@ -9,8 +9,8 @@
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "gameplay/ZoomScreenFrame.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
 #include "scenes/ScenesLocal.h"
 
 namespace {

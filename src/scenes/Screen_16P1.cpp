@@ -14,7 +14,7 @@
 #include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "platform/window/Window.h"
 #include "scenes/ScenesLocal.h"
 

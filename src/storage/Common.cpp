@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace Glim {
 

@@ -1,7 +1,7 @@
 #include "storage/GroupPack.h"
 
 #include "platform/files/FileSystem.h"
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 #include "storage/StringUtil.h"
 
 #include <algorithm>

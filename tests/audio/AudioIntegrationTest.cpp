@@ -18,7 +18,7 @@
 #include "audio/SoundEngineLocal.h"
 #include "framework/AppTestSupport.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

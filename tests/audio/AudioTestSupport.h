@@ -13,9 +13,9 @@
 
 #include "SoundFixtures.h"
 #include "audio/SoundEngine.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

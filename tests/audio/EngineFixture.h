@@ -12,9 +12,9 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineLocal.h"
 #include "audio/SoundFixtures.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace TestSupport {
 

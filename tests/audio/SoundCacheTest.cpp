@@ -6,8 +6,8 @@
 
 #include "audio/OggMemoryFile.h"
 #include "audio/SoundFixtures.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

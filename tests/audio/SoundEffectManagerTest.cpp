@@ -12,8 +12,8 @@
 
 #include "AudioTestSupport.h"
 #include "audio/SoundEffectManager.h"
-#include "platform/Random.h"
-#include "platform/Trace.h"
+#include "platform/system/Random.h"
+#include "platform/system/Trace.h"
 
 namespace SoundEffectManagerCases {
 

@@ -6,7 +6,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/TrackPlayers.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace TrackPlayersCases {
 

@@ -5,7 +5,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/Voice.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace VoiceCases {
 

@@ -11,7 +11,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/MessageBox.h"
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 #include "support/TempFolder.h"
 
 namespace AppDialogsCases {

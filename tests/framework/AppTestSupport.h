@@ -20,7 +20,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"

@@ -10,7 +10,7 @@
 #include "AppTestSupport.h"
 #include "graphics/ImageFileTestSupport.h"
 #include "graphics/ImageLib.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

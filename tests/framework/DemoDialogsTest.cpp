@@ -18,7 +18,7 @@
 #include "framework/widgets/EditWidget.h"
 #include "framework/widgets/ListWidget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 #include "platform/window/WindowMessages.h"
 #include "support/TempFolder.h"
 

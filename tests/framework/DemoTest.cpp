@@ -18,9 +18,9 @@
 #include "framework/widgets/Widget.h"
 #include "graphics/DDInterface3D.h"
 #include "platform/files/FileSystem.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
-#include "platform/Registry.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
+#include "platform/system/Registry.h"
 #include "storage/Common.h"
 #include "support/TempFolder.h"
 

@@ -20,7 +20,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"
 #include "storage/TextConversion.h"

@@ -10,7 +10,7 @@
 #include "framework/Profiler.h"
 #include "framework/Random.h"
 #include "framework/SoundServices.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace ProfilerCases {
 

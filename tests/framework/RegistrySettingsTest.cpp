@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/AppTestSupport.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 #include "support/TempFolder.h"
 
 namespace RegistrySettingsCases {

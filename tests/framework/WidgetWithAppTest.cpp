@@ -12,7 +12,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace WidgetTest {
 namespace WidgetWithAppCases {

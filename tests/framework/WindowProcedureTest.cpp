@@ -12,7 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "framework/widgets/Widget.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/TextConversion.h"
 
 namespace WindowProcedureCases {

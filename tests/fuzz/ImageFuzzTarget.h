@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "graphics/ImageLibLocal.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace ImageFuzz {
 

@@ -19,8 +19,8 @@
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "storage/XmlDocument.h"
 

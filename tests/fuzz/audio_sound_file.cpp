@@ -7,9 +7,9 @@
 
 #include "audio/SoundEngine.h"
 #include "audio/WaveHeader.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 #include <cstdint>
 #include <cstring>

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/core/hxHelpers.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/IniStore.h"
 
 namespace {

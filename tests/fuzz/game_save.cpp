@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "support/XmlCharacterCheck.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files/FileSystem.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
 namespace {
 

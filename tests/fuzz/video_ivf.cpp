@@ -8,7 +8,7 @@
 
 #include "engine/video/hxVideoDecoderWebm.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

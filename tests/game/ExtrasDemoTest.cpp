@@ -2,7 +2,7 @@
 
 #include "MenuTestSupport.h"
 
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 
 namespace ExtrasDemoCases {
 

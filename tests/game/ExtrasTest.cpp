@@ -8,7 +8,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "engine/localisation/hxLocalization.h"
 #include "game/SceneMembers.h"
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 #include "storage/TextConversion.h"
 
 namespace ExtrasCases {

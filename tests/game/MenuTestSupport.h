@@ -25,7 +25,7 @@
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
 #include "game/SaveFolder.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
 #include "support/TempFolder.h"

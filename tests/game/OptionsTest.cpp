@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "audio/SoundEngine.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace OptionsCases {
 

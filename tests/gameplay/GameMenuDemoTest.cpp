@@ -21,8 +21,8 @@
 #include "gameplay/HintManager.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/TaskWindow.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 
 namespace SceneTest {
 namespace GameMenuDemoCases {

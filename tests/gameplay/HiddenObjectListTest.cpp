@@ -6,7 +6,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "gameplay/HiddenObjectsList.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace SceneTest {
 namespace HiddenObjectListCases {

@@ -15,8 +15,8 @@
 #include "game/GameApp.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 
 namespace HintCases {
 

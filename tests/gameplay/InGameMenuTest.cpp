@@ -21,7 +21,7 @@
 #include "gameplay/Map.h"
 #include "gameplay/TaskWindow.h"
 #include "gameplay/ZoomScreenFrame.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 
 namespace InGameMenuCases {

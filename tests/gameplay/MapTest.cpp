@@ -12,7 +12,7 @@
 #include "engine/hxEngine.h"
 #include "gameplay/InGameMenu.h"
 #include "gameplay/Map.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace SceneTest {
 namespace MapCases {

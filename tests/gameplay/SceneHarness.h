@@ -21,7 +21,7 @@
 #include "game/GameTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 
 namespace SceneTest {
 

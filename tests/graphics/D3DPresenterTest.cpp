@@ -13,7 +13,7 @@
 
 #include "graphics/D3DPresenter.h"
 #include "graphics/MemoryImageLocal.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/device3d/Direct3D.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"

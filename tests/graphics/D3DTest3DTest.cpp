@@ -11,7 +11,7 @@
 #include "platform/display/Display.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Folders.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 #include "storage/Common.h"
 #include "support/TempFolder.h"
 

@@ -15,10 +15,10 @@
 #include "graphics/DDInterface.h"
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/device3d/Direct3D.h"
 #include "platform/display/Display.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 
 namespace D3DTest {

@@ -9,7 +9,7 @@
 #include "D3DTestSupport.h"
 #include "support/TempFolder.h"
 #include "graphics/TextureSet.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 #include "storage/Common.h"
 
 namespace D3DTextureCases {

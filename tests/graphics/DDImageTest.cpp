@@ -11,9 +11,9 @@
 #include "ImageTestSupport.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 
 namespace DDImageCases {

@@ -14,9 +14,9 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/DDInterfaceBliter.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 
 namespace DDInterfaceCases {

@@ -11,7 +11,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"

@@ -13,8 +13,8 @@
 #include "graphics/ImageFileTestSupport.h"
 #include "graphics/ImageLibLocal.h"
 #include "graphics/OpenJpegApi.h"
-#include "platform/Module.h"
-#include "platform/Trace.h"
+#include "platform/system/Module.h"
+#include "platform/system/Trace.h"
 
 namespace ImageLibCases {
 

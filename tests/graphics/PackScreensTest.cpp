@@ -9,7 +9,7 @@
 
 #include "graphics/ImageFileTestSupport.h"
 #include "graphics/ImageLibLocal.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace PackScreensCases {
 

@@ -1,7 +1,7 @@
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
-#include "platform/Random.h"
-#include "platform/Trace.h"
+#include "platform/system/Random.h"
+#include "platform/system/Trace.h"
 
 #include <gtest/gtest.h>
 

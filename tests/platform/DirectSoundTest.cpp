@@ -1,9 +1,9 @@
 // The DirectSound stand-in and its mixer, heard through the test system's
 // capture; and the SDL2 output under SDL's dummy audio driver.
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <gtest/gtest.h>
 

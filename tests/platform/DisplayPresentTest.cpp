@@ -2,7 +2,7 @@
 // per-pixel format arithmetic, and blits onto the primary (copied while
 // presenting) against the same blits onto an off-screen surface.
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/DisplayLocal.h"
 #include "platform/window/Window.h"
 

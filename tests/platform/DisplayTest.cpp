@@ -1,7 +1,7 @@
 // The display service on its memory backend: surfaces, formats, blits,
 // presenting, modes and failure injection.
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The registry stand-in: values by key path and kind, kept in a file that is
 // written whole and read back forgivingly.
 
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
 #include "support/TempFolder.h"
 

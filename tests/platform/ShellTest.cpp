@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Shell.h"
-#include "platform/Trace.h"
+#include "platform/system/Shell.h"
+#include "platform/system/Trace.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // One instance per product: the second is refused and asks the first to
 // come forward over a socket only the same user may use.
 
-#include "platform/SingleInstance.h"
+#include "platform/system/SingleInstance.h"
 
 #include "support/TempFolder.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/SystemInfo.h"
+#include "platform/system/SystemInfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // them.
 
 #include "platform/window/Clipboard.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/window/KeyState.h"
 #include "platform/window/Window.h"
 

@@ -21,7 +21,7 @@
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "gameplay/Inventory.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "scenes/SceneRegistry.h"
 
 namespace {

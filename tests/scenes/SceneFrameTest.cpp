@@ -15,7 +15,7 @@
 #include "engine/localisation/hxLocalization.h"
 #include "game/SceneFactory.h"
 #include "gameplay/ZoomScreenFrame.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "support/SceneStubs.h"
 
 namespace SceneTest {

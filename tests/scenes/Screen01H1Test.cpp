@@ -19,7 +19,7 @@
 #include "game/GameTestSupport.h"
 #include "game/Menu.h"
 #include "gameplay/Inventory.h"
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 #include "scenes/Screen_01H1.h"
 
 namespace SceneTest {

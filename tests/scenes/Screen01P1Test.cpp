@@ -20,7 +20,7 @@
 #include "framework/SoundServices.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/Trailer.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "scenes/Screen_01P1.h"
 
 namespace SceneTest {

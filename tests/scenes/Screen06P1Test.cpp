@@ -21,7 +21,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Inventory.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "scenes/Screen_06P1.h"
 
 namespace SceneTest {

@@ -16,7 +16,7 @@
 #include "WalkthroughHarness.h"
 #include "framework/SoundServices.h"
 #include "gameplay/Inventory.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "scenes/Screen_08P1.h"
 
 namespace SceneTest {

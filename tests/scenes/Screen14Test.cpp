@@ -23,7 +23,7 @@
 #include "game/SceneFactory.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/ZoomScreenFrame.h"
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 #include "scenes/Screen_14.h"
 
 namespace SceneTest {

@@ -2,7 +2,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/ResultCodes.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

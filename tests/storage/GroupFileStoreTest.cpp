@@ -2,7 +2,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupPack.h"
 #include "storage/StringUtil.h"
 #include "support/TempFolder.h"

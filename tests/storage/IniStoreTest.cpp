@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 

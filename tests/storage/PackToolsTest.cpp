@@ -1,7 +1,7 @@
 #include "storage/PackTools.h"
 
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include "storage/XmlDocument.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
 #include "support/TempFolder.h"

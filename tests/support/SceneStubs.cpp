@@ -17,7 +17,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

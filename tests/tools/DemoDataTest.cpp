@@ -37,7 +37,7 @@
 #include "graphics/SharedImageHandle.h"
 #include "platform/files/FileSystem.h"
 #include "platform/fonts/FontRaster.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
 #include "support/DemoDataCache.h"

@@ -13,7 +13,7 @@
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"
 #include "engine/widgets/hxWidget.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/core/hxEditorMessage.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/core/hxMessageHub.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 #include "storage/XmlDocument.h"
 
 namespace {

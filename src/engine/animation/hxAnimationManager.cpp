@@ -5,8 +5,8 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/layout/hxDocumentCache.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 
 hxAnimationManager* g_pAnimationManager = nullptr;

@@ -11,7 +11,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "platform/files/Folders.h"
-#include "platform/Module.h"
+#include "platform/system/Module.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 

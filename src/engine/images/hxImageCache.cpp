@@ -14,10 +14,10 @@
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/AsciiText.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/files/FolderWatcher.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 

@@ -12,7 +12,7 @@
 #include "graphics/DDInterface3D.h"
 #include "graphics/Test3D.h"
 #include "platform/device3d/Direct3D.h"
-#include "platform/SystemInfo.h"
+#include "platform/system/SystemInfo.h"
 #include "storage/Common.h"
 
 bool hxIsWeakAdapter(const char* description)

@@ -1,6 +1,6 @@
 #include "engine/layout/hxDocumentCache.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 #include "storage/XmlDocument.h"
 

@@ -23,8 +23,8 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 #include "storage/XmlDocument.h"
 

@@ -9,8 +9,8 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/Module.h"
-#include "platform/Trace.h"
+#include "platform/system/Module.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 
 hxLayoutManager* g_pLayoutManager = nullptr;

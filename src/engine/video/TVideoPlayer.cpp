@@ -9,10 +9,10 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/video/hxVideoController.h"
 #include "engine/widgets/hxWidget.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 #include "platform/window/KeyState.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/WindowMessages.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/hxEngine.h"
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

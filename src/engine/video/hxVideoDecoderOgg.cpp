@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/video/hxVideoUpload.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vpx/vp8dx.h>
 
 #include "engine/video/hxVideoUpload.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/Transform.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "graphics/DDImage.h"
 #include "platform/AsciiText.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
 #include "storage/TextConversion.h"

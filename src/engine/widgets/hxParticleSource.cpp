@@ -8,8 +8,8 @@
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/Transform.h"
-#include "platform/GameClock.h"
-#include "platform/Random.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Random.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework/GlimAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/Transform.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace {
 

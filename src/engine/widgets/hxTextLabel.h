@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/widgets/hxWidgetEx.h"
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
 namespace Glim {
 class ImageFont;

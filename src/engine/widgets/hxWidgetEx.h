@@ -38,7 +38,7 @@
 #include "framework/widgets/Widget.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "storage/Common.h"
 
 namespace Glim {

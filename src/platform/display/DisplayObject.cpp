@@ -3,7 +3,7 @@
 
 #include "platform/display/DisplayLocal.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/files/FileSystem.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
 #include "platform/sound/DirectSound.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/SoundMixer.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "platform/sound/DirectSound.h"
 #include "platform/Sdl.h"
 #include "platform/sound/SoundMixer.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <string>
 

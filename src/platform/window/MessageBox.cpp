@@ -1,6 +1,6 @@
 #include "platform/window/MessageBox.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <mutex>
 #include <string>

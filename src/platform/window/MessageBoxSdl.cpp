@@ -7,7 +7,7 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageBoxSdl.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/WindowSdlLocal.h"
 
 #include <cstring>

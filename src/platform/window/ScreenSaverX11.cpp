@@ -5,8 +5,8 @@
 
 #include "platform/window/ScreenSaver.h"
 
-#include "platform/Clock.h"
-#include "platform/Trace.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Trace.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>

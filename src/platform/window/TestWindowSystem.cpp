@@ -2,7 +2,7 @@
 // that tests queue. The messages come from the same WindowBase as the SDL
 // backend's.
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/window/WindowLocal.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/window/WindowLocal.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/window/KeyState.h"
 

@@ -3,10 +3,10 @@
 
 #include "platform/window/WindowSdlLocal.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/display/DisplayLocal.h"
 #include "platform/window/MessageBoxSdl.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "platform/window/WindowX11.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/animation/AnimationTestSupport.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace AnimationManagerCases {
 

@@ -20,8 +20,8 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/widgets/hxWidgetEx.h"
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

@@ -8,8 +8,8 @@
 
 #include "engine/widgets/AdapterTestSupport.h"
 #include "engine/core/hxEditorBridge.h"
-#include "platform/Module.h"
-#include "platform/Trace.h"
+#include "platform/system/Module.h"
+#include "platform/system/Trace.h"
 
 namespace EditorBridgeCases {
 

@@ -23,7 +23,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include "engine/core/TestWidget.h"
 

@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/GameClock.h"
+#include "platform/system/Clock.h"
+#include "platform/system/GameClock.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 #include "graphics/DDImage.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/files/FolderWatcher.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 
 namespace ImageCacheTest {
 

@@ -10,8 +10,8 @@
 #include "engine/images/hxLowSpec.h"
 #include "engine/images/hxWeakAdapters.h"
 #include "platform/device3d/Direct3D.h"
-#include "platform/SystemInfo.h"
-#include "platform/Trace.h"
+#include "platform/system/SystemInfo.h"
+#include "platform/system/Trace.h"
 
 namespace LowSpecCases {
 

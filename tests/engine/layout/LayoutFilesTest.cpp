@@ -7,7 +7,7 @@
 
 #include "engine/widgets/AdapterTestSupport.h"
 #include "engine/core/hxEditorBridge.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace LayoutFilesCases {
 

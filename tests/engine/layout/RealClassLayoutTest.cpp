@@ -11,7 +11,7 @@
 
 #include "engine/widgets/hxListWidget.h"
 #include "platform/window/MessageBox.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include "engine/widgets/LabelTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "engine/localisation/hxLocalization.h"
 
 #include "engine/localisation/LocalizationTestSupport.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 #include "storage/IniStore.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "engine/hxEngine.h"
 #include "engine/video/hxVideoController.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace VideoControllerCases {
 

@@ -12,7 +12,7 @@
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 namespace VideoDecoderCases {
 

@@ -16,7 +16,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/video/hxVideoController.h"
 #include "graphics/DDImage.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/window/KeyState.h"
 #include "platform/window/WindowMessages.h"
 #include "storage/GroupFileStore.h"

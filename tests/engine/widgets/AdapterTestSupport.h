@@ -20,8 +20,8 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Checkbox.h"
 #include "framework/widgets/WidgetManager.h"
-#include "platform/Clock.h"
-#include "platform/Trace.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

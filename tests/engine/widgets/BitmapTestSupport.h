@@ -27,10 +27,10 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/files/FolderWatcher.h"
-#include "platform/GameClock.h"
-#include "platform/Trace.h"
+#include "platform/system/GameClock.h"
+#include "platform/system/Trace.h"
 #include "storage/TextConversion.h"
 
 namespace BitmapTest {

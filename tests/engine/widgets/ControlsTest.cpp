@@ -13,8 +13,8 @@
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Clock.h"
-#include "platform/Trace.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Trace.h"
 
 #include "engine/widgets/LabelTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <cerrno>
 #include <mutex>

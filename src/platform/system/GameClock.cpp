@@ -1,6 +1,6 @@
-#include "platform/GameClock.h"
+#include "platform/system/GameClock.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <algorithm>
 #include <atomic>

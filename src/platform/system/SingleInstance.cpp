@@ -1,7 +1,7 @@
-#include "platform/SingleInstance.h"
+#include "platform/system/SingleInstance.h"
 
 #include "platform/files/Folders.h"
-#include "platform/Trace.h"
+#include "platform/system/Trace.h"
 
 #include <cerrno>
 #include <cstring>
