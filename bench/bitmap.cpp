@@ -30,7 +30,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/system/Clock.h"

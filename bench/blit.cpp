@@ -13,7 +13,7 @@
 
 #include "BenchSupport.h"
 #include "Frame2D.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace {
 

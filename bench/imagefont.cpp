@@ -20,8 +20,8 @@
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/GroupFileStore.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageHost.h"
+#include "graphics/memory/ImageHost.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/system/Clock.h"

@@ -18,7 +18,7 @@
 #include "BenchSupport.h"
 #include "Display3D.h"
 #include "graphics/D3DInterface.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace {
 

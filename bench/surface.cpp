@@ -12,7 +12,7 @@
 #include "Frame2D.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "graphics/ImageHost.h"
+#include "graphics/memory/ImageHost.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/system/Trace.h"

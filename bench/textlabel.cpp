@@ -19,7 +19,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/files/FolderWatcher.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"

@@ -27,7 +27,7 @@
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
 #include "engine/video/hxVideoUpload.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Trace.h"
 
 namespace {

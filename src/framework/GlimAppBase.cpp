@@ -18,7 +18,7 @@
 #include "graphics/DDInterface3D.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "platform/system/Clock.h"
 #include "platform/system/GameClock.h"

@@ -40,8 +40,8 @@
 #include "framework/widgets/Listeners.h"
 #include "graphics/DDInterfaceHost.h"
 #include "graphics/FontData.h"
-#include "graphics/ImageHost.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/ImageHost.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/Buffer.h"
 
 namespace ImageLib {

@@ -23,7 +23,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "graphics/TextureSet.h"
 #include "platform/AsciiText.h"

@@ -20,7 +20,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"
 #include "storage/TextConversion.h"

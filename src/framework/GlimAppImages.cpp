@@ -17,7 +17,7 @@
 #include "graphics/DDInterface3D.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 
 namespace Glim {

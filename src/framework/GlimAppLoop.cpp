@@ -14,7 +14,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/DDInterface.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/system/GameClock.h"
 #include "platform/window/ScreenSaver.h"

@@ -10,7 +10,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/Font.h"
 #include "graphics/ImageFont.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "storage/Common.h"
 #include "storage/StringUtil.h"

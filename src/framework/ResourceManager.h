@@ -29,7 +29,7 @@
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/ImageLib.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/XmlParser.h"
 
 namespace Glim {

@@ -5,7 +5,7 @@
 
 #include "graphics/D3DPresenter.h"
 #include "graphics/DDInterface.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Test3D.h"
 #include "platform/system/Registry.h"
 #include "platform/window/Window.h"

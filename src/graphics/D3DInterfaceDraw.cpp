@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "graphics/D3DInterface.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 
 namespace Glim {

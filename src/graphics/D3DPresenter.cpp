@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImageLocal.h"
 #include "platform/device3d/Direct3D.h"
 
 namespace Glim {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/display/Display.h"
 
 namespace Glim {

@@ -22,9 +22,9 @@
 #include "graphics/DDImageLocal.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
-#include "graphics/ImageHost.h"
-#include "graphics/LineWalk.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/ImageHost.h"
+#include "graphics/memory/LineWalk.h"
+#include "graphics/memory/MemoryImageLocal.h"
 
 namespace Glim {
 

@@ -19,7 +19,7 @@
 #include "graphics/DDImageLocal.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 

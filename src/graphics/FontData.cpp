@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "graphics/Rect.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/DescParser.h"
 
 namespace Glim {

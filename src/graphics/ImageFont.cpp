@@ -8,7 +8,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"

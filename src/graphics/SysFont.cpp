@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/fonts/FontRaster.h"
 #include "storage/TextConversion.h"
 

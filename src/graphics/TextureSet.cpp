@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphics/D3DInterface.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace Glim {
 

@@ -10,7 +10,7 @@
 #include "framework/widgets/Listeners.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace ControlTest {
 namespace ButtonWidgetCases {

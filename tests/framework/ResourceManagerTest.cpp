@@ -11,8 +11,8 @@
 #include "framework/ResourceManager.h"
 #include "graphics/ImageFileTestSupport.h"
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

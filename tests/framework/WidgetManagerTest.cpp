@@ -6,7 +6,7 @@
 
 #include "WidgetTestSupport.h"
 #include "framework/widgets/Widget.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace WidgetTest {
 namespace WidgetManagerCases {

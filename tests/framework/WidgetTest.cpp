@@ -9,7 +9,7 @@
 #include "WidgetTestSupport.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace WidgetTest {
 namespace WidgetCases {

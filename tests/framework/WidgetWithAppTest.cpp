@@ -11,7 +11,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"
 
 namespace WidgetTest {

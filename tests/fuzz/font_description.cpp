@@ -4,8 +4,8 @@
 // an image (image maps) run as well.
 
 #include "graphics/FontData.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/SharedImageHandle.h"
 
 #include <cstddef>
 #include <cstdint>

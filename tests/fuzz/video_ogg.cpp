@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/video/hxVideoDecoderOgg.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Trace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

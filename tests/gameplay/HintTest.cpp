@@ -14,7 +14,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "game/GameApp.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"
 

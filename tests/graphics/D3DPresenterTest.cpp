@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/D3DPresenter.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImageLocal.h"
 #include "platform/system/Clock.h"
 #include "platform/device3d/Direct3D.h"
 #include "platform/display/Display.h"

@@ -19,7 +19,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 
 namespace DDImageDrawCases {

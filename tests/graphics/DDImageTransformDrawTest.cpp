@@ -16,7 +16,7 @@
 #include "ImageTestSupport.h"
 #include "SurfaceTestSupport.h"
 #include "graphics/DDImage.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 

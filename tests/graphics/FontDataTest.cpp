@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "graphics/ImageLib.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 #include "FontTestSupport.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "graphics/FontData.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/SharedImageHandle.h"
 #include "storage/StringUtil.h"
 
 namespace FontTest {

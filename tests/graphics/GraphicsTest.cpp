@@ -8,7 +8,7 @@
 
 #include "graphics/Font.h"
 #include "graphics/Image.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 
 namespace Glim {

@@ -9,7 +9,7 @@
 
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graphics/Image.h"
-#include "graphics/ImageHost.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/ImageHost.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace GraphicsTest {
 

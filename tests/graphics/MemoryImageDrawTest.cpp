@@ -7,7 +7,7 @@
 #include <map>
 
 #include "ImageTestSupport.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "ImageTestSupport.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace MemoryImageCases {
 

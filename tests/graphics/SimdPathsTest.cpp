@@ -17,8 +17,8 @@
 #include "ImageTestSupport.h"
 #include "SurfaceTestSupport.h"
 #include "graphics/DDImage.h"
-#include "graphics/MemoryImage.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/MemoryImageLocal.h"
 
 namespace SimdPathsCases {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/fonts/FontRaster.h"
 
 namespace Glim {

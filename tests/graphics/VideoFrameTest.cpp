@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace VideoFrameCases {
 

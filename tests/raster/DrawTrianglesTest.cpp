@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RasterTestSupport.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/raster/TriRaster.h"
 
 namespace DrawTrianglesCases {

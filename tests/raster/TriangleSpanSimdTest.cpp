@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "RasterTestSupport.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/raster/TriRaster.h"
 
 namespace TriangleSpanSimdCases {

@@ -13,7 +13,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameTestSupport.h"
 #include "graphics/DDImage.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace SceneTest {
 

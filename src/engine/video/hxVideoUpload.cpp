@@ -1,6 +1,6 @@
 #include "engine/video/hxVideoUpload.h"
 
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 void hxUploadVideoFrame(Glim::MemoryImage* image, const hxVideoKeyParams* keyParams, const hxYuvFrame& frame)
 {

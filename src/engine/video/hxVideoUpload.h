@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/images/hxImageCacheVideo.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 // A frame's picture: its size, the three planes at the picture's top-left
 // sample and the range of their samples. The planes are borrowed; strides

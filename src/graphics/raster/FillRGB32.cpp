@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/raster/Fillers.h"
 #include "graphics/raster/Texel.h"
 #include "graphics/raster/Walk.h"

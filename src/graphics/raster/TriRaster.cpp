@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "graphics/raster/Clip.h"
 #include "graphics/raster/Fillers.h"
 

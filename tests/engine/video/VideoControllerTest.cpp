@@ -7,7 +7,7 @@
 #include "engine/video/VideoTestSupport.h"
 #include "engine/hxEngine.h"
 #include "engine/video/hxVideoController.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Trace.h"
 
 namespace VideoControllerCases {

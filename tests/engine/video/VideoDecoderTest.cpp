@@ -11,7 +11,7 @@
 #include "engine/video/hxVideoController.h"
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Trace.h"
 
 namespace VideoDecoderCases {

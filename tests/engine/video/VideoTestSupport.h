@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/video/VideoFixtures.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace VideoTest {
 

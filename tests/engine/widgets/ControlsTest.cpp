@@ -12,7 +12,7 @@
 #include "engine/widgets/hxSlider.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageFont.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Trace.h"
 

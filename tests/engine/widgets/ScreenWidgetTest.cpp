@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/widgets/AdapterTestSupport.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace ScreenWidgetCases {
 

@@ -7,7 +7,7 @@
 
 #include "engine/widgets/AdapterTestSupport.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 namespace WidgetAdapterCases {
 

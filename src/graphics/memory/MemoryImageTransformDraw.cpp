@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "graphics/MemoryImage.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/MemoryImage.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/MemoryImageLocal.h"
 
 namespace Glim {
 

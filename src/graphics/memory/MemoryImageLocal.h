@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

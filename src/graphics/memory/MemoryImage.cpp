@@ -1,9 +1,9 @@
-#include "graphics/MemoryImage.h"
+#include "graphics/memory/MemoryImage.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/ImageHost.h"
+#include "graphics/memory/ImageHost.h"
 
 namespace Glim {
 

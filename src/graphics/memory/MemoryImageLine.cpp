@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "graphics/MemoryImage.h"
-#include "graphics/LineWalk.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/LineWalk.h"
+#include "graphics/memory/MemoryImageLocal.h"
 
 namespace Glim {
 

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "graphics/MemoryImage.h"
-#include "graphics/MemoryImageLocal.h"
+#include "graphics/memory/MemoryImage.h"
+#include "graphics/memory/MemoryImageLocal.h"
 
 namespace Glim {
 

@@ -1,6 +1,6 @@
-#include "graphics/SharedImageHandle.h"
+#include "graphics/memory/SharedImageHandle.h"
 
-#include "graphics/ImageHost.h"
+#include "graphics/memory/ImageHost.h"
 
 namespace Glim {
 

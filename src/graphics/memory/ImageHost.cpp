@@ -1,4 +1,4 @@
-#include "graphics/ImageHost.h"
+#include "graphics/memory/ImageHost.h"
 
 #include "graphics/Image.h"
 
