@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "graphics/D3DInterface.h"
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/memory/ImageHost.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/display/Display.h"

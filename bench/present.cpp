@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "graphics/DDInterface.h"
-#include "graphics/DDInterfaceBliter.h"
+#include "graphics/surface/DDInterface.h"
+#include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/display/Display.h"
 #include "platform/system/Trace.h"
 #include "platform/window/Window.h"

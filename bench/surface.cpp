@@ -10,8 +10,8 @@
 
 #include "BenchSupport.h"
 #include "Frame2D.h"
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/memory/ImageHost.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"

@@ -38,7 +38,7 @@
 
 #include "framework/QueuedMessage.h"
 #include "framework/widgets/Listeners.h"
-#include "graphics/DDInterfaceHost.h"
+#include "graphics/surface/DDInterfaceHost.h"
 #include "graphics/FontData.h"
 #include "graphics/memory/ImageHost.h"
 #include "graphics/memory/SharedImageHandle.h"

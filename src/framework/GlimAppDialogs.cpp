@@ -12,7 +12,7 @@
 
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "platform/window/Clipboard.h"
 #include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"

@@ -8,7 +8,7 @@
 #include "framework/DemoFile.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/window/Window.h"
 

@@ -13,7 +13,7 @@
 #include "framework/SoundServices.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/system/GameClock.h"

@@ -12,7 +12,7 @@
 #include "framework/Random.h"
 #include "framework/SoundServices.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/files/Folders.h"

@@ -13,7 +13,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"

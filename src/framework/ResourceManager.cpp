@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "framework/GlimAppBase.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/Font.h"
 #include "graphics/ImageFont.h"
 #include "graphics/memory/MemoryImage.h"

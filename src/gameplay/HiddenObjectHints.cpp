@@ -17,7 +17,7 @@
 #include "gameplay/AppServices.h"
 #include "gameplay/HintWindow.h"
 #include "gameplay/Inventory.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "platform/system/GameClock.h"

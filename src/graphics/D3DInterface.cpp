@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "graphics/D3DPresenter.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Test3D.h"
 #include "platform/system/Registry.h"

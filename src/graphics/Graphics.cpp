@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/Transform.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <mutex>
 
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/MemoryImage.h"

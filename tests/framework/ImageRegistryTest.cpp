@@ -13,7 +13,7 @@
 
 #include "framework/AppTestSupport.h"
 #include "framework/GlimAppImages.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/ImageFileTestSupport.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"

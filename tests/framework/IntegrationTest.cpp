@@ -18,7 +18,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "D3DTestSupport.h"
-#include "graphics/DDInterfaceBliter.h"
+#include "graphics/surface/DDInterfaceBliter.h"
 
 namespace D3DLayerCases {
 

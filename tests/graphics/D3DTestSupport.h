@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "graphics/D3DInterface.h"
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/memory/ImageHost.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"

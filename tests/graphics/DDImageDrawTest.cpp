@@ -15,8 +15,8 @@
 
 #include "ImageTestSupport.h"
 #include "SurfaceTestSupport.h"
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/MemoryImage.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/system/Trace.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
-#include "graphics/DDInterfaceBliter.h"
+#include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"
 #include "platform/system/Trace.h"

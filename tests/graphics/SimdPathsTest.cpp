@@ -16,7 +16,7 @@
 
 #include "ImageTestSupport.h"
 #include "SurfaceTestSupport.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/MemoryImageLocal.h"
 

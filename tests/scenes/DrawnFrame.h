@@ -12,7 +12,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameTestSupport.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/memory/MemoryImage.h"
 
 namespace SceneTest {

@@ -9,7 +9,7 @@
 #include "engine/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "framework/GlimAppBase.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"

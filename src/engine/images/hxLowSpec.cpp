@@ -8,7 +8,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/images/hxWeakAdapters.h"
 #include "framework/GlimAppBase.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/Test3D.h"
 #include "platform/device3d/Direct3D.h"

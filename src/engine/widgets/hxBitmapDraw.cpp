@@ -14,7 +14,7 @@
 #include "engine/widgets/hxBitmapWidget.h"
 #include "engine/core/hxHelpers.h"
 #include "engine/images/hxImageCache.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/Transform.h"
 #include "platform/system/GameClock.h"

@@ -13,7 +13,7 @@
 #include "engine/widgets/hxBitmapRows.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "platform/AsciiText.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"

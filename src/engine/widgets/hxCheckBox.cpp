@@ -1,7 +1,7 @@
 #include "engine/widgets/hxCheckBox.h"
 
 #include "engine/images/hxImageCache.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 
 namespace {
 

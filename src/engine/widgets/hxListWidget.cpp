@@ -2,7 +2,7 @@
 
 #include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/ImageFont.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/images/hxImageCache.h"
 #include "framework/GlimAppBase.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/Transform.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Random.h"

@@ -20,7 +20,7 @@
 
 #include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/system/Clock.h"

@@ -15,7 +15,7 @@
 #include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/video/hxVideoController.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "platform/system/Clock.h"
 #include "platform/window/KeyState.h"
 #include "platform/window/WindowMessages.h"

@@ -21,7 +21,7 @@
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"

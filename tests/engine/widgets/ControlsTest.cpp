@@ -10,7 +10,7 @@
 #include "engine/widgets/hxListWidget.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxSlider.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"

@@ -8,7 +8,7 @@
 // every other layout goes channel by channel through its masks. All of it is
 // unsigned 32-bit arithmetic: differences wrap and shifts are logical.
 
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,8 +19,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "graphics/DDImageLocal.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImageLocal.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/memory/ImageHost.h"
 #include "graphics/memory/LineWalk.h"

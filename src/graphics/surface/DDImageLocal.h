@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 
 namespace Glim {
 

@@ -1,10 +1,10 @@
-#include "graphics/DDInterfaceBliter.h"
+#include "graphics/surface/DDInterfaceBliter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "storage/Common.h"
 

@@ -15,9 +15,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "graphics/DDImage.h"
-#include "graphics/DDImageLocal.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDImageLocal.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
 #include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/Transform.h"

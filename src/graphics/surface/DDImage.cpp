@@ -1,4 +1,4 @@
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 
 namespace Glim {
 

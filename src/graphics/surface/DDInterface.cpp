@@ -1,13 +1,13 @@
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDInterface.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "graphics/D3DInterface.h"
-#include "graphics/DDImage.h"
+#include "graphics/surface/DDImage.h"
 #include "graphics/DDInterface3D.h"
-#include "graphics/DDInterfaceBliter.h"
+#include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 

@@ -1,9 +1,9 @@
 // The present path and the software cursor of the display.
 
-#include "graphics/DDImage.h"
-#include "graphics/DDInterface.h"
+#include "graphics/surface/DDImage.h"
+#include "graphics/surface/DDInterface.h"
 #include "graphics/DDInterface3D.h"
-#include "graphics/DDInterfaceBliter.h"
+#include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/window/Window.h"
 
 namespace Glim {

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DDInterfaceHost.h"
+#include "graphics/surface/DDInterfaceHost.h"
 #include "graphics/Image.h"
 #include "graphics/Rect.h"
 #include "platform/display/Display.h"
