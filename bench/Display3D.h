@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/memory/ImageHost.h"

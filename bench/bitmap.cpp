@@ -25,7 +25,7 @@
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/GlimAppBase.h"
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/Graphics.h"

@@ -17,7 +17,7 @@
 #include "BenchSupport.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/widgets/hxParticleSource.h"
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/Graphics.h"

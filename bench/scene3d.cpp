@@ -17,7 +17,7 @@
 
 #include "BenchSupport.h"
 #include "Display3D.h"
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/memory/MemoryImage.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"

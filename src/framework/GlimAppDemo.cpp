@@ -16,7 +16,7 @@
 #include "framework/DemoFile.h"
 #include "framework/Random.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/window/Window.h"

@@ -25,7 +25,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/SysFont.h"
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/TextureSet.h"
 #include "platform/AsciiText.h"
 #include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"

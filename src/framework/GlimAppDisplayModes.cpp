@@ -19,7 +19,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/display/Display.h"
 #include "platform/window/Window.h"

@@ -11,10 +11,10 @@
 
 #include "framework/GlimAppBase.h"
 #include "framework/ResourceManager.h"
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"

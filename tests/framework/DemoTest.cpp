@@ -16,7 +16,7 @@
 #include "AppTestSupport.h"
 #include "framework/DemoFile.h"
 #include "framework/widgets/Widget.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "platform/files/FileSystem.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Random.h"

@@ -23,7 +23,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/SysFont.h"
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/TextureSet.h"
 #include "platform/window/WindowMessages.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/D3DPresenter.h"
+#include "graphics/device3d/D3DPresenter.h"
 #include "graphics/memory/MemoryImageLocal.h"
 #include "platform/system/Clock.h"
 #include "platform/device3d/Direct3D.h"

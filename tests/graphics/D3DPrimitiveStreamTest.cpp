@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "D3DTestSupport.h"
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/TextureSet.h"
 
 namespace D3DPrimitiveStreamCases {
 

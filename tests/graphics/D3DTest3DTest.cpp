@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "graphics/Test3D.h"
+#include "graphics/device3d/Test3D.h"
 #include "platform/display/Display.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Folders.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/memory/ImageHost.h"

@@ -8,7 +8,7 @@
 
 #include "D3DTestSupport.h"
 #include "support/TempFolder.h"
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/TextureSet.h"
 #include "platform/system/Registry.h"
 #include "storage/Common.h"
 

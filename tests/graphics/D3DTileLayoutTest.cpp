@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "D3DTestSupport.h"
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/TextureSet.h"
 
 namespace D3DTileLayoutCases {
 

@@ -17,7 +17,7 @@
 #include "SurfaceTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"

@@ -12,7 +12,7 @@
 #include "ImageTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"

@@ -21,7 +21,7 @@
 
 #include "graphics/surface/DDImageLocal.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/memory/ImageHost.h"
 #include "graphics/memory/LineWalk.h"
 #include "graphics/memory/MemoryImageLocal.h"

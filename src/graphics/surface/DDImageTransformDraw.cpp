@@ -18,7 +18,7 @@
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDImageLocal.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"

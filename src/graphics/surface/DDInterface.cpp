@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"

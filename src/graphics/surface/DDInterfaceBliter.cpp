@@ -5,7 +5,7 @@
 #include <span>
 
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "storage/Common.h"
 
 namespace Glim {

@@ -2,7 +2,7 @@
 
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/window/Window.h"
 

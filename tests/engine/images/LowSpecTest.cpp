@@ -6,7 +6,7 @@
 
 #include "engine/widgets/AdapterTestSupport.h"
 #include "framework/AppTestSupport.h"
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "engine/images/hxLowSpec.h"
 #include "engine/images/hxWeakAdapters.h"
 #include "platform/device3d/Direct3D.h"

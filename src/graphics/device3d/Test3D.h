@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 #include "platform/device3d/Direct3D.h"
 
 namespace Glim {

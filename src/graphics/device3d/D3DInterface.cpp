@@ -1,12 +1,12 @@
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 
 #include <bit>
 #include <mutex>
 
-#include "graphics/D3DPresenter.h"
+#include "graphics/device3d/D3DPresenter.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/memory/MemoryImage.h"
-#include "graphics/Test3D.h"
+#include "graphics/device3d/Test3D.h"
 #include "platform/system/Registry.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"

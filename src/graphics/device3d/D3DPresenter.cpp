@@ -1,4 +1,4 @@
-#include "graphics/D3DPresenter.h"
+#include "graphics/device3d/D3DPresenter.h"
 
 #include <algorithm>
 #include <cmath>

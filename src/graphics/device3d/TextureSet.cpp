@@ -1,11 +1,11 @@
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/TextureSet.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/memory/MemoryImage.h"
 
 namespace Glim {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/D3DInterface.h"
+#include "graphics/device3d/D3DInterface.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 

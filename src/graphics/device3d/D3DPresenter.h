@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/DDInterface3D.h"
+#include "graphics/device3d/DDInterface3D.h"
 
 namespace Platform {
 class Direct3DDriver;

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DDInterface3D.h"
-#include "graphics/TextureSet.h"
+#include "graphics/device3d/DDInterface3D.h"
+#include "graphics/device3d/TextureSet.h"
 #include "platform/device3d/Direct3D.h"
 
 namespace Glim {

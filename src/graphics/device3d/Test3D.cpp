@@ -1,4 +1,4 @@
-#include "graphics/Test3D.h"
+#include "graphics/device3d/Test3D.h"
 
 #include <algorithm>
 #include <bit>
