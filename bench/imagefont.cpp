@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "storage/GroupFileStore.h"

@@ -17,7 +17,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxTextLabel.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/files/FolderWatcher.h"

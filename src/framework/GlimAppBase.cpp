@@ -19,7 +19,7 @@
 #include "graphics/surface/DDInterface.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
-#include "graphics/SysFont.h"
+#include "graphics/fonts/SysFont.h"
 #include "platform/system/Clock.h"
 #include "platform/system/GameClock.h"
 #include "platform/display/Display.h"

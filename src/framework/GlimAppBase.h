@@ -39,7 +39,7 @@
 #include "framework/QueuedMessage.h"
 #include "framework/widgets/Listeners.h"
 #include "graphics/surface/DDInterfaceHost.h"
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 #include "graphics/memory/ImageHost.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "storage/Buffer.h"

@@ -18,7 +18,7 @@
 #include "framework/widgets/EditWidget.h"
 #include "framework/widgets/ListWidget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
 #include "platform/window/WindowMessages.h"

@@ -24,7 +24,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
-#include "graphics/SysFont.h"
+#include "graphics/fonts/SysFont.h"
 #include "graphics/device3d/TextureSet.h"
 #include "platform/AsciiText.h"
 #include "platform/system/Clock.h"

@@ -8,10 +8,10 @@
 
 #include "framework/GlimAppBase.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/Font.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/Font.h"
+#include "graphics/fonts/ImageFont.h"
 #include "graphics/memory/MemoryImage.h"
-#include "graphics/SysFont.h"
+#include "graphics/fonts/SysFont.h"
 #include "storage/Common.h"
 #include "storage/StringUtil.h"
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Image.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/SharedImageHandle.h"

@@ -19,7 +19,7 @@
 #include "gameplay/Inventory.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "platform/system/GameClock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics/surface/DDImage.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Image.h"
 #include "graphics/Transform.h"
 

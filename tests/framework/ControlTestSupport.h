@@ -18,7 +18,7 @@
 
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/memory/MemoryImage.h"

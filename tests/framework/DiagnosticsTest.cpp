@@ -22,7 +22,7 @@
 #include "graphics/memory/ImageHost.h"
 #include "graphics/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
-#include "graphics/SysFont.h"
+#include "graphics/fonts/SysFont.h"
 #include "graphics/device3d/TextureSet.h"
 #include "platform/window/WindowMessages.h"
 #include "storage/Common.h"

@@ -3,7 +3,7 @@
 // Every layer image asked for is one small picture, so the commands that need
 // an image (image maps) run as well.
 
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"
 

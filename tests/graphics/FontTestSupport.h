@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "storage/StringUtil.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Image.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"

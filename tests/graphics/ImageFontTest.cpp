@@ -1,4 +1,4 @@
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"

@@ -10,7 +10,7 @@
 #include "engine/core/hxHelpers.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "graphics/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/AsciiText.h"

@@ -15,7 +15,7 @@
 #include "engine/core/hxHelpers.h"
 #include "engine/images/hxImageCache.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "graphics/Transform.h"
 #include "platform/system/GameClock.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/images/hxImageCache.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 
 namespace {
 

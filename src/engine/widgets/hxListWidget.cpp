@@ -3,7 +3,7 @@
 #include "engine/images/hxImageCache.h"
 #include "engine/core/hxRegisterCallback.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 
 namespace {
 

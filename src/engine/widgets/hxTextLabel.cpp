@@ -6,7 +6,7 @@
 #include "engine/images/hxImageCache.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "platform/AsciiText.h"
 #include "storage/TextConversion.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/widgets/Listeners.h"
 #include "framework/widgets/StockControlsLocal.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

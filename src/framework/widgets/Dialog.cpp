@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/widgets/StockControlsLocal.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

@@ -7,7 +7,7 @@
 
 #include "framework/widgets/Listeners.h"
 #include "framework/widgets/StockControlsLocal.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Graphics.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/Window.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Graphics.h"
 
 namespace Glim {

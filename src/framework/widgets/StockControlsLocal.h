@@ -7,7 +7,7 @@
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/SysFont.h"
+#include "graphics/fonts/SysFont.h"
 
 namespace Glim::StockControls {
 

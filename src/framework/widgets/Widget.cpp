@@ -6,7 +6,7 @@
 
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

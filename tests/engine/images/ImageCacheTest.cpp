@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/images/ImageCacheTestSupport.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 
 namespace ImageCacheTest {
 namespace ImageCacheCases {

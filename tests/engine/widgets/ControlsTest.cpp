@@ -11,7 +11,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxSlider.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Trace.h"

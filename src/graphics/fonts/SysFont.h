@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 
 namespace Platform {
 class FontRaster;

@@ -1,4 +1,4 @@
-#include "graphics/ImageFont.h"
+#include "graphics/fonts/ImageFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "graphics/surface/DDImage.h"
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"

@@ -1,4 +1,4 @@
-#include "graphics/FontData.h"
+#include "graphics/fonts/FontData.h"
 
 #include <algorithm>
 #include <cmath>

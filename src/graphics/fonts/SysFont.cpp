@@ -1,4 +1,4 @@
-#include "graphics/SysFont.h"
+#include "graphics/fonts/SysFont.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/Font.h"
+#include "graphics/fonts/Font.h"
 
 namespace Glim {
 
