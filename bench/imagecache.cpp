@@ -22,7 +22,7 @@
 #include "engine/images/hxImageCache.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"

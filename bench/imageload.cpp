@@ -15,7 +15,7 @@
 #include <png.h>
 
 #include "BenchSupport.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/files/FileSystem.h"
 #include "storage/GroupFileStore.h"
 

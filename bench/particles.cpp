@@ -22,7 +22,7 @@
 #include "graphics/surface/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/ImageHost.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/system/Clock.h"
 #include "platform/display/Display.h"

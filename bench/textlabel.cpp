@@ -18,7 +18,7 @@
 #include "engine/widgets/hxTextLabel.h"
 #include "graphics/Graphics.h"
 #include "graphics/fonts/ImageFont.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/files/FolderWatcher.h"
 #include "storage/GroupFileStore.h"

@@ -17,7 +17,7 @@
 #include "graphics/surface/DDImage.h"
 #include "graphics/device3d/DDInterface3D.h"
 #include "graphics/surface/DDInterface.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/fonts/SysFont.h"
 #include "platform/system/Clock.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "framework/GlimAppBase.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 #include "storage/StringUtil.h"

@@ -16,7 +16,7 @@
 #include "graphics/surface/DDInterface.h"
 #include "graphics/device3d/DDInterface3D.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 

@@ -28,7 +28,7 @@
 
 #include "graphics/fonts/Font.h"
 #include "graphics/Image.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "storage/XmlParser.h"
 

@@ -15,7 +15,7 @@
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "game/Menu.h"
-#include "graphics/PackScreens.h"
+#include "graphics/codecs/PackScreens.h"
 #include "platform/files/Folders.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"

@@ -21,7 +21,7 @@
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
 #include "gameplay/HiddenObjectGame.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/raster/TriRaster.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Trace.h"

@@ -9,7 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "graphics/ImageFileTestSupport.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"

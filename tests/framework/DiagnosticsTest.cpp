@@ -20,7 +20,7 @@
 #include "framework/Profiler.h"
 #include "graphics/Graphics.h"
 #include "graphics/memory/ImageHost.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/fonts/SysFont.h"
 #include "graphics/device3d/TextureSet.h"

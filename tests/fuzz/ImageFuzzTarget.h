@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "graphics/ImageLibLocal.h"
+#include "graphics/codecs/ImageLibLocal.h"
 #include "platform/system/Trace.h"
 
 namespace ImageFuzz {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "storage/GroupFileStore.h"

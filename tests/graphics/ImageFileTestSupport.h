@@ -17,7 +17,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <zlib.h>
 
 #include "graphics/ImageFileTestSupport.h"
-#include "graphics/ImageLibLocal.h"
-#include "graphics/OpenJpegApi.h"
+#include "graphics/codecs/ImageLibLocal.h"
+#include "graphics/codecs/OpenJpegApi.h"
 #include "platform/system/Module.h"
 #include "platform/system/Trace.h"
 

@@ -8,7 +8,7 @@
 
 #include "ImageTestSupport.h"
 #include "graphics/Image.h"
-#include "graphics/OpenImageFile.h"
+#include "graphics/codecs/OpenImageFile.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "graphics/Transform.h"
 #include "support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "graphics/ImageFileTestSupport.h"
-#include "graphics/ImageLibLocal.h"
+#include "graphics/codecs/ImageLibLocal.h"
 
 namespace ImageWritersCases {
 

@@ -1,4 +1,4 @@
-#include "graphics/PackScreens.h"
+#include "graphics/codecs/PackScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/ImageFileTestSupport.h"
-#include "graphics/ImageLibLocal.h"
+#include "graphics/codecs/ImageLibLocal.h"
 #include "platform/system/Trace.h"
 
 namespace PackScreensCases {

@@ -14,7 +14,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "game/GameCursor.h"
 #include "game/Options.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/display/Display.h"
 #include "scenes/Screen_02.h"
 

@@ -18,7 +18,7 @@
 #include "game/GameApp.h"
 #include "game/SceneFactory.h"
 #include "gameplay/Inventory.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "scenes/Scene.h"
 #include "support/SceneStubs.h"
 #include "support/TempFolder.h"

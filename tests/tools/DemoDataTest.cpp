@@ -32,7 +32,7 @@
 #include "graphics/fonts/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/fonts/ImageFont.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "platform/files/FileSystem.h"

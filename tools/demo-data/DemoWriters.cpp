@@ -9,7 +9,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/localisation/hxLocalization.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/files/FileSystem.h"
 #include "platform/fonts/FontRaster.h"
 #include "storage/TextConversion.h"

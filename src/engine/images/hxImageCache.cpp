@@ -11,7 +11,7 @@
 #include "framework/GlimAppBase.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/fonts/ImageFont.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/AsciiText.h"
 #include "platform/system/Clock.h"

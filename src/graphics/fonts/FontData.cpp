@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"

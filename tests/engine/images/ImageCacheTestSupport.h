@@ -21,7 +21,7 @@
 #include "engine/hxEngine.h"
 #include "engine/images/hxImageCache.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/Transform.h"
 #include "platform/system/Clock.h"
 #include "platform/files/FolderWatcher.h"

@@ -23,7 +23,7 @@
 #include "framework/GlimAppBase.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/Graphics.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"

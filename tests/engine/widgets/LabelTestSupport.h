@@ -23,7 +23,7 @@
 #include "engine/localisation/hxLocalization.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "storage/GroupFileStore.h"
 
 namespace ImageLib {

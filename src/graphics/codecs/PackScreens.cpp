@@ -1,10 +1,10 @@
-#include "graphics/PackScreens.h"
+#include "graphics/codecs/PackScreens.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/PackTools.h"

@@ -1,4 +1,4 @@
-#include "graphics/PngMessages.h"
+#include "graphics/codecs/PngMessages.h"
 
 #include "storage/Common.h"
 

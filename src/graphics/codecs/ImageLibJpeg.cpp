@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/ImageLibLocal.h"
-#include "graphics/JpegSupport.h"
+#include "graphics/codecs/ImageLibLocal.h"
+#include "graphics/codecs/JpegSupport.h"
 
 #include <jerror.h>
 

@@ -1,11 +1,11 @@
-#include "graphics/ImageLib.h"
+#include "graphics/codecs/ImageLib.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "graphics/ImageLibLocal.h"
+#include "graphics/codecs/ImageLibLocal.h"
 #include "storage/Common.h"
 
 namespace ImageLib {

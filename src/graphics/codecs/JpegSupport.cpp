@@ -1,4 +1,4 @@
-#include "graphics/JpegSupport.h"
+#include "graphics/codecs/JpegSupport.h"
 
 #include "storage/Common.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ImageLibLocal.h"
-#include "graphics/OpenJpegApi.h"
+#include "graphics/codecs/ImageLibLocal.h"
+#include "graphics/codecs/OpenJpegApi.h"
 #include "platform/system/Module.h"
 #include "storage/Common.h"
 

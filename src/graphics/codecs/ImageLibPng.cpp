@@ -18,8 +18,8 @@
 #include <cstring>
 #include <png.h>
 
-#include "graphics/ImageLibLocal.h"
-#include "graphics/PngMessages.h"
+#include "graphics/codecs/ImageLibLocal.h"
+#include "graphics/codecs/PngMessages.h"
 #include "storage/Common.h"
 
 namespace ImageLib {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "graphics/ImageLibLocal.h"
+#include "graphics/codecs/ImageLibLocal.h"
 
 namespace ImageLib {
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "graphics/ImageLibLocal.h"
+#include "graphics/codecs/ImageLibLocal.h"
 
 namespace ImageLib {
 

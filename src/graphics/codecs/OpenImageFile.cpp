@@ -1,4 +1,4 @@
-#include "graphics/OpenImageFile.h"
+#include "graphics/codecs/OpenImageFile.h"
 
 namespace Glim {
 

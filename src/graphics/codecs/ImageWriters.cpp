@@ -12,9 +12,9 @@
 
 #include <png.h>
 
-#include "graphics/ImageLib.h"
-#include "graphics/JpegSupport.h"
-#include "graphics/PngMessages.h"
+#include "graphics/codecs/ImageLib.h"
+#include "graphics/codecs/JpegSupport.h"
+#include "graphics/codecs/PngMessages.h"
 #include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 
