@@ -54,7 +54,7 @@ function(velmora_tests label library)
     # These files' tests stand outside the unnamed namespace of their
     # fixtures; inside a batch that namespace belongs to another file, which
     # GCC warns of. They compile alone.
-    foreach(alone platform/DisplayTest.cpp platform/SdlBackendTest.cpp platform/WindowTest.cpp
+    foreach(alone platform/display/DisplayTest.cpp platform/SdlBackendTest.cpp platform/window/WindowTest.cpp
             storage/XmlDocumentTest.cpp)
       if(alone MATCHES "^${label}/")
         set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

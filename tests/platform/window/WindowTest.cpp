@@ -7,7 +7,7 @@
 #include "platform/window/KeyState.h"
 #include "platform/window/Window.h"
 
-#include "MessageRecorder.h"
+#include "platform/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
