@@ -8,7 +8,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "graphics/codecs/ImageLib.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"

@@ -14,7 +14,7 @@
 #include "framework/AppTestSupport.h"
 #include "framework/GlimAppImages.h"
 #include "graphics/surface/DDImage.h"
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"
 #include "graphics/Transform.h"

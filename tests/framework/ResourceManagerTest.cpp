@@ -9,7 +9,7 @@
 
 #include "framework/AppTestSupport.h"
 #include "framework/ResourceManager.h"
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/SharedImageHandle.h"

@@ -15,7 +15,7 @@
 
 #include "engine/core/EngineTestSupport.h"
 #include "engine/images/ImageCacheTestSupport.h"
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 

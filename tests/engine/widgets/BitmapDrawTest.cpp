@@ -12,8 +12,8 @@
 
 #include "engine/widgets/BitmapTestSupport.h"
 #include "framework/widgets/WidgetManager.h"
-#include "graphics/D3DTestSupport.h"
-#include "graphics/SurfaceTestSupport.h"
+#include "graphics/device3d/D3DTestSupport.h"
+#include "graphics/surface/SurfaceTestSupport.h"
 
 namespace BitmapTest {
 namespace BitmapDrawCases {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/widgets/BitmapTestSupport.h"
-#include "graphics/D3DTestSupport.h"
-#include "graphics/SurfaceTestSupport.h"
+#include "graphics/device3d/D3DTestSupport.h"
+#include "graphics/surface/SurfaceTestSupport.h"
 
 namespace BitmapTest {
 namespace BitmapPathsCases {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"

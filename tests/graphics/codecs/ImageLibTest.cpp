@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "graphics/codecs/ImageLibLocal.h"
 #include "graphics/codecs/OpenJpegApi.h"
 #include "platform/system/Module.h"

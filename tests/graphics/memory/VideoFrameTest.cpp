@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "graphics/memory/MemoryImage.h"
 
 namespace VideoFrameCases {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/device3d/DDInterface3D.h"

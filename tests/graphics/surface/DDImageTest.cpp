@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"

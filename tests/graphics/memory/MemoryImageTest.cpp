@@ -6,7 +6,7 @@
 #include <functional>
 #include <numeric>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "graphics/memory/MemoryImage.h"
 
 namespace MemoryImageCases {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "ImageTestSupport.h"
-#include "SurfaceTestSupport.h"
+#include "graphics/ImageTestSupport.h"
+#include "graphics/surface/SurfaceTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/MemoryImageLocal.h"

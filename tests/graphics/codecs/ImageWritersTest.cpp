@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "graphics/codecs/ImageLibLocal.h"
 
 namespace ImageWritersCases {

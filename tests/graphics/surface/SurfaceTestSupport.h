@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"

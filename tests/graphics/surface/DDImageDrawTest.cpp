@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ImageTestSupport.h"
+#include "graphics/ImageTestSupport.h"
 #include "SurfaceTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/surface/DDInterface.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ImageFileTestSupport.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "graphics/codecs/ImageLibLocal.h"
 #include "platform/system/Trace.h"
 

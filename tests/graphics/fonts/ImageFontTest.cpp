@@ -16,7 +16,7 @@
 #include "storage/TextConversion.h"
 #include "support/TempFolder.h"
 #include "FontTestSupport.h"
-#include "SurfaceTestSupport.h"
+#include "graphics/surface/SurfaceTestSupport.h"
 
 namespace ImageFontCases {
 
