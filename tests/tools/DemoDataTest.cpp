@@ -28,6 +28,16 @@
 #include "engine/localisation/hxLocalization.h"
 #include "engine/video/hxVideoDecoderOgg.h"
 #include "engine/video/hxVideoDecoderWebm.h"
+#include "engine/widgets/hxBitmapWidget.h"
+#include "engine/widgets/hxCheckBox.h"
+#include "engine/widgets/hxEditWidget.h"
+#include "engine/widgets/hxListWidget.h"
+#include "engine/widgets/hxParticleSource.h"
+#include "engine/widgets/hxRope.h"
+#include "engine/widgets/hxScreen.h"
+#include "engine/widgets/hxSinus.h"
+#include "engine/widgets/hxSlider.h"
+#include "engine/widgets/hxTextLabel.h"
 #include "framework/GlimAppBase.h"
 #include "graphics/fonts/FontData.h"
 #include "graphics/Graphics.h"
@@ -221,6 +231,47 @@ TEST_P(DemoEngine, EveryAnimationLoadsAndDrivesWidgetsOfTheLayouts)
 
 INSTANTIATE_TEST_SUITE_P(Folders, DemoEngine, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Packed" : "Loose"; });
+
+// A layout or animation naming a property its widget's class does not have
+// loads without a word and sets nothing, so a misspelt name ("ZOrder") leaves
+// the widget where the line meant to move it.
+TEST(DemoData, EveryPropertyTheManifestSetsIsOneOfItsWidgetsClass)
+{
+    const std::map<std::string, const hxPropertyTable*> tables = {
+        {"Screen", &hxScreen::Table()},
+        {"Bitmap", &hxBitmapWidget::Table()},
+        {"TextLabel", &hxTextLabel::Table()},
+        {"CheckBox", &hxCheckBox::Table()},
+        {"Edit", &hxEditWidget::Table()},
+        {"List", &hxListWidget::Table()},
+        {"Slider", &hxSlider::Table()},
+        {"Particle Source", &hxParticleSource::Table()},
+        {"Rope", &hxRope::Table()},
+        {"Sinus", &hxSinus::Table()},
+    };
+    // A name may stand in several layouts; a track may drive any of them.
+    std::map<std::string, std::set<const hxPropertyTable*>> tablesOf;
+    for (const DemoData::LayoutSpec& layout : TheManifest().layouts) {
+        for (const DemoData::WidgetSpec& widget : layout.widgets) {
+            const auto table = tables.find(widget.className);
+            ASSERT_NE(table, tables.end()) << layout.path << ": " << widget.name << " of class " << widget.className;
+            tablesOf[widget.name].insert(table->second);
+            for (const auto& [property, value] : widget.properties) {
+                EXPECT_GE(table->second->Find(property), 0)
+                    << layout.path << ": " << widget.className << " " << widget.name << " has no property "
+                    << property;
+            }
+        }
+    }
+    for (const DemoData::AnimationSpec& animation : TheManifest().animations) {
+        for (const DemoData::TrackSpec& track : animation.tracks) {
+            for (const hxPropertyTable* table : tablesOf[track.widget]) {
+                EXPECT_GE(table->Find(track.property), 0)
+                    << animation.path << ": " << track.widget << " has no property " << track.property;
+            }
+        }
+    }
+}
 
 // ---- Fonts
 
