@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DemoHarness.h"
+#include "scenes/DrawnFrame.h"
 #include "engine/widgets/hxListWidget.h"
 #include "game/GameApp.h"
 #include "game/Login.h"
@@ -319,6 +320,30 @@ TEST_F(ModalPagesDemo, NoDialogOpensUnderARunningIntro)
     for (const char* caption : {"INTRO1_text1", "INTRO1_text2"})
         for (const char* menu : {"BUTTON_Exit", "BUTTON_Exit_light", "MENU_fog", "MENU_fog2"})
             EXPECT_TRUE(DrawnOver(Find(caption), Find(menu))) << caption << " under " << menu;
+    // The captions are read on the intro's lower band: in the frame the
+    // player sees, the band alone lies under each caption's box, no menu
+    // button or fog shows through it.
+    {
+        // The pointer away from the captions.
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(10, 300));
+        Turns();
+        for (const char* caption : {"INTRO1_text1", "INTRO1_text2"})
+            Find(caption)->SetProperty("Visible", "0", 0);
+        ShownFrame ground(*m_app);
+        for (const char* caption : {"INTRO1_text1", "INTRO1_text2"})
+            Find(caption)->SetProperty("Visible", "1", 0);
+        ASSERT_TRUE(ground.Drawn());
+        hxWidget* band = Find("INTRO1BTM_coulisse");
+        for (const char* caption : {"INTRO1_text1", "INTRO1_text2"}) {
+            hxWidget* box = Find(caption);
+            int mismatched = 0;
+            for (int y = static_cast<int>(box->GetTop()); y < static_cast<int>(box->GetTop()) + box->GetHeight(); ++y)
+                for (int x = static_cast<int>(box->GetLeft());
+                     x < static_cast<int>(box->GetLeft()) + box->GetWidth(); ++x)
+                    mismatched += Near(ground.At(x, y), OwnPixel(band, x, y)) ? 0 : 1;
+            EXPECT_EQ(mismatched, 0) << caption << " is read over something other than the band";
+        }
+    }
 
     // A few frames apart: the demo intro lasts a second and a half.
     for (const char* beneath : {"BUTTON_Options", "BUTTON_Exit", "BUTTON_Extras", "BUTTON_MoreGames"}) {
