@@ -320,9 +320,9 @@ TEST_F(ModalPagesDemo, NoDialogOpensUnderARunningIntro)
     for (const char* caption : {"INTRO1_text1", "INTRO1_text2"})
         for (const char* menu : {"BUTTON_Exit", "BUTTON_Exit_light", "MENU_fog", "MENU_fog2"})
             EXPECT_TRUE(DrawnOver(Find(caption), Find(menu))) << caption << " under " << menu;
-    // The captions are read on the intro's lower band: in the frame the
-    // player sees, the band alone lies under each caption's box, no menu
-    // button or fog shows through it.
+    // The captions are read on the intro's plain lower band: in the frame
+    // the player sees, nothing else lies under each caption's box (no menu
+    // button, no fog, no label).
     {
         // The pointer away from the captions.
         m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(10, 300));
@@ -334,15 +334,9 @@ TEST_F(ModalPagesDemo, NoDialogOpensUnderARunningIntro)
             Find(caption)->SetProperty("Visible", "1", 0);
         ASSERT_TRUE(ground.Drawn());
         hxWidget* band = Find("INTRO1BTM_coulisse");
-        for (const char* caption : {"INTRO1_text1", "INTRO1_text2"}) {
-            hxWidget* box = Find(caption);
-            int mismatched = 0;
-            for (int y = static_cast<int>(box->GetTop()); y < static_cast<int>(box->GetTop()) + box->GetHeight(); ++y)
-                for (int x = static_cast<int>(box->GetLeft());
-                     x < static_cast<int>(box->GetLeft()) + box->GetWidth(); ++x)
-                    mismatched += Near(ground.At(x, y), OwnPixel(band, x, y)) ? 0 : 1;
-            EXPECT_EQ(mismatched, 0) << caption << " is read over something other than the band";
-        }
+        for (const char* caption : {"INTRO1_text1", "INTRO1_text2"})
+            EXPECT_EQ(PixelsOffPlainGround(ground, Find(caption), band), 0)
+                << caption << " is read over more than the plain band";
     }
 
     // A few frames apart: the demo intro lasts a second and a half.

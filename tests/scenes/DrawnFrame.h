@@ -91,4 +91,20 @@ inline uint32_t OwnPixel(hxWidget* widget, int x, int y)
     return picture->GetPixels()[static_cast<size_t>(v) * picture->mWidth + u] | 0xFF000000u;
 }
 
+// How many pixels of `box`'s rectangle in `frame` are not the plain colour
+// `ground`'s picture has at the box's corner: 0 when nothing but the plain
+// ground lies under the box (no other widget, no drawn label).
+template <class Frame>
+int PixelsOffPlainGround(const Frame& frame, hxWidget* box, hxWidget* ground)
+{
+    const int left = static_cast<int>(box->GetLeft());
+    const int top = static_cast<int>(box->GetTop());
+    const uint32_t plain = OwnPixel(ground, left, top);
+    int off = 0;
+    for (int y = top; y < top + box->GetHeight(); ++y)
+        for (int x = left; x < left + box->GetWidth(); ++x)
+            off += plain != 0 && Near(frame.At(x, y), plain) ? 0 : 1;
+    return off;
+}
+
 } // namespace SceneTest

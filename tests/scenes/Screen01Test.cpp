@@ -188,6 +188,35 @@ TEST_F(Platform, AQuestionLeftOpenIsAskedAgainAfterALoad)
     EXPECT_EQ(Find("TYN_No"), nullptr);
 }
 
+// The intro's video runs through its frames, and its captions read on its
+// two bands, in the frame the player sees.
+TEST_F(Platform, TheIntrosVideoRunsAndItsCaptionsReadOnItsBands)
+{
+    Enter();
+    Step(50);
+    ASSERT_TRUE(Visible("intro_video2"));
+    const float frame = std::stof(Property("intro_video2", "TileAnimFrameIndex"));
+    Step(50);
+    EXPECT_GT(std::stof(Property("intro_video2", "TileAnimFrameIndex")), frame + 5.0f);
+
+    const struct {
+        const char* caption;
+        const char* band;
+    } captions[] = {
+        {"INTRO2_text1", "INTRO2TOP_coulisse"}, {"INTRO2_text2", "INTRO2TOP_coulisse"},
+        {"INTRO2_text3", "INTRO2TOP_coulisse"}, {"INTRO2_text4", "INTRO2BTM_coulisse"},
+        {"INTRO2_text5", "INTRO2BTM_coulisse"}, {"INTRO2_text6", "INTRO2BTM_coulisse"},
+        {"INTRO2_text7", "INTRO2BTM_coulisse"},
+    };
+    for (const auto& c : captions)
+        Find(c.caption)->SetProperty("Visible", "0", 0);
+    ShownFrame ground(*m_app);
+    ASSERT_TRUE(ground.Drawn());
+    for (const auto& c : captions)
+        EXPECT_EQ(PixelsOffPlainGround(ground, Find(c.caption), Find(c.band)), 0)
+            << c.caption << " is read over more than its plain band";
+}
+
 // --- The tutorial played by clicks -------------------------------------------------------
 
 class PlatformTutorial : public Platform {
