@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -47,6 +48,37 @@ TEST(DemoManifest, WidgetLinesFillTheLayoutAndNameTheirPictures)
     EXPECT_EQ(manifest.images[0].height, 60);
     EXPECT_EQ(manifest.images[1].path, "screen\\MainMenu\\box_on.png");
     EXPECT_EQ(manifest.images[2].path, "screen\\MainMenu\\box_off.png");
+}
+
+// A caption lying wholly on a bitmap whose picture is made for it leaves
+// that picture plain, so that the caption is not read over the bitmap's
+// name; pictures it only touches, lies beside or names itself keep theirs.
+TEST(DemoManifest, ACaptionOnAMadePictureLeavesItPlain)
+{
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseManifestText("layout screen\\Options\\layout.xml\n"
+                                  "widget Bitmap back 100 100 400 300\n"
+                                  "widget Bitmap ok 200 300 100 40\n"
+                                  "widget Bitmap drawn 200 200 100 40 Image=screen\\Options\\drawn.png\n"
+                                  "widget Bitmap beside 0 0 50 50\n"
+                                  "widget Bitmap later 200 150 100 40\n"
+                                  "widget TextLabel ok_text 210 305 80 30 Text=OK\n"
+                                  "widget TextLabel drawn_text 200 200 100 40 Text=Drawn\n"
+                                  "widget TextLabel beside_text 40 40 50 50 Text=Half\n"
+                                  "widget TextLabel nameless 200 150 100 40 Text=\n"
+                                  "widget Bitmap after 205 300 90 40\n",
+                                  "options.txt", manifest, error))
+        << error;
+    std::map<std::string, std::string> labels;
+    for (const auto& image : manifest.images)
+        labels[image.path.substr(image.path.rfind('\\') + 1)] = image.label;
+    EXPECT_EQ(labels["back.png"], "");
+    EXPECT_EQ(labels["ok.png"], "");
+    EXPECT_EQ(labels["beside.png"], "beside");
+    EXPECT_EQ(labels["later.png"], "later");
+    EXPECT_EQ(labels["after.png"], "after");
+    EXPECT_EQ(labels.count("drawn.png"), 0u);
 }
 
 // The layout line's properties reach every widget of that layout which does

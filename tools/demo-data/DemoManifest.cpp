@@ -126,6 +126,45 @@ void AddWidgetPictures(const LayoutSpec& layout, WidgetSpec& widget, Manifest& m
     }
 }
 
+// The widget's box from its line's geometry; false when it has none or hangs
+// on a parent (its place is then the parent's business).
+bool BoxOf(const WidgetSpec& widget, int box[4])
+{
+    if (!widget.parent.empty())
+        return false;
+    static constexpr const char* kSides[4] = {"Left", "Top", "Width", "Height"};
+    for (int i = 0; i < 4; ++i) {
+        auto found = std::find_if(widget.properties.begin(), widget.properties.end(),
+                                  [&](const auto& property) { return property.first == kSides[i]; });
+        if (found == widget.properties.end() || !ToInt(found->second, box[i]))
+            return false;
+    }
+    return true;
+}
+
+// A caption lying on a bitmap of its layout whose picture is made here (a
+// button and its text): that picture is left plain, so that the caption is
+// not read over the bitmap's own name.
+void PlainPicturesUnder(const LayoutSpec& layout, const WidgetSpec& label, Manifest& manifest)
+{
+    auto caption = std::find_if(label.properties.begin(), label.properties.end(),
+                                [](const auto& property) { return property.first == "Text"; });
+    int text[4];
+    if (caption == label.properties.end() || caption->second.empty() || !BoxOf(label, text))
+        return;
+    for (const WidgetSpec& widget : layout.widgets) {
+        int box[4];
+        if (widget.className != "Bitmap" || !BoxOf(widget, box) || text[0] < box[0] || text[1] < box[1] ||
+            text[0] + text[2] > box[0] + box[2] || text[1] + text[3] > box[1] + box[3])
+            continue;
+        const std::string made = DataFolder(layout.path) + widget.name + ".png";
+        for (ImageSpec& image : manifest.images) {
+            if (image.path == made && image.label == widget.name)
+                image.label.clear();
+        }
+    }
+}
+
 // Records `source` as the writer of `key`; false, with `why`, when another
 // manifest writes it already. Repeats within one manifest are its own
 // business (lines append, pictures are drawn once).
@@ -262,6 +301,8 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
             }
             const size_t pictures = manifest.images.size();
             AddWidgetPictures(layout, widget, manifest);
+            if (widget.className == "TextLabel")
+                PlainPicturesUnder(layout, widget, manifest);
             for (size_t i = pictures; i < manifest.images.size(); ++i) {
                 if (!Claim(manifest, manifest.images[i].path, source, claim))
                     return fail(claim);

@@ -169,8 +169,9 @@ bool WriteLabelImage(const std::string& diskPath, const ImageSpec& image, const 
         }
         return true;
     }
-    // A muted colour of the name's own, so that neighbours tell apart.
-    const uint32_t hash = NameHash(image.label);
+    // A muted colour of the name's own, so that neighbours tell apart; a
+    // plain picture takes its colour from its path.
+    const uint32_t hash = NameHash(image.label.empty() ? image.path : image.label);
     const uint32_t background = 0xFF000000u | (0x30 + (hash & 0x5F)) << 16 | (0x30 + ((hash >> 8) & 0x5F)) << 8 |
                                 (0x30 + ((hash >> 16) & 0x5F));
     CoverageToPixels(coverage, pixels, count, background);
