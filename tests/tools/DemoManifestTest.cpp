@@ -50,9 +50,10 @@ TEST(DemoManifest, WidgetLinesFillTheLayoutAndNameTheirPictures)
     EXPECT_EQ(manifest.images[2].path, "screen\\MainMenu\\box_off.png");
 }
 
-// A caption lying wholly on a bitmap whose picture is made for it leaves
-// that picture plain, so that the caption is not read over the bitmap's
-// name; pictures it only touches, lies beside or names itself keep theirs.
+// A caption lying wholly on a bitmap whose picture is made for it (or an
+// empty one the game fills) leaves that picture plain, so that the caption
+// is not read over the bitmap's name; pictures it only touches, lies beside,
+// lies under or names itself keep theirs, as under a label showing its name.
 TEST(DemoManifest, ACaptionOnAMadePictureLeavesItPlain)
 {
     Manifest manifest;
@@ -66,7 +67,8 @@ TEST(DemoManifest, ACaptionOnAMadePictureLeavesItPlain)
                                   "widget TextLabel ok_text 210 305 80 30 Text=OK\n"
                                   "widget TextLabel drawn_text 200 200 100 40 Text=Drawn\n"
                                   "widget TextLabel beside_text 40 40 50 50 Text=Half\n"
-                                  "widget TextLabel nameless 200 150 100 40 Text=\n"
+                                  "widget TextLabel filled_later 200 150 100 40 Text=\n"
+                                  "widget TextLabel own_name 0 0 50 50\n"
                                   "widget Bitmap after 205 300 90 40\n",
                                   "options.txt", manifest, error))
         << error;
@@ -76,7 +78,7 @@ TEST(DemoManifest, ACaptionOnAMadePictureLeavesItPlain)
     EXPECT_EQ(labels["back.png"], "");
     EXPECT_EQ(labels["ok.png"], "");
     EXPECT_EQ(labels["beside.png"], "beside");
-    EXPECT_EQ(labels["later.png"], "later");
+    EXPECT_EQ(labels["later.png"], "");
     EXPECT_EQ(labels["after.png"], "after");
     EXPECT_EQ(labels.count("drawn.png"), 0u);
 }

@@ -143,14 +143,15 @@ bool BoxOf(const WidgetSpec& widget, int box[4])
 }
 
 // A caption lying on a bitmap of its layout whose picture is made here (a
-// button and its text): that picture is left plain, so that the caption is
-// not read over the bitmap's own name.
+// button and its text, a description the game fills): that picture is left
+// plain, so that the caption is not read over the bitmap's own name. A
+// label showing its own name is no caption.
 void PlainPicturesUnder(const LayoutSpec& layout, const WidgetSpec& label, Manifest& manifest)
 {
     auto caption = std::find_if(label.properties.begin(), label.properties.end(),
                                 [](const auto& property) { return property.first == "Text"; });
     int text[4];
-    if (caption == label.properties.end() || caption->second.empty() || !BoxOf(label, text))
+    if (caption == label.properties.end() || caption->second == label.name || !BoxOf(label, text))
         return;
     for (const WidgetSpec& widget : layout.widgets) {
         int box[4];
