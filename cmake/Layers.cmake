@@ -74,15 +74,18 @@ function(velmora_tests label library)
     if(label STREQUAL "scenes")
       set(filter "-Story.TheMainStory*:DemoDataCache.*")
       gtest_discover_tests(test_${label}
+        NO_PRETTY_VALUES
         TEST_FILTER "DemoDataCache.*"
         PROPERTIES LABELS ${label} FIXTURES_SETUP demo_data
         DISCOVERY_TIMEOUT 120)
       gtest_discover_tests(test_${label}
+        NO_PRETTY_VALUES
         TEST_FILTER "Story.TheMainStory*"
         PROPERTIES LABELS ${label} TIMEOUT 900 COST 10000 ${demo_fixture}
         DISCOVERY_TIMEOUT 120)
     endif()
     gtest_discover_tests(test_${label}
+      NO_PRETTY_VALUES
       TEST_FILTER "${filter}"
       PROPERTIES LABELS ${label} ${demo_fixture}
       DISCOVERY_TIMEOUT 120)

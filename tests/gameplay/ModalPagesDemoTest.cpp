@@ -193,7 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Menu, MainMenuDialogs,
                                                           "options_button_ok"},
                                            MenuDialogCase{"Zoe", "MENU_changeplayer_zone", TSelPlr::kLayout,
                                                           "SelPlr_OK_button"},
-                                           MenuDialogCase{"", "", TLogin::kLayout, ""}));
+                                           MenuDialogCase{"", "", TLogin::kLayout, ""}),
+                         // The dialog's screen folder names the case.
+                         [](const auto& info) {
+                             const std::string layout(info.param.layout);
+                             const size_t start = layout.find('\\') + 1;
+                             return layout.substr(start, layout.find('\\', start) - start);
+                         });
 
 // The player list's "New player" box: the list's buttons and names beside
 // and under it take no click while it is open (no player chosen, deleted

@@ -186,7 +186,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoManifestBadLine,
                                            BadLine{"file a.mp3 0", "1 to 16777216"},
                                            BadLine{"text a \"open", "unclosed quote"},
                                            BadLine{"line a.txt", "line <path> <text>"},
-                                           BadLine{"frobnicate", "unknown command"}));
+                                           BadLine{"frobnicate", "unknown command"}),
+                         // The line's first word and its place: a name that stays the same from build to build.
+                         [](const auto& info) {
+                             std::string word(info.param.text);
+                             word = word.substr(0, word.find(' '));
+                             return std::to_string(info.index) + "_" + word;
+                         });
 
 // A data file belongs to one manifest: a second one writing it (in any
 // letter case) is refused, naming both, where the later file silently won.
