@@ -114,8 +114,9 @@ Glim::Rect hxBitmapWidget::GetDrawRect() const
     // Turned frames of a strip are drawn a quarter turn round.
     const float turn = m_iTileAnimFramesCount < -1 ? m_fRotate - 90.0f : m_fRotate;
     const float k = m_fScale * m_fAnimScale;
-    if (turn == 0 || !std::isfinite(turn) || !std::isfinite(k) || !std::isfinite(m_fRotateX) ||
-        !std::isfinite(m_fRotateY))
+    // Unturned and not enlarged, the picture stays inside its box.
+    if ((turn == 0 && std::fabs(k) <= 1.0f) || !std::isfinite(turn) || !std::isfinite(k) ||
+        !std::isfinite(m_fRotateX) || !std::isfinite(m_fRotateY))
         return own;
     // The picture fills the box scaled by k, centred where the pivot puts
     // the box's centre, and turned about that centre.

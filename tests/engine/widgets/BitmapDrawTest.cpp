@@ -412,9 +412,10 @@ TEST_F(BitmapDraw, NestedCardsDrawAsTopLevelCardsAtTheSameWindowPlace)
     m_app->GetWidgetManager()->SetDrawImage(nullptr);
 }
 
-// A turned picture is drawn whole by the widget tree, whatever it draws
-// into: a memory image, a display surface, the 3-D draw surface. Its corners
-// lie outside the widget's own box, and just past them nothing is drawn.
+// A turned or enlarged picture is drawn whole by the widget tree, whatever
+// it draws into: a memory image, a display surface, the 3-D draw surface.
+// Its corners lie outside the widget's own box, and just past them nothing
+// is drawn.
 TEST_F(BitmapDraw, ATurnedPictureIsDrawnWholeOnEveryTarget)
 {
     constexpr uint32_t kGreen = 0xFF20C040u;
@@ -460,9 +461,13 @@ TEST_F(BitmapDraw, ATurnedPictureIsDrawnWholeOnEveryTarget)
     };
     // The picture's centre lands on (100, 100); each probe lies 4 pixels in
     // from a corner, or 4 pixels out past it, along both edges.
+    const struct {
+        const char* rotate;
+        const char* scale;
+    } poses[] = {{"30", "1"}, {"-210", "1"}, {"90", "1"}, {"0", "1.5"}};
     for (const Kind& kind : kinds) {
-        for (const char* rotate : {"30", "-210", "90"}) {
-            SCOPED_TRACE(std::string(kind.name) + ", turned " + rotate);
+        for (const auto& [rotate, scale] : poses) {
+            SCOPED_TRACE(std::string(kind.name) + ", turned " + rotate + ", scaled " + scale);
             Target target;
             kind.make(target);
             ASSERT_FALSE(HasFatalFailure());
@@ -473,6 +478,7 @@ TEST_F(BitmapDraw, ATurnedPictureIsDrawnWholeOnEveryTarget)
             widget->SetProperty("Left", "80", 0);
             widget->SetProperty("Top", "60", 0);
             widget->SetProperty("Rotate", rotate, 0);
+            widget->SetProperty("Scale", scale, 0);
             widget->GetGlimWidget()->MarkDirty();
             m_app->GetWidgetManager()->SetDrawImage(target.image);
             m_app->GetWidgetManager()->DrawDirtyWidgets();
@@ -480,13 +486,14 @@ TEST_F(BitmapDraw, ATurnedPictureIsDrawnWholeOnEveryTarget)
             const std::vector<uint32_t> pixels = target.read();
             ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
             const double a = std::stod(rotate) * 0.017453292;
+            const double k = std::stod(scale);
             int outsideTheBox = 0;
             for (int corner = 0; corner < 4; ++corner) {
                 const double sx = corner == 0 || corner == 3 ? -1 : 1;
                 const double sy = corner < 2 ? -1 : 1;
                 for (const int inset : {4, -4}) {
-                    const double px = sx * (20 - inset);
-                    const double py = sy * (40 - inset);
+                    const double px = sx * (20 * k - inset);
+                    const double py = sy * (40 * k - inset);
                     const int x = static_cast<int>(std::lround(100 + px * std::cos(a) + py * std::sin(a)));
                     const int y = static_cast<int>(std::lround(100 - px * std::sin(a) + py * std::cos(a)));
                     const uint32_t pixel = pixels[static_cast<size_t>(y) * kSize + x] | 0xFF000000u;
