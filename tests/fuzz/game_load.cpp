@@ -1,7 +1,7 @@
 // Feeds raw bytes to GameApp's load as a save document, on the stand-in
-// scenes and without a window or the engine. A load either enters a scene
-// state or fails with the document reset to an empty root; nothing is
-// written.
+// scenes and without a window or the engine, with a small item template in
+// its program folder. A load either enters a scene state or fails with the
+// document reset to an empty root; nothing is written.
 
 #include "GameFuzzApp.h"
 
@@ -20,7 +20,10 @@ namespace {
 
 GameApp* App()
 {
-    static std::unique_ptr<GameApp> app = MakeFuzzGameApp("game");
+    // The seeds' items, so that a load restores them.
+    static std::unique_ptr<GameApp> app =
+        MakeFuzzGameApp("game", {FuzzItemTemplate({"inventory_key", "inventory_box", "inventory_casket_buttons",
+                                                   "inventory_plate", "inventory_torn_bellows"})});
     return app.get();
 }
 

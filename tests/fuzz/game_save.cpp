@@ -1,8 +1,8 @@
 // Raw bytes as a save document: loaded, saved, loaded and saved again, on
-// the stand-in scenes without a window or the engine. What the game wrote
-// is no larger than a load reads, holds no character XML forbids and no
-// byte-order mark, and loads back to the same state; the second save writes
-// the same bytes.
+// the stand-in scenes without a window or the engine, with a small item
+// template in its program folder. What the game wrote is no larger than a
+// load reads, holds no character XML forbids and no byte-order mark, and
+// loads back to the same state; the second save writes the same bytes.
 
 #include "GameFuzzApp.h"
 
@@ -29,7 +29,9 @@ GameApp* App()
 {
     static std::unique_ptr<GameApp> app = [] {
         Platform::SetTraceSink([](std::string_view) {});
-        return MakeFuzzGameApp("save");
+        // The seeds' items, so that a load restores them.
+        return MakeFuzzGameApp("save", {FuzzItemTemplate({"inventory_key", "inventory_box", "inventory_casket_buttons",
+                                                          "inventory_plate", "inventory_torn_bellows"})});
     }();
     return app.get();
 }
