@@ -25,13 +25,7 @@ protected:
     }
     std::vector<uint32_t> Screen()
     {
-        DrawnFrame drawn(*m_app->GetWidgetManager());
-        std::vector<uint32_t> pixels;
-        pixels.reserve(1024 * 768);
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x)
-                pixels.push_back(drawn.At(x, y));
-        return pixels;
+        return DrawnFrame(*m_app->GetWidgetManager()).Pixels();
     }
     // The widgets of `layout` that show a description when pointed at.
     static std::vector<std::string> PointedAt(const char* layout)

@@ -290,5 +290,51 @@ TEST_F(GameMenuDemo, AFastMenuLoadedOverItemsOfItsButtonsNamesKeepsItsButtons)
     EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
 }
 
+// The heart's stained-glass window on the demo data, with the pointer
+// placed every frame: a piece taken follows the mouse and stays on the
+// pointer while the player rests or tries a wrong place, until its own
+// place takes it.
+class CollectiblesDemo : public GameMenuDemo {
+protected:
+    void SetUp() override
+    {
+        DemoFixture::SetUp();
+        GenerateDemoData(m_program, {"program.txt", "sounds.txt", "inventory.txt", "gamemenu.txt", "fastmenu.txt",
+                                     "tasks.txt", "sceneryobjectsfound.txt", "extras.txt"});
+    }
+};
+
+TEST_F(CollectiblesDemo, APieceFollowsThePointerUntilItsPlaceTakesIt)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int piece : {2, 3})
+        m_app->SetCollectibleFound(piece);
+    Click("GAMEMENU_heart");
+    Step(60);
+    ASSERT_TRUE(Loaded("screen\\dlg_collectibles\\layout.xml"));
+    Click("COLLECTIBLE_u_icon2");
+    ASSERT_EQ(Carried(), "COLLECTIBLE_u_icon2");
+    hxWidget* piece = Find("COLLECTIBLE_u_icon2");
+    for (const auto& [x, y] : {std::pair{300, 380}, std::pair{640, 300}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
+        Turns();
+        Step(100);
+        EXPECT_EQ(Carried(), "COLLECTIBLE_u_icon2");
+        EXPECT_NEAR(piece->GetLeft() + static_cast<float>(piece->GetWidth()) / 2, static_cast<float>(x), 1.0f);
+        EXPECT_NEAR(piece->GetTop() + static_cast<float>(piece->GetHeight()) / 2, static_cast<float>(y), 1.0f);
+    }
+    Click("COLLECTIBLE_Target_icon3");
+    Step(100);
+    EXPECT_EQ(Carried(), "COLLECTIBLE_u_icon2");
+    EXPECT_EQ(m_app->ReadCollectibleSetFlags(), 0u);
+    Click("COLLECTIBLE_Target_icon2");
+    Step(10);
+    EXPECT_EQ(Carried(), "");
+    EXPECT_EQ(m_app->ReadCollectibleSetFlags(), uint64_t{1} << 2);
+    EXPECT_FALSE(Visible("COLLECTIBLE_u_icon2"));
+}
+
 } // namespace
 } // namespace SceneTest

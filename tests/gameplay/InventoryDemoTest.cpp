@@ -15,12 +15,7 @@ protected:
     // The whole window as drawn now.
     std::vector<uint32_t> Screen()
     {
-        DrawnFrame drawn(*m_app->GetWidgetManager());
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x)
-                pixels.push_back(drawn.At(x, y));
-        return pixels;
+        return DrawnFrame(*m_app->GetWidgetManager()).Pixels();
     }
     void SetUp() override
     {

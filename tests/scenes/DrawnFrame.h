@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../replay/FrameHash.h"
 #include "engine/images/hxImageCache.h"
@@ -30,6 +31,16 @@ public:
         manager.SetDrawImage(screen);
     }
     uint32_t At(int x, int y) { return m_Canvas.GetPixels()[static_cast<size_t>(y) * m_Canvas.mWidth + x] | 0xFF000000u; }
+    // Every pixel, row by row, opaque.
+    std::vector<uint32_t> Pixels()
+    {
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(m_Canvas.mWidth) * m_Canvas.mHeight);
+        for (int y = 0; y < m_Canvas.mHeight; ++y)
+            for (int x = 0; x < m_Canvas.mWidth; ++x)
+                pixels.push_back(At(x, y));
+        return pixels;
+    }
 
 private:
     Glim::MemoryImage m_Canvas;

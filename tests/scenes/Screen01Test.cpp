@@ -224,13 +224,7 @@ protected:
     // The whole screen as drawn now.
     std::vector<uint32_t> Screen()
     {
-        DrawnFrame drawn(*m_app->GetWidgetManager());
-        std::vector<uint32_t> pixels;
-        pixels.reserve(1024 * 768);
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x)
-                pixels.push_back(drawn.At(x, y));
-        return pixels;
+        return DrawnFrame(*m_app->GetWidgetManager()).Pixels();
     }
     // The step shows its text, and each part of the window is drawn (the
     // screen drawn without it differs): the frame, the text, the skip
