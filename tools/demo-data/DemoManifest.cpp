@@ -94,12 +94,12 @@ void AddWidgetPictures(const LayoutSpec& layout, WidgetSpec& widget, Manifest& m
 {
     const int width = widget.width > 0 ? widget.width : 64;
     const int height = widget.height > 0 ? widget.height : 64;
-    auto picture = [&](const char* property, const std::string& suffix, int w, int h) {
+    auto picture = [&](const char* property, const std::string& suffix, int w, int h, bool named = true) {
         if (HasProperty(widget, property))
             return;
         const std::string path = DataFolder(layout.path) + widget.name + suffix + ".png";
         widget.properties.emplace_back(property, path);
-        manifest.images.push_back({path, widget.name + suffix, w, h});
+        manifest.images.push_back({path, named ? widget.name + suffix : std::string(), w, h});
     };
     if (widget.className == "Bitmap") {
         picture("Image", "", width, height);
@@ -107,8 +107,9 @@ void AddWidgetPictures(const LayoutSpec& layout, WidgetSpec& widget, Manifest& m
         picture("CheckedImage", "_on", width, height);
         picture("UnCheckedImage", "_off", width, height);
     } else if (widget.className == "Slider") {
-        picture("TrackImage", "_track", width, height);
-        picture("ThumbImage", "_thumb", height, height);
+        // A slider reads by its thumb's place: a name under the thumb is noise.
+        picture("TrackImage", "_track", width, height, false);
+        picture("ThumbImage", "_thumb", height, height, false);
     } else if (widget.className == "TextLabel" || widget.className == "Edit") {
         if (!HasProperty(widget, "FontName"))
             widget.properties.emplace_back("FontName", std::string(kDefaultFont));

@@ -31,7 +31,9 @@
 //                                      file; "" gives an empty line
 //
 // Bitmaps without an "Image" get one made for them ("<layout folder>\<name>.png"
-// at the widget's size); check boxes and sliders likewise get their pictures.
+// at the widget's size, showing the name unless a text label of the layout
+// lies on it); check boxes and sliders likewise get their pictures (a
+// slider's plain).
 // Text labels and edit fields without "FontName" use the default font, and the
 // label texts of layouts under "screen\" enter the localisation table in
 // the section "<screen folder>_layout".
