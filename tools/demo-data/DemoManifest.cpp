@@ -133,10 +133,11 @@ bool BoxOf(const WidgetSpec& widget, int box[4])
 {
     if (!widget.parent.empty())
         return false;
-    static constexpr const char* kSides[4] = {"Left", "Top", "Width", "Height"};
+    static constexpr std::string_view kSides[4] = {"Left", "Top", "Width", "Height"};
     for (int i = 0; i < 4; ++i) {
+        const std::string_view side = kSides[i];
         auto found = std::find_if(widget.properties.begin(), widget.properties.end(),
-                                  [&](const auto& property) { return property.first == kSides[i]; });
+                                  [side](const auto& property) { return property.first == side; });
         if (found == widget.properties.end() || !ToInt(found->second, box[i]))
             return false;
     }
