@@ -21,6 +21,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
 #include "game/SceneMembers.h"
+#include "gameplay/HintManager.h"
 #include "gameplay/Inventory.h"
 #include "scenes/Scene.h"
 
@@ -115,6 +116,11 @@ struct TWork {
 
 class LeaveDuringEnding : public WalkFixture, public ::testing::WithParamInterface<TEndingRow> {
 protected:
+    void SetUp() override
+    {
+        WalkFixture::SetUp();
+        m_bCheckEveryHint = true;
+    }
     TScene* SceneOf(TGameState state)
     {
         TGameScreen* screen = m_app->GetSceneOfState(state);
@@ -213,7 +219,22 @@ protected:
             !ok)
             return ok;
         work = {reached, Work(m_iState, 0), Work(reached, 1)};
-        return ::testing::AssertionSuccess();
+        // The hint there, once charged and uncovered (a cut-scene may still
+        // speak over it), leads somewhere while the screen has work of its
+        // own; a puzzle's button skips the puzzle instead: not pressed.
+        for (int i = 0; i < 1500; ++i) {
+            int x = 0;
+            int y = 0;
+            if (CentreOf(THintManager::kButton, x, y))
+                break;
+            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn"})
+                if (CentreOf(skip, x, y))
+                    ClickAt(x, y);
+            Step(1);
+        }
+        if (m_app->m_HintManager.m_bSkipMode)
+            return ::testing::AssertionSuccess();
+        return Run(Enter(reached) + "wait hint\nclick " + THintManager::kButton + "\n");
     }
     // The way back: a sub-screen's "Target_Back", or a main scene's exit
     // of that name; 0 for none.
