@@ -4,7 +4,8 @@
 // its way back, and by the map where a row names a place, at several frames
 // between the step and its end. On the next screen the menu button of the
 // heads-up display shows and answers a click, the step's end has happened
-// and is kept, and the work queries answer as after waiting for the end.
+// and is kept, the work queries answer as after waiting for the end, and
+// the hint, pressed there, leads somewhere while that screen has work.
 //
 // Each row plays its segment once up to the step and saves; every leave
 // starts from that save.
