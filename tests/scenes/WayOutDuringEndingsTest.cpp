@@ -190,6 +190,20 @@ protected:
             return ::testing::AssertionFailure() << "the save entered " << GameApp::GetState();
         return Run(Enter(m_iState) + "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n" + GetParam().step + "\n");
     }
+    // Frames until `shown` holds, an opening's or a cut-scene's skip button
+    // pressed as soon as it shows, as a player would.
+    template <class Shown>
+    void SkipUntil(Shown shown)
+    {
+        for (int i = 0; i < 1500 && !shown(); ++i) {
+            int x = 0;
+            int y = 0;
+            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn", "INTRO2_skip"})
+                if (CentreOf(skip, x, y))
+                    ClickAt(x, y);
+            Step(1);
+        }
+    }
     // Once the scene has been left: the heads-up menu answers and the
     // ending holds where the change led; the work queries' answers.
     ::testing::AssertionResult Arrived(TWork& work)
@@ -202,16 +216,11 @@ protected:
         // A first visit there has its own opening (an intro, an arrival,
         // a cut-scene, skipped as a player would), which keeps the bar
         // away until it ends.
-        for (int i = 0; i < 1500; ++i) {
+        SkipUntil([this] {
             int x = 0;
             int y = 0;
-            if (!m_app->m_Inventory.IsHudHidden() && CentreOf("GAMEMENU_menu_button", x, y))
-                break;
-            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn", "INTRO2_skip"})
-                if (CentreOf(skip, x, y))
-                    ClickAt(x, y);
-            Step(1);
-        }
+            return !m_app->m_Inventory.IsHudHidden() && CentreOf("GAMEMENU_menu_button", x, y);
+        });
         if (m_app->m_Inventory.IsHudHidden())
             return ::testing::AssertionFailure() << "the heads-up display is hidden";
         if (::testing::AssertionResult ok = Run(Enter(reached) + "click GAMEMENU_menu_button\n" + "wait 20 frames\n" +
@@ -223,16 +232,11 @@ protected:
         // The hint there, once charged and uncovered (a cut-scene may still
         // speak over it), leads somewhere while the screen has work of its
         // own; a puzzle's button skips the puzzle instead: not pressed.
-        for (int i = 0; i < 1500; ++i) {
+        SkipUntil([this] {
             int x = 0;
             int y = 0;
-            if (CentreOf(THintManager::kButton, x, y))
-                break;
-            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn"})
-                if (CentreOf(skip, x, y))
-                    ClickAt(x, y);
-            Step(1);
-        }
+            return static_cast<bool>(CentreOf(THintManager::kButton, x, y));
+        });
         if (m_app->m_HintManager.m_bSkipMode)
             return ::testing::AssertionSuccess();
         return Run(Enter(reached) + "wait hint\nclick " + THintManager::kButton + "\n");
