@@ -80,14 +80,6 @@ int NumberAfter(const std::string& name, size_t prefix)
     return static_cast<int>(value);
 }
 
-bool LoadOverlayOnLayer12(const char* path)
-{
-    if (g_pLayoutManager == nullptr || !g_pLayoutManager->LoadLayout(path, false))
-        return false;
-    hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(path), "Layer", "12", 0);
-    return true;
-}
-
 void UpdateClockFade(float& fadeStart, const char* layout)
 {
     if (fadeStart == 0.0f || !IsLayoutLoaded(layout))
@@ -235,7 +227,7 @@ TDlgAchieve::~TDlgAchieve()
 
 void TDlgAchieve::Show()
 {
-    if (!Game::LoadOverlayOnLayer12(kLayout))
+    if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     m_bShown = true;
@@ -310,7 +302,7 @@ TDlgCollect::~TDlgCollect()
 
 void TDlgCollect::Show()
 {
-    if (!Game::LoadOverlayOnLayer12(kLayout))
+    if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     Game::PlayAnimationLooping("screen\\dlg_collectibles\\COLLECTIBLE_loop_cloud.xml");

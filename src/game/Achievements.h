@@ -16,9 +16,6 @@ namespace Game {
 // The number written after the first `prefix` characters of a widget name,
 // read with saturation at INT_MAX (no digits: -1).
 int NumberAfter(const std::string& name, size_t prefix);
-// A layout over the current screen that keeps the screen widget, on layer
-// 12. False when it does not load.
-bool LoadOverlayOnLayer12(const char* path);
 // One frame of the dialogs' clock fade-in over 0.3 s.
 void UpdateClockFade(float& fadeStart, const char* layout);
 void PlayAnimationLooping(const char* name);

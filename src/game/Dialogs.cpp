@@ -1,6 +1,7 @@
 #include "game/Dialogs.h"
 
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/Widget.h"
 #include "game/MenuHelpers.h"
@@ -13,7 +14,7 @@ constexpr float kFadeSeconds = 0.5f;
 // Loads the box, starts its fade and shows the text.
 void OpenBox(const char* layout, const char* textWidget, const std::string& text, float& fadeStart)
 {
-    (void)Game::LoadDialogLayout(layout);
+    (void)hxOpenPage(layout, true, "12");
     fadeStart = static_cast<float>(hxGameTime());
     Game::SetWidgetProperty(textWidget, "Text", text.c_str(), 1);
 }

@@ -123,8 +123,7 @@ void TDifficulty::Show(bool fromOptions)
     } else {
         m_iMode = RecognizeMode();
     }
-    if (g_pLayoutManager != nullptr && g_pLayoutManager->LoadLayout(kLayout, false))
-        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(kLayout), "Layer", "12", 0);
+    (void)hxOpenPage(kLayout, false, "12");
     m_fFadeStart = static_cast<float>(hxClockTime());
     Refresh();
     Update();

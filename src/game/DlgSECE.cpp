@@ -71,7 +71,8 @@ float TDlgSECE::ProgressFraction(int progress)
 
 void TDlgSECE::Show()
 {
-    (void)Game::LoadDialogLayout(kLayout);
+    // The main menu's back button beneath closes it.
+    (void)hxOpenPage(kLayout, true, "12", {"MENU_BackButton"});
     m_fSlideInStart = static_cast<float>(hxClockTime());
     m_fSlideOutStart = 0.0f;
     Refresh();

@@ -245,7 +245,8 @@ void TExtras::SetPage(int page)
     m_iPrevPage = m_iPage;
     m_iPage = page;
     if (page != 0)
-        (void)Game::LoadOverlayOnLayer12(PageLayout(page));
+        // The main menu's back button beneath leads back.
+        (void)hxOpenPage(PageLayout(page), false, "12", {"MENU_BackButton"});
     else
         Game::PlayAnimationOnce("screen\\mainmenu\\sece_to_menu.xml");
     GameApp* app = GameApp::Get();

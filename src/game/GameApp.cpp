@@ -659,7 +659,7 @@ bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
     if (m_pCurrentScreen == nullptr)
         return false;
     // The scene beneath an open dialog takes no click either.
-    if (IsModalLayoutOpen())
+    if (IsPageOpen())
         return false;
     const bool consumed = m_pCurrentScreen->OnMouseDown(x - hxScreenMarginX(), y, button, clicks);
     m_Cursor.DelayItemReturn();

@@ -209,10 +209,10 @@ public:
     // Focus changes: pause, mute, pointer, volume fade (GameAppHooks.cpp).
     void ActivateAppHook(uintptr_t active) override;
     Glim::Widget* GetWidgetAt(int x, int y, int* localX, int* localY) override;
-    // A dialog or page that holds the clicks is open (the hit test then
-    // gives only its widgets and those opened over it).
-    bool IsModalLayoutOpen() const;
-    // The credits, when they are the dialog on top, close as by their back;
+    // A dialog or page holds the mouse: a modal layer of the widget tree is
+    // open, and the scene lies beneath it.
+    bool IsPageOpen() const;
+    // The credits, when they are the page on top, close as by their back;
     // true when they did.
     bool CloseCreditsOnTop();
     void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;

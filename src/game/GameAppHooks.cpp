@@ -15,6 +15,7 @@
 #include "platform/system/GameClock.h"
 #include "platform/window/Window.h"
 #include "storage/IniStore.h"
+#include "storage/StringUtil.h"
 
 #include <algorithm>
 #include <string>
@@ -39,103 +40,44 @@ constexpr TVolumeKey kVolumeKeys[] = {
 
 constexpr const char* kCurtains[] = {"COULISSE_LEFT1", "COULISSE_RIGHT1"};
 
-// The dialogs and pages that hold the clicks while they are loaded: only
-// the widgets of the one opened last, and of layouts opened over it, take a
-// click. The campaign chooser and the extras pages leave by the menu's back
-// button, which belongs to the menu beneath; the journal by its own close
-// or by the heads-up book that opened it. The map (whose floors leave the
-// heads-up strip live on purpose) and the task window (any press closes
-// it) are not among them.
-struct TModalLayout {
-    const char* path;
-    const char* wayOut;  // a widget beneath that stays live; may be null
-    bool folder = false;  // every layout under the folder `path`
-    // A widget beneath whose click runs this callback stays live; may be null.
-    const char* wayOutCallback = nullptr;
-};
-
 constexpr const char* kCreditsLayout = "screen\\credits\\layout.xml";
 
-constexpr TModalLayout kModalLayouts[] = {
-    {kCreditsLayout, nullptr},
-    {"screen\\Options\\layout.xml", nullptr},
-    {"screen\\Difficulty\\layout.xml", nullptr},
-    {"screen\\Login\\layout.xml", nullptr},
-    {"screen\\SelectPlayer\\layout.xml", nullptr},
-    {"screen\\OK\\layout.xml", nullptr},
-    {"screen\\YesNo\\layout.xml", nullptr},
-    {"screen\\More_Games\\layout.xml", nullptr},
-    {"screen\\FastMenu\\layout.xml", nullptr},
-    {"screen\\DLG_SECE\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_extras\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_wallpapers\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_music\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_concepts\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_story\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_achievements\\layout.xml", "MENU_BackButton"},
-    {"screen\\dlg_collectibles\\layout.xml", "MENU_BackButton"},
-    {"screen\\SceneryObjectsFound\\layout.xml", nullptr},
-    // Each journal page is a layout of its own folder; the heads-up book
-    // that opened it closes it.
-    {"screen\\Journal\\", nullptr, true, "OnMenuBookButtonClick"},
-};
-
-// The modal layout opened last, or null when none is loaded.
-const TModalLayout* TopModalLayout(uint64_t& serial)
+// Draws `widget` and what hangs from it into `surface` at its place in the
+// tree, within `clip` (surface pixels); nothing when it or an ancestor is
+// hidden.
+void DrawAtItsPlace(Glim::WidgetManager& manager, hxWidget* widget, Glim::Image* surface, const Glim::Rect& clip)
 {
-    const TModalLayout* top = nullptr;
-    serial = 0;
-    if (g_pLayoutManager == nullptr)
-        return nullptr;
-    auto consider = [&](const TModalLayout& entry, const std::string& path, const hxLayoutSet& set) {
-        const uint64_t loaded = g_pLayoutManager->GetLoadSerial(path);
-        if (!set.empty() && loaded > serial) {
-            top = &entry;
-            serial = loaded;
+    Glim::Widget* glim = widget->GetGlimWidget();
+    float x = -static_cast<float>(manager.m_MouseDestRect.mX);
+    float y = -static_cast<float>(manager.m_MouseDestRect.mY);
+    for (Glim::Widget* node = glim; node != nullptr;) {
+        if (!node->m_bVisible)
+            return;
+        auto* parent = dynamic_cast<Glim::Widget*>(node->m_pParent);
+        if (parent == nullptr) {
+            // A top-level widget stands where the manager draws it.
+            if (node->m_pParent != &manager)
+                return;
+            x += node->m_fX;
+            y += node->m_fY;
+        } else {
+            float nodeX = 0;
+            float nodeY = 0;
+            node->GetDrawPosition(&nodeX, &nodeY, nullptr);
+            x += nodeX;
+            y += nodeY;
         }
-    };
-    for (const TModalLayout& entry : kModalLayouts) {
-        if (!entry.folder) {
-            if (hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(entry.path))
-                consider(entry, entry.path, *set);
-            continue;
-        }
-        for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets)
-            if (path.rfind(entry.path, 0) == 0)
-                consider(entry, path, set);
+        node = parent;
     }
-    return top;
-}
-
-// The engine widget a framework widget draws (its own or an ancestor's).
-hxWidget* EngineWidgetOf(Glim::Widget* widget)
-{
-    for (Glim::WidgetContainer* node = widget; node != nullptr; node = node->m_pParent) {
-        if (auto* engine = dynamic_cast<hxWidget*>(node))
-            return engine;
-    }
-    return nullptr;
-}
-
-// Whether `widget` may take a click while the top modal layout is open.
-bool TakesClickOverModal(Glim::Widget* widget, const TModalLayout& top, uint64_t serial)
-{
-    hxWidget* engine = EngineWidgetOf(widget);
-    if (engine == nullptr)
-        return false;
-    if (top.wayOut != nullptr && engine->GetName() == top.wayOut)
-        return true;
-    if (top.wayOutCallback != nullptr) {
-        std::string callback;
-        engine->GetProperty("OnClickCallback", callback);
-        if (callback == top.wayOutCallback)
-            return true;
-    }
-    for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets) {
-        if (g_pLayoutManager->GetLoadSerial(path) >= serial && set.count(engine) != 0)
-            return true;
-    }
-    return false;
+    Glim::Graphics graphics(surface);
+    graphics.mTransX += x;
+    graphics.mTransY += y;
+    graphics.mClipRect = graphics.mClipRect.Intersection(clip);
+    if (graphics.mClipRect.mWidth <= 0 || graphics.mClipRect.mHeight <= 0)
+        return;
+    const int flags = manager.GetCurrentFlags();
+    Glim::FlagState state{flags, flags, true};
+    glim->DrawTree(state, graphics);
 }
 
 } // namespace
@@ -247,14 +189,9 @@ Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
     Glim::WidgetManager* manager = m_pWidgetManager.get();
     if (manager == nullptr)
         return nullptr;
+    // The manager's own search, which an open page's layer already bounds.
     Glim::Widget* widget = manager->FindWidgetAt(x, y, localX, localY);
-    if (m_bEditorMode)
-        return widget;
-    uint64_t serial = 0;
-    const TModalLayout* modal = TopModalLayout(serial);
-    if (widget != nullptr && modal != nullptr && !TakesClickOverModal(widget, *modal, serial))
-        widget = nullptr;
-    if (widget != nullptr && widget->IsClickable())
+    if (m_bEditorMode || (widget != nullptr && widget->IsClickable()))
         return widget;
     static constexpr int kProbes[4][2] = {{5, 0}, {0, 5}, {-5, 0}, {0, -5}};
     const int flags = manager->GetCurrentFlags();
@@ -262,8 +199,7 @@ Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
         int probeX = 0;
         int probeY = 0;
         Glim::Widget* candidate = manager->FindChildAt(x + probe[0], y + probe[1], flags, nullptr, &probeX, &probeY);
-        if (candidate != nullptr && !candidate->m_bDisabled && candidate->IsClickable() &&
-            (modal == nullptr || TakesClickOverModal(candidate, *modal, serial))) {
+        if (candidate != nullptr && !candidate->m_bDisabled && candidate->IsClickable()) {
             if (localX != nullptr)
                 *localX = probeX;
             if (localY != nullptr)
@@ -274,19 +210,17 @@ Glim::Widget* GameApp::GetWidgetAt(int x, int y, int* localX, int* localY)
     return widget;
 }
 
-bool GameApp::IsModalLayoutOpen() const
+bool GameApp::IsPageOpen() const
 {
-    uint64_t serial = 0;
-    return TopModalLayout(serial) != nullptr;
+    return m_pWidgetManager && m_pWidgetManager->m_pBaseModalWidget != nullptr;
 }
 
 bool GameApp::CloseCreditsOnTop()
 {
-    if (m_bEditorMode)
+    if (m_bEditorMode || g_pLayoutManager == nullptr || !m_pMenu)
         return false;
-    uint64_t serial = 0;
-    const TModalLayout* top = TopModalLayout(serial);
-    if (top == nullptr || std::string_view(top->path) != kCreditsLayout || !m_pMenu)
+    const std::string top = g_pLayoutManager->GetTopPage();
+    if (Glim::CompareNoCase(top, kCreditsLayout) != 0)
         return false;
     m_pMenu->m_Options.OnCreditsBack(nullptr);
     return true;
@@ -318,6 +252,19 @@ void GameApp::Present(const Glim::Rect* dirty)
                 curtain.mTransX += static_cast<float>(widget->GetInt("Left") + hxScreenMarginX());
                 curtain.mTransY += static_cast<float>(widget->GetInt("Top"));
                 drawable->DrawContent(curtain);
+            }
+            // The pointer and what it carries go wherever the mouse goes:
+            // over the curtains too, whole.
+            const int margin = hxScreenMarginX();
+            if (margin > 0 && m_pWidgetManager) {
+                const Glim::Rect bars[] = {{0, 0, margin, surface->mHeight},
+                                           {margin + 1024, 0, surface->mWidth - margin - 1024, surface->mHeight}};
+                for (hxWidget* widget : m_Cursor.AtTheMouse()) {
+                    if (widget == nullptr)
+                        continue;
+                    for (const Glim::Rect& bar : bars)
+                        DrawAtItsPlace(*m_pWidgetManager, widget, surface, bar);
+                }
             }
         }
         if (m_bDebugOverlay) {

@@ -93,6 +93,9 @@ public:
     void Load();
     void FlyItemBack(hxWidget* widget);
     void OnFlyBackFinished(hxWidgetEvent* event);
+    // What the mouse moves, in drawing order: the carried item, the
+    // follower, the pointer widget (each may be null).
+    std::array<hxWidget*, 3> AtTheMouse() const { return {m_pAttachment, m_pFollower, m_pPointer}; }
 
     // Fields, in the order of the data model.
     int m_iKind = 0;

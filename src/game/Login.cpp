@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxEditWidget.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
@@ -129,7 +130,7 @@ void TLogin::Show(int mode)
     } else if (mode == kModeRename) {
         m_sNameBeforeRenaming = m_sEditText;
     }
-    (void)Game::LoadDialogLayout(kLayout);
+    (void)hxOpenPage(kLayout, true, "12");
 
     if (hxEditWidget* field = FindNameField()) {
         field->SetText(m_sEditText, true);

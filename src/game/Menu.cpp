@@ -320,8 +320,7 @@ void TMenu::ShowMenuLogo()
 void TMenu::ShowCredits(hxWidgetEvent*)
 {
     constexpr const char* kCredits = "screen\\credits\\layout.xml";
-    if (g_pLayoutManager != nullptr && g_pLayoutManager->LoadLayout(kCredits, false))
-        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(kCredits), "Layer", "12", 0);
+    (void)hxOpenPage(kCredits, false, "12");
     PlayLooping("screen\\credits\\loop.xml");
 }
 

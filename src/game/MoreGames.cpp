@@ -1,6 +1,7 @@
 #include "game/MoreGames.h"
 
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/Achievements.h"
 #include "game/MenuHelpers.h"
 #include "platform/system/GameClock.h"
@@ -27,7 +28,7 @@ TMoreGames::~TMoreGames()
 
 void TMoreGames::Show()
 {
-    if (!Game::LoadOverlayOnLayer12(kLayout))
+    if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     UpdateFade();

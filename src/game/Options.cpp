@@ -63,16 +63,6 @@ Glim::Checkbox* FindCheckbox(const char* name)
     return widget != nullptr ? dynamic_cast<Glim::Checkbox*>(widget->GetGlimWidget()) : nullptr;
 }
 
-// Loads a layout over the current screen, keeping its screen widget, on
-// layer 12.
-bool LoadOverlayLayout(const char* path)
-{
-    if (g_pLayoutManager == nullptr || !g_pLayoutManager->LoadLayout(path, false))
-        return false;
-    hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(path), "Layer", "12", 0);
-    return true;
-}
-
 void SetLayoutColor(const char* layout, const char* color)
 {
     if (g_pLayoutManager != nullptr)
@@ -191,7 +181,7 @@ void TOptions::SliderDragEnded(int)
 
 void TOptions::Show()
 {
-    if (!LoadOverlayLayout(kLayout))
+    if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     for (const TVolumeSlider& entry : kSliders) {
@@ -278,7 +268,7 @@ void TOptions::OnDifficulty(hxWidgetEvent*)
 
 void TOptions::OnCredits(hxWidgetEvent*)
 {
-    if (!LoadOverlayLayout(kCreditsLayout))
+    if (!hxOpenPage(kCreditsLayout, false, "12"))
         return;
     m_fCreditsStart = static_cast<float>(hxClockTime());
 }

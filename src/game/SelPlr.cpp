@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxListWidget.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
@@ -120,7 +121,7 @@ bool TSelPlr::ProfileExists(const std::string& name)
 
 void TSelPlr::Show()
 {
-    (void)Game::LoadDialogLayout(kLayout);
+    (void)hxOpenPage(kLayout, true, "12");
     m_fFadeStart = static_cast<float>(hxGameTime());
     if (Glim::ListWidget* list = FindList()) {
         list->RemoveAllLines();

@@ -190,7 +190,7 @@ THOFoundWindow::~THOFoundWindow()
 void THOFoundWindow::Show(const std::vector<Item>& items, std::unique_ptr<ThxFunctorBase> onClose)
 {
     m_pOnClose = std::move(onClose);
-    (void)LoadOverlay(kLayout);
+    (void)hxOpenPage(kLayout, false, "12");
     m_fShowTime = hxClockTime();
     PlaySound("SE_HOFound");
     hxWidget* place = Find("sof_item1");

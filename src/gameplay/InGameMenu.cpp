@@ -459,7 +459,7 @@ void TInGameMenu::OpenFastMenu()
     if (TAppServices* app = TAppServices::Get())
         app->TaskWindow().Close();
     PlaySound("SE_CLICK_MAINMENU");
-    LoadOverlay(kFastLayout);
+    (void)hxOpenPage(kFastLayout, false, "12");
     for (const char* name : kFastAnimations)
         if (hxAnimationContainer* animation = Anim(name))
             animation->UseRealClock();
@@ -498,7 +498,7 @@ void TInGameMenu::OnFastMenuCredits(hxWidgetEvent*)
 {
     Unpause();
     Unload(kFastLayout);
-    LoadOverlay(kCreditsLayout);
+    (void)hxOpenPage(kCreditsLayout, false, "12");
     if (hxAnimationContainer* loop = Anim("screen\\credits\\loop.xml"))
         loop->Play(nullptr, true);
 }

@@ -94,13 +94,20 @@ std::vector<NumberedCallback> NumberedCallbacks()
     return callbacks;
 }
 
-// Loads the layout over the scene; true when it loaded.
-bool LoadPage(const std::string& path, bool overwriteScreen, const char* layer)
+// The widgets whose click toggles the journal (the heads-up book): a
+// journal page lies over them and leaves them its way out.
+std::vector<std::string> BookButtons()
 {
-    if (g_pLayoutManager == nullptr || !g_pLayoutManager->LoadLayout(path.c_str(), overwriteScreen))
-        return false;
-    hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(path.c_str()), "Layer", layer, 0);
-    return true;
+    std::vector<std::string> names;
+    if (g_pLayoutManager == nullptr)
+        return names;
+    for (const auto& [name, widget] : g_pLayoutManager->GetWidgets()) {
+        std::string callback;
+        widget->GetProperty("OnClickCallback", callback);
+        if (callback == "OnMenuBookButtonClick")
+            names.push_back(name);
+    }
+    return names;
 }
 
 void Unload(const std::string& path)
@@ -250,7 +257,7 @@ void TInGameMenu::OpenJournal()
             }
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    (void)LoadPage(GetJournalPageFile(m_sJournalPageName, "layout.xml"), false, "12");
+    (void)hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons());
     (void)hxPlayAnimation(kBook);
     (void)hxPlayAnimation(GetJournalPageFile(m_sJournalPageName, "journal_open.xml").c_str());
     ShowJournalPageNumber(index);
@@ -291,7 +298,7 @@ void TInGameMenu::TurnJournalPage(int step)
         index = ClampPage(index + step, last);
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    (void)LoadPage(GetJournalPageFile(m_sJournalPageName, "layout.xml"), true, "12");
+    (void)hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), true, "12", BookButtons());
     ShowJournalPageNumber(index);
     UpdateJournalArrows();
     RefreshPageWidgets();
@@ -424,7 +431,7 @@ void TInGameMenu::OpenGuide()
     // The page comes from the save: one that is never shown opens page 0.
     if (app->CurrentGuidePage() < 0 || app->CurrentGuidePage() > kGuidePageBound)
         app->CurrentGuidePage() = 0;
-    (void)LoadPage(GetGuidePageFile(app->CurrentGuidePage()), false, "12");
+    (void)hxOpenPage(GetGuidePageFile(app->CurrentGuidePage()).c_str(), false, "12");
     if (TZoomScreenFrame* frame = GuideFrame())
         frame->Reset();
     RefreshPageWidgets();
@@ -461,7 +468,7 @@ void TInGameMenu::ShowGuidePage(int n)
         return;
     UnloadGuidePage(app->CurrentGuidePage());
     app->CurrentGuidePage() = n;
-    (void)LoadPage(GetGuidePageFile(n), false, "12");
+    (void)hxOpenPage(GetGuidePageFile(n).c_str(), false, "12");
 }
 
 void TInGameMenu::UnloadGuidePage(int n)
@@ -480,7 +487,10 @@ void TInGameMenu::OpenGuideZoom(int k)
     if (app == nullptr || frame == nullptr || !GuideZoomOrigin(k, x, y))
         return;
     const std::string zoom = GetGuideZoomFile(app->CurrentGuidePage(), k);
-    (void)LoadPage(zoom, true, "13");
+    // Not a page of its own: the zoom frame's click field beneath it closes
+    // it.
+    if (g_pLayoutManager != nullptr && g_pLayoutManager->LoadLayout(zoom.c_str(), true))
+        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(zoom.c_str()), "Layer", "13", 0);
     frame->SetAppearOrigin(x, y);
     frame->SetContentLayout(zoom);
     frame->ZoomIn(false);

@@ -338,7 +338,7 @@ TEST_F(DemoWalk, TheOpenJournalHoldsTheClicks)
         Step(40);
         for (const char* beside : {"GAMEMENU_achievement_button", "GAMEMENU_menu_button", "GAMEMENU_task_button"}) {
             SCOPED_TRACE(beside);
-            Click(beside);
+            ClickBeneath(beside);
             Step(30);
             EXPECT_TRUE(Menu().IsJournalOpen());
             EXPECT_EQ(Find("FASTMENU_resume"), nullptr);

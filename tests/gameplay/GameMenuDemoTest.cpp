@@ -204,7 +204,7 @@ TEST_F(GameMenuDemo, TheFoundWindowHoldsTheClicksUntilItsOK)
     int closed = 0;
     m_app->m_FoundWindow.Show({}, std::make_unique<TestCallback>([&closed] { ++closed; }));
     Step(60);
-    Click(THintManager::kButton);
+    ClickBeneath(THintManager::kButton);
     EXPECT_EQ(m_pScene->m_iHintsAsked, 0);
     EXPECT_TRUE(m_app->m_FoundWindow.IsShown());
     Click("sof_ok");

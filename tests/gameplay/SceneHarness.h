@@ -211,6 +211,12 @@ protected:
     // fails when the widget is missing, hidden or not topmost there.
     ::testing::AssertionResult CentreOf(const std::string& name, int& x, int& y)
     {
+        return CentreOf(name, x, y, true);
+    }
+    // `topmost` false: the widget is shown but something in front of it, or
+    // an open page's hold on the mouse, keeps the mouse from it there.
+    ::testing::AssertionResult CentreOf(const std::string& name, int& x, int& y, bool topmost)
+    {
         hxWidget* widget = Find(name.c_str());
         if (widget == nullptr)
             return ::testing::AssertionFailure() << "no widget " << name;
@@ -227,10 +233,21 @@ protected:
         x = static_cast<int>(left) + glim->m_iWidth / 2;
         y = static_cast<int>(top) + glim->m_iHeight / 2;
         Glim::Widget* top_widget = m_app->GetWidgetManager()->FindWidgetAt(x, y, nullptr, nullptr);
-        if (top_widget != glim)
+        if (topmost && top_widget != glim)
             return ::testing::AssertionFailure() << name << " is not topmost at " << x << "," << y << " ("
                                                  << (top_widget != nullptr ? top_widget->GetName() : "none") << ")";
+        if (!topmost && top_widget == glim)
+            return ::testing::AssertionFailure() << name << " takes the mouse at " << x << "," << y;
         return ::testing::AssertionSuccess();
+    }
+    // A press at the centre of a widget that a page holds the mouse from:
+    // what a player does who clicks on what the page leaves in sight.
+    void ClickBeneath(const std::string& name)
+    {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(CentreOf(name, x, y, false));
+        ClickAt(x, y);
     }
     void Hover(const std::string& name)
     {

@@ -176,7 +176,15 @@ protected:
     // the main menu.
     void LeaveByClicks(TGameState state)
     {
-        ASSERT_TRUE(StepUntil([&] { return Clickable("GAMEMENU_menu_button"); }, 3000))
+        // The tutorial's question, asked again in the first scene, holds the
+        // mouse until it is answered.
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                if (Clickable("TYN_No"))
+                    Click("TYN_No");
+                return Clickable("GAMEMENU_menu_button");
+            },
+            3000))
             << CentreOf("GAMEMENU_menu_button", m_iX, m_iY).message();
         Click("GAMEMENU_menu_button");
         ASSERT_TRUE(StepUntil([&] { return Clickable("FASTMENU_resume"); }, 300));

@@ -3,9 +3,12 @@
 // the screen asks for, with a held item (taken from the bar, or restored by
 // a load) drawn under it and following it; in a window and full screen.
 // With the custom cursor off the system pointer takes the kind's picture
-// and the held item is still drawn at the mouse.
+// and the held item is still drawn at the mouse. On a wide screen the same
+// holds over the side bars and across their edges, whatever the size.
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DrawnFrame.h"
@@ -33,7 +36,9 @@ std::string ModeName(const ::testing::TestParamInfo<Mode>& info)
     return std::string(info.param.windowed ? "Window" : "FullScreen") + (info.param.custom ? "Custom" : "System");
 }
 
-class Pointer : public ScreenWalk<TScreen_02, kStreet>, public ::testing::WithParamInterface<Mode> {
+// What the player sees of the pointer in the frames the game presents; the
+// custom cursor on or off as the test's parameter says.
+class PointerShown : public ScreenWalk<TScreen_02, kStreet> {
 protected:
     struct Presented {
         Platform::Size size;
@@ -45,23 +50,17 @@ protected:
         }
     };
 
-    void Start()
+    virtual bool Custom() const = 0;
+    // As the options' box leaves it: the profile read again whenever the
+    // window is activated.
+    void ChooseCursor()
     {
-        NewGame();
-        ASSERT_FALSE(HasFatalFailure());
         m_app->m_bSSPresent = true;
         m_app->m_bTutorialStarted = false;
         m_app->m_TutorialWindow.SetEnabled(false);
-        ASSERT_NE(m_app->m_pMemoryDriver, nullptr);
-        if (!GetParam().windowed) {
-            m_app->SetWindowed(false);
-            ASSERT_FALSE(m_app->m_bIsWindowedNow);
-        }
-        // As the options' box leaves it: the profile read again whenever
-        // the window is activated.
-        (void)Game::WriteProfileKey("CustomCursor", GetParam().custom ? "1" : "0");
-        m_app->m_bCustomCursors = GetParam().custom;
-        m_app->m_bCustomCursorSetting = GetParam().custom;
+        (void)Game::WriteProfileKey("CustomCursor", Custom() ? "1" : "0");
+        m_app->m_bCustomCursors = Custom();
+        m_app->m_bCustomCursorSetting = Custom();
     }
     // Loop turns as the program runs them: updates, the per-frame update,
     // the draw and the present.
@@ -168,7 +167,7 @@ protected:
         TGameCursor& cursor = m_app->m_Cursor;
         hxWidget* held = cursor.GetAttachedItem();
         const int kind = held != nullptr ? 15 : cursor.GetKind();
-        if (GetParam().custom) {
+        if (Custom()) {
             const char* name = GetPointerWidgetName(kind);
             if (name == nullptr)
                 return ::testing::AssertionFailure() << "kind " << kind << " has no pointer";
@@ -224,6 +223,22 @@ protected:
     {
         ASSERT_TRUE(CentreOf(name, x, y));
         x -= hxScreenMarginX();
+    }
+};
+
+class Pointer : public PointerShown, public ::testing::WithParamInterface<Mode> {
+protected:
+    bool Custom() const override { return GetParam().custom; }
+    void Start()
+    {
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(m_app->m_pMemoryDriver, nullptr);
+        if (!GetParam().windowed) {
+            m_app->SetWindowed(false);
+            ASSERT_FALSE(m_app->m_bIsWindowedNow);
+        }
+        ChooseCursor();
     }
 };
 
@@ -286,6 +301,159 @@ TEST_P(Pointer, StandsAtTheMouseOnEveryScreenWithTheHeldItem)
 INSTANTIATE_TEST_SUITE_P(Modes, Pointer,
                          ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false}),
                          ModeName);
+
+// The wide set-ups: the 1024-wide picture between two bars that the side
+// curtains fill, presented at the desktop's size (full screen, stretched
+// unless the picture is as wide as the desktop) or in a window of the
+// picture's size.
+struct WideSetUp {
+    const char* name;
+    Platform::Size desktop;
+    int width;
+    bool fullScreen;
+    bool custom;
+};
+
+std::string WideSetUpName(const ::testing::TestParamInfo<WideSetUp>& info)
+{
+    return std::string(info.param.name) + (info.param.custom ? "Custom" : "System");
+}
+
+class PointerInTheBars : public PointerShown, public ::testing::WithParamInterface<WideSetUp> {
+protected:
+    bool Custom() const override { return GetParam().custom; }
+    void Start()
+    {
+        StartWalk({.width = GetParam().width, .desktop = GetParam().desktop, .fullScreen = GetParam().fullScreen});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(m_app->m_pMemoryDriver, nullptr);
+        m_app->SetWindowed(!GetParam().fullScreen);
+        ASSERT_EQ(m_app->m_bIsWindowedNow, !GetParam().fullScreen);
+        ChooseCursor();
+        ASSERT_GT(hxScreenMarginX(), 0);
+    }
+    // Wherever an inner pixel of `name`'s picture, drawn at (left, top) of
+    // the picture, falls into a bar, the frame shows something else than
+    // the curtain within two pixels of it: a stretched frame blends
+    // neighbours, and the pointer pulses in scale. Fails when no such pixel
+    // falls into a bar at all.
+    ::testing::AssertionResult CoversTheBars(const Presented& shown, const std::string& name, int left, int top)
+    {
+        Glim::DDImage* picture = PictureOf(Find(name.c_str()));
+        if (picture == nullptr)
+            return ::testing::AssertionFailure() << name << " has no picture";
+        std::string colour;
+        Find("COULISSE_LEFT1")->GetProperty("Color", colour);
+        const uint32_t curtain = static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)) | 0xFF000000u;
+        const int margin = hxScreenMarginX();
+        const int pw = picture->mWidth;
+        const int ph = picture->mHeight;
+        auto opaque = [&](int px, int py) {
+            return px >= 0 && py >= 0 && px < pw && py < ph &&
+                   picture->GetPixels()[static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)] >>
+                           24 ==
+                       0xFF;
+        };
+        int inBars = 0;
+        for (int py = 0; py < ph; ++py) {
+            for (int px = 0; px < pw; ++px) {
+                if (!opaque(px, py) || !opaque(px - 1, py) || !opaque(px + 1, py) || !opaque(px, py - 1) ||
+                    !opaque(px, py + 1))
+                    continue;
+                const int x = left + px + margin;
+                const int y = top + py;
+                if ((x >= margin && x < margin + 1024) || x < 0 || x >= m_app->m_iWidth || y < 0 || y >= 768)
+                    continue;
+                ++inBars;
+                bool covered = false;
+                for (int dy = -2; dy <= 2 && !covered; ++dy) {
+                    for (int dx = -2; dx <= 2 && !covered; ++dx) {
+                        const Platform::Point at = ClientOf(x + dx, y + dy);
+                        covered = at.x >= 0 && at.y >= 0 && at.x < shown.size.width && at.y < shown.size.height &&
+                                  !Near(shown.At(at.x, at.y), curtain);
+                    }
+                }
+                if (!covered)
+                    return ::testing::AssertionFailure() << "only the curtain shows where " << name << " lies at "
+                                                         << x - margin << "," << y;
+            }
+        }
+        if (inBars == 0)
+            return ::testing::AssertionFailure() << name << " lies in no bar";
+        return ::testing::AssertionSuccess();
+    }
+    // The pointer (and the held item) at the mouse: checked pixel for pixel
+    // where the frame is shown at its own size, else by the bars it covers.
+    void ExpectWholeAt(int x, int y)
+    {
+        MoveTo(x, y);
+        ASSERT_FALSE(HasFatalFailure());
+        const Presented shown = Shown();
+        ASSERT_FALSE(shown.pixels.empty());
+        SCOPED_TRACE("mouse at " + std::to_string(x) + "," + std::to_string(y));
+        if (shown.size.width == m_app->m_iWidth && shown.size.height == m_app->m_iHeight) {
+            EXPECT_TRUE(ShowsPointerAt(x, y));
+            return;
+        }
+        TGameCursor& cursor = m_app->m_Cursor;
+        hxWidget* held = cursor.GetAttachedItem();
+        if (Custom()) {
+            const char* name = GetPointerWidgetName(held != nullptr ? 15 : cursor.GetKind());
+            ASSERT_NE(name, nullptr);
+            hxWidget* pointer = Find(name);
+            EXPECT_TRUE(CoversTheBars(shown, name, x - pointer->GetInt("PointerX"), y - pointer->GetInt("PointerY")));
+        } else {
+            EXPECT_NE(m_app->TestWindows().GetCursor(), Platform::SystemCursor::None);
+        }
+        if (held != nullptr) {
+            Glim::DDImage* picture = PictureOf(held);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_TRUE(CoversTheBars(shown, held->GetName(), x - 56 + (112 - picture->mWidth) / 2,
+                                      y - 52 + (105 - picture->mHeight) / 2));
+        }
+    }
+};
+
+TEST_P(PointerInTheBars, IsDrawnWholeOverBothBarsAndAcrossTheirEdges)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const int margin = hxScreenMarginX();
+    m_app->SetState(STATE_MAIN_MENU, false);
+    Frames(500);
+    {
+        SCOPED_TRACE("the main menu");
+        // Inside each bar, and across each edge of the picture.
+        for (const auto& [x, y] : {std::pair{-margin / 2, 300}, std::pair{-4, 420}, std::pair{1024 - 8, 200},
+                                   std::pair{1024 + margin / 2 - 16, 560}})
+            ExpectWholeAt(x, y);
+    }
+    {
+        SCOPED_TRACE("an item held in the street");
+        m_app->SetState(kStreet, false);
+        Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+             "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+        ASSERT_FALSE(HasFatalFailure());
+        Give("inventory_hour_hand");
+        Play("click inventory_hour_hand\n");
+        ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+        ExpectWholeAt(-margin / 2, 320);
+        ExpectWholeAt(1024 + margin / 2, 380);
+        ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wide, PointerInTheBars,
+    ::testing::Values(WideSetUp{"FullScreen1360x768", {1360, 768}, 1280, true, true},
+                      WideSetUp{"FullScreen1360x768", {1360, 768}, 1280, true, false},
+                      WideSetUp{"FullScreen16by9", {1360, 768}, 1360, true, true},
+                      WideSetUp{"FullScreen16by9", {1360, 768}, 1360, true, false},
+                      WideSetUp{"FullScreen1920x1080", {1920, 1080}, 1280, true, true},
+                      WideSetUp{"FullScreen1920x1080", {1920, 1080}, 1280, true, false},
+                      WideSetUp{"WindowOn1920x1080", {1920, 1080}, 1280, false, true},
+                      WideSetUp{"WindowOn1920x1080", {1920, 1080}, 1280, false, false}),
+    WideSetUpName);
 
 } // namespace PointerCases
 } // namespace SceneTest

@@ -469,7 +469,9 @@ TEST_F(Office, TheWaysOutWaitWhileTheRewardShows)
     Enter();
     Scene().FinishHiddenObjectMode();
     ASSERT_TRUE(m_app->m_FoundWindow.IsShown());
-    Play("click Target_Back\nwait 2 s\n");
+    // The reward holds the mouse: a press on the way back in sight does nothing.
+    ClickBeneath("Target_Back");
+    Play("wait 2 s\n");
     // The bar's back target answers only while a list or a task shows, and
     // the ended search has neither: the call stands for a back button.
     Scene().GoBack();

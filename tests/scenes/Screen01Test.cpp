@@ -164,14 +164,20 @@ TEST_F(Platform, SkippingTheBasicsMarksThemDoneAndShowsNoStep)
     EXPECT_EQ(m_app->m_iCurrentTutorialStep, 0);
 }
 
-// A question left open when the player leaves to the menu: the save holds
-// the intro as played and no answer; the next fade-in asks again.
+// A question left open when the player leaves to the menu (the question
+// holds the mouse; the fast menu that a lost focus opens over it leads
+// out): the save holds the intro as played and no answer; the next fade-in
+// asks again.
 TEST_F(Platform, AQuestionLeftOpenIsAskedAgainAfterALoad)
 {
     Enter();
     Play("wait 1 s\nclick INTRO2_skip\n");
     ASSERT_NE(Find("TYN_No"), nullptr);
-    Play("click GAMEMENU_menu_button\nwait 1 s\nclick FASTMENU_exit\nwait state 4\n");
+    m_app->TestWindows().Activate(m_app->MainWindow(), false);
+    Turns();
+    m_app->TestWindows().Activate(m_app->MainWindow(), true);
+    Turns();
+    Play("wait 1 s\nclick FASTMENU_exit\nwait state 4\n");
     std::string save;
     m_app->GetMenu()->GetLogin().GetSavePath(save);
     m_app->ResetGame();

@@ -462,10 +462,13 @@ TEST_F(Suitcase, TheToolboxAnswersTheStarTheOilAnotherItemAndNothing)
         EXPECT_TRUE(Scene().IsTarget("tools_close"));
         EXPECT_FALSE(Scene().m_bStarUsed);
     }
-    // Without the star the hint has nothing here: the park's fallback.
+    // Without the star the hint has nothing here: the park's fallback, the
+    // travel dialog, which holds the mouse until it is answered.
     ClearHint();
     EXPECT_FALSE(Hint());
     EXPECT_FALSE(PointsAt("tools_close"));
+    ASSERT_NE(Find("T_cancel"), nullptr);
+    Play("click T_cancel\n");
     Give("inventory_star");
     ClearHint();
     EXPECT_TRUE(Hint());

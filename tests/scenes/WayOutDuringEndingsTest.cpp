@@ -191,14 +191,15 @@ protected:
         return Run(Enter(m_iState) + "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n" + GetParam().step + "\n");
     }
     // Frames until `shown` holds, an opening's or a cut-scene's skip button
-    // pressed as soon as it shows, as a player would.
+    // pressed as soon as it shows, and the tutorial's question declined, as
+    // a player would.
     template <class Shown>
     void SkipUntil(Shown shown)
     {
         for (int i = 0; i < 1500 && !shown(); ++i) {
             int x = 0;
             int y = 0;
-            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn", "INTRO2_skip"})
+            for (const char* skip : {"TrailerSkip", "TrailerSkipBtn", "INTRO2_skip", "TYN_No"})
                 if (CentreOf(skip, x, y))
                     ClickAt(x, y);
             Step(1);

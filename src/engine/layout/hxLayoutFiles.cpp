@@ -70,6 +70,7 @@ bool IsScreenClass(const char* className)
 
 void hxLayoutManager::DeleteSetWidgets(const hxLayoutSet& set)
 {
+    const Glim::HoverBatch hover(m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr);
     std::vector<std::string> names;
     names.reserve(set.size());
     for (hxWidget* widget : set) {

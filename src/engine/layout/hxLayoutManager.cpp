@@ -71,6 +71,8 @@ hxLayoutManager::hxLayoutManager(Glim::GlimAppBase* app)
 
 hxLayoutManager::~hxLayoutManager()
 {
+    ClosePages();
+    const Glim::HoverBatch hover(m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr);
     WalkWidgets([this](const std::string& name, hxWidget*) {
         DeleteWidget(name.c_str());
         return 0;
@@ -304,6 +306,10 @@ void hxLayoutManager::UnloadLayout(const char* path)
     hxLayoutSet* set = GetLayoutSet(path);
     if (set == nullptr)
         return;
+    ClosePage(set);
+    // The widgets leave one by one; what lies under the mouse afterwards is
+    // looked for once.
+    const Glim::HoverBatch hover(m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr);
     std::vector<std::string> names;
     names.reserve(set->size());
     for (hxWidget* widget : *set)
@@ -320,6 +326,8 @@ void hxLayoutManager::UnloadLayout(const char* path)
 
 void hxLayoutManager::UnloadAll()
 {
+    ClosePages();
+    const Glim::HoverBatch hover(m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr);
     ScrollLayers(0.0f);
     WalkWidgets([this](const std::string& name, hxWidget* widget) {
         if (std::strcmp(widget->GetClassName(), "Screen") != 0)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/hxMessageHub.h"
+#include "framework/widgets/Widget.h"
 #include "graphics/Rect.h"
 
 class hxAnimationContainer;
@@ -151,6 +152,26 @@ public:
     // Writes every registered widget into one file, whole or not at all.
     bool SaveLayout(const char* path);
 
+    // --- Pages (hxLayoutPages.cpp): dialogs, boxes and pages that take the
+    // mouse from everything beneath them while they are loaded. Every
+    // dialog and page the game opens is loaded through LoadPage, so a new
+    // one is held the day it exists. ---
+
+    // LoadLayout, then the set opens as a page: a modal layer of the widget
+    // manager based just behind the page's rearmost widget in the tree.
+    // While it is open, presses, hover (enter, leave, glows and sounds) and
+    // the pointer's kind reach only the page and what lies in front of it
+    // (pages opened over it, the pointer) and the widgets named `wayOuts`:
+    // widgets beneath, beside the page under the same parent, that stay
+    // live on purpose (a menu's back button that leaves the page). A
+    // missing way out is skipped. Loading an open page again keeps it one
+    // page. Unloading the layout, or every
+    // layout, closes it. False when the layout does not load.
+    bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
+    // The path of the page opened last that is still open, or "".
+    std::string GetTopPage() const;
+    bool IsPage(const char* path) const;
+
     // --- Particle presets (hxParticlePresets.cpp): a layout file of
     // "Particle Source" widgets instantiated under fresh names as the set
     // "PARTICLE_<n>". The file is outside input like any layout file. ---
@@ -218,6 +239,17 @@ public:
     Glim::GlimAppBase* m_pApp = nullptr;
 
 private:
+    struct Page {
+        // The layer's base: a widget of no size and no mouse of its own,
+        // placed just behind the page's rearmost widget.
+        std::unique_ptr<Glim::Widget> base;
+        uint64_t opened = 0;
+    };
+    void ClosePage(const hxLayoutSet* set);
+    void ClosePages();
+    std::map<const hxLayoutSet*, Page> m_Pages;
+    uint64_t m_iPagesOpened = 0;
+
     // Visits the registry in name order; after each call the walk goes on
     // at the first name above the visited one, so `visit` may create,
     // delete or rename any widget. A non-zero answer ends the walk. The name
@@ -256,3 +288,9 @@ private:
 
 // Made by hxInitEngine, destroyed by hxShutdownEngine.
 extern hxLayoutManager* g_pLayoutManager;
+
+// The way the game opens a dialog or page: hxLayoutManager::LoadPage, then
+// "Layer" = `layer` on every widget of it (dialogs lie on layer "12").
+// False without a layout manager or when the layout does not load.
+bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer,
+                const std::vector<std::string>& wayOuts = {});

@@ -36,6 +36,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/system/Clock.h"
@@ -207,6 +208,13 @@ protected:
 private:
     template <class Message>
     void FillMouseMessage(Message& message, int x, int y, int button, int clickCount);
+    // A change of what a click can reach: the mouse may stand over another
+    // widget now.
+    void RecheckHover()
+    {
+        if (T::m_pManager != nullptr)
+            T::m_pManager->RecheckMouseOver();
+    }
 };
 
 // --- Definitions. ---
@@ -560,15 +568,27 @@ bool hxWidgetEx<T>::SetCommonProperty(int index, const char* text, int flags)
             parent->AddChild(this);
         return true;
     }
-    case hxCommonRow::Visible:
-        T::m_bVisible = hxParseIntProperty(*this, index, text, T::m_bVisible ? 1 : 0, flags) != 0;
+    case hxCommonRow::Visible: {
+        const bool visible = hxParseIntProperty(*this, index, text, T::m_bVisible ? 1 : 0, flags) != 0;
+        // A widget that no click reaches, with nothing in it (the pointers,
+        // shown and hidden every frame), changes nothing under the mouse.
+        const bool hitChanges = visible != T::m_bVisible && (T::m_bMouseVisible || !T::GetChildren().empty());
+        T::m_bVisible = visible;
+        if (hitChanges)
+            RecheckHover();
         return true;
+    }
     case hxCommonRow::Layer:
         m_iLayer = hxParseIntProperty(*this, index, text, m_iLayer, flags);
         return true;
-    case hxCommonRow::IgnoreMouseClicks:
-        T::m_bMouseVisible = hxParseIntProperty(*this, index, text, T::m_bMouseVisible ? 0 : 1, flags) == 0;
+    case hxCommonRow::IgnoreMouseClicks: {
+        const bool mouseVisible = hxParseIntProperty(*this, index, text, T::m_bMouseVisible ? 0 : 1, flags) == 0;
+        const bool hitChanges = mouseVisible != T::m_bMouseVisible && T::m_bVisible;
+        T::m_bMouseVisible = mouseVisible;
+        if (hitChanges)
+            RecheckHover();
         return true;
+    }
     case hxCommonRow::None:
         break;
     }

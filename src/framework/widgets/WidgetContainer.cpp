@@ -92,12 +92,17 @@ void WidgetContainer::RemoveChild(Widget* widget) {
     if (FindChild(widget) == m_lChildren.end()) {
         return;
     }
+    WidgetManager* manager = widget->m_pManager;
     ReleaseFromManager(widget);
     widget->m_pParent = nullptr;
     // The release runs hooks (MouseLeave, LostFocus, releases); look the node
     // up again rather than trust an iterator taken before them.
     if (const auto it = FindChild(widget); it != m_lChildren.end()) {
         EraseChild(it);
+    }
+    // What lay under it is under a still mouse now.
+    if (manager != nullptr) {
+        manager->RecheckMouseOver();
     }
 }
 
@@ -408,10 +413,17 @@ Widget* WidgetContainer::FindChildAt(int x, int y, int flags, bool* found, int* 
     flags = m_FlagsMod.Apply(flags);
     bool belowModal = false;
     const WidgetManager* manager = m_pManager;
+    // The child that is the base modal widget or holds it: everything behind
+    // it comes before the base in tree order, at this level as at the base's
+    // own (a page's base hangs deep in the tree, under the game's screen).
+    const WidgetContainer* baseHolder = manager != nullptr ? manager->m_pBaseModalWidget : nullptr;
+    while (baseHolder != nullptr && baseHolder->m_pParent != this) {
+        baseHolder = baseHolder->m_pParent;
+    }
     for (auto it = m_lChildren.rbegin(); it != m_lChildren.rend(); ++it) {
         Widget* child = *it;
         int childFlags = child->m_FlagsMod.Apply(flags);
-        if (belowModal) {
+        if (belowModal && !manager->IsModalWayOut(child)) {
             childFlags = manager->m_BelowModalFlagsMod.Apply(childFlags);
         }
         if ((childFlags & kWidgetFlagMouse) != 0 && child->m_bVisible) {
@@ -438,7 +450,7 @@ Widget* WidgetContainer::FindChildAt(int x, int y, int flags, bool* found, int* 
                 }
             }
         }
-        if (manager != nullptr && child == manager->m_pBaseModalWidget) {
+        if (baseHolder != nullptr && child == baseHolder) {
             belowModal = true;
         }
     }
@@ -458,7 +470,9 @@ void WidgetContainer::ReleaseFromManager(Widget* widget) {
         widget->ReleaseFromManager(child);
     }
     manager->DropWidgetReferences(widget);
+    std::erase(manager->m_aModalWayOuts, widget);
     for (ModalLayer& layer : manager->m_aModalLayers) {
+        std::erase(layer.m_aPrevWayOuts, widget);
         if (layer.m_pPrevBaseModalWidget == widget) {
             layer.m_pPrevBaseModalWidget = nullptr;
         }

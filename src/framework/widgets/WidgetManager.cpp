@@ -31,6 +31,8 @@ int ClickCodeButtonBit(int clickCode) {
 WidgetManager::WidgetManager(GlimAppBase* app) : m_pApp(app) { m_pManager = this; }
 
 WidgetManager::~WidgetManager() {
+    // The tree is taken apart: no widget left may be entered on the way.
+    ++m_iHoverBatchDepth;
     while (!m_lChildren.empty()) {
         Widget* child = m_lChildren.front();
         RemoveChild(child);
@@ -487,7 +489,7 @@ void WidgetManager::SetModalBase(Widget* widget, const FlagsMod& belowModalFlags
     m_BelowModalFlagsMod = belowModalFlagsMod;
     // Without a base nothing lies below it.
     const auto isBelow = [this, widget](const Widget* other) {
-        return widget != nullptr && other != nullptr && IsChildBefore(other, widget);
+        return widget != nullptr && other != nullptr && !IsModalWayOut(other) && IsChildBefore(other, widget);
     };
     const int removed = belowModalFlagsMod.m_iRemoveFlags;
     if ((removed & kWidgetFlagMouse) != 0 && isBelow(m_pOverWidget)) {
@@ -506,10 +508,19 @@ void WidgetManager::SetModalBase(Widget* widget, const FlagsMod& belowModalFlags
         m_pFocusWidget = nullptr;
         focus->LostFocus();
     }
+    // A still mouse now lies over what the layer left live, or over what
+    // its closing gave back.
+    RecheckMouseOver();
 }
 
-void WidgetManager::PushModalLayer(Widget* widget, const FlagsMod& belowModalFlagsMod) {
-    m_aModalLayers.push_back(ModalLayer{widget, m_pBaseModalWidget, m_pFocusWidget, m_BelowModalFlagsMod});
+bool WidgetManager::IsModalWayOut(const Widget* widget) const {
+    return std::find(m_aModalWayOuts.begin(), m_aModalWayOuts.end(), widget) != m_aModalWayOuts.end();
+}
+
+void WidgetManager::PushModalLayer(Widget* widget, const FlagsMod& belowModalFlagsMod, std::vector<Widget*> wayOuts) {
+    m_aModalLayers.push_back(
+        ModalLayer{widget, m_pBaseModalWidget, m_pFocusWidget, m_BelowModalFlagsMod, std::move(m_aModalWayOuts)});
+    m_aModalWayOuts = std::move(wayOuts);
     SetModalBase(widget, belowModalFlagsMod);
 }
 
@@ -522,6 +533,7 @@ void WidgetManager::PopModalLayer(Widget* widget) {
     for (;;) {
         const ModalLayer top = m_aModalLayers.back();
         const bool done = top.m_pPrevBaseModalWidget != nullptr || m_aModalLayers.size() == 1;
+        m_aModalWayOuts = top.m_aPrevWayOuts;
         SetModalBase(top.m_pPrevBaseModalWidget, top.m_PrevBelowModalFlagsMod);
         if (m_pFocusWidget == nullptr && top.m_pPrevFocusWidget != nullptr) {
             m_pFocusWidget = top.m_pPrevFocusWidget;

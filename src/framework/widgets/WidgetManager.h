@@ -48,6 +48,7 @@ struct ModalLayer {
     Widget* m_pPrevBaseModalWidget = nullptr;  // cleared when that widget leaves the tree
     Widget* m_pPrevFocusWidget = nullptr;      // cleared when that widget leaves the tree
     FlagsMod m_PrevBelowModalFlagsMod;
+    std::vector<Widget*> m_aPrevWayOuts;       // a widget leaving the tree leaves the list
 };
 
 class WidgetManager : public WidgetContainer {
@@ -88,7 +89,10 @@ public:
     // plus twice its offset.
     void SetMouseRects(const Rect& destRect, const Rect& srcRect);
 
-    void PushModalLayer(Widget* widget, const FlagsMod& belowModalFlagsMod);
+    // `wayOuts`: widgets below the layer that keep the mouse while it is on
+    // top (a menu's back button that leaves the page above it). Each must
+    // hang beside the layer's widget or one of its ancestors.
+    void PushModalLayer(Widget* widget, const FlagsMod& belowModalFlagsMod, std::vector<Widget*> wayOuts = {});
     // Closes the layer of `widget` when it is the top one; layers below
     // whose modal widget already left the tree close with it.
     void PopModalLayer(Widget* widget);
@@ -125,6 +129,8 @@ public:
     // application lacks focus. Every hit test of the manager uses them.
     int GetCurrentFlags() const;
     bool IsKeyDown(int keyCode) const;
+    // Whether `widget` is a way out of the top modal layer.
+    bool IsModalWayOut(const Widget* widget) const;
 
     void SetDrawImage(Image* image) { m_pDrawImage = image; }
     Image* GetDrawImage() const { return m_pDrawImage; }
@@ -146,6 +152,7 @@ public:
     FlagsMod m_BelowModalFlagsMod;
     FlagsMod m_DefaultBelowModalFlagsMod{0, kWidgetFlagMouse | kWidgetFlagFocus};
     std::vector<ModalLayer> m_aModalLayers;  // last = top layer
+    std::vector<Widget*> m_aModalWayOuts;    // of the top layer
     Rect m_MouseDestRect;
     Rect m_MouseSourceRect;
     bool m_bMouseIn = false;
