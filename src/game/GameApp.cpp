@@ -562,8 +562,12 @@ void GameApp::DestroyScreens()
 void GameApp::UpdateFraction(float updates)
 {
     GlimAppBase::UpdateFraction(updates);
-    if (!m_bVSyncPacing && !m_bMinimized && m_Cursor.m_pParent != nullptr)
-        m_Cursor.UpdateFraction(updates);
+    // The framework runs the tree's share of a frame only when the display
+    // paces the loop, which the game never asks for: what moves between
+    // updates (the pointer, a label growing under the mouse) moves every
+    // frame all the same.
+    if (!m_bVSyncPacing && !m_bMinimized && m_pWidgetManager)
+        (void)m_pWidgetManager->UpdateTickFraction(updates);
 }
 
 void GameApp::UpdateFractionHook()

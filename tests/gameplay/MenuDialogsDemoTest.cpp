@@ -1,8 +1,8 @@
 // The menu's dialogs as a player reads them on the demo data, played by
 // clicks and keys: the name typed into the welcome entry stands out from its
 // field, the difficulty dialog's boxes show which mode is chosen and which
-// options are on, the options' boxes show a tick when checked, and the
-// player list shows which name is chosen.
+// options are on, a mode's name grows under the mouse, the options' boxes
+// show a tick when checked, and the player list shows which name is chosen.
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +216,59 @@ TEST_F(MenuDialogsDemo, TheDifficultyBoxesShowTheChosenModeAndTheOptionsOn)
     EXPECT_EQ(Menu().m_Difficulty.m_iOptions, 25);
     ExpectOptionsOn({5, 8, 9});
     ExpectChosenMode(4, 5);
+}
+
+// A mode's name grows under a still mouse in the frames the game presents,
+// and shrinks back when the mouse leaves it: what moves between updates
+// moves on screen.
+TEST_F(MenuDialogsDemo, AModesNameGrowsUnderTheMouseInTheFrameShown)
+{
+    StartAtMenu("Zoe");
+    ASSERT_FALSE(HasFatalFailure());
+    Click("BUTTON_Play");
+    ASSERT_TRUE(Loaded(TDifficulty::kLayout));
+    Step(40);
+    hxWidget* label = Find("difficulty_checkbox_2_text");
+    ASSERT_NE(label, nullptr);
+    const int left = static_cast<int>(label->GetLeft());
+    const int top = static_cast<int>(label->GetTop());
+    const int height = label->GetInt("Height");
+    // The name's ink: the columns left of the label's middle (the pointer
+    // stands right of it) and the rows around it that differ from the
+    // dialog's ground beside the label.
+    auto inkWidth = [&](const WindowFrame& frame) {
+        const uint32_t ground = frame.At(left - 4, top + height / 2);
+        int first = -1;
+        int last = -1;
+        for (int x = left - 2; x < left + 100; ++x)
+            for (int y = top - 6; y < top + height + 6; ++y)
+                if (!Near(frame.At(x, y), ground)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    auto frames = [this](uint64_t milliseconds) {
+        m_app->m_bDraw = true;
+        Run(milliseconds);
+        m_app->m_bDraw = false;
+    };
+    MouseAway();
+    frames(500);
+    const WindowFrame resting(*m_app);
+    ASSERT_TRUE(resting.Shown());
+    const int restingWidth = inkWidth(resting);
+    ASSERT_GT(restingWidth, 10);
+
+    m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(left + 170, top + height / 2));
+    frames(500);
+    const WindowFrame grown(*m_app);
+    EXPECT_GE(inkWidth(grown), restingWidth + restingWidth / 20) << "resting " << restingWidth;
+
+    MouseAway();
+    frames(500);
+    EXPECT_EQ(inkWidth(WindowFrame(*m_app)), restingWidth);
 }
 
 // The options' three boxes: each checked one shows the one ticked look, a
