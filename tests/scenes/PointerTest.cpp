@@ -375,6 +375,23 @@ TEST_F(PointerUnderStillMouse, TheHammerTheStarUncoversTakesTheHandAtOnce)
     ExpectStillPointer(15, 1);
 }
 
+// The brush used on its place leaves no place to act on there, and none
+// follows the mouse onto empty ground.
+TEST_F(PointerUnderStillMouse, ThePlaceTheBrushWasUsedOnAsksForNothingAnyMore)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kOffice, "given segment lost-and-found-first\ngiven item inventory_light_bulb\n"
+                    "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                    "use inventory_light_bulb on h1_Target_use_bulb\n"
+                    "carry h1_u_brush to h1_Target_u_brush\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectStillPointer(1, 2);
+    MoveTo(TGameCursor::GetMouseX() + 150, TGameCursor::GetMouseY());
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectStillPointer(1, 2);
+}
+
 // The chronometer taken from its button and clicked on the menu button
 // flies home as the fast menu opens: no carrying hand over the fast menu,
 // nor over the scene after Resume.
