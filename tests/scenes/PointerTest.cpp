@@ -392,6 +392,37 @@ TEST_F(PointerUnderStillMouse, ThePlaceTheBrushWasUsedOnAsksForNothingAnyMore)
     ExpectStillPointer(1, 2);
 }
 
+// The glove lets go after the sixth flower, back into the bar or, at its
+// last use, out of the game: over the emptied pots there is no hand.
+class PointerAfterTheGlove : public PointerUnderStillMouse, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PointerAfterTheGlove, TheEmptiedFlowerPotsShowNoHand)
+{
+    const bool lastUse = GetParam();
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kStreet, std::string("given segment street-first\ngiven item inventory_leather_glove\n") +
+                        (lastUse ? "given Screen_01.m_bLeatherGloveUsed = 1\n" : "") +
+                        "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                        "click Target_zoom_2\nwait 1 s\n"
+                        "use inventory_leather_glove on z2_F1\nwait anim screen\\screen_02\\zoom_2\\z2_F1.xml\n"
+                        "click z2_F2\nwait anim screen\\screen_02\\zoom_2\\z2_F2.xml\n"
+                        "click z2_F3\nwait anim screen\\screen_02\\zoom_2\\z2_F3.xml\n"
+                        "click z2_F4\nwait anim screen\\screen_02\\zoom_2\\z2_F4.xml\n"
+                        "click z2_F5\nwait anim screen\\screen_02\\zoom_2\\z2_F5.xml\n"
+                        "click z2_F6\n");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_app->m_Inventory.HasItem("inventory_leather_glove"), !lastUse);
+    ExpectStillPointer(1, 15);
+    Play("wait anim screen\\screen_02\\zoom_2\\z2_F6.xml\n");
+    ExpectStillPointer(1, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Glove, PointerAfterTheGlove, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LastUse" : "KeptForThePlatform");
+                         });
+
 // The chronometer taken from its button and clicked on the menu button
 // flies home as the fast menu opens: no carrying hand over the fast menu,
 // nor over the scene after Resume.
