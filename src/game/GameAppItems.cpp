@@ -62,7 +62,14 @@ void GameApp::ConsumeInventoryItem(const std::string& itemId)
         reusable = false;
     }
     if (!reusable || lastUse) {
+        // A used-up item leaves the pointer with the bar: left on it, hidden,
+        // the pointer would show a carrying hand with nothing in it.
+        hxWidget* widget = m_Inventory.FindItemWidget(itemId);
         m_Inventory.RemoveItem(itemId);
+        if (widget != nullptr && m_Cursor.GetAttachedItem() == widget) {
+            m_Cursor.CancelFailFeedback();
+            m_Cursor.AttachItem(nullptr, 0, false);
+        }
         return;
     }
     // The tool stays; the cursor lets go of it without the failure remark.

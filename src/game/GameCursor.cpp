@@ -213,14 +213,29 @@ void TGameCursor::AttachItem(hxWidget* widget, int behaviour, bool resize)
 
 void TGameCursor::DetachItem()
 {
-    if (m_pAttachment != nullptr) {
-        SetText(m_pAttachment, "IgnoreMouseClicks", "0");
-        SetInteger(m_pAttachment, "Left", m_iAttachmentOnLevelX);
-        SetInteger(m_pAttachment, "Top", m_iAttachmentOnLevelY);
-        SetInteger(m_pAttachment, "zOrder", m_iAttachmentOnLevelZ);
+    hxWidget* carried = m_pAttachment;
+    if (carried != nullptr) {
+        SetText(carried, "IgnoreMouseClicks", "0");
+        SetInteger(carried, "Left", m_iAttachmentOnLevelX);
+        SetInteger(carried, "Top", m_iAttachmentOnLevelY);
+        SetInteger(carried, "zOrder", m_iAttachmentOnLevelZ);
     }
     m_uReturnTime = 0;
     m_pAttachment = nullptr;
+    // While an item was carried the hovers left the kind alone (and a leave
+    // may never have come): empty, the pointer shows what it stands over.
+    if (carried != nullptr)
+        TakeKindUnderMouse();
+}
+
+void TGameCursor::TakeKindUnderMouse()
+{
+    m_iKind = 1;
+    GameApp* app = GameApp::Get();
+    TGameScreen* screen = app != nullptr ? app->GetCurrentScreen() : nullptr;
+    THiddenObjectGame* scene = screen != nullptr ? screen->GetHiddenObjectGame() : nullptr;
+    if (scene != nullptr && scene->m_pCursor == this)
+        scene->RefreshCursorUnderMouse();
 }
 
 void TGameCursor::SetTargetWidget(hxWidget* widget, ThxFunctorBase* onRelease)

@@ -122,6 +122,9 @@ public:
 
 private:
     bool HasAllPointers() const;
+    // The kind of what lies under the mouse: the current scene's answer for
+    // its objects, the arrow for anything else.
+    void TakeKindUnderMouse();
     // The widget of that name when a save may put it on the pointer with
     // that behaviour: a held item's widget in the bar (1), the chronometer's
     // glow or a widget of the current scene (2); null for anything else.

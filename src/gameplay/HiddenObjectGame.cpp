@@ -548,6 +548,10 @@ void THiddenObjectGame::RefreshCursorUnderMouse()
             return;
         }
         for (const t_usable_object& usable : m_UsableObjects) {
+            // A usable already applied keeps its record, but neither its
+            // item nor its place asks for anything any more.
+            if (!usable.bVisible)
+                continue;
             if (usable.widgetName == under) {
                 m_pCursor->SetKind(kKindHand);
                 return;

@@ -302,6 +302,153 @@ INSTANTIATE_TEST_SUITE_P(Modes, Pointer,
                          ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false}),
                          ModeName);
 
+// The pointer under a mouse the player leaves still while what lies under
+// it comes, goes or stops being something to act on: the kind follows at
+// once, as if the mouse had moved, and with nothing carried there is no
+// carrying hand. Custom cursor, in a window.
+class PointerUnderStillMouse : public PointerShown {
+protected:
+    static constexpr TGameState kSuitcase = 14;
+    static constexpr TGameState kOffice = 11;
+
+    bool Custom() const override { return true; }
+    void Start()
+    {
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        ChooseCursor();
+    }
+    // Walkthrough lines played in `state`, from where the game is.
+    void PlayIn(TGameState state, const std::string& steps)
+    {
+        m_Scripts["still"] = "enter " + std::to_string(static_cast<int>(state)) + "\n" + steps;
+        ASSERT_TRUE(PlayIsolated("still"));
+    }
+    // Nothing carried, the pointer of `kind` drawn at the mouse where it
+    // stands, and the pointer of `stale` not drawn there.
+    void ExpectStillPointer(int kind, int stale)
+    {
+        Frames(100);
+        const int x = TGameCursor::GetMouseX();
+        const int y = TGameCursor::GetMouseY();
+        SCOPED_TRACE("mouse at " + std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
+        EXPECT_EQ(m_app->m_Cursor.GetKind(), kind);
+        EXPECT_TRUE(ShowsPointerAt(x, y));
+        const char* name = GetPointerWidgetName(stale);
+        ASSERT_NE(name, nullptr);
+        hxWidget* old = Find(name);
+        ASSERT_NE(old, nullptr);
+        EXPECT_FALSE(ShowsPicture(Shown(), name, x - old->GetInt("PointerX"), y - old->GetInt("PointerY"),
+                                  old->GetWidth(), old->GetHeight()))
+            << name << " is drawn at the mouse";
+    }
+};
+
+// The star opens the toolbox under the mouse: the claw hammer it uncovers
+// there takes the hand at once.
+TEST_F(PointerUnderStillMouse, TheHammerTheStarUncoversTakesTheHandAtOnce)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kSuitcase,
+           "given item inventory_star\n"
+           "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+           "click p1_item_1\nclick p1_item_2\nclick p1_item_3\nclick p1_item_4\n"
+           "click p1_diary\nwait anim screen\\screen_03_p1\\diary_open.xml\n"
+           "click d_cl_letter\nwait anim screen\\screen_03_p1\\letter_open.xml\n"
+           "click d_cl_letter\nwait anim screen\\screen_03_p1\\letter_took.xml\n"
+           "click l_part_1\nclick l_part_2\nclick l_part_2\nclick l_part_2\nclick l_part_3\n"
+           "click l_part_4\nclick l_part_4\nclick l_part_4\nclick l_part_5\nclick l_part_5\nclick l_part_5\n"
+           "wait anim screen\\screen_03_p1\\letter_oll.xml\nclick Target_letter_oll\n"
+           "wait anim screen\\screen_03_p1\\open.xml\n"
+           "carry item_1 to o_pic_chb_1\nwait anim screen\\screen_03_p1\\note_item_1.xml\n"
+           "carry item_2 to o_pic_chb_2\nwait anim screen\\screen_03_p1\\note_item_2.xml\n"
+           "carry item_3 to o_pic_chb_3\nwait anim screen\\screen_03_p1\\note_item_3.xml\n"
+           "use inventory_star on tools_close\n");
+    ASSERT_FALSE(HasFatalFailure());
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(CentreOf("p1_claw_hammer", x, y));
+    ASSERT_EQ(x - hxScreenMarginX(), TGameCursor::GetMouseX());
+    ASSERT_EQ(y, TGameCursor::GetMouseY());
+    ExpectStillPointer(15, 1);
+}
+
+// The brush used on its place leaves no place to act on there, and none
+// follows the mouse onto empty ground.
+TEST_F(PointerUnderStillMouse, ThePlaceTheBrushWasUsedOnAsksForNothingAnyMore)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kOffice, "given segment lost-and-found-first\ngiven item inventory_light_bulb\n"
+                    "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                    "use inventory_light_bulb on h1_Target_use_bulb\n"
+                    "carry h1_u_brush to h1_Target_u_brush\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectStillPointer(1, 2);
+    MoveTo(TGameCursor::GetMouseX() + 150, TGameCursor::GetMouseY());
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectStillPointer(1, 2);
+}
+
+// The glove lets go after the sixth flower, back into the bar or, at its
+// last use, out of the game: over the emptied pots there is no hand.
+class PointerAfterTheGlove : public PointerUnderStillMouse, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PointerAfterTheGlove, TheEmptiedFlowerPotsShowNoHand)
+{
+    const bool lastUse = GetParam();
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kStreet, std::string("given segment street-first\ngiven item inventory_leather_glove\n") +
+                        (lastUse ? "given Screen_01.m_bLeatherGloveUsed = 1\n" : "") +
+                        "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                        "click Target_zoom_2\nwait 1 s\n"
+                        "use inventory_leather_glove on z2_F1\nwait anim screen\\screen_02\\zoom_2\\z2_F1.xml\n"
+                        "click z2_F2\nwait anim screen\\screen_02\\zoom_2\\z2_F2.xml\n"
+                        "click z2_F3\nwait anim screen\\screen_02\\zoom_2\\z2_F3.xml\n"
+                        "click z2_F4\nwait anim screen\\screen_02\\zoom_2\\z2_F4.xml\n"
+                        "click z2_F5\nwait anim screen\\screen_02\\zoom_2\\z2_F5.xml\n"
+                        "click z2_F6\n");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_app->m_Inventory.HasItem("inventory_leather_glove"), !lastUse);
+    ExpectStillPointer(1, 15);
+    Play("wait anim screen\\screen_02\\zoom_2\\z2_F6.xml\n");
+    ExpectStillPointer(1, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Glove, PointerAfterTheGlove, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LastUse" : "KeptForThePlatform");
+                         });
+
+// The chronometer taken from its button and clicked on the menu button
+// flies home as the fast menu opens: no carrying hand over the fast menu,
+// nor over the scene after Resume.
+TEST_F(PointerUnderStillMouse, TheChronometerGoneHomeLeavesNoHandOverTheFastMenuOrAfterResume)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kStreet, "given chrono\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                    "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+    ASSERT_FALSE(HasFatalFailure());
+    Hover("GAMEMENU_L_SS_button");
+    Frames(100);
+    EXPECT_EQ(m_app->m_Cursor.GetKind(), 15);
+    Click("GAMEMENU_L_SS_button");
+    Frames(100);
+    ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+    Click("GAMEMENU_menu_button");
+    Frames(500);
+    ASSERT_TRUE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
+    ExpectStillPointer(1, 15);
+    Click("FASTMENU_resume");
+    Frames(500);
+    ASSERT_FALSE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
+    ExpectStillPointer(1, 15);
+}
+
 // The wide set-ups: the 1024-wide picture between two bars that the side
 // curtains fill, presented at the desktop's size (full screen, stretched
 // unless the picture is as wide as the desktop) or in a window of the
