@@ -491,9 +491,8 @@ void hxImageCache::ProcessChanges()
     for (auto& [key, entry] : m_Images) {
         if (entry->m_pVideo || !entry->m_pImage)
             continue;
-        upper = key;
-        for (char& c : upper)
-            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        // Queued names are in the store's form.
+        upper = Glim::GroupFileStore::NameKey(key);
         bool matched = reloadAll;
         for (auto it = changed.lower_bound(upper); it != changed.end() && it->compare(0, upper.size(), upper) == 0;
              ++it) {
