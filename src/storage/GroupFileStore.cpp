@@ -14,13 +14,6 @@
 
 namespace Glim::GroupFileStore {
 
-char FoldNameChar(char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    return c == '/' ? '\\' : c;
-}
-
 std::string NameKey(std::string_view name)
 {
     std::string key(name);

@@ -73,7 +73,12 @@ struct FolderSearch {
 // so that two spellings of one file never make two copies. ASCII letter
 // case and the way a separator leans do not count; every other byte does.
 // (FindEntry itself finds names in any letter case but with '\' only.)
-char FoldNameChar(char c);
+constexpr char FoldNameChar(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    return c == '/' ? '\\' : c;
+}
 // A name in the store's own form: upper case, '\' between folders.
 std::string NameKey(std::string_view name);
 bool SameName(std::string_view a, std::string_view b);

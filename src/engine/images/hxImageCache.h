@@ -133,9 +133,7 @@ public:
     bool IsCached(std::string_view name) const;
 
 private:
-    // Keys are lower-cased names; they compare by the caches' one rule, so
-    // either separator finds an entry.
-    using EntryMap = std::map<std::string, std::unique_ptr<hxImageCacheEntry>, Glim::GroupFileStore::NameKeyLess>;
+    using EntryMap = std::map<std::string, std::unique_ptr<hxImageCacheEntry>, std::less<>>;
 
     // Lower-cases into m_sKey and finds it, then with ".png", then ".jpg".
     EntryMap::iterator Find(std::string_view name);
@@ -152,7 +150,9 @@ private:
 
     Glim::GlimAppBase* m_pApp;
     std::unique_ptr<hxImageLoader> m_pLoader;
-    EntryMap m_Images;   // lower-case name -> entry
+    // Name in the store's folding, lower-cased (GroupFileStore::NameKey but
+    // lower case) -> entry, byte order.
+    EntryMap m_Images;
     // By description file, under the spelling first asked for.
     std::map<std::string, std::unique_ptr<Glim::ImageFont>, Glim::GroupFileStore::NameKeyLess> m_Fonts;
     int m_iIncompleteRequests = 0;
