@@ -2,8 +2,10 @@
 
 // The decoded PCM of file sounds (sounds created without flag 0x80), so that
 // a voice can be given a static buffer holding the whole sound. Entries are
-// keyed by the caller's spelling of the name; loading tries the lower-cased
-// base name with ".wav", then ".ogg" (decoded whole). The total is kept near
+// keyed by name as the caches' one rule compares names (any letter case,
+// either separator: one file is one entry), under the spelling first
+// loaded; loading tries the lower-cased base name with ".wav", then ".ogg"
+// (decoded whole). The total is kept near
 // the budget by dropping the entry used least recently before a load.
 //
 // Threads: the engine lock guards the one global cache (UpdateGroup and the
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "audio/WaveHeader.h"
+#include "storage/GroupFileStore.h"
 
 namespace Glim {
 
@@ -47,7 +50,7 @@ public:
     static std::string BaseName(std::string_view name);
 
 private:
-    std::map<std::string, SoundCacheEntry, std::less<>> m_entries;
+    std::map<std::string, SoundCacheEntry, GroupFileStore::NameKeyLess> m_entries;
     int64_t m_budget;
 };
 

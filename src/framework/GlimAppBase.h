@@ -828,8 +828,9 @@ public:
     virtual void ReleaseAllImageSurfaces();
     virtual void RestoreAllImages();
 
-    // Points `handle` at the shared record of (fileName, variant), both
-    // compared upper-cased, after letting go of what it held. A new record
+    // Points `handle` at the shared record of (fileName, variant), the name
+    // compared as the caches' one rule says (GroupFileStore::NameKey), the
+    // variant upper-cased, after letting go of what it held. A new record
     // reads its image with LoadImageFile(fileName, 0), or, for a name
     // beginning with '!', gets a new empty surface image that the caller
     // fills. The record's image is null when the file cannot be read; the
@@ -853,7 +854,7 @@ public:
 
     ResourceManager* GetResourceManager() { return m_pResourceManager.get(); }
 
-    // (file name, variant), both upper-cased.
+    // (file name in the store's form, variant upper-cased).
     using SharedImageKey = std::pair<std::string, std::string>;
     std::map<SharedImageKey, SharedImage> m_SharedImageMap;
     // Owned; made by the constructor, deleted before the shared images.

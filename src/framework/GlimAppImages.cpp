@@ -19,6 +19,7 @@
 #include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/Transform.h"
+#include "storage/GroupFileStore.h"
 
 namespace Glim {
 
@@ -147,7 +148,8 @@ void GlimAppBase::RequestSharedImagePurge()
 void GlimAppBase::FindOrCreateSharedImage(SharedImageHandle& handle, const std::string& fileName,
                                           const std::string& variant, bool* isNew)
 {
-    SharedImageKey key(UpperCased(fileName), UpperCased(variant));
+    // One file is one record, however its name is spelt.
+    SharedImageKey key(GroupFileStore::NameKey(fileName), UpperCased(variant));
 
     SharedImage* record = nullptr;
     bool inserted = false;

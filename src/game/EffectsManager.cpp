@@ -2,7 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
 #include <string>
 
 #include "engine/core/ThxFunctor.h"
@@ -11,6 +10,7 @@
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
+#include "storage/GroupFileStore.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ struct TEffect {
     const char* animation;
 };
 
-// The animation names are compared with these exact texts at an effect's end.
+// At an effect's end the animation's name is compared with these as file
+// names: the manager keeps a file under the spelling it was first asked by.
 constexpr TEffect kEffects[TEffectsManager::kEffectCount] = {
     {"Screen\\Particles\\found\\layout.xml", "Screen\\Particles\\found\\found.xml"},
     {"Screen\\Particles\\hint\\layout.xml", "Screen\\Particles\\hint\\hint.xml"},
@@ -137,7 +138,7 @@ void TEffectsManager::OnEffectAnimationEnd(hxWidgetEvent* event)
     if (name == nullptr)
         return;
     for (int index = 0; index < kEffectCount; ++index) {
-        if (std::strcmp(name, kEffects[index].animation) == 0) {
+        if (Glim::GroupFileStore::SameName(name, kEffects[index].animation)) {
             HideEffect(index);
             return;
         }

@@ -142,15 +142,17 @@ void TLogin::Show(int mode)
                 manager->SetFocus(field);
         }
     }
-    const bool rename = mode == kModeRename;
     Game::SetWidgetProperty("Login_welcome_text", "Visible", mode == kModeWelcome ? "1" : "0");
-    Game::SetWidgetProperty("Login_changename_text", "Visible", rename ? "1" : "0");
+    Game::SetWidgetProperty("Login_changename_text", "Visible", mode == kModeRename ? "1" : "0");
     Game::SetWidgetProperty("Login_newplayer_text", "Visible", mode == kModeNewPlayer ? "1" : "0");
+    // A new player, like a new name, may be called off: both get OK and
+    // Cancel. Only the first player of a start must be made.
+    const bool cancel = mode != kModeWelcome;
     for (const char* name : {"Login_renamebutton_ok", "Login_renamebutton_ok_text", "Login_renamebutton_cancel",
                              "Login_renamebutton_cancel_text"})
-        Game::SetWidgetProperty(name, "Visible", rename ? "1" : "0");
+        Game::SetWidgetProperty(name, "Visible", cancel ? "1" : "0");
     for (const char* name : {"Login_button_ok", "Login_button_ok_text"})
-        Game::SetWidgetProperty(name, "Visible", rename ? "0" : "1");
+        Game::SetWidgetProperty(name, "Visible", cancel ? "0" : "1");
     m_bOpen = true;
 }
 

@@ -53,11 +53,13 @@ public:
     TLogin(const TLogin&) = delete;
     TLogin& operator=(const TLogin&) = delete;
 
-    // Opens the dialog; mode 0 does nothing while a player is current.
+    // Opens the dialog; mode 0 does nothing while a player is current. The
+    // welcome entry has only OK; a rename and a new player OK and Cancel.
     virtual void Show(int mode);
     virtual void Spare() {}
     // Accepts the typed name (also Enter in the field).
     void OnOK();
+    // The Cancel of a rename or a new player: the box closes, nothing made.
     void OnRenameCancel();
     // Per frame: the 0.3 s fade-in.
     void UpdateFade();

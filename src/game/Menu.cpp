@@ -264,19 +264,27 @@ void TMenu::OnIntroDone(hxWidgetEvent*)
     Game::SetWidgetProperty("INTRO1_text2", "Visible", "0");
     PlayLooping(kMayak);
     m_Login.SetIntroPlayedOnce();
-    m_Login.Show(TLogin::kModeWelcome);
     m_bBusy = false;
+    bool noDevice = false;
     if (!m_bSoundTestDone) {
-        bool noDevice = (Glim::SoundEngine::GetState() & Glim::SoundEngine::kStateDeviceOpen) == 0;
+        noDevice = (Glim::SoundEngine::GetState() & Glim::SoundEngine::kStateDeviceOpen) == 0;
         // The machine's answer travels in a recording: a replay on another
         // machine shows the box exactly when the recorded run did.
         if (app != nullptr)
             app->DemoSyncBool(noDevice);
-        if (noDevice)
-            ShowOkBox(hxTranslate("No sound device has been detected. The game will continue without audio."),
-                      nullptr);
     }
     m_bSoundTestDone = true;
+    // One box at a time: the welcome entry waits for the no-sound box's OK.
+    if (noDevice)
+        ShowOkBox(hxTranslate("No sound device has been detected. The game will continue without audio."),
+                  hxMakeFunctor(this, &TMenu::ShowWelcome));
+    else
+        ShowWelcome(nullptr);
+}
+
+void TMenu::ShowWelcome(hxWidgetEvent*)
+{
+    m_Login.Show(TLogin::kModeWelcome);
 }
 
 void TMenu::SkipIntro(hxWidgetEvent*)

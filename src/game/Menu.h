@@ -137,6 +137,8 @@ private:
     bool SetAsideBadSave(const std::string& path);
     void OnMenuFadeInDone(hxWidgetEvent* event);
     void OnIntroDone(hxWidgetEvent* event);
+    // The welcome name entry (nothing while a player is current).
+    void ShowWelcome(hxWidgetEvent* event);
     void SkipIntro(hxWidgetEvent* event);
     void OnVideoZone(hxWidgetEvent* event);
     void ShowMenuLogo();

@@ -14,6 +14,28 @@
 
 namespace Glim::GroupFileStore {
 
+std::string NameKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = FoldNameChar(c);
+    return key;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldNameChar(x) == FoldNameChar(y); });
+}
+
+bool NameKeyLess::operator()(std::string_view a, std::string_view b) const
+{
+    // Bytes compare unsigned, as the table sorts its names.
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(FoldNameChar(x)) < static_cast<unsigned char>(FoldNameChar(y));
+    });
+}
+
 struct Handle {
     // Exactly one source is set at Open: the entry's memory copy, or the file
     // (the loose file's shared descriptor, or the pack's).
@@ -429,10 +451,8 @@ std::string RelativeName(std::string_view name)
     const std::string& base = TheStore().baseFolder;
     if (base.empty() || name.size() < base.size())
         return std::string(name);
-    // Separators are equal whichever way they lean.
-    auto fold = [](char c) { return c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
     for (size_t i = 0; i < base.size(); ++i) {
-        if (fold(base[i]) != fold(name[i]))
+        if (FoldNameChar(base[i]) != FoldNameChar(name[i]))
             return std::string(name);
     }
     return std::string(name.substr(base.size()));

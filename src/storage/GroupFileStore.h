@@ -68,6 +68,27 @@ struct FolderSearch {
     int index = 0;         // table index where the last folder was found
 };
 
+// Which names are one file: the rule by which every cache of data files by
+// name keys (documents, layout sets, animations, pictures, fonts, sounds),
+// so that two spellings of one file never make two copies. ASCII letter
+// case and the way a separator leans do not count; every other byte does.
+// (FindEntry itself finds names in any letter case but with '\' only.)
+constexpr char FoldNameChar(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    return c == '/' ? '\\' : c;
+}
+// A name in the store's own form: upper case, '\' between folders.
+std::string NameKey(std::string_view name);
+bool SameName(std::string_view a, std::string_view b);
+// Orders names by their store form. Transparent: a map keyed by it is
+// searched with any spelling and keeps the spelling its entry was made with.
+struct NameKeyLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 // Builds the table from the packs and the loose files of the base folder.
 // May be called again; it rebuilds everything. Links to folders are followed,
 // each folder on disk walked once; the temporaries of unfinished saves

@@ -53,7 +53,7 @@ TEST(SoundCacheBaseName, LowerCaseWithoutExtension)
     EXPECT_EQ(Glim::SoundCache::BaseName(std::string(600, 'A')).size(), 511u);
 }
 
-TEST_F(SoundCacheTest, LoadsWavBeforeOggUnderTheCallersSpelling)
+TEST_F(SoundCacheTest, LoadsWavBeforeOggOncePerFileInAnySpelling)
 {
     const Bytes wav = TestSupport::MakeWav(1, 22050, 16, Bytes(400, 1));
     Write("sounds/door.wav", wav);
@@ -67,7 +67,12 @@ TEST_F(SoundCacheTest, LoadsWavBeforeOggUnderTheCallersSpelling)
     EXPECT_EQ(entry->data, wav);
     EXPECT_EQ(entry->size, static_cast<int32_t>(wav.size()));
     EXPECT_EQ(entry->header.dataSize, 400u);
-    EXPECT_EQ(cache.Find("sounds\\door.ogg"), nullptr);
+    // Another spelling of the name is the same file, decoded once.
+    for (const char* spelling : { "sounds\\door.ogg", "SOUNDS/DOOR.OGG" }) {
+        cache.Load(spelling);
+        EXPECT_EQ(cache.Find(spelling), entry) << spelling;
+    }
+    EXPECT_EQ(cache.Count(), 1u);
 
     cache.Load("sounds\\missing");
     EXPECT_EQ(cache.Count(), 1u);

@@ -199,7 +199,7 @@ TEST_F(ImageRegistryTest, CopyImageRectKeepsAlphaAndCells)
 
 using SharedImageTest = ImageAppFixture;
 
-TEST_F(SharedImageTest, NameAndVariantAreComparedUpperCased)
+TEST_F(SharedImageTest, NameAndVariantAreComparedAsTheStoreComparesNames)
 {
     PutPng("images/a.png", 2, 2, kTwoByTwo);
 
@@ -216,6 +216,9 @@ TEST_F(SharedImageTest, NameAndVariantAreComparedUpperCased)
     EXPECT_FALSE(isNew);
     EXPECT_EQ(first.mSharedImage, second.mSharedImage);
     EXPECT_EQ(first.mSharedImage->mRefCount, 2);
+    Glim::SharedImageHandle slashed;
+    EXPECT_EQ(Request(slashed, "Images/A.png", "BLUE", &isNew), image);
+    EXPECT_FALSE(isNew);
 
     EXPECT_NE(Request(other, "images\\a.png", "red", &isNew), image);
     EXPECT_TRUE(isNew);

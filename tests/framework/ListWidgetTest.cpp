@@ -275,20 +275,22 @@ TEST(ListDraw, RowsWithSelectionBarAndHiliteText) {
     list.SelectLine(1);
     list.m_iHilite = 2;
     const Legend legend = {{0xFFFFFFFFu, 'W'}, {0xFF000000u, '#'}, {0xFF00C000u, 'g'}, {0xFF000080u, 'N'}};
-    // Rows are 8 high from the top; the text is clipped 4 pixels in, so the
-    // first row shows only its lowest glyph rows.
+    // Rows are 8 high from 4 pixels in, where the hover counts them from and
+    // the text is clipped: the first row shows whole, the last is cut at the
+    // clip 4 pixels from the bottom.
     const std::string blank(24, 'W');
+    const std::string text = "WWWW###WWWWWWWWWWWWWWWWW";
     const std::string bar = "W" + std::string(22, 'N') + "W";
+    const std::string selected = "WNNNWWWNNNNNNNNNNNNNNNNW";
+    const std::string hilite = "WWWWgggWWWWWWWWWWWWWWWWW";
     const std::vector<std::string> expected = {
-        blank, blank, blank, blank,
-        "WWWW###WWWWWWWWWWWWWWWWW", "WWWW###WWWWWWWWWWWWWWWWW",
+        blank, blank, blank, blank, blank,
+        text, text, text, text, text,
         blank, blank,
-        bar, "WNNNWWWNNNNNNNNNNNNNNNNW", "WNNNWWWNNNNNNNNNNNNNNNNW", "WNNNWWWNNNNNNNNNNNNNNNNW",
-        "WNNNWWWNNNNNNNNNNNNNNNNW", "WNNNWWWNNNNNNNNNNNNNNNNW", bar, bar,
+        bar, selected, selected, selected, selected, selected, bar, bar,
         blank,
-        "WWWWgggWWWWWWWWWWWWWWWWW", "WWWWgggWWWWWWWWWWWWWWWWW", "WWWWgggWWWWWWWWWWWWWWWWW",
-        "WWWWgggWWWWWWWWWWWWWWWWW", "WWWWgggWWWWWWWWWWWWWWWWW",
-        blank, blank, blank, blank, blank, blank,
+        hilite, hilite, hilite,
+        blank, blank, blank, blank,
     };
     EXPECT_EQ(Render(list, legend), expected);
 
@@ -296,7 +298,7 @@ TEST(ListDraw, RowsWithSelectionBarAndHiliteText) {
     list.m_iJustification = 2;
     list.m_bBarUnderHilite = true;
     const std::vector<std::string> right = Render(list, legend);
-    EXPECT_EQ(right[18], "W" + std::string(15, 'N') + "ggg" + std::string(4, 'N') + "W");
+    EXPECT_EQ(right[22], "W" + std::string(15, 'N') + "ggg" + std::string(4, 'N') + "W");
 }
 
 }  // namespace

@@ -58,6 +58,20 @@ TEST_F(EffectsManagerTest, PlaysCentredAndHidesAtTheEnd)
     EXPECT_EQ(EffectWidget(2)->GetInt("Visible"), 0);
 }
 
+// An effect's animation first asked for in another spelling of its file is
+// the same container under that name; the effect still hides at its end.
+TEST_F(EffectsManagerTest, AnEffectFirstAskedForInAnotherSpellingStillHidesAtItsEnd)
+{
+    StartAppAs("Bob");
+    AdvanceSeconds(1.0);
+    ASSERT_NE(g_pAnimationManager->GetAnimation("screen/particles/FOUND/found.xml"), nullptr);
+    TEffectsManager::LoadEffects();
+    Effects().PlayEffect(&Effects(), 0, 400, 300, 241, 7);
+    EXPECT_EQ(EffectWidget(0)->GetInt("Visible"), 1);
+    Tick(1.0);
+    EXPECT_EQ(EffectWidget(0)->GetInt("Visible"), 0);
+}
+
 TEST_F(EffectsManagerTest, ASavedRunningEffectContinuesAfterLoadingAndHidesAtItsEnd)
 {
     Start();

@@ -5,6 +5,7 @@
 // show a tick when checked, and the player list shows which name is chosen.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -17,11 +18,15 @@
 #include "DemoHarness.h"
 #include "engine/widgets/hxCheckBox.h"
 #include "engine/widgets/hxListWidget.h"
+#include "game/Dialogs.h"
 #include "game/Difficulty.h"
 #include "game/Login.h"
 #include "game/Options.h"
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
+#include "graphics/Graphics.h"
+#include "graphics/fonts/Font.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/display/Display.h"
 #include "scenes/DrawnFrame.h"
 
@@ -405,6 +410,100 @@ TEST_F(MenuDialogsDemo, ThePlayerListShowsTheChosenName)
     Step(2);
     expectChosen("Ann");
 }
+
+// Each name of the player list drawn whole in its row, in the frame that
+// reaches the window (at 1360, scaled into the window, the frame the game
+// draws): chosen in turn by a click on its row, every inked pixel the
+// list's font gives the name alone on the chosen bar stands there, the tops
+// of the capitals and the dot of the i included.
+class PlayerListNames : public MenuDialogsDemo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayerListNames, EveryChosenNameIsDrawnWholeInItsRow)
+{
+    StartGame(GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    Menu().GetLogin().SetName("Iris");
+    for (const char* player : {"Iris", "Jill", "Kit"})
+        std::ofstream(Game::GetSaveFolder() + player + "_se.xml", std::ios::binary) << "<Save/>";
+    m_app->SetState(STATE_MAIN_MENU, false);
+    for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
+        Step(1);
+    Step(20);
+    Click("INTRO1_skip");
+    Step(20);
+    if (Loaded(TDlgOK::kLayout))
+        Click("OK_button");
+    Step(20);
+    Click("MENU_changeplayer_zone");
+    Step(60);
+    ASSERT_TRUE(Loaded(TSelPlr::kLayout));
+    auto* list = dynamic_cast<hxListWidget*>(Find("PlayersList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetLineCount(), 3);
+    ASSERT_NE(list->m_pFont, nullptr);
+    // The list's place in the tree.
+    int left = 0;
+    int top = 0;
+    for (Glim::WidgetContainer* node = list->GetGlimWidget(); node != nullptr; node = node->m_pParent) {
+        left += static_cast<int>(node->m_fX);
+        top += static_cast<int>(node->m_fY);
+    }
+    const int rowHeight = list->GetRowHeight();
+    const uint32_t bar = list->GetColor(4).ToArgb() | 0xFF000000u;
+    const uint32_t ink = list->GetColor(5).ToArgb() | 0xFF000000u;
+
+    for (int row : {1, 0, 2}) {
+        const std::string name = list->GetLineText(row);
+        SCOPED_TRACE(name);
+        ClickAt(left + 40, top + 4 + row * rowHeight + rowHeight / 2);
+        Step(2);
+        ASSERT_EQ(list->m_iSelected, row);
+        MouseAway();
+        // The name alone, unclipped, on the bar.
+        Glim::Font* font = list->m_pFont;
+        Glim::MemoryImage alone(nullptr);
+        alone.Resize(font->StringWidth(name) + 8, font->GetHeight() + 8);
+        Glim::Graphics graphics(&alone);
+        graphics.mColor = Glim::Color::FromArgb(bar);
+        graphics.FillRect(0, 0, alone.mWidth, alone.mHeight);
+        graphics.mColor = Glim::Color::FromArgb(ink);
+        graphics.mFont = font;
+        graphics.DrawText(name, 4, 4 + font->GetAscent());
+        std::vector<std::pair<int, int>> inked;
+        for (int v = 0; v < alone.mHeight; ++v)
+            for (int u = 0; u < alone.mWidth; ++u)
+                if (Near(alone.GetPixels()[static_cast<size_t>(v) * alone.mWidth + u] | 0xFF000000u, ink))
+                    inked.emplace_back(u - 4, v - 4);
+        ASSERT_GT(inked.size(), 20u);
+
+        // The best place of the name about its row: every inked pixel found.
+        // The 1360 frame is scaled into the window: it is read as drawn.
+        const WindowFrame window(*m_app);
+        const ShownFrame drawn(*m_app);
+        ASSERT_TRUE(window.Shown() && drawn.Drawn());
+        auto at = [&](int x, int y) { return GetParam() == 1024 ? window.At(x, y) : drawn.At(x, y); };
+        // Inked in the frame: the present may round the bar and the letters'
+        // edges a step or two.
+        auto inkedAt = [&](int x, int y) {
+            const uint32_t pixel = at(x, y);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(ink >> shift & 0xFF)) > 24)
+                    return false;
+            return true;
+        };
+        size_t best = 0;
+        for (int dy = -6; dy <= 10; ++dy) {
+            size_t found = 0;
+            for (const auto& [u, v] : inked)
+                found += inkedAt(left + 4 + u, top + row * rowHeight + dy + v) ? 1 : 0;
+            best = std::max(best, found);
+        }
+        EXPECT_EQ(best, inked.size()) << "of the name's " << inked.size() << " inked pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PlayerListNames, ::testing::Values(1024, 1360),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace
 } // namespace SceneTest

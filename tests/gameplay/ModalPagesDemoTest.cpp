@@ -237,7 +237,7 @@ TEST_F(ModalPagesDemo, TheNewPlayerBoxHoldsTheClicksOverThePlayerList)
 
     m_app->TestWindows().Text(m_app->MainWindow(), "Nell");
     Turns();
-    Click("Login_button_ok");
+    Click("Login_renamebutton_ok");
     Step(40);
     EXPECT_FALSE(Loaded(TLogin::kLayout));
     EXPECT_TRUE(Loaded(TSelPlr::kLayout));

@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -841,6 +842,85 @@ TEST_F(Platform, TheHintChainStepByStepKeepsTheChargeOnlyOnTheWaysOut)
     }
     // Close-up 3 was closed by the hint itself.
     EXPECT_FALSE(Scene().m_bZoom3);
+}
+
+// The hint pressed by its button, in the frame that reaches the window: the
+// particles' glow stands on the newspaper it points at, and once it has
+// faded nothing of the hint's file is left anywhere, the top-left corner
+// included, where the effect that shares that file stands until it plays.
+// Both name the file in their own letter case; it is one layout.
+TEST_F(Platform, TheHintsGlowIsDrawnWhereItPointsAndLeavesNothingBehind)
+{
+    Enter();
+    Play(kIntroDeclined);
+    Play("wait 3 s\n");
+    auto* driver = dynamic_cast<::Platform::MemoryDisplayDriver*>(m_app->m_pDisplayDriver.get());
+    ASSERT_NE(driver, nullptr);
+    // The presented pixel at a point of the widget tree.
+    auto shown = [&](const std::vector<uint32_t>& window, int x, int y) {
+        const Glim::Rect& dest = m_app->GetWidgetManager()->m_MouseDestRect;
+        const ::Platform::Size size = driver->PresentedSize();
+        x -= dest.mX;
+        y -= dest.mY;
+        if (x < 0 || y < 0 || x >= size.width || y >= size.height)
+            return 0u;
+        return window[static_cast<size_t>(y) * size.width + x] | 0xFF000000u;
+    };
+    auto present = [&] {
+        const ShownFrame frame(*m_app);
+        EXPECT_TRUE(frame.Drawn());
+        return driver->PresentedPixels();
+    };
+
+    Click(THintManager::kButton);
+    EXPECT_FALSE(m_app->m_HintManager.m_bHintAvailable);
+    hxWidget* glow = Find("particle1_hint_round");
+    ASSERT_NE(glow, nullptr);
+    // The colour's alpha as its text gives it (a faded glow stays visible
+    // in the colour 0).
+    auto alpha = [](hxWidget* widget) {
+        std::string colour;
+        widget->GetProperty("Color", colour);
+        return std::strtoul(colour.c_str(), nullptr, 16) >> 24;
+    };
+    auto opaque = [&] { return alpha(glow) == 0xFF; };
+    auto shows = [&](hxWidget* widget) { return Visible(widget) && alpha(widget) != 0; };
+    for (int i = 0; i < 300 && !(Visible(glow) && opaque()); ++i)
+        Step(1);
+    ASSERT_TRUE(Visible(glow));
+    const float centre[2] = {glow->GetFloat("Left") + glow->GetFloat("Width") / 2,
+                             glow->GetFloat("Top") + glow->GetFloat("Height") / 2};
+    EXPECT_TRUE(Covers("Target_click", centre));
+    const std::vector<uint32_t> glowing = present();
+    const int left = static_cast<int>(glow->GetLeft());
+    const int top = static_cast<int>(glow->GetTop());
+    for (int v = 8; v < glow->GetHeight(); v += 16) {
+        for (int u = 8; u < glow->GetWidth(); u += 16) {
+            const uint32_t own = OwnPixel(glow, left + u, top + v);
+            ASSERT_NE(own, 0u);
+            EXPECT_PRED2(Near, shown(glowing, left + u, top + v), own) << u << ", " << v;
+        }
+    }
+
+    AdvanceGameTime(4.0);
+    for (const auto& [name, widget] : g_pLayoutManager->GetWidgets()) {
+        if (name.find("EFFECT_") != std::string::npos || name.find("_hint_") != std::string::npos) {
+            EXPECT_FALSE(shows(widget)) << name;
+        }
+    }
+    EXPECT_EQ(m_trace.Text().find("was held by"), std::string::npos);
+    // The effect's picture is nowhere in the corner.
+    Glim::DDImage* effect = g_pImageCache->GetImage("Screen\\Particles\\hint\\EFFECT_hint.png");
+    ASSERT_NE(effect, nullptr);
+    const std::vector<uint32_t> after = present();
+    int alike = 0;
+    for (int y = 0; y < effect->mHeight; ++y)
+        for (int x = 0; x < effect->mWidth; ++x)
+            alike += Near(shown(after, x, y), effect->GetPixels()[static_cast<size_t>(y) * effect->mWidth + x] |
+                                                  0xFF000000u)
+                         ? 1
+                         : 0;
+    EXPECT_LT(alike, effect->mWidth * effect->mHeight / 20);
 }
 
 TEST_F(Platform, WithEverythingDoneTheHintHasNoFallback)

@@ -7,8 +7,10 @@
 // registered container once per frame and unloads them in bulk when screens
 // change.
 //
-// Names are compared byte for byte: the same file under another spelling
-// (letter case, separators) is a second container.
+// Names are compared by the caches' one rule for file names
+// (Glim::GroupFileStore::NameKeyLess): a file asked for under another
+// spelling (letter case, separators) is the same container, which keeps the
+// name it was first asked for by. Names built in code follow the same rule.
 //
 // The tick walks a snapshot of the registry; every operation that deletes a
 // container nulls its slot there, so a finish callback may play, stop,
@@ -24,11 +26,14 @@
 
 #include "engine/core/ThxFunctor.h"
 #include "engine/hxEngine.h"
+#include "storage/GroupFileStore.h"
 
 class hxAnimationContainer;
 
 class hxAnimationManager final : public hxAnimationHooks {
 public:
+    using Registry = std::map<std::string, std::unique_ptr<hxAnimationContainer>, Glim::GroupFileStore::NameKeyLess>;
+
     hxAnimationManager();
     ~hxAnimationManager() override;
     hxAnimationManager(const hxAnimationManager&) = delete;
@@ -75,13 +80,10 @@ public:
     std::vector<hxMotionPoint> GetMotionPath(const std::string& widgetName) override;
 
     hxAnimationContainer* GetEditorContainer() const { return editorContainer.get(); }
-    const std::map<std::string, std::unique_ptr<hxAnimationContainer>, std::less<>>& GetRegistry() const
-    {
-        return registry;
-    }
+    const Registry& GetRegistry() const { return registry; }
 
     // Fields, in the order of the data model.
-    std::map<std::string, std::unique_ptr<hxAnimationContainer>, std::less<>> registry;
+    Registry registry;
     std::unique_ptr<hxAnimationContainer> editorContainer;
     std::vector<hxAnimationContainer*> tickSnapshot;
     bool recordKeys = false;
@@ -90,8 +92,6 @@ public:
     int selectionEnd = 1000;
 
 private:
-    using Registry = std::map<std::string, std::unique_ptr<hxAnimationContainer>, std::less<>>;
-
     // Erases the entry and deletes its container after nulling its slot.
     void Erase(Registry::iterator entry);
     void ForgetInTick(const hxAnimationContainer* container);

@@ -39,11 +39,14 @@ hxVideoFactory g_videoFactory = nullptr;
 
 constexpr int64_t kBytesPerMB = 1048576;
 
+// The key of a name: lower case, folded as the store folds names, so that a
+// plain byte compare finds one file under any spelling (lookups run on
+// every draw).
 void AssignLower(std::string& out, std::string_view name)
 {
     out.assign(name);
     for (char& c : out)
-        c = Platform::AsciiLower(c);
+        c = Platform::AsciiLower(Glim::GroupFileStore::FoldNameChar(c));
 }
 
 // A read-only stream over a file of the store (loose, packed or kept in
@@ -491,9 +494,8 @@ void hxImageCache::ProcessChanges()
     for (auto& [key, entry] : m_Images) {
         if (entry->m_pVideo || !entry->m_pImage)
             continue;
-        upper = key;
-        for (char& c : upper)
-            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        // Queued names are in the store's form.
+        upper = Glim::GroupFileStore::NameKey(key);
         bool matched = reloadAll;
         for (auto it = changed.lower_bound(upper); it != changed.end() && it->compare(0, upper.size(), upper) == 0;
              ++it) {

@@ -36,6 +36,7 @@
 
 #include "engine/images/hxImageCacheVideo.h"
 #include "platform/files/FolderWatcher.h"
+#include "storage/GroupFileStore.h"
 
 namespace Glim {
 class DDImage;
@@ -99,16 +100,17 @@ public:
 
     // The image of the name, loaded on first use; null for an empty name or
     // when nothing can be loaded (nothing is kept then). A cached name is
-    // found in any letter case, and also when asked for without the ".png"
-    // or ".jpg" it was cached with. For a video texture, `frame` (not -1)
-    // asks for that frame and `keyParams` (may be null) chooses the upload.
+    // found in any letter case and with either separator, and also when
+    // asked for without the ".png" or ".jpg" it was cached with. For a video
+    // texture, `frame` (not -1) asks for that frame and `keyParams` (may be
+    // null) chooses the upload.
     // The pointer stays valid until Trim or Unload drops the entry.
     Glim::DDImage* GetImage(std::string_view name, int frame = -1, hxVideoKeyParams* keyParams = nullptr);
     // The hit mask of the name's picture, loaded like a still image on first
     // use; null when nothing can be loaded.
     Glim::HitMask* GetHitMask(std::string_view name);
-    // The image font of that description file (name case kept), made on
-    // first use; null for an empty name only.
+    // The image font of that description file, made on first use (another
+    // spelling of the file is the same font); null for an empty name only.
     Glim::ImageFont* GetFont(const std::string& name);
     // The controller of a cached video texture, looked up lower-cased with
     // no extension tried; null otherwise. Neither loads nor stamps.
@@ -148,8 +150,11 @@ private:
 
     Glim::GlimAppBase* m_pApp;
     std::unique_ptr<hxImageLoader> m_pLoader;
-    EntryMap m_Images;   // lower-case name -> entry, byte order
-    std::map<std::string, std::unique_ptr<Glim::ImageFont>> m_Fonts;   // case kept
+    // Name in the store's folding, lower-cased (GroupFileStore::NameKey but
+    // lower case) -> entry, byte order.
+    EntryMap m_Images;
+    // By description file, under the spelling first asked for.
+    std::map<std::string, std::unique_ptr<Glim::ImageFont>, Glim::GroupFileStore::NameKeyLess> m_Fonts;
     int m_iIncompleteRequests = 0;
     std::string m_sKey;   // lookup scratch, keeps its capacity
 

@@ -2,34 +2,17 @@
 
 #include "platform/system/Trace.h"
 #include "storage/Common.h"
+#include "storage/GroupFileStore.h"
 #include "storage/XmlDocument.h"
 
 hxDocumentCache* g_pDocumentCache = nullptr;
-
-namespace {
-
-// The store's form of a name: the preload fills the cache under the store's
-// upper-case names, the layouts ask in their own spelling.
-std::string CacheKey(const std::string& path)
-{
-    std::string key = path;
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (c == '/')
-            c = '\\';
-    }
-    return key;
-}
-
-} // namespace
 
 hxDocumentCache::hxDocumentCache() = default;
 hxDocumentCache::~hxDocumentCache() = default;
 
 TiXmlDocument* hxDocumentCache::GetDocument(const std::string& path)
 {
-    const std::string key = CacheKey(path);
+    const std::string key = Glim::GroupFileStore::NameKey(path);
     {
         std::lock_guard guard(m_Lock);
         auto it = m_Documents.find(key);
@@ -52,7 +35,7 @@ TiXmlDocument* hxDocumentCache::GetDocument(const std::string& path)
 void hxDocumentCache::Evict(const std::string& path)
 {
     std::lock_guard guard(m_Lock);
-    auto it = m_Documents.find(CacheKey(path));
+    auto it = m_Documents.find(Glim::GroupFileStore::NameKey(path));
     if (it != m_Documents.end())
         m_Documents.erase(it);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The parsed layout and animation documents, by file path as the file store
-// compares names (any letter case, '/' or '\' between folders), so that
-// entering a scene again only creates widgets. A
+// compares names (Glim::GroupFileStore::NameKey: any letter case, '/' or '\'
+// between folders), so that entering a scene again only creates widgets. A
 // file that cannot be read or parsed is not cached: a file that appears
 // later loads. Made by hxInitEngine, destroyed by hxShutdownEngine.
 //

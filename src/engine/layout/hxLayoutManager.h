@@ -25,6 +25,7 @@
 #include "engine/core/hxMessageHub.h"
 #include "framework/widgets/Widget.h"
 #include "graphics/Rect.h"
+#include "storage/GroupFileStore.h"
 
 class hxAnimationContainer;
 class hxWidget;
@@ -110,7 +111,10 @@ public:
     // RefreshVideoTexture on every widget, in name order.
     void PreloadAll();
 
-    // --- Layout sets. ---
+    // --- Layout sets. A path names its file as the caches' one rule says
+    // (Glim::GroupFileStore::NameKeyLess: any letter case, either
+    // separator), so one file is one set however its callers spell it; the
+    // key keeps the spelling the set was first opened with. ---
     hxLayoutSet* GetLayoutSet(const char* path);
     // The set stored under `path`, made empty when missing; the layout
     // loader and the particle presets fill it.
@@ -230,8 +234,8 @@ public:
     // times a frame; keys view the map's own (node keys stay put).
     std::unordered_map<std::string_view, hxWidget*> m_WidgetIndex;
     bool m_bEditorMode = false;
-    std::map<std::string, hxLayoutSet, std::less<>> m_LayoutSets;
-    std::map<std::string, uint64_t, std::less<>> m_LoadSerials;
+    std::map<std::string, hxLayoutSet, Glim::GroupFileStore::NameKeyLess> m_LayoutSets;
+    std::map<std::string, uint64_t, Glim::GroupFileStore::NameKeyLess> m_LoadSerials;
     uint64_t m_iLastLoadSerial = 0;
     std::array<float, kLayerCount> m_fLayerX{};
     std::array<float, kLayerCount> m_fLayerY{};

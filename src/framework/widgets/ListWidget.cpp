@@ -85,7 +85,9 @@ void ListWidget::Draw(Graphics& graphics) {
         const int last = std::min(static_cast<int>(m_dPageSize) + first + 1, count - 1);
         const int textOffset = m_iLineHeight != -1 ? (m_iLineHeight - m_pFont->GetHeight()) / 2 : 0;
         for (int i = first; i <= last; ++i) {
-            const int y = static_cast<int>((i - m_dPosition) * rowHeight);
+            // Rows start at the margin, where the clip starts and the hover
+            // counts them from: from 0 the first row's top would be cut.
+            const int y = kMargin + static_cast<int>((i - m_dPosition) * rowHeight);
             const bool hilite = i == m_iHilite;
             const bool selected = i == m_iSelected;
             if (selected || (hilite && m_bBarUnderHilite)) {

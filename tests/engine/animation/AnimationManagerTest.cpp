@@ -56,11 +56,21 @@ TEST_F(AnimationManager, OneContainerPerNameAndOneRead)
     m_base.Write("slide.xml", Slide("900"));
     EXPECT_EQ(Animations().GetAnimation("slide.xml"), first);
     EXPECT_EQ(first->tracks.at("w|Left").keys.at(30).value, "300");
-    // Names are bytes: another spelling of the same file is another container.
-    hxAnimationContainer* other = Animations().GetAnimation("SLIDE.XML");
-    ASSERT_NE(other, nullptr);
-    EXPECT_NE(other, first);
-    EXPECT_EQ(Registered(), (std::vector<std::string>{"SLIDE.XML", "slide.xml"}));
+    // A file is one container whatever the letter case and separators of
+    // its name; it keeps the name it was first asked for by.
+    m_base.Write("fx/glow.xml", Slide("40"));
+    hxAnimationContainer* glow = Animations().GetAnimation("Fx\\Glow.xml");
+    ASSERT_NE(glow, nullptr);
+    for (const char* spelling : {"SLIDE.XML", "Slide.xml"})
+        EXPECT_EQ(Animations().GetAnimation(spelling), first) << spelling;
+    for (const char* spelling : {"fx\\glow.xml", "FX/GLOW.XML"}) {
+        EXPECT_EQ(Animations().GetAnimation(spelling), glow) << spelling;
+        EXPECT_EQ(Animations().Find(spelling), glow) << spelling;
+    }
+    EXPECT_STREQ(glow->GetName(), "Fx\\Glow.xml");
+    EXPECT_EQ(Registered(), (std::vector<std::string>{"Fx\\Glow.xml", "slide.xml"}));
+    Animations().UnloadByName("FX\\GLOW.XML");
+    EXPECT_EQ(Animations().Find("Fx\\Glow.xml"), nullptr);
 }
 
 TEST_F(AnimationManager, FindNeverLoads)

@@ -122,10 +122,12 @@ TEST_F(ImageCacheReload, EntryMatchesItsOwnNameOrItsNameWithAnExtension)
         { "UI\\BUTTON.JPG", { "ui\\button" } },
         { "UI\\BUTTON\\FRAME.PNG", {} },
         { "UI\\BUTTON.PNG\\X", {} },
+        // A name asked with '/' is the same file as the store's name.
+        { "UI\\FRAME.PNG", { "ui\\frame" } },
     };
-    for (const char* name : { "bg.png", "bg2.png", "ui\\button.jpg" })
+    for (const char* name : { "bg.png", "bg2.png", "ui\\button.jpg", "ui/frame.png", "ui\\frame.png" })
         m_loader->Add(name, 2, 2);
-    for (const char* name : { "bg", "bg.png", "bg2", "ui\\button" })
+    for (const char* name : { "bg", "bg.png", "bg2", "ui\\button", "ui/frame" })
         ASSERT_NE(m_cache->GetImage(name), nullptr) << name;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changed);

@@ -45,14 +45,15 @@ TEST_F(ImageCacheLookup, NameIsFoundInAnyCaseAndWithoutItsExtension)
     ASSERT_NE(title, nullptr);
     ASSERT_NE(logo, nullptr);
 
-    for (const char* name : { "ui\\title.png", "UI\\TITLE.PNG", "ui\\title", "Ui\\Title" })
+    for (const char* name : { "ui\\title.png", "UI\\TITLE.PNG", "ui\\title", "Ui\\Title", "ui/title.png", "UI/Title" })
         EXPECT_EQ(m_cache->GetImage(name), title) << name;
-    for (const char* name : { "UI\\LOGO", "ui\\Logo.JPG" })
+    for (const char* name : { "UI\\LOGO", "ui\\Logo.JPG", "ui/logo.jpg" })
         EXPECT_EQ(m_cache->GetImage(name), logo) << name;
     EXPECT_EQ(m_cache->GetHitMask("ui\\TITLE"), m_cache->GetHitMask("ui\\title.png"));
     EXPECT_EQ(m_loader->loads, (Names { "UI\\Title.png", "ui\\logo.jpg" }));
     EXPECT_EQ(m_cache->GetEntryCount(), 2u);
     EXPECT_TRUE(m_cache->IsCached("UI\\TITLE.PNG"));
+    EXPECT_TRUE(m_cache->IsCached("ui/title.png"));
 }
 
 TEST_F(ImageCacheLookup, MissingPictureIsAskedForEveryTimeAndLoggedOnce)
@@ -75,13 +76,15 @@ TEST_F(ImageCacheLookup, HitMaskLoadsEveryNewNameAsAStillPicture)
     EXPECT_EQ(m_cache->GetVideo("intro.ogg"), nullptr);
 }
 
-TEST_F(ImageCacheLookup, FontsAreKeptByNameWithTheirCase)
+// A font is one object per description file, whatever the letter case and
+// separators its name is asked with.
+TEST_F(ImageCacheLookup, FontsAreKeptOnePerFile)
 {
     Glim::ImageFont* font = m_cache->GetFont("fonts\\Title.txt");
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(m_cache->GetFont("fonts\\Title.txt"), font);
-    Glim::ImageFont* other = m_cache->GetFont("FONTS\\TITLE.TXT");
-    EXPECT_NE(other, font);
+    for (const char* name : { "fonts\\Title.txt", "FONTS\\TITLE.TXT", "fonts/title.txt" })
+        EXPECT_EQ(m_cache->GetFont(name), font) << name;
+    EXPECT_NE(m_cache->GetFont("fonts\\Other.txt"), font);
     EXPECT_EQ(m_cache->GetEntryCount(), 0u);
 }
 

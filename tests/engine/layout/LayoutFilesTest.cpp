@@ -271,6 +271,38 @@ TEST_F(LayoutFiles, AWidgetOfAnotherSetGivesItsNameToTheLayoutsWidget)
     EXPECT_EQ(Names(), (Strings{"Exit~1", "Free"}));
 }
 
+// One file named by two callers in their own letter case and separators (the
+// hint's particles and the effects' hint effect) is one layout: the second
+// load finds the first one's widgets as its own, moves none of them aside,
+// and every spelling reaches the one set.
+TEST_F(LayoutFiles, OneFileInAnySpellingIsOneLayoutSet)
+{
+    Write("screen/particles/hint/layout.xml",
+          Layout(Widget("class=\"Probe\" name=\"Effect\"", Value("Left", "0")) +
+                 Widget("class=\"Probe\" name=\"Line\"", Value("Visible", "0"))));
+    const char* spellings[] = {"Screen\\Particles\\hint\\layout.xml", "screen\\Particles\\Hint\\layout.xml",
+                               "SCREEN/PARTICLES/HINT/LAYOUT.XML"};
+    const Platform::ScopedTraceCapture trace;
+    ASSERT_TRUE(Load(spellings[0], false));
+    Probe* effect = Find("Effect");
+    ASSERT_NE(effect, nullptr);
+    hxSetLayoutSetProperty(Layouts().GetLayoutSet(spellings[0]), "Visible", "0", 0);
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ASSERT_TRUE(Load(spelling, false));
+        EXPECT_EQ(Find("Effect"), effect);
+        EXPECT_EQ(Text("Effect", "Visible"), "0");
+        EXPECT_EQ(Names(), (Strings{"Effect", "Line"}));
+        EXPECT_EQ(Layouts().GetLayoutSet(spelling), Layouts().GetLayoutSet(spellings[0]));
+        EXPECT_EQ(SetSize(spelling), 2u);
+    }
+    EXPECT_EQ(trace.Text().find("was held by"), std::string::npos) << trace.Text();
+    EXPECT_EQ(Layouts().m_LayoutSets.size(), 1u);
+    Layouts().UnloadLayout("screen\\particles\\hint\\layout.xml");
+    EXPECT_TRUE(Names().empty());
+    EXPECT_TRUE(Layouts().m_LayoutSets.empty());
+}
+
 TEST_F(LayoutFiles, TheCacheKeepsNoFailureAndForgetsOnEviction)
 {
     EXPECT_FALSE(Load("later.xml"));

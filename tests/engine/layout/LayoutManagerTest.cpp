@@ -120,7 +120,7 @@ TEST_F(LayoutManager, AWidgetKeepsItsNameWhileItDeletesItselfInItsHandler)
     Flush();
 }
 
-TEST_F(LayoutManager, LayoutSetsAreExactAndDetachedWidgetsSurviveUnloading)
+TEST_F(LayoutManager, LayoutSetsGoByTheStoresNamesAndDetachedWidgetsSurviveUnloading)
 {
     const std::string path = "screen\\S01\\layout.xml";
     hxLayoutSet& set = Layouts().OpenLayoutSet(path);
@@ -131,8 +131,11 @@ TEST_F(LayoutManager, LayoutSetsAreExactAndDetachedWidgetsSurviveUnloading)
     Layouts().OpenLayoutSet("screen\\S02\\layout.xml").insert(b);
 
     EXPECT_EQ(Layouts().GetLayoutSet(path.c_str()), &set);
-    EXPECT_EQ(Layouts().GetLayoutSet("SCREEN\\S01\\LAYOUT.XML"), nullptr);
-    EXPECT_EQ(Layouts().GetLayoutSet("screen/S01/layout.xml"), nullptr);
+    // A path names its file as the store reads it: any letter case, either
+    // separator; the key keeps the spelling the set was opened with.
+    EXPECT_EQ(Layouts().GetLayoutSet("SCREEN\\S01\\LAYOUT.XML"), &set);
+    EXPECT_EQ(Layouts().GetLayoutSet("screen/S01/layout.xml"), &set);
+    EXPECT_EQ(Layouts().GetLayoutSet("screen\\S01\\layout.xm"), nullptr);
     EXPECT_EQ(Layouts().FindLayoutOfWidget("B"), path);
 
     hxSetLayoutSetProperty(&set, "Visible", "0", 0);
