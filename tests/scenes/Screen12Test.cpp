@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnFrame.h"
 #include "RecordingPlayers.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
@@ -315,6 +316,43 @@ TEST_F(BombRoom, TheStoneHitsTheManOnlyWhenCarriedFromTheWall)
         EXPECT_EQ(SkipCallback(), "TrailerSkipBtn1122");
         Play("wait 2 s\n");
         EXPECT_EQ(CountPlayed("SE_CLICK_FAIL"), 0);
+    }
+}
+
+// The stone taken from the wall and given back, by a right click or by a
+// click on a close-up's entry that does not use it: it lies again as it
+// lay, under its zone (the window shows there what it showed before it was
+// taken), deaf as its layout made it, and a click at its place takes it
+// again.
+TEST_F(BombRoom, TheStoneGivenBackLiesUnderItsZoneAsBeforeAndIsTakenAgainThere)
+{
+    struct Case {
+        const char* name;
+        const char* giveBack;
+    } const cases[] = {
+        {"a right click", "drop\nwait 2 s\n"},
+        {"a click on a close-up", "click Target_zoom_2\nwait 2 s\nclose-zoom\nwait 1 s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter(1, kNoSparkles);
+        const FrameBox zone = BoxOf(Find("Target_stone"));
+        MoveMouseTo(600, 60);
+        Step(2);
+        const PresentedFrame before(*m_app);
+        ASSERT_TRUE(before.Drawn());
+        Play("click Target_stone\n");
+        ASSERT_EQ(Held(), "wall_stone");
+        Play(c.giveBack);
+        ASSERT_EQ(Held(), "");
+        ASSERT_FALSE(m_app->m_Cursor.HasFlyingItems());
+        MoveMouseTo(600, 60);
+        Step(2);
+        const PresentedFrame after(*m_app);
+        EXPECT_EQ(PixelsChanged(before, after, zone), 0);
+        EXPECT_EQ(Find("wall_stone")->GetInt("IgnoreMouseClicks"), 1);
+        Play("click Target_stone\n");
+        EXPECT_EQ(Held(), "wall_stone");
     }
 }
 
