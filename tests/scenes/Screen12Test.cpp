@@ -356,6 +356,45 @@ TEST_F(BombRoom, TheStoneGivenBackLiesUnderItsZoneAsBeforeAndIsTakenAgainThere)
     }
 }
 
+// Close-up 3 after the right wire, the small box and the three sticks:
+// closed and opened again, straight away or after the game was saved and
+// loaded, it shows what it showed before it closed: the sticks gone into
+// the bundle, the box and the bundle in their new colours.
+TEST_F(BombRoom, CloseUp3OpenedAgainShowsTheWireTheBoxAndTheSticksAsTheyWereLeft)
+{
+    constexpr const char* kSteps = "click z3_Target_wire_R\nwait anim screen\\screen_12\\zoom_3\\z3_wire_R.xml\n"
+                                   "click z3_box_b\nwait anim screen\\screen_12\\zoom_3\\z3_B_box.xml\n"
+                                   "click z3_dynamite1\nclick z3_dynamite2\nclick z3_dynamite3\n"
+                                   "wait anim screen\\screen_12\\zoom_3\\z3_dynamite3.xml\n"
+                                   "wait anim screen\\screen_12\\zoom_3\\z3_dynamite_oll.xml\n";
+    const FrameBox frame{195, 93, 635, 510};
+    auto shown = [&] {
+        MoveMouseTo(100, 40);
+        const LoopsHeldStill still;
+        Step(2);
+        return PresentedFrame(*m_app);
+    };
+    for (bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "after a save and a load" : "at once");
+        Enter(1, kNoSparkles);
+        Open(3);
+        Play(kSteps);
+        ASSERT_EQ(Scene().m_iZ3Dynamite, 14);
+        const PresentedFrame before = shown();
+        ASSERT_TRUE(before.Drawn());
+        Play("close-zoom\nwait 1 s\n");
+        ASSERT_FALSE(Scene().m_bZoom3);
+        if (reload) {
+            SaveAndLoad();
+            Play(kFadeIn);
+            m_app->GetMenu()->m_Difficulty.m_iOptions = kNoSparkles;
+            Scene().RefreshSceneWidgets();
+        }
+        Open(3);
+        EXPECT_EQ(PixelsChanged(before, shown(), frame), 0);
+    }
+}
+
 // Clicks on the man's body ("1") and hand ("2"): the count, the third
 // stir's sound and the handcuffs offered once.
 TEST_F(BombRoom, TheManCountsHisStirsUpToThreeAndOffersTheHandcuffsOnce)

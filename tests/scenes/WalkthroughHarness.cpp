@@ -608,6 +608,13 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
             if (::testing::AssertionResult pointed = CheckHintPaths(at, NewHintPaths()); !pointed)
                 return pointed;
         }
+        if (m_AfterStep) {
+            std::string line;
+            for (const std::string& word : step.words)
+                line += (line.empty() ? "" : " ") + word;
+            if (::testing::AssertionResult after = m_AfterStep(line); !after)
+                return Fail(at, after.message());
+        }
         Step(1);
     }
     return ::testing::AssertionSuccess();

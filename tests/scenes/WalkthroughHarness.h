@@ -102,6 +102,9 @@ protected:
     // Asked after every segment played (chain or isolation); a failure
     // stops the play.
     std::function<::testing::AssertionResult(const std::string&)> m_AfterSegment;
+    // Asked after every step played, with the step's line as written; a
+    // failure stops the play.
+    std::function<::testing::AssertionResult(const std::string&)> m_AfterStep;
     WalkOptions m_Options;
     // The items an isolation run was given, as a replay adds them: "<update
     // after which> <item>...", "" when none.
