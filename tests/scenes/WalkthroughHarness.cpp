@@ -938,6 +938,10 @@ void WalkFixture::ScrollBarTo(const std::string& item)
                         WaitUntil(at, [&] { return !scene->IsFoundAnimationPending(); }, "the fly-out");
                     !waited)
                     return waited;
+                if (m_AfterFind) {
+                    if (::testing::AssertionResult after = m_AfterFind(); !after)
+                        return Fail(at, after.message());
+                }
                 if (e >= scene->m_HiddenObjects.size())
                     break;
             }

@@ -105,6 +105,8 @@ protected:
     // Asked after every step played, with the step's line as written; a
     // failure stops the play.
     std::function<::testing::AssertionResult(const std::string&)> m_AfterStep;
+    // Asked after each object `find-all` found, once its flight has landed.
+    std::function<::testing::AssertionResult()> m_AfterFind;
     WalkOptions m_Options;
     // The items an isolation run was given, as a replay adds them: "<update
     // after which> <item>...", "" when none.
