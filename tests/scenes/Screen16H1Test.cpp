@@ -18,6 +18,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
+#include "gameplay/HiddenObjectsList.h"
 #include "scenes/Screen_16H1.h"
 
 namespace SceneTest {
@@ -268,6 +269,34 @@ TEST_F(ToysSearch, AFoundToysHalvesStayGoneAfterComingBackAndAfterTheSearchEnds)
     for (const std::string& toy : kToys)
         for (const char* part : {"_01", "_02", "_oll"})
             EXPECT_LE(PicturePoints(after, Find((Stem(toy) + part).c_str())), 2) << toy << part << " after the search";
+}
+
+// The twelve toys' names in the list read whole: each line's text drawn as
+// the line clips it is the text drawn unclipped, so nothing of it runs past
+// its field, and it lies inside the field.
+TEST_F(ToysSearch, EveryToysNameReadsWholeInItsLine)
+{
+    Enter(kNoSparkles);
+    MoveMouseTo(1000, 20);
+    THiddenObjectsList& list = m_app->m_HiddenObjectsList;
+    ASSERT_EQ(list.GetUsedCount(), 12);
+    for (int line = 1; line <= list.GetUsedCount(); ++line) {
+        hxWidget* widget = list.GetLineWidget(line);
+        ASSERT_NE(widget, nullptr);
+        std::string text;
+        widget->GetProperty("Text", text);
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(text.empty());
+        Step(2);
+        const PresentedFrame clipped(*m_app);
+        widget->SetProperty("NoClipping", "1", 0);
+        Step(2);
+        const PresentedFrame whole(*m_app);
+        widget->SetProperty("NoClipping", "0", 0);
+        const FrameBox field = BoxOf(widget);
+        EXPECT_EQ(PixelsChanged(clipped, whole, {field.left - 100, field.top - 10, field.width + 400, field.height + 20}),
+                  0);
+    }
 }
 
 // --- The end of the search -----------------------------------------------------------------------
