@@ -29,17 +29,22 @@
 namespace SceneTest {
 namespace CloseUpReopenSweepCases {
 
-// The scene's story facts as its save element writes them, the open
-// close-ups aside.
+// The scene's story facts as its save element writes them, without the
+// open close-ups and the clocks that run on their own (the search's and the
+// skip's).
 std::string Facts(TScene& scene)
 {
     TiXmlElement scratch("Scratch");
     scene.WriteState(&scratch);
     const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
     std::string facts;
-    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next())
-        if (std::string_view(a->Name()).rfind("m_bZoom", 0) != 0)
-            facts += std::string(a->Name()) + "=" + a->Value() + " ";
+    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next()) {
+        const std::string_view name = a->Name();
+        if (name.rfind("m_bZoom", 0) == 0 || name.rfind("m_fAchievement", 0) == 0 ||
+            name.rfind("m_bAchievement", 0) == 0 || name == "m_fSkipPassedTime")
+            continue;
+        facts += std::string(name) + "=" + a->Value() + " ";
+    }
     return facts;
 }
 
