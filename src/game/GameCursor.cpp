@@ -206,6 +206,15 @@ void TGameCursor::AttachItem(hxWidget* widget, int behaviour, bool resize)
     m_iAttachmentOnLevelX = widget->GetInt("Left");
     m_iAttachmentOnLevelY = widget->GetInt("Top");
     m_iAttachmentOnLevelZ = widget->GetInt("zOrder");
+    m_bAttachmentWasVisible = widget->GetInt("Visible") != 0;
+    m_bAttachmentWasDeaf = widget->GetInt("IgnoreMouseClicks") != 0;
+    m_sAttachmentDrawnBehind.clear();
+    if (Glim::Widget* glim = widget->GetGlimWidget(); glim != nullptr && glim->m_pParent != nullptr) {
+        const auto& siblings = glim->m_pParent->GetChildren();
+        auto it = std::find(siblings.begin(), siblings.end(), glim);
+        if (it != siblings.end() && ++it != siblings.end() && (*it)->m_iZOrder == glim->m_iZOrder)
+            m_sAttachmentDrawnBehind = (*it)->GetName();
+    }
     SetText(widget, "Visible", "1");
     SetText(widget, "zOrder", "249");
     SetText(widget, "IgnoreMouseClicks", "1");
@@ -213,12 +222,16 @@ void TGameCursor::AttachItem(hxWidget* widget, int behaviour, bool resize)
 
 void TGameCursor::DetachItem()
 {
+    // Given back as it was taken: a widget its layout made deaf (a picture
+    // under its own click zone) stays deaf, and one that was hidden hides
+    // again (a flight back shows it until it has landed).
     hxWidget* carried = m_pAttachment;
     if (carried != nullptr) {
-        SetText(carried, "IgnoreMouseClicks", "0");
+        SetText(carried, "IgnoreMouseClicks", m_bAttachmentWasDeaf ? "1" : "0");
         SetInteger(carried, "Left", m_iAttachmentOnLevelX);
         SetInteger(carried, "Top", m_iAttachmentOnLevelY);
-        SetInteger(carried, "zOrder", m_iAttachmentOnLevelZ);
+        PutBackInDrawingOrder(carried);
+        SetText(carried, "Visible", m_bAttachmentWasVisible ? "1" : "0");
     }
     m_uReturnTime = 0;
     m_pAttachment = nullptr;
@@ -404,13 +417,13 @@ void TGameCursor::FlyItemBack(hxWidget* widget)
         return;
     const float x0 = static_cast<float>(m_iAttachmentOnLevelX);
     const float y0 = static_cast<float>(m_iAttachmentOnLevelY);
-    SetInteger(widget, "zOrder", m_iAttachmentOnLevelZ);
+    PutBackInDrawingOrder(widget);
 
     const std::string animationName = widget->GetName() + "|flyout";
     hxAnimationContainer* container = g_pAnimationManager->CreateAnimation(animationName.c_str());
     if (container == nullptr)
         return;
-    m_aFlyingItems.push_back({container, animationName});
+    m_aFlyingItems.push_back({container, animationName, widget->GetName(), m_bAttachmentWasVisible});
 
     const int width = widget->GetWidth();
     const int height = widget->GetHeight();
@@ -472,12 +485,32 @@ void TGameCursor::OnFlyBackFinished(hxWidgetEvent* event)
         if (m_aFlyingItems[i].container != event->animation)
             continue;
         hxAnimationContainer* container = m_aFlyingItems[i].container;
+        const TFlight landed = m_aFlyingItems[i];
         m_aFlyingItems[i] = m_aFlyingItems.back();
         m_aFlyingItems.pop_back();
         if (g_pAnimationManager != nullptr)
             g_pAnimationManager->Unload(container);
+        // Shown for the flight; hidden again when it was hidden when taken,
+        // unless it is on the pointer once more.
+        if (hxWidget* widget = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(landed.widget.c_str()) : nullptr;
+            widget != nullptr && widget != m_pAttachment && !landed.visible)
+            SetText(widget, "Visible", "0");
         return;
     }
+}
+
+void TGameCursor::PutBackInDrawingOrder(hxWidget* widget) const
+{
+    SetInteger(widget, "zOrder", m_iAttachmentOnLevelZ);
+    if (m_sAttachmentDrawnBehind.empty() || g_pLayoutManager == nullptr)
+        return;
+    hxWidget* cover = g_pLayoutManager->FindWidget(m_sAttachmentDrawnBehind.c_str());
+    Glim::Widget* glim = widget->GetGlimWidget();
+    Glim::Widget* above = cover != nullptr ? cover->GetGlimWidget() : nullptr;
+    if (glim == nullptr || above == nullptr || above == glim || glim->m_pParent == nullptr ||
+        above->m_pParent != glim->m_pParent || above->m_iZOrder != glim->m_iZOrder)
+        return;
+    glim->m_pParent->MoveBehind(glim, above);
 }
 
 void TGameCursor::DropLostFlights()

@@ -110,9 +110,18 @@ public:
     int m_iAttachmentOnLevelX = 0;
     int m_iAttachmentOnLevelY = 0;
     int m_iAttachmentOnLevelZ = 0;
+    // What else the pointer changes on the carried widget, as it was when
+    // taken: shown or hidden, deaf to clicks or not, and the widget of its
+    // z-order it was drawn behind ("" when it was the last of them).
+    bool m_bAttachmentWasVisible = true;
+    bool m_bAttachmentWasDeaf = false;
+    std::string m_sAttachmentDrawnBehind;
     struct TFlight {
         hxAnimationContainer* container;
         std::string animationName;  // the container's registered name
+        // The flown widget, shown or hidden again once it has landed.
+        std::string widget = {};
+        bool visible = true;
     };
     std::vector<TFlight> m_aFlyingItems;
     unsigned m_uReturnTime = 0;     // application update count; 0 = none
@@ -133,6 +142,9 @@ private:
     hxWidget* PointerOfKind(int kind) const;
     // Flights whose container is gone are forgotten.
     void DropLostFlights();
+    // The carried widget's z-order back, and its place among the widgets of
+    // that z-order: a re-sort alone would draw it over what covered it.
+    void PutBackInDrawingOrder(hxWidget* widget) const;
     static bool CustomCursorOn();
     static unsigned UpdateCount();
 };

@@ -19,6 +19,8 @@ namespace {
 constexpr int kInt = 1;    // property type integer
 constexpr int kFloat = 3;  // property type float
 constexpr int kLinear = 1;
+// The frame up to which a flying picture keeps the turn it had in the scene.
+constexpr int kTurnHeld = 26;
 
 struct TPoint {
     float x;
@@ -200,8 +202,11 @@ void TInventory::FlyItemIn(hxWidget* sceneWidget, hxWidget* barWidget)
     keys.Float("Left", 8, left - static_cast<float>(w * 15 / 100));
     keys.Float("Top", 0, top);
     keys.Float("Top", 8, top - static_cast<float>(h * 15 / 100));
+    // The picture keeps its turn through the swell and turns upright on
+    // its way; a flight too short for the swell's end turns from the start.
     keys.Float("Rotate", 0, degrees, kFloat);
-    keys.Float("Rotate", 26, degrees, kFloat);
+    if (kTurnHeld < frames)
+        keys.Float("Rotate", kTurnHeld, degrees, kFloat);
     float p = step;
     for (int k = 13; k < frames; k += 5) {
         const TPoint b = Bezier(p0, p1, p2, p3, p * p);
@@ -222,6 +227,8 @@ void TInventory::FlyItemIn(hxWidget* sceneWidget, hxWidget* barWidget)
     keys.Float("Width", frames, targetW);
     keys.Float("Height", frames, targetH);
     keys.Float("Rotate", frames, 0.0f, kFloat);
+    // Landed, it lies upright in its slot whatever the flight keyed.
+    keys.Float("Rotate", frames + 1, 0.0f, kFloat);
     keys.Text("Image", frames + 1, own);
     keys.Float("Width", frames + 1, 89.6f);
     keys.Float("Height", frames + 1, 84.0f);

@@ -1,6 +1,7 @@
 #include "gameplay/ZoomScreenFrame.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/SoundEffectManager.h"
@@ -113,6 +114,8 @@ void TZoomScreenFrame::Reset()
     }
     m_pOnClose.reset();
     m_pOnOpen.reset();
+    // The widgets of the last screen are gone with their looks.
+    m_ContentLooks.clear();
     SetCloseCallback(std::string());
     Hide();
 }
@@ -183,8 +186,59 @@ hxAnimationContainer* TZoomScreenFrame::StartAnimation(const char* prefix)
     return g_pAnimationManager->CreateAnimation(name.c_str());
 }
 
+namespace {
+
+// The tint with its alpha cleared: the look, not yet there.
+std::string Transparent(const std::string& color)
+{
+    const unsigned long value = std::strtoul(color.c_str(), nullptr, 0);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", value & 0x00FFFFFFul);
+    return text;
+}
+
+} // namespace
+
+void TZoomScreenFrame::TakeContentLooks()
+{
+    if (!m_ContentLooks.empty())
+        return;
+    hxLayoutSet* content = SetOf(m_sContentLayout);
+    if (content == nullptr)
+        return;
+    for (hxWidget* widget : *content) {
+        TLook look{widget->GetName(), "0xffffffff", "1", "0", "0"};
+        widget->GetProperty("AnimColor", look.animColor);
+        widget->GetProperty("AnimScale", look.animScale);
+        widget->GetProperty("OffsetLeft", look.offsetLeft);
+        widget->GetProperty("OffsetTop", look.offsetTop);
+        m_ContentLooks.push_back(std::move(look));
+    }
+}
+
+const TZoomScreenFrame::TLook* TZoomScreenFrame::ContentLook(const std::string& widget) const
+{
+    for (const TLook& look : m_ContentLooks)
+        if (look.widget == widget)
+            return &look;
+    return nullptr;
+}
+
+void TZoomScreenFrame::GiveBackContentLooks()
+{
+    for (const TLook& look : m_ContentLooks) {
+        if (hxWidget* widget = Find(look.widget)) {
+            widget->SetProperty("AnimColor", look.animColor.c_str(), 0);
+            widget->SetProperty("AnimScale", look.animScale.c_str(), 0);
+            widget->SetProperty("OffsetLeft", look.offsetLeft.c_str(), 0);
+            widget->SetProperty("OffsetTop", look.offsetTop.c_str(), 0);
+        }
+    }
+    m_ContentLooks.clear();
+}
+
 void TZoomScreenFrame::AddWidgetKeys(hxAnimationContainer* animation, hxWidget* widget, bool opening,
-                                     bool textRule) const
+                                     bool textRule, const TLook* look) const
 {
     const float scroll = g_pLayoutManager->GetLayerScrollX(static_cast<unsigned>(m_iOriginLayer));
     const float ox = m_fOriginX - scroll;
@@ -201,6 +255,9 @@ void TZoomScreenFrame::AddWidgetKeys(hxAnimationContainer* animation, hxWidget* 
     FormatFloat(dx, ox - cx);
     FormatFloat(dy, oy - cy);
     const bool text = textRule && std::strcmp(widget->GetClassName(), "TextLabel") == 0;
+    const TLook plain{name, "0xffffffff", "1", "0", "0"};
+    const TLook& placed = look != nullptr ? *look : plain;
+    const std::string hidden = Transparent(placed.animColor);
     auto key = [&](const char* property, int type, int frame, const char* value) {
         animation->AddKey(property, name.c_str(), type, kLinear, frame, value);
     };
@@ -208,23 +265,23 @@ void TZoomScreenFrame::AddWidgetKeys(hxAnimationContainer* animation, hxWidget* 
         key("OffsetLeft", kFloat, originFrame, dx);
         key("OffsetTop", kFloat, originFrame, dy);
         key("AnimScale", kFloat, originFrame, "0");
-        key("AnimColor", kColor, originFrame, "0x00ffffff");
+        key("AnimColor", kColor, originFrame, hidden.c_str());
     };
     auto placedKeys = [&] {
-        key("OffsetLeft", kFloat, placedFrame, "0");
-        key("OffsetTop", kFloat, placedFrame, "0");
-        key("AnimScale", kFloat, placedFrame, "1");
-        key("AnimColor", kColor, placedFrame, "0xffffffff");
+        key("OffsetLeft", kFloat, placedFrame, placed.offsetLeft.c_str());
+        key("OffsetTop", kFloat, placedFrame, placed.offsetTop.c_str());
+        key("AnimScale", kFloat, placedFrame, placed.animScale.c_str());
+        key("AnimColor", kColor, placedFrame, placed.animColor.c_str());
     };
     if (opening) {
         originKeys();
         if (text)  // the text shows only at the end
-            key("AnimColor", kColor, length - 1, "0x00ffffff");
+            key("AnimColor", kColor, length - 1, hidden.c_str());
         placedKeys();
     } else {
         placedKeys();
         if (text)  // the text goes first
-            key("AnimColor", kColor, 1, "0x00ffffff");
+            key("AnimColor", kColor, 1, hidden.c_str());
         originKeys();
     }
 }
@@ -255,13 +312,13 @@ void TZoomScreenFrame::ZoomIn(bool zoomScreen)
     hxAnimationContainer* animation = StartAnimation("ZoomScreenAppearAnimation");
     if (animation == nullptr || g_pLayoutManager == nullptr)
         return;
+    // The content opens onto the look the scene's steps left it with, not
+    // onto its first one.
+    TakeContentLooks();
     if (hxLayoutSet* content = SetOf(m_sContentLayout)) {
         hxSetLayoutSetProperty(content, "Visible", "1", 0);
-        for (hxWidget* widget : *content) {
-            widget->SetProperty("OffsetLeft", "0", 0);
-            widget->SetProperty("OffsetTop", "0", 0);
-            AddWidgetKeys(animation, widget, true, true);
-        }
+        for (hxWidget* widget : *content)
+            AddWidgetKeys(animation, widget, true, true, ContentLook(widget->GetName()));
     }
     if (hxLayoutSet* frame = SetOf(m_sFrameLayout)) {
         hxSetLayoutSetProperty(frame, "Visible", "1", 0);
@@ -277,7 +334,7 @@ void TZoomScreenFrame::ZoomIn(bool zoomScreen)
                 widget->GetProperty("Color", color);
                 m_SavedColors.emplace_back(name, color);
             }
-            AddWidgetKeys(animation, widget, true, false);
+            AddWidgetKeys(animation, widget, true, false, nullptr);
         }
     }
     if (zoomScreen)
@@ -295,6 +352,8 @@ void TZoomScreenFrame::OnAppearFinished(hxWidgetEvent*)
     m_sCurrentAnimation.clear();
     if (g_pAnimationManager != nullptr)
         g_pAnimationManager->UnloadByName(finished.c_str());
+    // Its last frame put every look back; the next zoom takes them anew.
+    m_ContentLooks.clear();
     EnableClose();
     RunOnce(m_pOnOpen);
 }
@@ -311,16 +370,13 @@ void TZoomScreenFrame::ZoomOut(bool zoomScreen)
     hxAnimationContainer* animation = StartAnimation("ZoomScreenDisappearAnimation");
     if (animation == nullptr || g_pLayoutManager == nullptr)
         return;
-    if (hxLayoutSet* content = SetOf(m_sContentLayout)) {
-        for (hxWidget* widget : *content) {
-            widget->SetProperty("OffsetLeft", "0", 0);
-            widget->SetProperty("OffsetTop", "0", 0);
-            AddWidgetKeys(animation, widget, false, true);
-        }
-    }
+    TakeContentLooks();
+    if (hxLayoutSet* content = SetOf(m_sContentLayout))
+        for (hxWidget* widget : *content)
+            AddWidgetKeys(animation, widget, false, true, ContentLook(widget->GetName()));
     if (hxLayoutSet* frame = SetOf(m_sFrameLayout))
         for (hxWidget* widget : *frame)
-            AddWidgetKeys(animation, widget, false, false);
+            AddWidgetKeys(animation, widget, false, false, nullptr);
     if (zoomScreen)
         AddScreenKeys(animation, false);
     DisableClose();
@@ -336,6 +392,7 @@ void TZoomScreenFrame::OnDisappearFinished(hxWidgetEvent*)
         if (hxWidget* widget = Find(name))
             widget->SetProperty("Color", color.c_str(), 0);
     m_SavedColors.clear();
+    GiveBackContentLooks();
     const std::string finished = std::move(m_sCurrentAnimation);
     m_sCurrentAnimation.clear();
     if (g_pAnimationManager != nullptr)

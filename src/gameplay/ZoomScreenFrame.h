@@ -118,6 +118,20 @@ public:
     // (widget name, "Color") of the frame's widgets, kept from a zoom-in to
     // the end of the next zoom-out.
     std::vector<std::pair<std::string, std::string>> m_SavedColors;
+    // What a content widget looks like in the open close-up: the tint,
+    // scale and offsets the scene's animations left it with. A zoom flies
+    // the widget between the origin and this look, and the end of a
+    // zoom-out gives it back, so that the next opening shows what was done.
+    struct TLook {
+        std::string widget;
+        std::string animColor;
+        std::string animScale;
+        std::string offsetLeft;
+        std::string offsetTop;
+    };
+    // Taken when a zoom starts, kept while it runs (and over an aborted one,
+    // whose widgets stand half way): the looks of the content's widgets.
+    std::vector<TLook> m_ContentLooks;
     bool m_bCloseEnabled = false;
     bool m_bAppearing = false;
     int m_iAnimLength = 10;  // animation frames, 30 a second
@@ -138,9 +152,17 @@ private:
     // Starts a zoom: the container "<prefix><number>" becomes current.
     hxAnimationContainer* StartAnimation(const char* prefix);
     // The zoom keys of one widget: it flies between the origin (scale 0,
-    // transparent) and its place. `textRule`: a text label is transparent
-    // but at the open end.
-    void AddWidgetKeys(hxAnimationContainer* animation, hxWidget* widget, bool opening, bool textRule) const;
+    // transparent) and its place, there with its `look` (none: plain, at
+    // scale 1, unshifted). `textRule`: a text label is transparent but at
+    // the open end.
+    void AddWidgetKeys(hxAnimationContainer* animation, hxWidget* widget, bool opening, bool textRule,
+                       const TLook* look) const;
+    // The look of every content widget, taken now unless a zoom that did
+    // not end took it.
+    void TakeContentLooks();
+    const TLook* ContentLook(const std::string& widget) const;
+    // Every content widget that still exists gets its look back.
+    void GiveBackContentLooks();
     void AddScreenKeys(hxAnimationContainer* animation, bool opening) const;
     void EnableClose();
     void DisableClose();

@@ -106,3 +106,38 @@ void TLateCartScene::PickableTaken(hxWidget* widget, t_pickable_object record)
     }
     TLateScene::PickableTaken(widget, record);
 }
+
+// --- Hints and work ----------------------------------------------------------------------------
+
+bool TLateCartScene::HasOwnWork()
+{
+    return (!m_bCanineUsed && HasItem("inventory_canine")) || (m_bCanineUsed && !m_bCartGoAwayPlayed) ||
+           (m_bCartGoAwayPlayed && !m_bZ2OpenDoorClicked) || (m_bZ2OpenDoorClicked && !m_bZ2ChronometerTaken);
+}
+
+std::optional<bool> TLateCartScene::HintInZoom(int k)
+{
+    if (k != 2)
+        return std::nullopt;
+    if ((!m_bCanineUsed && HasItem("inventory_canine")) || (m_bCanineUsed && !m_bCartGoAwayPlayed)) {
+        PointHintAt("z2_Target_cart");
+        return true;
+    }
+    if (m_bCartGoAwayPlayed && !m_bZ2OpenDoorClicked) {
+        PointHintAt("z2_Target_click_door");
+        return true;
+    }
+    // The shard lies there: the pickable rule points at it.
+    if (m_bZ2OpenDoorClicked && !m_bZ2ChronometerTaken)
+        return true;
+    return std::nullopt;
+}
+
+std::optional<bool> TLateCartScene::HintInScene()
+{
+    if (HasOwnWork() && IsTarget("Target_zoom_2")) {
+        PointHintAt("Target_zoom_2");
+        return false;
+    }
+    return std::nullopt;
+}

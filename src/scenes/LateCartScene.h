@@ -7,6 +7,7 @@
 // way back, trailers). Main thread.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "scenes/LateScene.h"
@@ -41,6 +42,11 @@ public:
 
 protected:
     void OnEntered() override;
+    // Close-up 2's chain: the canine on the wheel, the cart rolled aside,
+    // the door opened, the shard taken.
+    bool HasOwnWork() override;
+    std::optional<bool> HintInZoom(int k) override;
+    std::optional<bool> HintInScene() override;
 
 private:
     std::string Zoom2(const char* file) const { return m_sZoom2Folder + file; }

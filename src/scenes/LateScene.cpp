@@ -1,6 +1,7 @@
 #include "scenes/LateScene.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "game/GameApp.h"
 #include "game/GameState.h"
@@ -17,6 +18,8 @@ bool TLateScene::HasSomethingToDo(std::vector<int>& visited, int flags)
     if (std::find(visited.begin(), visited.end(), SceneId()) != visited.end())
         return false;
     visited.push_back(SceneId());
+    if (HasOwnWork())
+        return true;
     if ((flags & 2) == 0)
         return false;
     TGameScreen* screen = App().GetSceneOfState(kShop);
@@ -31,13 +34,16 @@ void TLateScene::CollectReachableScenes(std::vector<int>& sceneIds)
 
 bool TLateScene::MakeHintSteps()
 {
-    // Nothing here is pointed at: an open composite or a lying shard, else
-    // the open close-up closed, then a composite to finish or scene 11.
+    // The frame's pattern without ways on: the only neighbour asked, scene
+    // 11, has no exit here, so its last step follows this scene's own.
     if (HintComplexItem())
         return true;
     if (m_iChronoChannel < 0 && HintPickableObject())
         return true;
-    (void)HintOpenCloseUp();
+    if (const std::optional<bool> result = HintOpenCloseUp())
+        return *result;
+    if (const std::optional<bool> result = HintInScene())
+        return *result;
     if (HintReadyComplexItem())
         return false;
     HintFallback();

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the late scenes 18 to 24 share beyond the frame: no work of their
-// own (only scene 11 is asked), the walk going on from the start, and a
-// hint that closes the open close-up before scene 11's fallback. Main
-// thread.
+// What the late scenes 18 to 24 share beyond the frame: the work of their
+// own (the cart scenes' close-up 2; the views have none), then scene 11
+// asked as the only neighbour; the walk going on from the start; and a
+// hint that points at their own work, else closes the open close-up before
+// scene 11's fallback. Main thread.
 
 #include <vector>
 

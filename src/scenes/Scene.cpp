@@ -1109,15 +1109,13 @@ bool TScene::HintWayToWork()
     OpenSubScreens(ways);
     OpenNeighbours(ways);
     for (TGameState state : ways) {
-        if (!HasWorkFrom(SceneId(), GetSceneIdOfState(state)))
+        // A way the work query walks but no exit of this scene takes (a
+        // neighbour reached through another scene) has nothing to point at.
+        const char* exit = ExitWidgetTo(state);
+        if (exit == nullptr || !HasWorkFrom(SceneId(), GetSceneIdOfState(state)))
             continue;
-        for (const TExitRow& exit : m_Tables.exits) {
-            if (exit.state == state) {
-                if (hxWidget* widget = SceneWidget(exit.widget); widget != nullptr && m_pHintManager != nullptr)
-                    m_pHintManager->HintAtWidget(widget);
-                break;
-            }
-        }
+        if (hxWidget* widget = SceneWidget(exit); widget != nullptr && m_pHintManager != nullptr)
+            m_pHintManager->HintAtWidget(widget);
         return true;
     }
     return false;

@@ -496,8 +496,9 @@ protected:
     // The open close-up's chain: a value ends the hint.
     std::optional<bool> HintOpenCloseUp();
     bool HintReadyComplexItem();
-    // The first open sub-screen or neighbour with work gets the hint on its
-    // exit widget (false, the charge kept); false when none has work.
+    // The first open sub-screen or neighbour with work that an exit of this
+    // scene leads to gets the hint on that exit (false, the charge kept);
+    // false when none has.
     bool HintWayToWork();
     void HintFallback();
 

@@ -247,21 +247,68 @@ void TScreen_16::RefreshScene()
 
 // --- Hints and work ------------------------------------------------------------------
 
-bool TScreen_16::MakeHintSteps()
+bool TScreen_16::HasPlaneWork()
 {
-    if (HintComplexItem() || HintPickableObject())
-        return true;
-    if (m_bZoom1)
-        ShowZoom(1, false, true);
-    else if (m_bZoom2)
-        ShowZoom(2, false, true);
-    if (HintReadyComplexItem())
-        return false;
-    HintFallback();
-    return false;
+    return !m_bWorkerTaken || (!m_bScrewUsed && HasItem("inventory_screw"));
 }
 
-// No work of its own: with the neighbours asked, scene 11's answer.
+std::optional<std::string> TScreen_16::PlanetToSet()
+{
+    for (int n = 1; n <= 3; ++n) {
+        const std::string item = kPlanetPrefix + std::to_string(n);
+        if ((m_iPlanetUsed & (1 << n)) == 0 && HasItem(item.c_str()))
+            return item;
+    }
+    return std::nullopt;
+}
+
+// Close-up 1: the worker, then the propeller. Close-up 2 holds nothing to
+// do and closes.
+std::optional<bool> TScreen_16::HintInZoom(int k)
+{
+    if (k == 1 && HasPlaneWork()) {
+        PointHintAt("z1_Target_1");
+        return true;
+    }
+    return std::nullopt;
+}
+
+// The room: planet 3 on the flying plane, a planet for the model, the
+// plane's close-up; then the sub-screens with work, and scene 11's last
+// step only when nothing here is left.
+std::optional<bool> TScreen_16::HintInScene()
+{
+    if (m_bScrewUsed && !m_bPlanetTaken && IsTarget("Target_planet")) {
+        PointHintAt("Target_planet");
+        return true;
+    }
+    if (PlanetToSet()) {
+        PointHintAt("Target_lamp");
+        return true;
+    }
+    if (HasPlaneWork() && IsTarget("Target_zoom_1")) {
+        PointHintAt("Target_zoom_1");
+        return false;
+    }
+    return std::nullopt;
+}
+
+bool TScreen_16::HasOwnWork()
+{
+    return HasPlaneWork() || (m_bScrewUsed && !m_bPlanetTaken) || PlanetToSet().has_value();
+}
+
+// The entries the room still shows.
+void TScreen_16::OpenSubScreens(std::vector<TGameState>& states)
+{
+    states.push_back(kToysSearch);
+    if (StageOf(kBallGame) < kBallGameDone)
+        states.push_back(kBallGame);
+    if (StageOf(kDiorama) < kDioramaDone)
+        states.push_back(kDiorama);
+}
+
+// With the neighbours asked, scene 11's answer.
 void TScreen_16::OpenNeighbours(std::vector<TGameState>& states)
 {
     states.push_back(kShop);

@@ -61,10 +61,18 @@ protected:
     void OnEntered() override;
     void RefreshScene() override;
     void OnFadeIn() override;
-    bool MakeHintSteps() override;
+    std::optional<bool> HintInZoom(int k) override;
+    std::optional<bool> HintInScene() override;
+    bool HasOwnWork() override;
+    void OpenSubScreens(std::vector<TGameState>& states) override;
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:
+    // Close-up 1 has work: the worker to take, or the propeller to fit
+    // with the screw in the bar.
+    bool HasPlaneWork();
+    // A planet in the bar that the model still lacks.
+    std::optional<std::string> PlanetToSet();
     // The plane's end after the propeller: planet 3 offered, close-up 1
     // closed for good.
     void FinishPlane();

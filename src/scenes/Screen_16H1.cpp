@@ -157,6 +157,26 @@ void TScreen_16H1::RefreshScene()
     }
 }
 
+// A toy joined on an earlier visit looks as its joining left it: the
+// halves faded and the whole toy up (found, the base hides it). The joining
+// is not saved; the halves no longer being targets is.
+void TScreen_16H1::AfterLoad()
+{
+    if (g_pAnimationManager == nullptr)
+        return;
+    for (size_t t = 0; t < kToyRows.size(); ++t) {
+        const TToyRow& toy = kToyRows[t];
+        const std::string stem = toy.stem;
+        if (IsTarget(stem + "_01") || IsTarget(stem + "_02"))
+            continue;
+        if (t == kBalloon)
+            StopAnimation(kBalloonLoop);
+        if (hxAnimationContainer* joining = g_pAnimationManager->GetAnimation(toy.joining);
+            joining != nullptr && !joining->IsPlaying())
+            joining->SeekToEnd();
+    }
+}
+
 // Every toy found: the list goes and the search is over.
 void TScreen_16H1::FinishHiddenObjectMode()
 {

@@ -56,6 +56,7 @@ protected:
     void OnEntered() override;
     void OnEnterEnd() override;
     void RefreshScene() override;
+    void AfterLoad() override;
     bool HasOwnWork() override;
 
 private:

@@ -271,19 +271,50 @@ void TScreen_17::UpdateScene()
 
 // --- Hints and work ----------------------------------------------------------------------------
 
-bool TScreen_17::MakeHintSteps()
+// Close-up 2 holds the kitchen's one chain, all there to do: the ladle
+// stirred into the pan three times, the wet paper taken out, the flaps
+// opened, the dried paper taken.
+bool TScreen_17::HasOwnWork()
 {
-    // Nothing of its own to point at: a pickable, else the open close-up
-    // closed, then a composite ready to finish or scene 11's last step.
-    if (HintComplexItem())
+    return !m_bZ2Paper3Taken;
+}
+
+std::optional<bool> TScreen_17::HintInZoom(int k)
+{
+    if (k != 2 || m_bZ2Paper3Taken)
+        return std::nullopt;
+    if (m_iLadleUsed < kStirs) {
+        if (Held() == "z2_ladle") {
+            PointHintAt("z2_Target_pan");
+        } else {
+            PointHintAt("z2_ladle");
+            DragHintTo("z2_Target_pan");
+        }
         return true;
-    if (HintPickableObject())
+    }
+    if (!m_bPaperClicked) {
+        PointHintAt("z2_paper_1");
         return true;
-    (void)HintOpenCloseUp();
-    if (HintReadyComplexItem())
+    }
+    // A flap's click opens it (flaps 1 and 2 turn flap 3 too): the first
+    // closed one leads to all open.
+    for (int n = 1; n <= kFlaps; ++n) {
+        if (m_bZ2Flap[static_cast<size_t>(n - 1)]) {
+            PointHintAt("z2_Target_flap" + std::to_string(n));
+            return true;
+        }
+    }
+    // The paper dries; then it is a pickable the hint finds first.
+    return true;
+}
+
+std::optional<bool> TScreen_17::HintInScene()
+{
+    if (HasOwnWork() && IsTarget("Target_zoom_2")) {
+        PointHintAt("Target_zoom_2");
         return false;
-    HintFallback();
-    return false;
+    }
+    return std::nullopt;
 }
 
 void TScreen_17::OpenNeighbours(std::vector<TGameState>& states)

@@ -12,6 +12,7 @@
 // meets them. Main thread.
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "scenes/Scene.h"
@@ -65,7 +66,9 @@ protected:
     void UpdateScene() override;
     void AfterLoad() override;
     void OnZoomChanged(int k, bool open) override;
-    bool MakeHintSteps() override;
+    std::optional<bool> HintInZoom(int k) override;
+    std::optional<bool> HintInScene() override;
+    bool HasOwnWork() override;
     void OpenNeighbours(std::vector<TGameState>& states) override;
 
 private:

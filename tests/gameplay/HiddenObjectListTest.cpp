@@ -41,7 +41,7 @@ protected:
     {
         SceneFixture::SetUp();
         // The list fonts.
-        GenerateDemoFiles(m_program, {"demo_search.txt"}, {"FONTS\\"});
+        GenerateDemoFiles(m_program, {"inventory.txt"}, {"FONTS\\"});
         m_program.Write("screen/scenetest/layout.xml", ListLayout());
         StartGame();
         ASSERT_FALSE(HasFatalFailure());

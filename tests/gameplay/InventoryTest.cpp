@@ -496,6 +496,47 @@ TEST_F(InventoryTest, FlyInKeysOfAHundredByFifty)
     EXPECT_EQ(Find("inventory_key")->GetTop(), 678.0f);
 }
 
+// A turned object flies in keeping its turn through the swell, and lands
+// upright whatever the length of its flight: every turn key lies inside the
+// flight, and a flight shorter than the swell keys no turn after landing.
+TEST_F(InventoryTest, ATurnedObjectKeepsItsTurnOnlyWithinItsFlightAndLandsUpright)
+{
+    struct Case {
+        const char* object;
+        int frames;  // N
+    } const cases[] = {
+        // Into slot 0, d = 499.7: N = 19, shorter than the swell's 26 frames.
+        {"Obj", 19},
+        // Into slot 1, d = |(319 - 50 - 1000, 695)| = 1008.6: N = trunc(672.4 / 30 + 8) = 30.
+        {"Far", 30},
+    };
+    Start({{"Obj", 500, 300, 100, 50, ""}, {"Far", 1000, 0, 100, 50, ""}});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.object);
+        const std::string item = Plain(static_cast<int>(i));
+        Add(item);
+        hxWidget* object = Find(c.object);
+        object->SetProperty("Rotate", "-8", 0);
+        m_pInventory->FlyItemIn(object, Find(item.c_str()));
+        const hxAnimationTrack* turn = Track((std::string(c.object) + "|flyout").c_str(), item + "|Rotate");
+        ASSERT_NE(turn, nullptr);
+        // The turn brought into (-180, 180] keeps a rounding of its own.
+        EXPECT_NEAR(std::stof(Key(turn, 0)), -8.0f, 1e-3f);
+        if (c.frames > 26) {
+            EXPECT_NEAR(std::stof(Key(turn, 26)), -8.0f, 1e-3f);
+        } else {
+            EXPECT_EQ(Key(turn, 26), "no key");
+        }
+        EXPECT_EQ(Key(turn, c.frames), "0");
+        EXPECT_EQ(Key(turn, c.frames + 1), "0");
+        EXPECT_EQ(turn->keys.rbegin()->first, c.frames + 1);
+        Step(250);
+        EXPECT_FALSE(m_pInventory->IsItemFlying(Find(item.c_str())));
+        EXPECT_EQ(Find(item.c_str())->GetFloat("Rotate"), 0.0f);
+    }
+}
+
 TEST_F(InventoryTest, LandingOnAStackAndAtNineSlots)
 {
     Start();

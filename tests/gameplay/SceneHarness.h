@@ -257,6 +257,12 @@ protected:
         m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
         Turns();
     }
+    // The mouse moved through the window system to a point of the tree.
+    void MoveMouseTo(int x, int y)
+    {
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
+        Turns();
+    }
     void Click(const std::string& name)
     {
         int x = 0;

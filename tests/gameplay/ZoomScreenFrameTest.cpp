@@ -166,6 +166,49 @@ TEST_F(ZoomFrameTest, TheCloseUpFliesOutOfTheOriginAndItsTextShowsLast)
     }
 }
 
+// The looks a scene's steps gave the content (a faded picture, a tinted
+// one, a shrunk one) are what an opening flies to and what a closing gives
+// back: open, closed and open again, the content looks as it was left, and
+// half way through an opening a faded picture is still transparent.
+TEST_F(ZoomFrameTest, AnOpeningEndsOnTheLooksTheStepsLeftAndAClosingGivesThemBack)
+{
+    struct Case {
+        const char* name;
+        const char* color;
+        const char* scale;
+        const char* halfWayColor;
+    } const cases[] = {
+        {"faded out", "0x00ffffff", "1", "0x00ffffff"},
+        {"tinted", "0xffc0c0c0", "1", "0x7fc0c0c0"},
+        {"shrunk", "0xffffffff", "0.5", "0x7fffffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hxWidget* item = Find("ZOOM_item");
+        item->SetProperty("AnimColor", c.color, 0);
+        item->SetProperty("AnimScale", c.scale, 0);
+        ZoomIn(false);
+        ShowFrame(5);
+        EXPECT_EQ(Color("ZOOM_item"), c.halfWayColor);
+        AdvanceGameTime(0.5);
+        ASSERT_FALSE(Frame().IsAnimating());
+        EXPECT_EQ(Color("ZOOM_item"), c.color);
+        EXPECT_NEAR(item->GetFloat("AnimScale"), std::stof(c.scale), 1e-4);
+        ZoomOut(false);
+        AdvanceGameTime(0.5);
+        ASSERT_FALSE(Visible("ZOOM_item"));
+        EXPECT_EQ(Color("ZOOM_item"), c.color);
+        EXPECT_NEAR(item->GetFloat("AnimScale"), std::stof(c.scale), 1e-4);
+        EXPECT_NEAR(item->GetFloat("OffsetLeft"), 0.0f, 1e-4);
+        ZoomIn(false);
+        AdvanceGameTime(0.5);
+        EXPECT_EQ(Color("ZOOM_item"), c.color);
+        EXPECT_NEAR(item->GetFloat("AnimScale"), std::stof(c.scale), 1e-4);
+        ZoomOut(false);
+        AdvanceGameTime(0.5);
+    }
+}
+
 TEST_F(ZoomFrameTest, TheSceneZoomsBehindOnlyWhenAsked)
 {
     for (bool zoomScreen : {false, true}) {

@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../replay/FrameHash.h"
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/GameTestSupport.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/memory/MemoryImage.h"
+#include "platform/display/Display.h"
 
 namespace SceneTest {
 
@@ -117,5 +121,129 @@ int PixelsOffPlainGround(const Frame& frame, hxWidget* box, hxWidget* ground)
             off += plain != 0 && Near(frame.At(x, y), plain) ? 0 : 1;
     return off;
 }
+
+// The frame that reaches the window: the game's own frame drawn and
+// presented, read back from the test display. Points are the widget tree's:
+// the game runs 1024 wide in a window of its own size.
+class PresentedFrame {
+public:
+    explicit PresentedFrame(GameTest::TestGameApp& app)
+    {
+        ShownFrame drawn(app);
+        if (!drawn.Drawn() || app.m_pMemoryDriver == nullptr)
+            return;
+        const Platform::Size size = app.m_pMemoryDriver->PresentedSize();
+        if (size.width != 1024 || size.height != 768)
+            return;
+        m_Pixels = app.m_pMemoryDriver->PresentedPixels();
+    }
+    bool Drawn() const { return !m_Pixels.empty(); }
+    uint32_t At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= 1024 || y >= 768 || m_Pixels.empty())
+            return 0;
+        return m_Pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)] | 0xFF000000u;
+    }
+
+private:
+    std::vector<uint32_t> m_Pixels;
+};
+
+struct FrameBox {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// The box a widget's framework rectangle covers on the window.
+inline FrameBox BoxOf(hxWidget* widget)
+{
+    if (widget == nullptr)
+        return {0, 0, 0, 0};
+    Glim::Widget* glim = widget->GetGlimWidget();
+    float left = 0.0f;
+    float top = 0.0f;
+    for (Glim::WidgetContainer* node = glim; node != nullptr; node = node->m_pParent) {
+        left += node->m_fX;
+        top += node->m_fY;
+    }
+    return {static_cast<int>(left), static_cast<int>(top), glim->m_iWidth, glim->m_iHeight};
+}
+
+// How many of 25 points spread over the widget's box (a 5 x 5 grid inside
+// it) show its own picture, stretched to the box, in the frame: about all
+// where the picture is drawn plainly, about none where it is not drawn.
+inline int PicturePoints(const PresentedFrame& frame, hxWidget* widget)
+{
+    std::string image;
+    if (widget != nullptr)
+        widget->GetProperty("Image", image);
+    Glim::DDImage* picture = image.empty() || g_pImageCache == nullptr ? nullptr : g_pImageCache->GetImage(image);
+    if (picture == nullptr || picture->mWidth <= 0 || picture->mHeight <= 0)
+        return 0;
+    const FrameBox box = BoxOf(widget);
+    int shown = 0;
+    for (int j = 0; j < 5; ++j) {
+        for (int i = 0; i < 5; ++i) {
+            const int u = (2 * i + 1) * picture->mWidth / 10;
+            const int v = (2 * j + 1) * picture->mHeight / 10;
+            const int x = box.left + (2 * i + 1) * box.width / 10;
+            const int y = box.top + (2 * j + 1) * box.height / 10;
+            const uint32_t own =
+                picture->GetPixels()[static_cast<size_t>(v) * static_cast<size_t>(picture->mWidth) + static_cast<size_t>(u)] |
+                0xFF000000u;
+            shown += Near(frame.At(x, y), own) ? 1 : 0;
+        }
+    }
+    return shown;
+}
+
+// The pixels of `box` (those outside `skip`) that two frames show
+// differently, beyond rounding.
+inline int PixelsChanged(const PresentedFrame& before, const PresentedFrame& after, const FrameBox& box,
+                         const FrameBox& skip = {0, 0, 0, 0})
+{
+    int changed = 0;
+    for (int y = box.top; y < box.top + box.height; ++y) {
+        for (int x = box.left; x < box.left + box.width; ++x) {
+            if (x >= skip.left && x < skip.left + skip.width && y >= skip.top && y < skip.top + skip.height)
+                continue;
+            changed += Near(before.At(x, y), after.At(x, y)) ? 0 : 1;
+        }
+    }
+    return changed;
+}
+
+// While it lives, every looping animation stands on its first frame, so
+// that two frames taken apart show the same wherever nothing but loops
+// moved; then they run on.
+class LoopsHeldStill {
+public:
+    LoopsHeldStill()
+    {
+        if (g_pAnimationManager == nullptr)
+            return;
+        for (const auto& [name, container] : g_pAnimationManager->GetRegistry()) {
+            if (container != nullptr && container->IsPlaying() && container->loop) {
+                m_Held.emplace_back(name, container->speed);
+                container->speed = 0.0f;
+            }
+        }
+    }
+    ~LoopsHeldStill()
+    {
+        if (g_pAnimationManager == nullptr)
+            return;
+        for (const auto& [name, speed] : m_Held)
+            if (hxAnimationContainer* container = g_pAnimationManager->Find(name.c_str()))
+                container->speed = speed;
+    }
+    LoopsHeldStill(const LoopsHeldStill&) = delete;
+    LoopsHeldStill& operator=(const LoopsHeldStill&) = delete;
+
+private:
+    std::vector<std::pair<std::string, float>> m_Held;
+};
 
 } // namespace SceneTest

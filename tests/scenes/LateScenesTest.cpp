@@ -386,6 +386,21 @@ TEST_P(Cart, TheCanineTheCartOnceTheDoorAndTheShardCloseCloseUp2ForGood)
     EXPECT_TRUE(Scene().m_bCartGoAwayPlayed);
 }
 
+// With the canine in the bar close-up 2's chain is the scene's own work, and
+// the hint button points at it: from the room at the close-up's entry, in
+// it at the cart (for the canine, then to move it), then at the door.
+TEST_P(Cart, WithTheCanineTheWorkQueryAndTheHintLeadThroughCloseUp2)
+{
+    Enter(GetParam().state);
+    std::vector<int> visited;
+    EXPECT_FALSE(Scene().HasSomethingToDo(visited, 0));
+    Give("inventory_canine");
+    Steps("expect work\nexpect hint Target_zoom_2\nclick Target_zoom_2\nwait 1 s\nexpect hint z2_Target_cart\n"
+          "use inventory_canine on z2_Target_cart\nwait anim " +
+          Anim("z2_use_fang.xml") + "\nexpect work\nexpect hint z2_Target_cart\nclick z2_Target_cart\nwait anim " +
+          Anim("z2_cart_go_away.xml") + "\nexpect hint z2_Target_click_door\n");
+}
+
 // A shard left lying stays pickable through a save and is hinted at.
 TEST_P(Cart, AnOpenDoorsShardStaysPickableThroughASave)
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnFrame.h"
 #include "RecordingPlayers.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
@@ -315,6 +316,82 @@ TEST_F(BombRoom, TheStoneHitsTheManOnlyWhenCarriedFromTheWall)
         EXPECT_EQ(SkipCallback(), "TrailerSkipBtn1122");
         Play("wait 2 s\n");
         EXPECT_EQ(CountPlayed("SE_CLICK_FAIL"), 0);
+    }
+}
+
+// The stone taken from the wall and given back, by a right click or by a
+// click on a close-up's entry that does not use it: it lies again as it
+// lay, under its zone (the window shows there what it showed before it was
+// taken), deaf as its layout made it, and a click at its place takes it
+// again.
+TEST_F(BombRoom, TheStoneGivenBackLiesUnderItsZoneAsBeforeAndIsTakenAgainThere)
+{
+    struct Case {
+        const char* name;
+        const char* giveBack;
+    } const cases[] = {
+        {"a right click", "drop\nwait 2 s\n"},
+        {"a click on a close-up", "click Target_zoom_2\nwait 2 s\nclose-zoom\nwait 1 s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter(1, kNoSparkles);
+        const FrameBox zone = BoxOf(Find("Target_stone"));
+        MoveMouseTo(600, 60);
+        Step(2);
+        const PresentedFrame before(*m_app);
+        ASSERT_TRUE(before.Drawn());
+        Play("click Target_stone\n");
+        ASSERT_EQ(Held(), "wall_stone");
+        Play(c.giveBack);
+        ASSERT_EQ(Held(), "");
+        ASSERT_FALSE(m_app->m_Cursor.HasFlyingItems());
+        MoveMouseTo(600, 60);
+        Step(2);
+        const PresentedFrame after(*m_app);
+        EXPECT_EQ(PixelsChanged(before, after, zone), 0);
+        EXPECT_EQ(Find("wall_stone")->GetInt("IgnoreMouseClicks"), 1);
+        Play("click Target_stone\n");
+        EXPECT_EQ(Held(), "wall_stone");
+    }
+}
+
+// Close-up 3 after the right wire, the small box and the three sticks:
+// closed and opened again, straight away or after the game was saved and
+// loaded, it shows what it showed before it closed: the sticks gone into
+// the bundle, the box and the bundle in their new colours.
+TEST_F(BombRoom, CloseUp3OpenedAgainShowsTheWireTheBoxAndTheSticksAsTheyWereLeft)
+{
+    constexpr const char* kSteps = "click z3_Target_wire_R\nwait anim screen\\screen_12\\zoom_3\\z3_wire_R.xml\n"
+                                   "click z3_box_b\nwait anim screen\\screen_12\\zoom_3\\z3_B_box.xml\n"
+                                   "click z3_dynamite1\nclick z3_dynamite2\nclick z3_dynamite3\n"
+                                   "wait anim screen\\screen_12\\zoom_3\\z3_dynamite3.xml\n"
+                                   "wait anim screen\\screen_12\\zoom_3\\z3_dynamite_oll.xml\n";
+    const FrameBox frame{195, 93, 635, 510};
+    auto shown = [&] {
+        MoveMouseTo(100, 40);
+        const LoopsHeldStill still;
+        Step(2);
+        return PresentedFrame(*m_app);
+    };
+    for (bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "after a save and a load" : "at once");
+        Enter(1, kNoSparkles);
+        Open(3);
+        Play(kSteps);
+        ASSERT_EQ(Scene().m_iZ3Dynamite, 14);
+        const PresentedFrame before = shown();
+        ASSERT_TRUE(before.Drawn());
+        Play("close-zoom\nwait 1 s\n");
+        ASSERT_FALSE(Scene().m_bZoom3);
+        if (reload) {
+            SaveAndLoad();
+            Play(kFadeIn);
+            m_app->GetMenu()->m_Difficulty.m_iOptions = kNoSparkles;
+            Scene().RefreshSceneWidgets();
+        }
+        Open(3);
+        EXPECT_EQ(PixelsChanged(before, shown(), frame), 0);
     }
 }
 

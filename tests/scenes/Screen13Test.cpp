@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnFrame.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/animation/hxAnimationContainer.h"
@@ -279,6 +280,50 @@ TEST_F(Drawbridge, TheSpringFreesTheCaneWhoseTakingEndsTheCloseUp)
         EXPECT_FALSE(Visible("Particle_zoom_2"));
         // Nothing is left in the mechanism for the hint or the work query.
         EXPECT_FALSE(Work(0));
+    }
+}
+
+// The cane the spring frees stands turned by the spring's animation. Taken
+// as the stick, it flies into the bar in fewer frames than a picture keeps
+// its turn, and lies there upright: in the window each corner of its
+// picture is where an upright picture has it.
+TEST_F(Drawbridge, TheStickTakenTurnedLiesUprightInTheBar)
+{
+    Enter({"inventory_spring"});
+    Open(2);
+    Play("use inventory_spring on z2_Target_use_spring\nwait anim screen\\screen_13\\zoom_2\\z2_use_spring.xml\n");
+    ASSERT_NEAR(Find("z2_cane")->GetFloat("Rotate"), -8.0f, 1e-3);
+    Play("click z2_cane\nwait Screen_13.m_bZoom2 == 0\nwait 2 s\n");
+    ASSERT_TRUE(Has("inventory_stick"));
+    ASSERT_FALSE(m_app->m_Inventory.IsItemFlying(Find("inventory_stick")));
+    // The bar opens under the pointer; the stick is its only item.
+    MoveMouseTo(900, 750);
+    Play("wait 1 s\n");
+    hxWidget* stick = Find("inventory_stick");
+    ASSERT_TRUE(Visible(stick));
+    EXPECT_EQ(stick->GetFloat("Rotate"), 0.0f);
+    std::string image;
+    stick->GetProperty("Image", image);
+    Glim::DDImage* picture = g_pImageCache->GetImage(image);
+    ASSERT_NE(picture, nullptr);
+    const PresentedFrame shown(*m_app);
+    ASSERT_TRUE(shown.Drawn());
+    // Drawn at its scale about the centre of its box.
+    const float scale = stick->GetFloat("Scale");
+    const FrameBox box = BoxOf(stick);
+    const float w = static_cast<float>(box.width) * scale;
+    const float h = static_cast<float>(box.height) * scale;
+    const float left = static_cast<float>(box.left) + (static_cast<float>(box.width) - w) * 0.5f;
+    const float top = static_cast<float>(box.top) + (static_cast<float>(box.height) - h) * 0.5f;
+    const int pw = picture->mWidth;
+    const int ph = picture->mHeight;
+    for (const auto& [u, v] : {std::pair{3, 3}, std::pair{pw - 4, 3}, std::pair{pw - 4, ph - 4}, std::pair{3, ph - 4}}) {
+        const int x = static_cast<int>(left + (static_cast<float>(u) + 0.5f) * w / static_cast<float>(pw));
+        const int y = static_cast<int>(top + (static_cast<float>(v) + 0.5f) * h / static_cast<float>(ph));
+        const uint32_t own = picture->GetPixels()[static_cast<size_t>(v) * static_cast<size_t>(pw) + static_cast<size_t>(u)] |
+                             0xFF000000u;
+        EXPECT_TRUE(Near(shown.At(x, y), own)) << "corner (" << u << ", " << v << ") at " << x << ", " << y << std::hex
+                                               << ": " << shown.At(x, y) << " for " << own;
     }
 }
 

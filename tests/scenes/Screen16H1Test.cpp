@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "DrawnFrame.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "game/Difficulty.h"
 #include "game/Menu.h"
+#include "gameplay/HiddenObjectsList.h"
 #include "scenes/Screen_16H1.h"
 
 namespace SceneTest {
@@ -227,6 +229,74 @@ TEST_F(ToysSearch, TheSelectionSurvivesLeavingButNotARestartAndAJoinedToyStays)
     EXPECT_TRUE(Scene().IsTarget("h1_i_train_01"));
     Play("click h1_i_ladybug_oll\nwait 2 s\n");
     EXPECT_TRUE(Whole("ladybug")->bFound);
+}
+
+// The train joined and found: its halves fade with the joining, and stay
+// gone from the window after the screen is left and entered again, and
+// after the last toy ends the search.
+TEST_F(ToysSearch, AFoundToysHalvesStayGoneAfterComingBackAndAfterTheSearchEnds)
+{
+    const std::vector<std::string> train = {Stem("train") + "_01", Stem("train") + "_02", Stem("train") + "_oll"};
+    auto frame = [&] {
+        MoveMouseTo(1000, 20);
+        Step(2);
+        return PresentedFrame(*m_app);
+    };
+    auto shown = [&](const std::string& widget) { return PicturePoints(frame(), Find(widget.c_str())); };
+    auto comeBack = [&] {
+        Play("click Target_Back\nwait state 34\n");
+        PlayHere(std::string(kFadeIn) + "click Target_h1\nwait state 35\n" + kFadeIn);
+    };
+    Enter(kNoSparkles);
+    // The halves show plainly; the whole toy is faint until they are joined.
+    for (size_t half = 0; half < 2; ++half)
+        EXPECT_GE(shown(train[half]), 20) << train[half];
+    Join("train");
+    Play("click h1_i_train_oll\nwait 2 s\n");
+    ASSERT_TRUE(Whole("train")->bFound);
+    for (const std::string& widget : train)
+        EXPECT_LE(shown(widget), 2) << widget << " before leaving";
+    comeBack();
+    for (const std::string& widget : train)
+        EXPECT_LE(shown(widget), 2) << widget << " come back";
+    for (const std::string& toy : kToys)
+        if (toy != "train")
+            Join(toy);
+    Play("find-all\nwait 3 s\n");
+    ASSERT_EQ(Scene().m_iCurState, 1);
+    comeBack();
+    const PresentedFrame after = frame();
+    for (const std::string& toy : kToys)
+        for (const char* part : {"_01", "_02", "_oll"})
+            EXPECT_LE(PicturePoints(after, Find((Stem(toy) + part).c_str())), 2) << toy << part << " after the search";
+}
+
+// The twelve toys' names in the list read whole: each line's text drawn as
+// the line clips it is the text drawn unclipped, so nothing of it runs past
+// its field, and it lies inside the field.
+TEST_F(ToysSearch, EveryToysNameReadsWholeInItsLine)
+{
+    Enter(kNoSparkles);
+    MoveMouseTo(1000, 20);
+    THiddenObjectsList& list = m_app->m_HiddenObjectsList;
+    ASSERT_EQ(list.GetUsedCount(), 12);
+    for (int line = 1; line <= list.GetUsedCount(); ++line) {
+        hxWidget* widget = list.GetLineWidget(line);
+        ASSERT_NE(widget, nullptr);
+        std::string text;
+        widget->GetProperty("Text", text);
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(text.empty());
+        Step(2);
+        const PresentedFrame clipped(*m_app);
+        widget->SetProperty("NoClipping", "1", 0);
+        Step(2);
+        const PresentedFrame whole(*m_app);
+        widget->SetProperty("NoClipping", "0", 0);
+        const FrameBox field = BoxOf(widget);
+        EXPECT_EQ(PixelsChanged(clipped, whole, {field.left - 100, field.top - 10, field.width + 400, field.height + 20}),
+                  0);
+    }
 }
 
 // --- The end of the search -----------------------------------------------------------------------

@@ -359,39 +359,107 @@ protected:
     }
 };
 
-// Nothing of its own: an open close-up is closed and the hint goes to scene
-// 11's last step, the charge kept. The shop has work of its own, so its
-// last step speaks (the room's own would offer the travel dialog).
-TEST_F(SolarRoomBesideTheShop, TheHintClosesTheOpenCloseUpAndFallsBackOnSceneElevenWithoutTheCharge)
+// The hint points at the room's own work first: inside an open close-up 1
+// at the worker or the plane waiting for its propeller, in the room at
+// planet 3 on the flying plane, at the lamp for a planet in the bar, at
+// close-up 1's entry (the charge kept); then at the entry of a sub-screen
+// with work; only with nothing left here does it go to scene 11's last
+// step (the shop has work, so that step speaks). A close-up with nothing
+// left is closed first.
+TEST_F(SolarRoomBesideTheShop, TheHintPointsAtTheRoomsWorkThenItsSubScreensThenSceneEleven)
 {
-    for (int zoom : {0, 1, 2}) {
-        SCOPED_TRACE(zoom);
-        Enter({"inventory_planet_1", "inventory_screw"});
+    struct Case {
+        const char* name;
+        std::vector<const char*> items;
+        const char* given;  // the room's state, "" for the first visit
+        int zoom;           // the close-up open when the hint is asked
+        bool subScreensDone;
+        bool charge;
+        const char* pointed;  // null: no point
+    } const cases[] = {
+        {"the worker, from the room", {}, "", 0, false, false, "Target_zoom_1"},
+        {"the worker, in close-up 1", {}, "", 1, false, true, "z1_Target_1"},
+        {"the screw, from the room", {"inventory_screw"}, "m_bWorkerTaken=1", 0, false, false, "Target_zoom_1"},
+        {"the screw, in close-up 1", {"inventory_screw"}, "m_bWorkerTaken=1", 1, false, true, "z1_Target_1"},
+        {"the screw, close-up 2 open", {"inventory_screw"}, "m_bWorkerTaken=1", 2, false, false, "Target_zoom_1"},
+        {"a planet for the lamp", {"inventory_planet_2"}, "m_bWorkerTaken=1", 0, false, true, "Target_lamp"},
+        {"nothing here, the toys to find", {}, "m_bWorkerTaken=1", 1, false, false, "Target_h1"},
+        {"nothing here or behind", {}, "m_bWorkerTaken=1", 0, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter(c.items);
+        if (*c.given != '\0')
+            Play(std::string("given state Screen_16 ") + c.given + "\n" + kFadeIn);
         Neighbour<kShop>().m_bWork = true;
-        if (zoom != 0)
-            Play("click Target_zoom_" + std::to_string(zoom) + "\nwait 1 s\n");
-        ClearHint();
-        EXPECT_FALSE(Hint());
-        EXPECT_EQ(Message(), "Nothing to do here now...");
-        Play("wait 1 s\n");
-        EXPECT_FALSE(Scene().m_bZoom1 || Scene().m_bZoom2);
+        if (c.subScreensDone) {
+            Other(35).m_iCurState = 1;
+            Other(kBallGame).m_iCurState = 5;
+            Other(kDiorama).m_iCurState = 1;
+        }
+        if (c.zoom != 0)
+            Play("click Target_zoom_" + std::to_string(c.zoom) + "\nwait 1 s\n");
+        ExpectHint(c.charge, c.pointed, nullptr);
+        EXPECT_EQ(Message(), c.pointed == nullptr ? "Nothing to do here now..." : "");
+        if (c.zoom == 2) {
+            Play("wait 1 s\n");
+            EXPECT_FALSE(Scene().m_bZoom2);
+        }
     }
 }
 
-// Whatever the shop answers, the room answers with flag 2, and no with
-// flags 0 and 1.
-TEST_F(SolarRoomBesideTheShop, TheWorkQueryIsSceneElevensWithTheNeighboursAskedAndNothingOwn)
+// With the screw in the bar and close-up 1 waiting for it, the hint button
+// a player presses points at the close-up's entry: no offer to travel
+// away, and the propeller goes on at once.
+TEST_F(SolarRoom, WithTheScrewHeldTheHintButtonPointsIntoTheRoom)
 {
-    Enter({"inventory_planet_1", "inventory_screw"});
-    for (const bool shop : {false, true}) {
-        SCOPED_TRACE(shop ? "the shop has work" : "the shop has none");
-        Neighbour<kShop>().m_bWork = shop;
-        EXPECT_FALSE(Work(0));
+    Enter({"inventory_screw"});
+    Play("given state Screen_16 m_bWorkerTaken=1\n" + std::string(kFadeIn) + "expect hint Target_zoom_1\n");
+    EXPECT_EQ(Find("T_Teleport_code"), nullptr);
+    Play("click Target_zoom_1\nwait 1 s\nuse inventory_screw on z1_Target_1\n");
+    EXPECT_TRUE(Scene().m_bScrewUsed);
+}
+
+// Its own work: the worker, the screw with close-up 1 waiting, planet 3 on
+// the flying plane, a planet for the lamp. With flag 1 the sub-screens whose
+// entries still show are asked; with flag 2 the shop.
+TEST_F(SolarRoomBesideTheShop, TheWorkQueryAsksTheRoomThenItsSubScreensThenTheShop)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> items;
+        const char* given;
+        bool own;
+    } const cases[] = {
+        {"the worker", {}, "", true},
+        {"the screw", {"inventory_screw"}, "m_bWorkerTaken=1", true},
+        {"planet 3 on the plane", {}, "m_bWorkerTaken=1 m_bScrewUsed=1", true},
+        {"a planet for the lamp", {"inventory_planet_1"}, "m_bWorkerTaken=1", true},
+        {"a planet already set", {"inventory_planet_1"}, "m_bWorkerTaken=1 m_iPlanetUsed=2", false},
+        {"nothing", {}, "m_bWorkerTaken=1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter(c.items);
+        if (*c.given != '\0')
+            Play(std::string("given state Screen_16 ") + c.given + "\n" + kFadeIn);
+        Neighbour<kShop>().m_bWork = false;
+        EXPECT_EQ(Work(0), c.own);
+        if (c.own)
+            continue;
+        // The toys search has work until it is done; the other two are
+        // asked while their entries show.
+        EXPECT_TRUE(Work(1));
+        Other(35).m_iCurState = 1;
+        Other(kBallGame).m_iCurState = 5;
+        Other(kDiorama).m_iCurState = 1;
         EXPECT_FALSE(Work(1));
         std::vector<int> walk;
-        EXPECT_EQ(Scene().HasSomethingToDo(walk, 2), shop);
-        EXPECT_EQ(walk, (std::vector<int>{116, 111}));
-        EXPECT_FALSE(Scene().HasSomethingToDo(walk, 2));
+        EXPECT_FALSE(Scene().HasSomethingToDo(walk, 3));
+        EXPECT_EQ(walk, (std::vector<int>{116, 1161, 111}));
+        Neighbour<kShop>().m_bWork = true;
+        walk.clear();
+        EXPECT_TRUE(Scene().HasSomethingToDo(walk, 2));
     }
 }
 

@@ -390,26 +390,53 @@ TEST_F(Kitchen, TakingTheDriedPaperClosesCloseUp2ForGoodAndTheWayBackStillLeads)
 
 // --- Hints and work ----------------------------------------------------------------------------------
 
-TEST_F(Kitchen, TheHintPointsAtTheDriedPaperElseClosesTheCloseUpAndFallsBackOnTheShopWithoutUsingTheCharge)
+// The hint walks close-up 2's chain: from the room its entry (the charge
+// kept); inside, the ladle dragged to the pan (the pan alone while the
+// ladle is held), the wet paper, the first closed flap, then the dried
+// paper. The paper taken, nothing is left: an open close-up closes and the
+// hint goes to scene 11's last step without the charge.
+TEST_F(Kitchen, TheHintWalksCloseUp2sChainThenFallsBackOnTheShopWithoutUsingTheCharge)
 {
     Enter();
+    ExpectHint(false, "Target_zoom_2", nullptr);
     Open2();
-    // Nothing of its own: the close-up closes and scene 11's last step runs.
-    EXPECT_FALSE(Hint());
-    Play("wait 1 s\n");
-    EXPECT_FALSE(Scene().m_bZoom2);
-    EXPECT_FALSE(Message().empty());
-    Open2();
-    Stirs(3);
-    Play("wait 1 s\nclick z2_paper_1\n");
-    Flaps({1, 2, 3});
+    ExpectHint(true, "z2_ladle", "z2_Target_pan");
+    Play("click z2_ladle\n");
+    ExpectHint(true, "z2_Target_pan", nullptr);
+    Play("click z2_Target_pan\nclick z2_Target_pan\nclick z2_Target_pan\nwait 1 s\n");
+    ExpectHint(true, "z2_paper_1", nullptr);
+    Play("click z2_paper_1\n");
+    struct Step {
+        std::vector<int> clicked;  // flaps clicked before the hint
+        const char* pointed;
+    } const steps[] = {
+        {{}, "z2_Target_flap1"},
+        {{1}, "z2_Target_flap2"},
+        {{2}, "z2_Target_flap3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pointed);
+        Flaps(step.clicked);
+        ExpectHint(true, step.pointed, nullptr);
+    }
+    Flaps({3});
     Play("wait anim " + Anim("z2_flap_oll") + "\nwait anim " + Anim("z2_note_oll") + "\n");
     ExpectHint(true, "z2_paper_3", nullptr);
+    Play("click z2_paper_3\nwait Screen_17.m_bZoom2 == 0\nwait 1 s\n");
+    Play("click Target_zoom_1\nwait 1 s\n");
+    EXPECT_FALSE(Hint());
+    Play("wait 1 s\n");
+    EXPECT_FALSE(Scene().m_bZoom1);
+    EXPECT_FALSE(Message().empty());
 }
 
-TEST_F(Kitchen, TheWorkQueryHasNothingOfItsOwnAndWithFlagTwoAsksTheShop)
+// Close-up 2's chain is the kitchen's own work until the dried paper is
+// taken; then, with flag 2, the shop's answer.
+TEST_F(Kitchen, TheWorkQueryIsCloseUp2sChainThenWithFlagTwoAsksTheShop)
 {
     Enter();
+    EXPECT_TRUE(Work(0));
+    Scene().m_bZ2Paper3Taken = true;
     EXPECT_FALSE(Work(0));
     EXPECT_FALSE(Work(1));
     std::vector<int> visited;

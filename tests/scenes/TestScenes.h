@@ -109,6 +109,9 @@ public:
     bool m_bQuiet = false;
     // Every test scene's, as a new game builds them again.
     static inline bool s_bHintForgets = false;
+    // A faulty hint that goes straight to its last step, past the entries
+    // of the sub-screens with work.
+    static inline bool s_bHintSkipsItsWays = false;
     // Array elements, bound one by one after the table.
     bool m_bBells[2] = {};
 
@@ -139,6 +142,13 @@ protected:
             return false;
         }
         return std::nullopt;
+    }
+    bool MakeHintSteps() override
+    {
+        if (!s_bHintSkipsItsWays)
+            return TScene::MakeHintSteps();
+        HintFallback();
+        return false;
     }
     bool HasOwnWork() override { return !m_bLockOpened; }
     void OpenSubScreens(std::vector<TGameState>& states) override

@@ -124,6 +124,42 @@ std::string SceneFacts(TScene& scene)
     return facts;
 }
 
+// A widget of the travel offer the hint's last resort opens.
+constexpr const char* kTravelCode = "T_Teleport_code";
+
+// The facts a player's work changes: the story facts without the open
+// close-ups, the running search's and the skip's clocks and the version.
+std::string WorkFacts(TScene& scene)
+{
+    TiXmlElement scratch("Scratch");
+    scene.WriteState(&scratch);
+    const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
+    std::string facts;
+    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next()) {
+        const std::string_view name = a->Name();
+        if (name == "version" || name == "m_fSkipPassedTime" || name.rfind("m_bZoom", 0) == 0 ||
+            name.rfind("m_fAchievement", 0) == 0 || name.rfind("m_bAchievement", 0) == 0)
+            continue;
+        facts += std::string(name) + "=" + a->Value() + " ";
+    }
+    return facts;
+}
+
+// The widget is a way from the scene to another scene (not into one of the
+// screens that open from it).
+bool IsWayAway(const TScene& scene, const std::string& widget)
+{
+    for (int state = kFirstSceneState; state <= kLastSceneState; ++state) {
+        const char* exit = scene.ExitWidgetTo(state);
+        if (exit == nullptr || widget != exit)
+            continue;
+        const TScene* other = SceneOfState(state);
+        if (other == nullptr || other->Info().parent != scene.Info().state)
+            return true;
+    }
+    return false;
+}
+
 std::string Listed(const std::vector<std::string>& names)
 {
     std::string text;
@@ -602,11 +638,26 @@ bool WalkFixture::SetMember(const std::string& path, const std::string& value, s
     (void)NewHintPaths();
     for (const WalkLine& step : segment.steps) {
         const Context at{&segment, step.line};
+        TScene* scene = m_bCheckEveryHint ? CurrentScene() : nullptr;
+        std::vector<int> walk;
+        const bool work = scene != nullptr && scene->HasSomethingToDo(walk, 0);
+        const std::string facts = scene != nullptr ? WorkFacts(*scene) : "";
+        const std::string name = scene != nullptr ? scene->SceneName() : "";
         if (::testing::AssertionResult done = RunStep(at, step.words); !done)
             return done;
         if (m_bCheckEveryHint) {
             if (::testing::AssertionResult pointed = CheckHintPaths(at, NewHintPaths()); !pointed)
                 return pointed;
+            if (::testing::AssertionResult reported = CheckWorkReported(at, step.words, name, work, facts);
+                !reported)
+                return reported;
+        }
+        if (m_AfterStep) {
+            std::string line;
+            for (const std::string& word : step.words)
+                line += (line.empty() ? "" : " ") + word;
+            if (::testing::AssertionResult after = m_AfterStep(line); !after)
+                return Fail(at, after.message());
         }
         Step(1);
     }
@@ -727,17 +778,56 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
 {
     const THintManager& hints = m_app->m_HintManager;
     TScene* scene = CurrentScene();
+    const bool charged = m_bCheckEveryHint && hints.IsHintCharged() && !hints.m_bSkipMode && scene != nullptr;
     std::vector<int> walk;
-    const bool ownWork = m_bCheckEveryHint && hints.IsHintCharged() && !hints.m_bSkipMode && scene != nullptr &&
-                         scene->HasSomethingToDo(walk, 0);
+    const bool ownWork = charged && scene->HasSomethingToDo(walk, 0);
+    walk.clear();
+    const bool workHere = charged && scene->HasSomethingToDo(walk, 1);
     const std::string facts = ownWork ? SceneFacts(*scene) : "";
+    const bool travelOffered = Find(kTravelCode) != nullptr;
+    const std::string said = m_app->m_HintWindow.HintBoxText;
     if (::testing::AssertionResult pressed = ClickWidget(at, THintManager::kButton); !pressed)
         return pressed;
     paths = NewHintPaths();
     // Somewhere: a path to follow, or a step the hint took itself.
     if (ownWork && paths.empty() && SceneFacts(*scene) == facts)
         return Fail(at, scene->SceneName() + " reports work of its own, and the hint press leads nowhere");
+    if (!workHere)
+        return ::testing::AssertionSuccess();
+    // Into the scene: its work is here or behind its own entries.
+    if (!travelOffered && Find(kTravelCode) != nullptr)
+        return Fail(at, scene->SceneName() + " reports work, and the hint offers to travel away");
+    const std::string& text = m_app->m_HintWindow.HintBoxText;
+    if (text != said && text == hxTranslate("Nothing to do here now..."))
+        return Fail(at, scene->SceneName() + " reports work, and the hint says nothing is left here");
+    for (const HintPath& path : paths)
+        for (const std::string& widget : path.widgets)
+            if (IsWayAway(*scene, widget))
+                return Fail(at, scene->SceneName() + " reports work, and the hint points away at " + widget);
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::CheckWorkReported(const Context& at, const std::vector<std::string>& w,
+                                                          const std::string& sceneBefore, bool workBefore,
+                                                          const std::string& factsBefore)
+{
+    static const std::set<std::string> kPlayerSteps = {"click", "click-target", "carry", "use", "chrono"};
+    if (workBefore || sceneBefore.empty() || kPlayerSteps.count(w[0]) == 0 || w[1] == THintManager::kButton)
+        return ::testing::AssertionSuccess();
+    TScene* scene = CurrentScene();
+    if (scene == nullptr || scene->SceneName() != sceneBefore)
+        return ::testing::AssertionSuccess();
+    // A way out is no work there (its leave may start a cut-scene first).
+    if (w[1] == "Target_Back")
+        return ::testing::AssertionSuccess();
+    for (int state = kFirstSceneState; state <= kLastSceneState; ++state)
+        if (const char* exit = scene->ExitWidgetTo(state); exit != nullptr && w[1] == exit)
+            return ::testing::AssertionSuccess();
+    const std::string facts = WorkFacts(*scene);
+    if (facts == factsBefore)
+        return ::testing::AssertionSuccess();
+    return Fail(at, sceneBefore + " had work its work query did not report, so the hint pointed away: " +
+                        factsBefore + "-> " + facts);
 }
 
 ::testing::AssertionResult WalkFixture::Drop(const Context& at)
@@ -931,6 +1021,10 @@ void WalkFixture::ScrollBarTo(const std::string& item)
                         WaitUntil(at, [&] { return !scene->IsFoundAnimationPending(); }, "the fly-out");
                     !waited)
                     return waited;
+                if (m_AfterFind) {
+                    if (::testing::AssertionResult after = m_AfterFind(); !after)
+                        return Fail(at, after.message());
+                }
                 if (e >= scene->m_HiddenObjects.size())
                     break;
             }

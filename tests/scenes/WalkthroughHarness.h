@@ -102,6 +102,11 @@ protected:
     // Asked after every segment played (chain or isolation); a failure
     // stops the play.
     std::function<::testing::AssertionResult(const std::string&)> m_AfterSegment;
+    // Asked after every step played, with the step's line as written; a
+    // failure stops the play.
+    std::function<::testing::AssertionResult(const std::string&)> m_AfterStep;
+    // Asked after each object `find-all` found, once its flight has landed.
+    std::function<::testing::AssertionResult()> m_AfterFind;
     WalkOptions m_Options;
     // The items an isolation run was given, as a replay adds them: "<update
     // after which> <item>...", "" when none.
@@ -110,7 +115,12 @@ protected:
     double m_fWaitLimit = 120.0;
     // After every step, a hint the step started must point at a shown
     // widget that answers a click (`expect hint` always checks); a hint
-    // pressed while the scene reports work of its own must point somewhere.
+    // pressed while the scene reports work of its own must point somewhere,
+    // and while it or its sub-screens report work, into the scene: never at
+    // a way to a neighbour, never the travel offer or the word that nothing
+    // is left here. A player's step that does work in the current scene
+    // (changes its story facts) must find the scene's own work query
+    // reporting work before it: the hint follows that query.
     bool m_bCheckEveryHint = false;
 
 private:
@@ -155,6 +165,11 @@ private:
     // reports work of its own must start one or take a step itself (the
     // scene's saved facts change).
     ::testing::AssertionResult PressHint(const Context& at, std::vector<HintPath>& paths);
+    // The step did work the current scene's work query did not report
+    // before it (m_bCheckEveryHint).
+    ::testing::AssertionResult CheckWorkReported(const Context& at, const std::vector<std::string>& w,
+                                                 const std::string& sceneBefore, bool workBefore,
+                                                 const std::string& factsBefore);
     // The inventory bar scrolled until the item's widget shows (if it can).
     void ScrollBarTo(const std::string& item);
     // "Scene.member" compared with a value text of its type; `why` set when

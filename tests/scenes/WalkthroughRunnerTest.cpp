@@ -367,6 +367,43 @@ TEST_F(Runner, AHintPressWhereTheSceneHasWorkMustLeadSomewhere)
     TTestScene::s_bHintForgets = false;
 }
 
+// Where the scene or its sub-screens report work, a hint pressed points
+// into the scene: a hint that goes to its last step there, which says
+// nothing is left here, fails the story's check, and so does a player's
+// step that does work the scene's own work query did not report (the hint
+// follows that query). The same steps where the work is reported pass.
+TEST_F(Runner, TheHintAndTheWorkQueryFollowTheWorkDoneInTheScene)
+{
+    const struct {
+        const char* name;
+        const char* steps;
+        bool skipsWays;
+        const char* failure;  // null: passes
+    } cases[] = {
+        {"the hint into a sub-screen", "given state Screen_01 m_bLockOpened=1\nclick GAMEMENU_R_HINTSKIP_button\n",
+         false, nullptr},
+        {"the hint past it", "given state Screen_01 m_bLockOpened=1\nclick GAMEMENU_R_HINTSKIP_button\n", true,
+         "reports work, and the hint says nothing is left here"},
+        {"work the query reports", "given state Screen_01 m_bLockOpened=0\nclick Target_sign\n", false, nullptr},
+        {"work it does not", "given state Screen_01 m_bLockOpened=1\nclick Target_sign\n", false,
+         "had work its work query did not report"},
+        {"a look that is no work", "given state Screen_01 m_bLockOpened=1\nclick Target_zoom_1\nwait 1 s\n", false,
+         nullptr},
+    };
+    m_bCheckEveryHint = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Scripts[c.name] = std::string("enter 9\n") + c.steps;
+        TTestScene::s_bHintSkipsItsWays = c.skipsWays;
+        const ::testing::AssertionResult played = PlayIsolated(c.name);
+        EXPECT_EQ(static_cast<bool>(played), c.failure == nullptr) << played.message();
+        if (c.failure != nullptr) {
+            EXPECT_NE(std::string(played.message()).find(c.failure), std::string::npos) << played.message();
+        }
+    }
+    TTestScene::s_bHintSkipsItsWays = false;
+}
+
 // Another scene's state cannot be given: it would not be entered, and the
 // element made for it would leave it without its targets.
 TEST_F(Runner, AGivenStateOfAnotherSceneIsRefusedNamingIt)

@@ -172,6 +172,9 @@ void hxTextLabel::SetPropertyAt(int index, const char* text, int flags)
     case kColor: m_uColor = hxParseColorProperty(*this, index, text, m_uColor, flags); break;
     case kFontName:
         m_sFontName = hxAssignStringProperty(*this, index, NormalizeFontName(text).c_str(), m_sFontName, flags);
+        // A text set before its font was fitted with another one.
+        if (m_bFitBox)
+            FitToBox();
         break;
     case kOnClickCallback:
         m_sOnClickCallback = hxAssignStringProperty(*this, index, text, m_sOnClickCallback, flags);
