@@ -124,6 +124,21 @@ const PageRow kPages[] = {
      "screen\\dlg_collectibles\\layout.xml", {kExtrasBack, {"OwnClose", By::Click, "DlgCollect_close"}}},
     {"ExtrasStory", Where::MainMenu, kExtras, {"EXTRAS_Button_Story"}, "screen\\dlg_story\\layout.xml",
      {kExtrasBack}},
+    {"FastMenu", Where::Street, {}, {"GAMEMENU_menu_button"}, "screen\\FastMenu\\layout.xml",
+     {{"Resume", By::Click, "FASTMENU_resume"}}},
+    // The fast menu gives its place to the options and the credits: they
+    // close onto the scene.
+    {"OptionsInGame", Where::Street, {}, {"GAMEMENU_menu_button", "FASTMENU_options"}, "screen\\Options\\layout.xml",
+     {{"OK", By::Click, "options_button_ok"}}},
+    {"CreditsInGame", Where::Street, {}, {"GAMEMENU_menu_button", "FASTMENU_credits"}, "screen\\credits\\layout.xml",
+     {std::begin(kCreditsWays), std::end(kCreditsWays)}},
+    {"Achievements", Where::Street, {}, {"GAMEMENU_achievement_button"}, "screen\\dlg_achievements\\layout.xml",
+     {{"OwnClose", By::Click, "DlgAchieve_close"}}},
+    // The heads-up book that opened the journal closes it.
+    {"Journal", Where::Street, {}, {"GAMEMENU_book_button"}, "screen\\Journal\\empty\\layout.xml",
+     {{"OwnClose", By::Click, "journal_close"}, {"HeadsUpBook", By::Click, "GAMEMENU_book_button"}}},
+    {"Map", Where::Street, {}, {"GAMEMENU_L_MAP_button"}, "screen\\map\\layout.xml",
+     {{"OwnClose", By::Click, "MAP_close_button"}}},
 };
 
 std::vector<PageCase> EveryWayOut()
