@@ -37,6 +37,7 @@ using MenuLocal::Anim;
 using MenuLocal::CurrentScene;
 using MenuLocal::Find;
 using MenuLocal::PlaySound;
+using MenuLocal::ReopenPinnedBar;
 // Outside the scenes the heads-up files may be absent, and that is no miss.
 using GameplayLocal::FindLoaded;
 using GameplayLocal::Probe;
@@ -291,13 +292,16 @@ void TInGameMenu::UpdatePanels()
         }
     } else {
         // The strip comes back as the page found it: the hint's bar and
-        // glows, which nothing else shows again, included. What the steps
-        // below and the hint manager set each frame goes over it.
+        // glows, which nothing else shows again, included (what the steps
+        // below and the hint manager set each frame goes over it), and the
+        // bar the page slid away opens again when it is pinned, whichever
+        // page it was and however it closed.
         if (!m_CoveredVisibility.empty()) {
             for (size_t i = 0; i < std::size(kPageHidden); ++i)
                 if (hxWidget* widget = Find(kPageHidden[i]); widget != nullptr && !m_CoveredVisibility[i].empty())
                     widget->SetProperty("Visible", m_CoveredVisibility[i].c_str(), 0);
             m_CoveredVisibility.clear();
+            ReopenPinnedBar();
         }
         if (!m_strFinalAction.empty()) {
             SetInt(inventory, "Visible", 0);

@@ -134,6 +134,8 @@ const PageRow kPages[] = {
      {std::begin(kCreditsWays), std::end(kCreditsWays)}},
     {"Achievements", Where::Street, {}, {"GAMEMENU_achievement_button"}, "screen\\dlg_achievements\\layout.xml",
      {{"OwnClose", By::Click, "DlgAchieve_close"}}},
+    {"Collectibles", Where::Street, {}, {"GAMEMENU_heart"}, "screen\\dlg_collectibles\\layout.xml",
+     {{"OwnClose", By::Click, "DlgCollect_close"}}},
     // The heads-up book that opened the journal closes it.
     {"Journal", Where::Street, {}, {"GAMEMENU_book_button"}, "screen\\Journal\\empty\\layout.xml",
      {{"OwnClose", By::Click, "journal_close"}, {"HeadsUpBook", By::Click, "GAMEMENU_book_button"}}},
