@@ -12,6 +12,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "game/GameApp.h"
+#include "game/Menu.h"
 #include "game/MenuHelpers.h"
 #include "game/Options.h"
 #include "game/SceneMembers.h"
@@ -64,6 +65,20 @@ bool SetBitOfPair(int& low, int& high, int n)
     int& word = n < 32 ? low : high;
     word = static_cast<int>(static_cast<uint32_t>(word) | (1u << (n & 31)));
     return true;
+}
+
+// The page numbers the extras give the two dialogs' layouts.
+constexpr int kExtrasAchievementsPage = 5;
+constexpr int kExtrasCollectiblesPage = 6;
+
+// A close of a dialog's layout that the extras show as their page: the
+// extras close it as their Back does, so the home page comes back whole and
+// their page stays in step with what is loaded.
+bool ClosedByExtras(int page)
+{
+    GameApp* app = GameApp::Get();
+    TMenu* menu = app != nullptr ? app->GetMenu() : nullptr;
+    return menu != nullptr && menu->m_Extras.ClosePage(page);
 }
 
 } // namespace
@@ -266,6 +281,8 @@ void TDlgAchieve::Refresh()
 
 void TDlgAchieve::OnClose(hxWidgetEvent*)
 {
+    if (ClosedByExtras(kExtrasAchievementsPage))
+        return;
     Game::PlaySoundEffect("SE_CLICK_MENU");
     Game::UnloadLayout(kLayout);
     m_bShown = false;
@@ -384,6 +401,8 @@ void TDlgCollect::OnInsertPlace(hxWidgetEvent* event)
 
 void TDlgCollect::OnClose(hxWidgetEvent*)
 {
+    if (ClosedByExtras(kExtrasCollectiblesPage))
+        return;
     Game::PlaySoundEffect("SE_CLICK_MENU");
     ReleaseCollectiblePiece();
     Game::UnloadLayout(kLayout);

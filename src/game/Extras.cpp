@@ -233,6 +233,14 @@ void TExtras::Back()
         SetPage(1);
 }
 
+bool TExtras::ClosePage(int page)
+{
+    const bool held = page != 0 && (page == m_iPage || (m_fChangeTime != 0.0f && page == m_iPrevPage));
+    if (held)
+        Back();
+    return held;
+}
+
 void TExtras::SetPage(int page)
 {
     if (page == m_iPage)

@@ -35,6 +35,12 @@ public:
     // A change to the page shown does nothing; a change still running is
     // finished first (its final frames and its end).
     void SetPage(int page);
+    // The achievements and collectibles pages carry the close buttons of
+    // the in-game dialogs that share their layouts. While the extras hold
+    // `page` (shown, or being left by a change still running), its close
+    // is the menu's Back: true, and the extras handle it. False when they
+    // do not hold it.
+    bool ClosePage(int page);
 
     // The layout of a page (1..7); null for any other.
     static const char* PageLayout(int page);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "audio/SoundEffectManager.h"
@@ -36,6 +37,7 @@ using MenuLocal::Anim;
 using MenuLocal::CurrentScene;
 using MenuLocal::Find;
 using MenuLocal::PlaySound;
+using MenuLocal::ReopenPinnedBar;
 // Outside the scenes the heads-up files may be absent, and that is no miss.
 using GameplayLocal::FindLoaded;
 using GameplayLocal::Probe;
@@ -278,10 +280,29 @@ void TInGameMenu::UpdatePanels()
     if (IsJournalOpen() || IsGuideOpen() || IsCollectiblesOpen()) {
         for (hxWidget* panel : {inventory, list, left, right})
             SetInt(panel, "Visible", 0);
-        for (const char* name : kPageHidden)
-            if (hxWidget* widget = Find(name))
+        const bool opening = m_CoveredVisibility.empty();
+        if (opening)
+            m_CoveredVisibility.resize(std::size(kPageHidden));
+        for (size_t i = 0; i < std::size(kPageHidden); ++i) {
+            if (hxWidget* widget = Find(kPageHidden[i])) {
+                if (opening)
+                    widget->GetProperty("Visible", m_CoveredVisibility[i]);
                 widget->SetProperty("Visible", "0", 0);
+            }
+        }
     } else {
+        // The strip comes back as the page found it: the hint's bar and
+        // glows, which nothing else shows again, included (what the steps
+        // below and the hint manager set each frame goes over it), and the
+        // bar the page slid away opens again when it is pinned, whichever
+        // page it was and however it closed.
+        if (!m_CoveredVisibility.empty()) {
+            for (size_t i = 0; i < std::size(kPageHidden); ++i)
+                if (hxWidget* widget = Find(kPageHidden[i]); widget != nullptr && !m_CoveredVisibility[i].empty())
+                    widget->SetProperty("Visible", m_CoveredVisibility[i].c_str(), 0);
+            m_CoveredVisibility.clear();
+            ReopenPinnedBar();
+        }
         if (!m_strFinalAction.empty()) {
             SetInt(inventory, "Visible", 0);
             SetInt(list, "Visible", 1);
@@ -394,6 +415,8 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
 
 void TInGameMenu::LoadGameMenuLayout()
 {
+    // A new strip has its own visibilities; none of the old one's are due.
+    m_CoveredVisibility.clear();
     LoadOverlay(kLayout);
     for (const char* name : {"GAMEMENU_R_HINT_ani", "GAMEMENU_R_SKIP_ani"})
         if (hxWidget* widget = Find(name))

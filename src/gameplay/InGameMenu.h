@@ -7,6 +7,7 @@
 // widgets and animations are looked up by name at each use. Main thread.
 
 #include <string>
+#include <vector>
 
 class TGameScreen;
 class TiXmlElement;
@@ -193,6 +194,10 @@ private:
     // when none or disabled; copied only when another widget comes under it.
     const std::string& NameUnderMouse();
     std::string m_sScratch;  // property reads, reused every frame
+    // While a page covers the heads-up strip: the "Visible" the widgets it
+    // hides had when it opened, given back when the last page closes
+    // (empty while no page covers it).
+    std::vector<std::string> m_CoveredVisibility;
     Glim::Widget* m_pUnderMouse = nullptr;  // compared only, never followed
     std::string m_sUnderMouse;
 };
