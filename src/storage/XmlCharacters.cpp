@@ -9,6 +9,8 @@ namespace Glim {
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
+// What a character left out is written as.
+constexpr uint32_t kLeftOut = 0xFFFFFFFF;
 
 struct Range {
     uint32_t first;
@@ -87,11 +89,11 @@ Decoded DecodeAt(std::string_view text, XmlStrayBytes strays)
 }
 
 // What a character of a value or text is written as: itself, U+FFFD, or
-// nothing (0).
+// nothing (kLeftOut).
 uint32_t TextCharacter(uint32_t c)
 {
     if (c < 0x20)
-        return IsLineOrTab(c) ? c : 0;
+        return IsLineOrTab(c) ? c : kLeftOut;
     return c == 0xFFFE || c == 0xFFFF ? kReplacement : c;
 }
 
@@ -99,7 +101,7 @@ uint32_t TextCharacter(uint32_t c)
 uint32_t NameCharacter(uint32_t c, bool first)
 {
     if (c < 0x20)
-        return 0;
+        return kLeftOut;
     return (first ? IsNameStart(c) : IsNameChar(c)) ? c : kReplacement;
 }
 
@@ -127,7 +129,7 @@ void AppendXmlText(std::string_view text, XmlStrayBytes strays, std::string& out
 {
     for (size_t i = 0; i < text.size();) {
         const Decoded decoded = DecodeAt(text.substr(i), strays);
-        if (const uint32_t written = TextCharacter(decoded.character); written != 0)
+        if (const uint32_t written = TextCharacter(decoded.character); written != kLeftOut)
             hxAppendUtf8(out, written);
         i += decoded.length;
     }
@@ -158,7 +160,7 @@ void AppendXmlName(std::string_view name, XmlStrayBytes strays, std::string& out
     const size_t start = out.size();
     for (size_t i = 0; i < name.size();) {
         const Decoded decoded = DecodeAt(name.substr(i), strays);
-        if (const uint32_t written = NameCharacter(decoded.character, out.size() == start); written != 0)
+        if (const uint32_t written = NameCharacter(decoded.character, out.size() == start); written != kLeftOut)
             hxAppendUtf8(out, written);
         i += decoded.length;
     }

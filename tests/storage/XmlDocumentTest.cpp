@@ -396,6 +396,7 @@ TEST(XmlUtf8Reading, AValueHoldsWhatTheFileMeantInCharactersXmlCarries)
         {"references to a surrogate and past U+10FFFF", 0, "A&#xD800;&#x110000;Z", "A\xEF\xBF\xBD\xEF\xBF\xBDZ"},
         {"text that looks like references", 0, "&amp;#xFFFE;&amp;#x", "&#xFFFE;&#x"},
         {"control bytes, raw and as references", 0, "a\x01" "b&#x1F;c&#0;d", "abcd"},
+        {"references to the zero character alone", 0, "a&#0;b&#x0;c", "abc"},
         {"tab and line ends as references", 0, "a&#x9;b&#xA;c&#xD;d", "a\tb\nc\rd"},
         {"U+FEFF", 0, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
         {"markup characters", 0, "&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
