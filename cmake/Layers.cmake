@@ -61,7 +61,7 @@ function(velmora_tests label library)
       endif()
     endforeach()
     target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main LibXml2::LibXml2)
     # The tests that lay the demo data wait for its whole sets, made once
     # before them by one test of the scene layer's binary; the story test,
     # which plays the whole game, has a time limit of its own and starts

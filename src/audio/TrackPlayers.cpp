@@ -8,6 +8,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineLocal.h"
 #include "audio/SoundFileFormat.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
@@ -170,6 +171,8 @@ void SoundTimingThread(const std::atomic<bool>& stop)
         if (now - SoundEngine::Tables().lastTickTime.load() > kTickInterval)
             SoundEngine::Update();
     }
+    // The update re-opens a lost device on this thread.
+    Platform::ReleaseSoundThreadState();
 }
 
 TrackMusicPlayer::TrackMusicPlayer(bool startTimingThread)

@@ -631,8 +631,14 @@ public:
     // A recording found damaged during playback: the error box, and the
     // program ends.
     void DemoFileInvalid();
+    // The event stream ran out without the close that ends every recording
+    // this program makes: playback ends as that close would, or as a damaged
+    // file when the stream never marked loading done.
+    void EndDemoStream();
     // Playback's running ahead to a jump target; true when the timing step
-    // is done. `weight`: the timing step's update weight.
+    // is done (it ran updates), false when no update could run and the
+    // timing step goes on as usual. `weight`: the timing step's update
+    // weight.
     bool RunDemoAhead(double weight);
     // Recorders: a command header, a mouse header, a queued input message
     // (before it is handled), a mouse position in the game's coordinates.
@@ -678,6 +684,9 @@ public:
     bool m_bDemoMouseEvent = false;
     int m_iDemoEventCode = 0;
     bool m_bDemoLoadingDone = false;
+    // Updates run since the loading thread was done while the stream had not
+    // yet marked loading done.
+    int m_iDemoUpdatesAwaitingLoading = 0;
     std::vector<DemoMarker> m_DemoMarkers;
     int m_iDemoJumpTarget = 0;
     bool m_bDemoFastForward = false;

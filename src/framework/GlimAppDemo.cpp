@@ -446,6 +446,19 @@ void GlimAppBase::DemoFileInvalid()
     EndProgram(0);
 }
 
+void GlimAppBase::EndDemoStream()
+{
+    // Updates would stop at the last event's count for good, with nothing
+    // left to replay; a stream that never marked loading done was never a
+    // whole recording.
+    if (!m_bDemoLoadingDone) {
+        DemoFileInvalid();
+        return;
+    }
+    DebugPrintf("Playback: the recording ends without its close\n");
+    Shutdown();
+}
+
 bool GlimAppBase::ReadDemoEventHeader()
 {
     int delta = m_DemoBuffer.ReadBits(kDeltaBits, false);
@@ -491,8 +504,11 @@ void GlimAppBase::ProcessDemoEvents()
         if (m_iUpdateCount != m_iDemoEventUpdate)
             return;
         if (m_bDemoNeedHeader) {
-            if (!DemoHeaderFits())
-                return;  // only the zero bits that pad the last byte are left
+            if (!DemoHeaderFits()) {
+                // Only the zero bits that pad the last byte are left.
+                EndDemoStream();
+                return;
+            }
             if (!ReadDemoEventHeader())
                 continue;  // due later: the loop ends at its first test
         }
@@ -822,8 +838,12 @@ bool GlimAppBase::RunDemoAhead(double weight)
         }
         ProcessDemoEvents();
         ProcessDeferredDeletes();
-        if (m_iUpdateCount == before || m_bShutdown)
+        if (m_bShutdown)
             return true;
+        // Waiting (for the loading thread, for a dialog): the timing step
+        // goes on as usual and sleeps rather than spin here.
+        if (m_iUpdateCount == before)
+            return false;
         uint32_t now = TickCount();
         if (now - m_iDemoAheadDrawTime > 999 || m_bDemoForceDraw) {
             m_bDemoForceDraw = false;

@@ -32,6 +32,10 @@ constexpr double kPacingSlackMs = static_cast<double>(0.2f);
 constexpr uint32_t kSpeedCheckMs = 800;
 // While loading, the main thread never sleeps longer than this per step.
 constexpr int kMaxLoadingYieldMs = 250;
+// A recorder marks loading done at its first update after its loading
+// thread ended; a stream that still has not, this many updates (30 s of the
+// run) after ours ended, is no recording.
+constexpr int kDemoLoadingWaitUpdates = 3000;
 // The screen-saver idle check runs at most this often, and reads the
 // system's settings again after this long.
 constexpr uint32_t kIdleCheckMs = 1000;
@@ -127,11 +131,20 @@ bool GlimAppBase::RunTimingStep(bool allowSleep)
         weight = 1.0;
     }
 
-    if (m_bPlayingDemo && (m_iUpdateCount < m_iDemoJumpTarget || m_bDemoFastForward) && RunDemoAhead(weight))
+    // Both end the turn back at the message pump: the playback keys and a
+    // close reach the program between the frames drawn while running ahead,
+    // and while paused.
+    if (m_bPlayingDemo && (m_iUpdateCount < m_iDemoJumpTarget || m_bDemoFastForward) && RunDemoAhead(weight)) {
+        m_iLoopState = 3;
         return true;
+    }
 
     if (m_bDemoPaused || !(m_fUpdateMultiplier > 0)) {
         ProcessDeferredDeletes();
+        m_iLoopState = 3;
+        if (!allowSleep)
+            return false;
+        Platform::SleepMilliseconds(static_cast<uint32_t>(m_iUpdatePeriod));
         return true;
     }
 
@@ -293,6 +306,11 @@ bool GlimAppBase::UpdateStep()
         }
         if (m_bLoaded != m_bDemoLoadingDone || m_iUpdateCount == m_iDemoEventUpdate)
             return false;
+        if (m_bLoadingThreadDone && !m_bDemoLoadingDone &&
+            ++m_iDemoUpdatesAwaitingLoading > kDemoLoadingWaitUpdates) {
+            DemoFileInvalid();
+            return false;
+        }
     } else if (m_bLoadingThreadDone && !m_bLoaded) {
         m_bLoaded = true;
         m_bYieldToLoadingThread = false;

@@ -83,12 +83,10 @@ std::optional<std::string> ReadSaveFile(const std::string& path)
     return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
-// Byte by byte, whatever the bytes: a save read in the mode its rewrite
-// would be read in, so that what it holds reads back the same. (TinyXML
-// reads well-formed UTF-8 in its UTF-8 mode, which skips U+FEFF, U+FFFE and
-// U+FFFF as blanks; a save read otherwise would lose them on the next load.)
-// Byte-order marks before it are not the game's and are not written back:
-// the bytes after them may be in any code page.
+// A save is read as the program's own XML files are: UTF-8 where it is
+// UTF-8, other bytes in the interface language's code page, and it holds
+// only what a save writes, so that what it held reads back the same.
+// Byte-order marks before it are not the game's and are not written back.
 bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
 {
     if (!bytes) {
@@ -98,7 +96,7 @@ bool ParseSave(TiXmlDocument& document, const std::optional<std::string>& bytes)
     std::string_view text = *bytes;
     while (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    return Glim::ParseXmlDocument(document, text, TIXML_ENCODING_LEGACY);
+    return Glim::ParseXmlDocument(document, text, TIXML_ENCODING_UTF8);
 }
 
 bool IsRebuilt(const std::string& name)
@@ -340,11 +338,6 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
         return false;
     }
     size_t dropped = BoundLoadedSave(m_SaveDocument, *root, m_TutorialSteps.size());
-    // The game holds what it will write: the bytes XML forbids, which the
-    // print leaves out, go now.
-    if (const size_t forbidden = Glim::DropXmlForbiddenBytes(*root); forbidden > 0)
-        Platform::WriteDebugOutput("GameApp: " + std::to_string(forbidden) +
-                                   " control bytes XML forbids were dropped from the save\n");
 
     if (root->Attribute("m_iCurrentGuidePage") != nullptr)
         (void)hxXmlGetInt(root, "m_iCurrentGuidePage", &m_iCurrentGuidePage);

@@ -112,6 +112,9 @@ public:
     TSelPlr m_SelPlr{this};
     bool m_bMainStoryCompletedMsg = false;
     bool m_bBonusCompletedMsg = false;
+    // The last profile save failed and the player was told: the saves that
+    // fail after it (a change of scene saves twice) are not told again.
+    bool m_bSaveFailureTold = false;
     std::vector<std::string> m_PreloadFolders;
     std::atomic<unsigned> m_uPreloadIndex{0};
     std::array<hxSpring, kSpringCount> m_Springs;

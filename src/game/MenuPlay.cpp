@@ -18,6 +18,7 @@ constexpr const char* kPlayFadeOut = "screen\\MainMenu\\fadeout.xml";
 // The save is renamed to "<save>.bad", never deleted.
 constexpr const char* kCorruptedKept = "Profile data was corrupted. It has been kept aside; Play starts a new game.";
 constexpr const char* kCorruptedStays = "Profile data was corrupted and could not be kept aside.";
+constexpr const char* kNotSaved = "Profile data could not be saved. Progress since the last save may be lost.";
 constexpr int kFinishedProgress = 14;
 
 // The menu's messages live in the section "menu_msg".
@@ -143,6 +144,12 @@ void TMenu::SaveProfile()
     m_Options.WriteProfile();
     std::string path;
     GetSavePath(path);
-    if (GameApp* app = GameApp::Get())
-        (void)app->Save(path.c_str());
+    GameApp* app = GameApp::Get();
+    if (app == nullptr)
+        return;
+    // Standard error alone is not where a player looks.
+    const bool saved = app->Save(path.c_str());
+    if (!saved && !m_bSaveFailureTold)
+        ShowMenuHint(kNotSaved);
+    m_bSaveFailureTold = !saved;
 }

@@ -335,6 +335,19 @@ std::string hxMixedTextToUtf8(std::string_view text)
     return utf8;
 }
 
+char16_t hxLanguageCodePageCharacter(uint8_t byte)
+{
+    const int language = hxGetLanguage();
+    if (hxIsWideLanguage(language))
+        return byte < 0x80 ? byte : kReplacement;
+    return (language == 1 ? kCodePage1251 : kCodePage1252)[byte];
+}
+
+void hxAppendUtf8(std::string& out, uint32_t codePoint)
+{
+    AppendUtf8(out, codePoint);
+}
+
 size_t hxUtf8SequenceLength(std::string_view text)
 {
     const auto lead = static_cast<uint8_t>(text[0]);

@@ -61,6 +61,14 @@ std::string hxUtf8ToAnsi(std::string_view text);
 // NUL bytes are kept.
 std::string hxMixedTextToUtf8(std::string_view text);
 
+// The character one byte stands for in the interface language's code page;
+// U+FFFD under languages 5 and 6, where a byte above 0x7F that is no part of
+// well-formed UTF-8 stands for nothing.
+char16_t hxLanguageCodePageCharacter(uint8_t byte);
+
+// Appends a code point (up to U+10FFFF, surrogates excluded) as UTF-8.
+void hxAppendUtf8(std::string& out, uint32_t codePoint);
+
 // Bytes of the well-formed UTF-8 sequence at the start of `text` (no overlong
 // form, no surrogate, nothing above U+10FFFF), or 0 when it is malformed or
 // cut off. `text` must not be empty.

@@ -3,8 +3,11 @@
 #include "platform/files/FileSystem.h"
 #include "storage/Common.h"
 #include "storage/TextConversion.h"
+#include "storage/XmlCharacters.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -82,18 +85,24 @@ bool IsValidUtf8(std::string_view text)
 // whatever lies there. This many zero bytes after the text stop it.
 constexpr size_t kTerminatorBytes = 4;
 
+void MakeWritten(TiXmlNode& node, XmlStrayBytes strays);
+
 // `text` holds the file's bytes plus one spare byte. Line ends become LF in
 // place and the text ends at the first zero byte, as TinyXML's own loader does.
 //
-// Texts are saved as the bytes they hold, often in the interface language's
-// code page. Read as UTF-8 (which a declaration or a byte-order mark asks
-// for), such a byte would swallow the quote or '<' after it and the save
-// could never be read again; so a text that is not well-formed UTF-8 is read
-// in TinyXML's legacy mode, byte by byte, when the caller leaves the
-// encoding open. Well-formed UTF-8 reads the same bytes in either mode but
-// for U+FEFF, U+FFFE and U+FFFF, which the UTF-8 mode skips wherever it
-// skips blanks; a caller that must read back exactly what it wrote asks for
-// the legacy mode.
+// Asked for UTF-8, the text is read as the program's own files are (see
+// XmlCharacters.h): a byte that is no part of well-formed UTF-8 is read in
+// the code page before TinyXML reads the text in its UTF-8 mode (where such
+// a byte would swallow the quote or '<' after it); the document then holds
+// only what the print writes, references to characters XML cannot carry
+// included. (Names that come out alike lose all but their first attribute;
+// names alike in the text are refused by TinyXML, as XML refuses them.)
+//
+// Left open, the encoding is TinyXML's choice, but a text that is not
+// well-formed UTF-8 (a data file in a code page) is read in the legacy mode,
+// byte by byte, for the same reason. Well-formed UTF-8 reads the same bytes
+// in either mode but for U+FEFF, U+FFFE and U+FFFF, which the UTF-8 mode
+// skips wherever it skips blanks.
 bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncoding encoding,
     XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed)
 {
@@ -130,8 +139,16 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     bool byteOrderMark = false;
     if (encoding == TIXML_ENCODING_UNKNOWN && !IsValidUtf8(std::string_view(text.data(), out)))
         encoding = TIXML_ENCODING_LEGACY;
-    if (encoding == TIXML_ENCODING_LEGACY) {
-        // Legacy mode does not know the mark; it is kept for the next save.
+    if (encoding == TIXML_ENCODING_UTF8 && !IsValidUtf8(std::string_view(text.data(), out))) {
+        const std::string source = hxMixedTextToUtf8(std::string_view(text.data(), out));
+        out = source.size();
+        text.assign(source.begin(), source.end());
+        text.resize(out + kTerminatorBytes, '\0');
+        start = text.data();
+    }
+    if (encoding == TIXML_ENCODING_LEGACY || encoding == TIXML_ENCODING_UTF8) {
+        // Neither mode keeps the mark TinyXML finds only when it chooses the
+        // mode itself; it is kept for the next save.
         byteOrderMark = out >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0;
         if (byteOrderMark)
             start += 3;
@@ -153,6 +170,8 @@ bool ParseXmlText(TiXmlDocument& document, std::vector<char>& text, TiXmlEncodin
     }
     if (byteOrderMark)
         document.*DocumentBomFlag() = true;
+    if (encoding == TIXML_ENCODING_UTF8)
+        MakeWritten(document, XmlStrayBytes::Replaced);
     return !document.Error();
 }
 
@@ -175,8 +194,6 @@ public:
         }
         Put(text.data(), text.size());
     }
-    // TinyXML's own saver prints its strings with "%s": they end at a zero.
-    void AppendCString(const char* text) { Append(std::string_view(text)); }
 
     // Bytes known to hold no line feed.
     void Put(const char* bytes, size_t size)
@@ -217,92 +234,149 @@ private:
     size_t m_Size = 0;
 };
 
-// The bytes TinyXML's encoder rewrites: markup, quotes and control bytes
-// (which include the line feed and the zero byte).
-constexpr char kEncodedBytes[] = "&<>\"'\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
-                                 "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F";
-
-// Whether TinyXML's encoder leaves the string as it is. Most names and
-// values of a save do, and printing them straight saves a copy of each.
-bool PrintsAsItIs(const TIXML_STRING& text)
+// Bytes a value or text prints as they are: printable ASCII other than the
+// markup and quote characters the print writes as entities.
+constexpr std::array<bool, 256> MakePlainBytes()
 {
-    return std::strcspn(text.c_str(), kEncodedBytes) == text.size();
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[static_cast<size_t>(c)] = true;
+    for (const char c : {'&', '<', '>', '"', '\''})
+        plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+}
+constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+
+// Most names and values of a save print as they are, straight from the
+// document, which saves a copy of each.
+bool IsPlain(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; });
 }
 
-// XML 1.0 has no place for a control byte other than tab, line feed and
-// carriage return, not even as a character reference (TinyXML's encoder
-// writes one for every control byte, and reads it back). Values, texts and
-// the raw pieces of a print lose those bytes; names, where even white space
-// would end the name, lose every control byte. Whatever a document holds,
-// the file is then well-formed as far as its characters go.
-bool IsForbiddenInXml(unsigned char c)
+// The characters `text` is written with (see XmlCharacters.h), in `kept`;
+// or `text` itself when nothing changes.
+std::string_view WrittenText(std::string_view text, std::string& kept)
 {
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
-
-bool IsControlByte(unsigned char c)
-{
-    return c < 0x20;
-}
-
-// `text` without the bytes `drop` picks, in `kept`; or `text` itself when
-// it holds none.
-template <typename Drop>
-const TIXML_STRING& Without(const TIXML_STRING& text, TIXML_STRING& kept, Drop drop)
-{
-    if (std::none_of(text.begin(), text.end(), [&](char c) { return drop(static_cast<unsigned char>(c)); }))
+    if (IsXmlText(text))
         return text;
     kept.clear();
-    for (const char c : text)
-        if (!drop(static_cast<unsigned char>(c)))
-            kept += c;
+    AppendXmlText(text, XmlStrayBytes::CodePage, kept);
     return kept;
 }
 
-// A parse ends a name at any control byte, so only names the program made
-// lose any here.
-void PutName(const TIXML_STRING& name, PrintSink& out)
+std::string_view WrittenName(std::string_view name, std::string& kept)
 {
-    if (std::none_of(name.begin(), name.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); })) {
-        out.Put(name);
+    if (IsXmlName(name))
+        return name;
+    kept.clear();
+    AppendXmlName(name, XmlStrayBytes::CodePage, kept);
+    return kept;
+}
+
+// A value or text as TinyXML's encoder writes it, markup and quotes as
+// entities, tab and line ends as character references; but a '&' is always
+// "&amp;": the library passes "&#x..." through as it stands, which turns text
+// into a reference, or into no well-formed one.
+void PutEscaped(std::string_view text, PrintSink& out)
+{
+    while (!text.empty()) {
+        const auto special = std::find_if(
+            text.begin(), text.end(), [](char c) { return !kPlainBytes[static_cast<unsigned char>(c)]; });
+        const size_t run = static_cast<size_t>(special - text.begin());
+        out.Put(text.data(), run);
+        if (run == text.size())
+            return;
+        switch (text[run]) {
+        case '&': out.Put("&amp;"); break;
+        case '<': out.Put("&lt;"); break;
+        case '>': out.Put("&gt;"); break;
+        case '"': out.Put("&quot;"); break;
+        case '\'': out.Put("&apos;"); break;
+        case '\t': out.Put("&#x09;"); break;
+        case '\n': out.Put("&#x0A;"); break;
+        case '\r': out.Put("&#x0D;"); break;
+        default: out.Put(&text[run], 1); break;   // a character above ASCII
+        }
+        text.remove_prefix(run + 1);
+    }
+}
+
+void PutValue(const TIXML_STRING& value, PrintSink& out)
+{
+    if (IsPlain(value)) {
+        out.Put(value);
         return;
     }
-    TIXML_STRING kept;
-    out.Append(Without(name, kept, IsControlByte));
+    std::string kept;
+    PutEscaped(WrittenText(value, kept), out);
+}
+
+void PutName(const TIXML_STRING& name, PrintSink& out)
+{
+    std::string kept;
+    const std::string_view written = WrittenName(name, kept);
+    out.Put(written.data(), written.size());
+}
+
+// A piece TinyXML prints without encoding it (a comment, a CDATA section,
+// an unknown node, a declaration): as it is, in the characters it is
+// written with. (TinyXML's own saver ends it at a zero byte, cutting off
+// what closes it.)
+void PutRaw(const TIXML_STRING& piece, PrintSink& out)
+{
+    std::string kept;
+    out.Append(WrittenText(piece, kept));
+}
+
+// An encoding a declaration may name for a UTF-8 file: none, or UTF-8.
+bool IsUtf8Name(std::string_view encoding)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::string name;
+    std::transform(encoding.begin(), encoding.end(), std::back_inserter(name), lower);
+    return name.empty() || name == "utf-8" || name == "utf8";
 }
 
 // TinyXML's formatted print to a C file, to a sink: the same layout its own
 // saver produces.
 void PrintNode(const TiXmlNode& node, int depth, PrintSink& out);
 
-void PrintAttribute(const TiXmlAttribute& attribute, int depth, PrintSink& out)
+// An attribute is quoted with '"', or with '\'' when its value holds a '"'.
+void PrintAttribute(const TiXmlAttribute& attribute, std::string_view name, PrintSink& out)
 {
-    if (PrintsAsItIs(attribute.NameTStr()) && PrintsAsItIs(attribute.ValueStr())) {
-        out.Put(attribute.NameTStr());
-        out.Put("=\"");
-        out.Put(attribute.ValueStr());
-        out.Put("\"");
-        return;
-    }
-    TIXML_STRING name;
-    TIXML_STRING value;
-    const TIXML_STRING& keptName = Without(attribute.NameTStr(), name, IsControlByte);
-    const TIXML_STRING& keptValue = Without(attribute.ValueStr(), value, IsForbiddenInXml);
-    std::string printed;
-    if (&keptName == &attribute.NameTStr() && &keptValue == &attribute.ValueStr())
-        attribute.Print(nullptr, depth, &printed);
-    else
-        TiXmlAttribute(keptName, keptValue).Print(nullptr, depth, &printed);
-    out.AppendCString(printed.c_str());
+    out.Put(name.data(), name.size());
+    const bool apostrophes = attribute.ValueStr().find('"') != std::string::npos;
+    out.Put(apostrophes ? "='" : "=\"");
+    PutValue(attribute.ValueStr(), out);
+    out.Put(apostrophes ? "'" : "\"");
 }
 
-// A piece TinyXML prints without encoding it (a comment, a CDATA section,
-// an unknown node, a declaration): as it is, without the bytes XML forbids.
-// (TinyXML's own saver ends it at a zero byte, cutting off what closes it.)
-void PutRaw(const TIXML_STRING& piece, PrintSink& out)
+void PrintAttributes(const TiXmlElement& element, PrintSink& out)
 {
-    TIXML_STRING kept;
-    out.Append(Without(piece, kept, IsForbiddenInXml));
+    bool namesWritten = true;
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+        namesWritten = namesWritten && IsXmlName(attribute->NameTStr());
+    if (namesWritten) {
+        // The library keeps one attribute of a name, so these differ.
+        for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+            out.Put(" ");
+            PrintAttribute(*attribute, attribute->NameTStr(), out);
+        }
+        return;
+    }
+    // Names that differ in the document may be written alike: the first
+    // attribute of a written name is the one written.
+    std::vector<std::string> written;
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        std::string name;
+        AppendXmlName(attribute->NameTStr(), XmlStrayBytes::CodePage, name);
+        if (std::find(written.begin(), written.end(), name) != written.end())
+            continue;
+        out.Put(" ");
+        PrintAttribute(*attribute, name, out);
+        written.push_back(std::move(name));
+    }
 }
 
 void PrintElement(const TiXmlElement& element, int depth, PrintSink& out)
@@ -310,10 +384,7 @@ void PrintElement(const TiXmlElement& element, int depth, PrintSink& out)
     out.Indent(depth);
     out.Put("<");
     PutName(element.ValueTStr(), out);
-    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
-        out.Put(" ");
-        PrintAttribute(*attribute, depth, out);
-    }
+    PrintAttributes(element, out);
     const TiXmlNode* first = element.FirstChild();
     if (!first) {
         out.Put(" />");
@@ -351,13 +422,8 @@ void PrintNode(const TiXmlNode& node, int depth, PrintSink& out)
             out.Put("<![CDATA[");
             PutRaw(node.ValueTStr(), out);
             out.Put("]]>\r\n");
-        } else if (PrintsAsItIs(node.ValueTStr())) {
-            out.Put(node.ValueTStr());
         } else {
-            TIXML_STRING kept;
-            std::string encoded;
-            TiXmlBase::EncodeString(Without(node.ValueTStr(), kept, IsForbiddenInXml), &encoded);
-            out.AppendCString(encoded.c_str());
+            PutValue(node.ValueTStr(), out);
         }
         break;
     case TiXmlNode::TINYXML_COMMENT:
@@ -373,14 +439,69 @@ void PrintNode(const TiXmlNode& node, int depth, PrintSink& out)
         out.Put(">");
         break;
     case TiXmlNode::TINYXML_DECLARATION: {
+        // The file is UTF-8 whatever the document was read as: a declaration
+        // naming another encoding names UTF-8.
+        const TiXmlDeclaration& declaration = *node.ToDeclaration();
         std::string printed;
-        node.ToDeclaration()->Print(nullptr, depth, &printed);
+        if (IsUtf8Name(declaration.Encoding()))
+            declaration.Print(nullptr, depth, &printed);
+        else
+            TiXmlDeclaration(declaration.Version(), "UTF-8", declaration.Standalone()).Print(nullptr, depth, &printed);
         PutRaw(printed, out);
         break;
     }
     default:
         break;
     }
+}
+
+// Makes the names, values and texts of `node` and below what the print
+// writes, strays read as `strays` says; an attribute whose name comes out as
+// an earlier one's goes.
+void MakeWritten(TiXmlNode& node, XmlStrayBytes strays)
+{
+    if (TiXmlElement* element = node.ToElement()) {
+        if (!IsXmlName(element->ValueTStr())) {
+            std::string name;
+            AppendXmlName(element->ValueTStr(), strays, name);
+            element->SetValue(name);
+        }
+        bool renamed = false;
+        for (TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+            if (!IsXmlText(attribute->ValueStr())) {
+                std::string value;
+                AppendXmlText(attribute->ValueStr(), strays, value);
+                attribute->SetValue(value);
+            }
+            renamed = renamed || !IsXmlName(attribute->NameTStr());
+        }
+        if (renamed) {
+            // Built again in order: the document's names are all different
+            // before, so each goes by its name.
+            std::vector<std::pair<std::string, std::string>> kept;
+            for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+                std::string name;
+                AppendXmlName(attribute->NameTStr(), strays, name);
+                const bool taken = std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == name; });
+                if (!taken)
+                    kept.emplace_back(std::move(name), attribute->ValueStr());
+            }
+            while (const TiXmlAttribute* attribute = element->FirstAttribute()) {
+                const std::string name = attribute->NameTStr();
+                element->RemoveAttribute(name);
+            }
+            for (const auto& [name, value] : kept)
+                element->SetAttribute(name, value);
+        }
+    } else if (node.ToText() || node.ToComment() || node.ToUnknown()) {
+        if (!IsXmlText(node.ValueTStr())) {
+            std::string value;
+            AppendXmlText(node.ValueTStr(), strays, value);
+            node.SetValue(value);
+        }
+    }
+    for (TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        MakeWritten(*child, strays);
 }
 
 } // namespace
@@ -514,27 +635,6 @@ size_t PrintedXmlBytes(const TiXmlNode& node, int depth)
     PrintSink counter;
     PrintNode(node, depth, counter);
     return counter.Size();
-}
-
-size_t DropXmlForbiddenBytes(TiXmlNode& node)
-{
-    size_t dropped = 0;
-    const auto keep = [&dropped](const TIXML_STRING& text, auto set) {
-        TIXML_STRING kept;
-        if (const TIXML_STRING& clean = Without(text, kept, IsForbiddenInXml); &clean != &text) {
-            dropped += text.size() - clean.size();
-            set(clean);
-        }
-    };
-    if (TiXmlElement* element = node.ToElement()) {
-        for (TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
-            keep(attribute->ValueStr(), [attribute](const TIXML_STRING& value) { attribute->SetValue(value); });
-    } else if (node.ToText() || node.ToComment()) {
-        keep(node.ValueTStr(), [&node](const TIXML_STRING& value) { node.SetValue(value); });
-    }
-    for (TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
-        dropped += DropXmlForbiddenBytes(*child);
-    return dropped;
 }
 
 bool SaveXmlDocument(const TiXmlDocument& document, std::string_view fileName)

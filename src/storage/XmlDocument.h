@@ -50,13 +50,15 @@ enum class XmlWhiteSpace { Condensed, Kept };
 // store knows the name (packed or loose), else from disk. False with a
 // TinyXML error on the document: the open error for a file that cannot be
 // read, the empty-document error for a file of length 0, or a parse error.
-// With the encoding left open, a file that is not well-formed UTF-8 (texts
-// in a code page) is read byte by byte in TinyXML's legacy mode whatever its
-// declaration says, so every document SaveXmlDocument writes loads back with
-// the same bytes in its texts. Asked for TIXML_ENCODING_LEGACY, every file is
-// read byte by byte (a leading UTF-8 byte-order mark kept for the next save),
-// so U+FEFF, U+FFFE and U+FFFF stay in names and texts where the UTF-8 mode
-// would skip them as blanks.
+// Asked for TIXML_ENCODING_UTF8, the file is read as the program's own
+// files are (XmlCharacters.h): UTF-8 where it is UTF-8, other bytes in the
+// interface language's code page, and the document holds only what the
+// print writes, so that it is written back as it was read and the second
+// rewrite gives the same bytes as the first. With the encoding left open
+// (data files), a file that is not well-formed UTF-8 (texts in a code
+// page) is read byte by byte in TinyXML's legacy mode whatever its
+// declaration says, and the document holds those bytes. Read in either of
+// those two modes, a leading UTF-8 byte-order mark is kept for the next save.
 bool LoadXmlDocument(TiXmlDocument& document, std::string_view fileName,
     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, XmlWhiteSpace whiteSpace = XmlWhiteSpace::Condensed);
 // The same under the document's own name (its value).
@@ -74,22 +76,16 @@ bool LoadXmlFromStore(TiXmlDocument& document, GroupFileStore::Handle* handle,
 
 // The bytes a save writes: TinyXML's formatted print, a UTF-8 byte-order mark
 // first when the document was read with one, every line ending in CR LF.
-// The control bytes XML 1.0 forbids (all below 0x20 but tab, line feed and
-// carriage return), which TinyXML would write as character references, are
-// left out of values, texts, comments and the like, and names lose every
-// control byte: whatever the document holds, no character of the file
-// stands in the way of a strict XML reader.
+// Whatever the document holds, the file is UTF-8 with only the characters
+// XML carries (XmlCharacters.h), and a '&' is always written "&amp;" (the
+// library passes what looks like a character reference through as it
+// stands): no character of the file stands in the way of a strict XML
+// reader.
 std::string PrintXmlDocument(const TiXmlDocument& document);
 // The bytes one node takes in what PrintXmlDocument writes when it lies at
 // `depth` (0 for a child of the document), its line ends counted as CR LF;
 // the line break before it is not counted.
 size_t PrintedXmlBytes(const TiXmlNode& node, int depth);
-
-// Removes the control bytes XML 1.0 forbids (see PrintXmlDocument) from the
-// attribute values, texts and comments of `node` and every node below it,
-// so that what a program reads from the document is what it will write.
-// Returns how many bytes went.
-size_t DropXmlForbiddenBytes(TiXmlNode& node);
 
 // Writes the document whole or not at all (a temporary file beside the
 // target, renamed over it), then announces a file below the base folder to

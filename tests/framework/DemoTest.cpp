@@ -698,9 +698,13 @@ TEST_F(DemoFixture, TheReplaySeesTheRecordedRunsGameTimeAndRandomNumbers)
 TEST_F(DemoFixture, LiveInputDuringPlaybackReachesNoWidgetButACloseEndsTheRun)
 {
     DemoFileBytes bytes;
-    // The display record, then a key press at update 30; no close.
-    bytes.events = BytesFromBits("0000 0 11101 10000000 00111100  0000 0 10010  1111 0 11111 1111 0 11111 0000 0 11000 "
-                                 "10000010");
+    // The display record, loading done, then a key press at update 30 and
+    // 150 updates of fillers; no close.
+    std::string bits = "0000 0 11101 10000000 00111100  0000 0 10010  1111 0 11111 1111 0 11111 0000 0 11000 "
+                       "10000010 ";
+    for (int i = 0; i < 10; ++i)
+        bits += "1111 0 11111 ";
+    bytes.events = BytesFromBits(bits);
     WriteFile(Path("keys.dmo"), bytes.Build());
     ScopedFakeClock clock{kStartNanoseconds};
     RunningApp play;
@@ -709,12 +713,12 @@ TEST_F(DemoFixture, LiveInputDuringPlaybackReachesNoWidgetButACloseEndsTheRun)
     play.app.m_windows->Key(window, 'Z', true);
     play.app.m_windows->Text(window, "z");
     play.app.RunFor(*clock, 1000);
-    // The stream ends at update 30: updates stop there.
-    EXPECT_EQ(play.app.m_iUpdateCount, 30);
+    EXPECT_GT(play.app.m_iUpdateCount, 30);
     EXPECT_EQ(play.widget.m_log, std::vector<std::string>{"30: key down 65"});
     EXPECT_FALSE(play.app.m_bShutdown);
     play.app.m_windows->UserClose(window);
     play.RunUntilShutdown();
+    EXPECT_LT(play.app.m_iUpdateCount, 180);
 }
 
 // The close header read at an earlier update, its last bit the stream's:
@@ -739,12 +743,26 @@ TEST_F(DemoFixture, ACloseThatEndsTheStreamOnAByteBoundaryEndsTheReplay)
 
 struct StreamCase {
     const char* name;
-    const char* bits;  // after the display record
+    std::string bits;  // after the display record
     bool invalid;
 };
 
+// Every damaged stream ends the replay by itself: with "Invalid demo file."
+// where it lies about its events or never marked loading done, as its close
+// would where it ran out after a whole event (the close it lost, or a file
+// cut after it). Nothing is read past the stream.
 TEST_F(DemoFixture, ADamagedStreamEndsPlaybackWithoutOverrunning)
 {
+    const std::string loaded = "0000 0 10010 ";
+    std::string fillers;
+    for (int i = 0; i < 300; ++i)
+        fillers += "1111 0 11111 ";
+    std::string zeros;
+    std::string ones;
+    for (int i = 0; i < 64 * 8; ++i) {
+        zeros += '0';
+        ones += '1';
+    }
     const StreamCase cases[] = {
         {"an absolute move cut short", "0000 0 00000 0000000000", true},
         {"a key event cut short", "0000 0 11000 0000", true},
@@ -753,30 +771,79 @@ TEST_F(DemoFixture, ADamagedStreamEndsPlaybackWithoutOverrunning)
                                                            "11111111111111111111111111111111",
          true},
         {"a stray synced value longer than the stream", "0000 0 01001 11111111111111111111111111111111", true},
-        {"padding after the last whole event", "0000 0 11000 10000010 000", false},
+        // 55 and 56 bits after the display record's 26: the rest of the last
+        // byte makes no whole header.
+        {"padding after the last whole event, loading done", loaded + "0000 0 11000 10000010 0", false},
+        {"a close cut off after loading done", loaded + "0011 0 11000 10000010 01", false},
+        {"a whole stream without loading done", "0000 0 11000 10000010 000", true},
+        {"4,500 updates without loading done", "0000 0 11000 10000010 " + fillers, true},
+        {"zero bits alone", zeros, true},
+        {"one bits alone", ones, true},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
         DemoFileBytes bytes;
-        bytes.events = BytesFromBits(std::string("0000 0 11101 10000000 00111100 ") + c.bits);
+        bytes.events = BytesFromBits("0000 0 11101 10000000 00111100 " + c.bits);
         WriteFile(Path("damaged.dmo"), bytes.Build());
         ScopedFakeClock clock{kStartNanoseconds};
         ScopedMessageBoxCapture boxes;
         RunningApp play;
         play.Start(false, true, Path("damaged.dmo"));
-        for (int turn = 0; turn < 2000 && !play.app.m_bShutdown; ++turn) {
-            bool updated = false;
-            play.app.LoopIteration(&updated);
-        }
+        play.RunUntilShutdown(40000);
+        // Within the updates a recording may wait for loading done.
+        EXPECT_LE(play.app.m_iUpdateCount, 3001);
         if (c.invalid) {
-            EXPECT_TRUE(play.app.m_bShutdown);
             EXPECT_EQ(play.app.GetExitCode(), std::optional<int>(0));
             ASSERT_EQ(boxes.m_boxes.size(), 1u);
             EXPECT_NE(boxes.m_boxes[0].find("Invalid demo file."), std::string::npos);
         } else {
-            EXPECT_FALSE(play.app.m_bShutdown);
+            EXPECT_EQ(play.app.GetExitCode(), std::nullopt);
             EXPECT_TRUE(boxes.m_boxes.empty());
         }
+    }
+}
+
+// A playback that cannot move on (paused, or run ahead while its loading
+// thread has not finished) still takes its keys and a close, and sleeps
+// between its turns rather than spin: a turn of the loop always comes back
+// to the window's messages.
+TEST_F(DemoFixture, APlaybackThatCannotMoveOnStillTakesKeysAndAClose)
+{
+    DemoFileBytes bytes;
+    std::string bits = "0000 0 11101 10000000 00111100  0000 0 10010 ";
+    for (int i = 0; i < 20; ++i)
+        bits += "1111 0 11111 ";
+    bytes.events = BytesFromBits(bits + "0000 0 01100");
+    bytes.totalUpdates = 300;
+    WriteFile(Path("waits.dmo"), bytes.Build());
+    struct Case {
+        const char* what;
+        const char* keys;
+        bool loadingThreadDone;
+    };
+    const Case cases[] = {
+        {"paused", "p", true},
+        {"run to the end before loading finished", "0", false},
+        {"run ahead for good before loading finished", "M", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp play;
+        play.Start(false, true, Path("waits.dmo"));
+        play.app.m_bLoadingThreadDone = c.loadingThreadDone;
+        Window& window = *play.app.GetMainWindow();
+        play.app.m_windows->Text(window, c.keys);
+        const uint64_t start = clock->NowNanoseconds();
+        for (int turn = 0; turn < 500; ++turn) {
+            bool updated = false;
+            play.app.LoopIteration(&updated);
+        }
+        EXPECT_EQ(play.app.m_iUpdateCount, 0);
+        EXPECT_GT(clock->NowNanoseconds() - start, 100ull * 1000000ull);
+        EXPECT_FALSE(play.app.m_bShutdown);
+        play.app.m_windows->UserClose(window);
+        play.RunUntilShutdown(500);
     }
 }
 

@@ -1,7 +1,8 @@
 // A recorded-input file from raw bytes: the file checks, then its event
-// stream replayed update by update, with the value readers (registry replies,
-// synced values) taking the events meant for them. Nothing may read outside
-// the stream or the caller's buffers.
+// stream replayed update by update through the update's own gate, with the
+// value readers (registry replies, synced values) taking the events meant
+// for them. Nothing may read outside the stream or the caller's buffers, and
+// every replay ends by itself within the updates its stream can hold.
 
 #include <cstdint>
 #include <vector>
@@ -48,14 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     app.m_bDemoNeedHeader = true;
     app.m_iDemoEventUpdate = 0;
     app.m_iUpdateCount = 0;
+    app.m_bLoadingThreadDone = true;
+    app.m_bLoaded = false;
+    app.m_bDemoLoadingDone = false;
+    app.m_iDemoUpdatesAwaitingLoading = 0;
     app.m_sRegistryKey = "Fuzz";
     app.m_DemoBuffer.SetData(file->m_Events);
     app.m_bDemoWindowPoints = file->m_iVersion < 3;
 
     app.ReadDemoDisplayRecord();
-    // Every update has at least one header of 6 bits or a filler before it.
-    int64_t maxUpdates = static_cast<int64_t>(file->m_Events.size()) * 8 * 15;
-    while (!app.m_bShutdown && app.m_iUpdateCount <= maxUpdates) {
+    // Every replay ends by itself: at its close, as a damaged file, or where
+    // its stream runs out. An event takes 10 bits at least and moves at most
+    // 15 updates on, so a replay still going past that many updates, or one
+    // whose update is refused with nothing left to wait for, never ends.
+    const int64_t maxUpdates = static_cast<int64_t>(file->m_Events.size()) * 8 / 10 * 15 + 15;
+    while (!app.m_bShutdown) {
+        if (app.m_iUpdateCount > maxUpdates)
+            __builtin_trap();
         bool pendingValue = !app.m_bDemoNeedHeader && !app.m_bDemoMouseEvent &&
                             app.m_iDemoEventUpdate == app.m_iUpdateCount;
         if (pendingValue && (app.m_iDemoEventCode == Glim::kDemoRegistryRead ||
@@ -76,9 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         app.ProcessDemoEvents();
-        if (app.m_bDemoNeedHeader && !app.DemoHeaderFits())
-            break;  // the stream is over
-        ++app.m_iUpdateCount;
+        if (!app.m_bShutdown && !app.UpdateStep() && !app.m_bShutdown)
+            __builtin_trap();
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // Raw bytes as a save document: loaded, saved, loaded and saved again, on
 // the stand-in scenes without a window or the engine, with a small item
 // template in its program folder. What the game wrote is no larger than a
-// load reads, holds no character XML forbids and no byte-order mark, and
-// loads back to the same state; the second save writes the same bytes.
+// load reads, holds no character XML forbids and no byte-order mark, is
+// taken by a strict XML reader, and loads back to the same state; the second
+// save writes the same bytes.
 
 #include "GameFuzzApp.h"
 
@@ -19,6 +20,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/system/Trace.h"
+#include "support/StrictXml.h"
 #include "support/XmlCharacterCheck.h"
 
 namespace {
@@ -76,6 +78,10 @@ std::string SavedBytes(GameApp& app)
     std::string text(bytes->begin(), bytes->end());
     if (const std::string fault = TestSupport::XmlCharacterFault(text); !fault.empty()) {
         std::fprintf(stderr, "the save written holds %s\n", fault.c_str());
+        std::abort();
+    }
+    if (const std::string fault = TestSupport::StrictXmlFault(text); !fault.empty()) {
+        std::fprintf(stderr, "the save written is no XML: %s\n", fault.c_str());
         std::abort();
     }
     return text;

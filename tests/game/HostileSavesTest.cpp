@@ -142,8 +142,8 @@ TEST_F(HostileSaves, ASaveHoldsNoCharacterXmlForbids)
         {"tasks and a scene's value",
          "\xEF\xBB\xBF" + Root("", "<Screen_05State m_sNote=\"&#x1F;x&#9;y\x01\" />"
                                   "<taskObjectsFoundList><task name=\"a&#x1;b\" /><task name=\"c\x0B" "d&#0;\" />"
-                                  "<task name=\"e&#xD;&#xA;f\" /></taskObjectsFoundList>"),
-         {"ab", "cd", "e\r\nf"}},
+                                  "<task name=\"e&#xD;&#xA;f\" /><task name=\"g&#x0;h\" /></taskObjectsFoundList>"),
+         {"ab", "cd", "e\r\nf", "gh"}},
         {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + Root("", ""), {}},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,8 @@
 // options whatever the intro left in "game.ini", and meets one box at a
 // time on the way; a player whose save was set aside stays a player;
 // choosing a player writes their options back; the new-player box closes
-// by its Cancel without making a player.
+// by its Cancel without making a player; a save that cannot be written is
+// told in the game.
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "game/Menu.h"
 #include "game/SaveFolder.h"
 #include "game/SelPlr.h"
+#include "platform/display/Display.h"
+#include "scenes/DrawnFrame.h"
 #include "storage/IniStore.h"
 
 namespace SceneTest {
@@ -191,6 +194,83 @@ TEST_F(PlayerFilesDemo, TheNewPlayerBoxClosesByItsCancelWithoutMakingAPlayer)
     std::string current;
     Menu().GetPlayerName(current);
     EXPECT_EQ(current, "Zoe");
+}
+
+// The hint box's place in the frame the window shows: its pixels, drawn and
+// presented by the game, row by row.
+std::vector<uint32_t> HintBoxPixels(GameTest::TestGameApp& app, hxWidget& box)
+{
+    const ShownFrame shown(app);
+    std::vector<uint32_t> pixels;
+    if (!shown.Drawn() || app.m_pMemoryDriver == nullptr)
+        return pixels;
+    const Platform::Size size = app.m_pMemoryDriver->PresentedSize();
+    const std::vector<uint32_t> presented = app.m_pMemoryDriver->PresentedPixels();
+    const int left = static_cast<int>(box.GetLeft()) + app.GetWidgetManager()->m_MouseDestRect.mX;
+    const int top = static_cast<int>(box.GetTop()) + app.GetWidgetManager()->m_MouseDestRect.mY;
+    for (int y = std::max(top, 0); y < std::min(top + box.GetInt("Height"), size.height); ++y)
+        for (int x = std::max(left, 0); x < std::min(left + box.GetInt("Width"), size.width); ++x)
+            pixels.push_back(presented[static_cast<size_t>(y) * size.width + x] | 0xFF000000u);
+    return pixels;
+}
+
+// The save document's path taken by a folder: no save can be written. The
+// player is told once, in the game's hint box at the top of the window, as
+// a damaged save is told, while the game saves twice at each change of
+// scene; and plays on, into the first scene, back to the menu and in again.
+TEST_F(PlayerFilesDemo, ASaveThatCannotBeWrittenIsToldOnceInTheGame)
+{
+    const std::string told = "hint window: Profile data could not be saved. Progress since the last save may be lost.";
+    WriteSaveFile("Ann.ini", "[Game]\nMusic Volume=40\n");
+    std::filesystem::create_directories(Game::GetSaveFolder() + "Ann_se.xml");
+    StartAtMenu("Ann");
+    ASSERT_FALSE(HasFatalFailure());
+    m_trace.Clear();
+
+    Click("BUTTON_Play");
+    ASSERT_TRUE(Loaded(TDifficulty::kLayout));
+    Step(40);
+    Click("difficulty_checkbox_2");
+    Click("difficulty_button_ok");
+    for (int frame = 0; frame < 600 && m_app->GetState() != STATE_SCREEN_01; ++frame)
+        Step(1);
+    ASSERT_EQ(m_app->GetState(), STATE_SCREEN_01);
+    Step(30);
+    EXPECT_EQ(CountInTrace(told), 1) << m_trace.Text();
+    EXPECT_EQ(CountInTrace("GameApp: the save"), 1);
+
+    // The box is up with the text, and the window shows it: its place
+    // reads differently once a press has closed it.
+    hxWidget* box = Find("hint_top");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(Visible("hint_top"));
+    EXPECT_TRUE(Visible("hint_text"));
+    EXPECT_EQ(Property("hint_text"), told.substr(std::string("hint window: ").size()));
+    const std::vector<uint32_t> up = HintBoxPixels(*m_app, *box);
+    ASSERT_FALSE(up.empty());
+    EXPECT_NE(std::count(up.begin(), up.end(), up.front()), static_cast<std::ptrdiff_t>(up.size()))
+        << "the box shows no text";
+    ClickAt(512, 700);
+    Step(40);
+    EXPECT_FALSE(Visible("hint_text"));
+    EXPECT_NE(HintBoxPixels(*m_app, *box), up);
+
+    // Play goes on: back to the menu and in again, every save failing, and
+    // nothing is told again.
+    Click("GAMEMENU_menu_button");
+    Step(60);
+    Click("FASTMENU_exit");
+    for (int frame = 0; frame < 600 && m_app->GetState() != STATE_MAIN_MENU; ++frame)
+        Step(1);
+    ASSERT_EQ(m_app->GetState(), STATE_MAIN_MENU);
+    for (int frame = 0; frame < 600 && Menu().m_bBusy; ++frame)
+        Step(1);
+    Step(20);
+    Click("BUTTON_Play");
+    EXPECT_TRUE(Loaded(TDifficulty::kLayout));
+    EXPECT_EQ(CountInTrace("GameApp: the save"), 3);
+    EXPECT_EQ(CountInTrace(told), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(Game::GetSaveFolder() + "Ann_se.xml"));
 }
 
 } // namespace

@@ -17,17 +17,24 @@
 
 #include "WalkthroughHarness.h"
 #include "game/GameApp.h"
+#include "game/Menu.h"
 #include "game/GameState.h"
 #include "platform/files/FileSystem.h"
 #include "scenes/Scene.h"
+#include "support/StrictXml.h"
 
 namespace SceneTest {
 namespace HostileSceneSavesCases {
 
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string Fixture(const std::string& name)
 {
-    std::ifstream in(std::string(VELMORA_FIXTURES) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return FileText(std::string(VELMORA_FIXTURES) + "/" + name);
 }
 
 // ---------------------------------------------------------------------------
@@ -305,6 +312,143 @@ protected:
         return ::testing::AssertionSuccess();
     }
 };
+
+// A save of any characters, loaded by Play and played on as a player does:
+// out of scene 4 back to the park and by the fast menu to the main menu.
+// The save the game wrote a strict XML reader takes; loaded and written
+// again, it gives the same bytes.
+class SaveCharacters : public HostileSceneSaves {
+protected:
+    // `story` with every value of `attribute` replaced by `value`.
+    static std::string WithValues(std::string story, const std::string& attribute, const std::string& value)
+    {
+        const std::string mark = " " + attribute + "=\"";
+        for (size_t at = story.find(mark); at != std::string::npos; at = story.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            story.replace(start, story.find('"', start) - start, value);
+        }
+        return story;
+    }
+    // `story` with `name` in an element's and two attributes' names, in
+    // scene 1's element, which the run never enters.
+    static std::string WithNames(std::string story, const std::string& name)
+    {
+        const std::string mark = "<Screen_01State ";
+        const size_t at = story.find(mark);
+        story.insert(at + mark.size(), name + "Name=\"3\" ");
+        story.insert(at, "<" + name + " a=\"1\" At" + name + "r=\"2\" />");
+        return story;
+    }
+
+    static size_t Count(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Play loads a save from the main menu, a while after the game left.
+    void LoadFromMenu(const std::string& save)
+    {
+        if (m_app != nullptr && GameApp::GetState() != STATE_MAIN_MENU) {
+            m_app->SetState(STATE_MAIN_MENU, false);
+            Step(20);
+        }
+        LoadSave(save);
+    }
+
+    void PlayOnAndWriteTwice(const std::string& save)
+    {
+        LoadFromMenu(save);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(GameApp::GetState(), 15);
+        ASSERT_TRUE(PlayHere(15, "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                                 "click Target_Back\nwait state 13\n"
+                                 "click GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\n"
+                                 "click FASTMENU_exit\nwait state 4\n"));
+        std::string path;
+        m_app->GetMenu()->GetSavePath(path);
+        const std::string written = FileText(path);
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(TestSupport::StrictXmlFault(written), "");
+        // Nothing lost: every item, of the bar and of the scenes' records,
+        // and every scene's hint window.
+        for (const char* element : {"<Object ", "<HintWindow ", "<Screen_01State "})
+            EXPECT_EQ(Count(written, element), Count(save, element)) << element;
+        EXPECT_EQ(written.find("stateStr=\"STATE_SCREEN_03\""), written.find("stateStr="));
+
+        std::vector<std::string> again;
+        for (int round = 0; round < 2; ++round) {
+            LoadFromMenu(round == 0 ? written : again.back());
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(GameApp::GetState(), 13);
+            ASSERT_TRUE(m_app->Save(path.c_str()));
+            again.push_back(FileText(path));
+        }
+        EXPECT_EQ(TestSupport::StrictXmlFault(again[0]), "");
+        EXPECT_EQ(again[1], again[0]);
+    }
+};
+
+TEST_F(SaveCharacters, SavesFoundByPlayAreWrittenAsXml)
+{
+    for (const char* file : {"text_cp1252_bytes.xml", "text_nonchar_raw.xml", "text_surrogate_raw.xml",
+                             "fix_hinttext_fffe_se.xml", "name_nonchar_screen_01.xml"}) {
+        SCOPED_TRACE(file);
+        const std::string save = Fixture(file);
+        ASSERT_FALSE(save.empty());
+        PlayOnAndWriteTwice(save);
+    }
+}
+
+// The texts: every hint window's text, in scenes entered and not, and
+// every item's name, in the bar and in scenes' records.
+TEST_F(SaveCharacters, TextsOfAnyCharactersAreWrittenAsXml)
+{
+    const std::string story = Fixture("story_se.xml");
+    ASSERT_FALSE(story.empty());
+    const std::pair<const char*, std::string> texts[] = {
+        {"code-page bytes", "Caf\xE9 \x80\x93\x9F\xA0"},
+        {"U+FFFE and U+FFFF", "A\xEF\xBF\xBE\xEF\xBF\xBFZ"},
+        {"U+FFFE and U+FFFF as references", "A&#xFFFE;&#65535;Z"},
+        {"surrogates in UTF-8 form", "A\xED\xA0\x80\xED\xBF\xBFZ"},
+        {"overlong forms", "\xC0\xAF\xE0\x80\xAF\xF0\x80\x80\xAF"},
+        {"references to no character", "&#xD800;&#x110000;"},
+        {"text that looks like a reference", "&amp;#xFFFE;&amp;#x"},
+        {"control bytes, raw and as references", "a\x01\x1F&#x2;b"},
+        {"tabs and line ends", "a\tb\nc&#xD;d"},
+        {"U+FEFF", "\xEF\xBB\xBFx"},
+        {"markup characters", "&lt;&amp;&gt;&quot;&apos;"},
+        {"10,000 code-page characters", std::string(10000, '\xE9')},
+    };
+    for (const auto& [what, text] : texts) {
+        SCOPED_TRACE(what);
+        // An item's name is longer than a save may give it only here.
+        const std::string save = WithValues(story, "HintBoxText", text);
+        PlayOnAndWriteTwice(text.size() < 100 ? WithValues(save, "displayName", text) : save);
+    }
+}
+
+// The names of an element and of attributes, in a scene's element the run
+// never enters.
+TEST_F(SaveCharacters, NamesOfAnyCharactersAreWrittenAsXml)
+{
+    const std::string story = Fixture("story_se.xml");
+    ASSERT_FALSE(story.empty());
+    const std::pair<const char*, std::string> names[] = {
+        {"U+FFFE", "X\xEF\xBF\xBEY"},
+        {"U+FFFF", "X\xEF\xBF\xBFY"},
+        {"a code-page byte a name may hold", "X\xE9Y"},
+        {"a code-page byte no name holds", "X\xD7Y"},
+        {"a surrogate in UTF-8 form", "X\xED\xA0\x80Y"},
+        {"a mark a name may hold only after its first character", "\xCC\x80XY"},
+    };
+    for (const auto& [what, name] : names) {
+        SCOPED_TRACE(what);
+        PlayOnAndWriteTwice(WithNames(story, name));
+    }
+}
 
 // Saves that left a scene without a way out: the menu's button hidden in
 // scene 1 (the fast menu leads to the main menu again), the cylinder

@@ -4,6 +4,9 @@
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
 #include "support/TempFolder.h"
+#include "storage/TextConversion.h"
+#include "storage/XmlCharacters.h"
+#include "support/StrictXml.h"
 #include "support/XmlCharacterCheck.h"
 
 #include <gtest/gtest.h>
@@ -130,10 +133,10 @@ TEST(XmlPrint, MatchesTheLibrarySaver)
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a x=\"1\">\xC3\xA9</a>",
         "<?xml version=\"1.0\"?><!DOCTYPE layout><!-- top --><root><b c='it&apos;s' d=\"&lt;&gt;\"/>"
         "<c>one</c>mixed<d><e>deep<f/></e></d><![CDATA[x\ny]]><!--inner--></root><after/>",
-        "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#xe9; &#x0D;</t>\n</r>",
+        "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#x2a; &#x0D;</t>\n</r>",
         "<r><![CDATA[only]]></r>",
         "<r>  spaced   text  </r>",
-        "<r plain=\"v\" both='a\"b' apos=\"it's\" amp=\"&#x41;&amp;\" hi=\"\xC3\xA9\xFF\"/>",
+        "<r plain=\"v\" both='a\"b' apos=\"it's\" amp=\"&#x41;&amp;\" hi=\"\xC3\xA9\"/>",
     };
     // A document's bytes are what the library writes, and each top node's
     // measured size is its share of them.
@@ -153,14 +156,13 @@ TEST(XmlPrint, MatchesTheLibrarySaver)
     }
 
     // Values the program sets, which no parse gives: raw line feeds in
-    // values and in what looks like a character reference.
+    // values.
     TiXmlDocument built;
     TiXmlElement* root = new TiXmlElement("r");
-    root->SetAttribute("ref", "&#x\n;");
     root->SetAttribute("lines", "a\r\n\tb");
     built.LinkEndChild(root);
     TiXmlElement* other = new TiXmlElement("s");
-    other->LinkEndChild(new TiXmlText("&#xA\nB;"));
+    other->LinkEndChild(new TiXmlText("A\nB;"));
     built.LinkEndChild(other);
     expectLibraryBytes(built, "built");
 
@@ -347,40 +349,172 @@ TEST_F(XmlDocumentTest, LineEndsAllParseToTheSameDocument)
     }
 }
 
-TEST_F(XmlDocumentTest, WhatIsSavedLoadsBackWhateverBytesItsTextsHold)
+namespace {
+
+// The interface language for one test.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(int language) : m_previous(hxGetLanguage()) { hxSetLanguage(static_cast<uint8_t>(language)); }
+    ~ScopedLanguage() { hxSetLanguage(m_previous); }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    uint8_t m_previous;
+};
+
+std::string Times(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+// A file read as UTF-8, as the program reads what it wrote, whatever its
+// texts hold: the document holds the characters it meant, in UTF-8, and
+// only those XML carries; printed, a strict reader takes it, and read and
+// printed again it gives the same bytes.
+TEST(XmlUtf8Reading, AValueHoldsWhatTheFileMeantInCharactersXmlCarries)
+{
+    struct Case {
+        const char* what;
+        int language;
+        std::string file;   // the attribute's value in the file
+        std::string held;
+    };
+    const Case cases[] = {
+        {"code-page bytes", 0, "Caf\xE9 \x80\x93", "Caf\xC3\xA9 \xE2\x82\xAC\xE2\x80\x9C"},
+        {"the Cyrillic code page's bytes", 1, "\xCC\xE8\xF0", "\xD0\x9C\xD0\xB8\xD1\x80"},
+        {"code-page bytes where texts are UTF-8", 5, "Caf\xE9!", "Caf\xEF\xBF\xBD!"},
+        {"U+FFFE and U+FFFF", 0, "A\xEF\xBF\xBE\xEF\xBF\xBFZ", "A\xEF\xBF\xBD\xEF\xBF\xBDZ"},
+        {"U+FFFE and U+FFFF as references", 0, "A&#xFFFE;&#65535;Z", "A\xEF\xBF\xBD\xEF\xBF\xBDZ"},
+        {"a surrogate in UTF-8 form", 0, "A\xED\xA0\x80Z", "A\xC3\xAD\xC2\xA0\xE2\x82\xACZ"},
+        {"overlong forms", 0, "\xC0\xAF\xE0\x80\xAF", "\xC3\x80\xC2\xAF\xC3\xA0\xE2\x82\xAC\xC2\xAF"},
+        {"references to a surrogate and past U+10FFFF", 0, "A&#xD800;&#x110000;Z", "A\xEF\xBF\xBD\xEF\xBF\xBDZ"},
+        {"text that looks like references", 0, "&amp;#xFFFE;&amp;#x", "&#xFFFE;&#x"},
+        {"control bytes, raw and as references", 0, "a\x01" "b&#x1F;c&#0;d", "abcd"},
+        {"references to the zero character alone", 0, "a&#0;b&#x0;c", "abc"},
+        {"tab and line ends as references", 0, "a&#x9;b&#xA;c&#xD;d", "a\tb\nc\rd"},
+        {"U+FEFF", 0, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        {"markup characters", 0, "&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
+        {"10,000 code-page characters", 0, std::string(10000, '\xE9'), Times("\xC3\xA9", 10000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedLanguage language(c.language);
+        TiXmlDocument document;
+        ASSERT_TRUE(ParseXmlDocument(document, "<r v=\"" + c.file + "\" />", TIXML_ENCODING_UTF8))
+            << document.ErrorDesc();
+        ASSERT_NE(document.RootElement(), nullptr);
+        EXPECT_EQ(*document.RootElement()->Attribute(std::string("v")), c.held);
+        const std::string printed = PrintXmlDocument(document);
+        EXPECT_EQ(TestSupport::StrictXmlFault(printed), "") << printed.substr(0, 200);
+        TiXmlDocument again;
+        ASSERT_TRUE(ParseXmlDocument(again, printed, TIXML_ENCODING_UTF8)) << again.ErrorDesc();
+        EXPECT_EQ(*again.RootElement()->Attribute(std::string("v")), c.held);
+        EXPECT_EQ(PrintXmlDocument(again), printed);
+    }
+}
+
+// Names of a file read as UTF-8: a character a name cannot hold, at its
+// start or anywhere, is U+FFFD; of two attributes written alike, the first
+// stays. A strict reader takes the print, which is its own fixed point.
+TEST(XmlUtf8Reading, ANameHoldsOnlyWhatANameMay)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"U+FFFE in an element's name", "<ElX\xEF\xBF\xBEY a=\"1\"/>", "<ElX\xEF\xBF\xBDY a=\"1\" />"},
+        {"U+FFFF in an attribute's name", "<a AtX\xEF\xBF\xBFYr=\"2\"/>", "<a AtX\xEF\xBF\xBDYr=\"2\" />"},
+        {"code-page bytes, one a name cannot hold", "<a X\xD7Y=\"1\" Z\xE9=\"2\"/>",
+         "<a X\xEF\xBF\xBDY=\"1\" Z\xC3\xA9=\"2\" />"},
+        {"a character a name holds only after its first", "<a \xCC\x80x=\"1\"/>", "<a \xEF\xBF\xBDx=\"1\" />"},
+        {"a surrogate in UTF-8 form", "<a X\xED\xA0\x80=\"1\"/>", "<a X\xC3\xAD\xEF\xBF\xBD\xE2\x82\xAC=\"1\" />"},
+        {"two names written alike", "<a X\xEF\xBF\xBE=\"1\" X\xEF\xBF\xBF=\"2\" Y=\"3\"/>",
+         "<a X\xEF\xBF\xBD=\"1\" Y=\"3\" />"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument document;
+        ASSERT_TRUE(ParseXmlDocument(document, c.file, TIXML_ENCODING_UTF8)) << document.ErrorDesc();
+        const std::string printed = PrintXmlDocument(document);
+        EXPECT_EQ(printed, c.printed + "\r\n");
+        EXPECT_EQ(TestSupport::StrictXmlFault(printed), "");
+        TiXmlDocument again;
+        ASSERT_TRUE(ParseXmlDocument(again, printed, TIXML_ENCODING_UTF8)) << again.ErrorDesc();
+        EXPECT_EQ(PrintXmlDocument(again), printed);
+    }
+}
+
+// What the program puts into a document, in the interface language's code
+// page or as any bytes, is written as UTF-8 a strict reader takes, under any
+// declaration the document was read with: names, values, texts, comments
+// and CDATA sections. Read back as UTF-8 it holds what was written, and
+// saved again it gives the same bytes.
+TEST_F(XmlDocumentTest, WhatIsWrittenIsUtf8OfTheCharactersXmlCarries)
 {
     InitStore();
     const std::string declarations[] = {
         "",
         "<?xml version=\"1.0\" ?>",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
         "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>",
-        "\xEF\xBB\xBF<?xml version=\"1.0\" ?>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
     };
-    // Code-page bytes, lone lead bytes of UTF-8 before a quote or a '<', and
-    // well-formed UTF-8.
-    const std::string texts[] = { "Zo\xE9", "\xC3", "\xE2\x82", "\xF0", "Mu\xDF \xFC\xE4\xF6", "Zo\xC3\xA9", "\xCC\xE5\xED\xFE" };
+    struct Case {
+        const char* what;
+        int language;
+        std::string held;      // in the document
+        std::string written;   // in the file and read back
+    };
+    const Case cases[] = {
+        {"code-page text", 0, "Zo\xE9 \x80", "Zo\xC3\xA9 \xE2\x82\xAC"},
+        {"a lone lead byte", 0, "\xC3", "\xC3\x83"},
+        {"Cyrillic code-page text", 1, "\xCC\xE8\xF0", "\xD0\x9C\xD0\xB8\xD1\x80"},
+        {"code-page bytes where texts are UTF-8", 6, "x\xE9y", "x\xEF\xBF\xBDy"},
+        {"well-formed UTF-8", 0, "Zo\xC3\xA9", "Zo\xC3\xA9"},
+        {"U+FFFE, U+FFFF and a surrogate", 0, "\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"text that looks like a reference", 0, "&#xFFFE;&#x1;&#x", "&#xFFFE;&#x1;&#x"},
+    };
     for (const std::string& declaration : declarations) {
-        for (const std::string& text : texts) {
-            SCOPED_TRACE(declaration + " / " + text);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(declaration + " / " + c.what);
+            const ScopedLanguage language(c.language);
             TiXmlDocument document;
-            document.Parse((declaration + "<GameApp />").c_str());
-            ASSERT_FALSE(document.Error()) << document.ErrorDesc();
-            document.RootElement()->SetAttribute("m_sName", text.c_str());
-            TiXmlElement child("Note");
-            child.LinkEndChild(new TiXmlText(text.c_str()));
-            document.RootElement()->InsertEndChild(child);
+            ASSERT_TRUE(ParseXmlDocument(document, declaration + "<GameApp />")) << document.ErrorDesc();
+            TiXmlElement* root = document.RootElement();
+            root->SetAttribute("m_sName", c.held);
+            root->SetAttribute("n" + c.held, "1");
+            TiXmlElement note("Note" + c.held);
+            note.LinkEndChild(new TiXmlText(c.held));
+            root->InsertEndChild(note);
+            root->LinkEndChild(new TiXmlComment((" " + c.held + " ").c_str()));
+            TiXmlText* section = new TiXmlText(c.held);
+            section->SetCDATA(true);
+            TiXmlElement raw("Raw");
+            raw.LinkEndChild(section);
+            root->InsertEndChild(raw);
             ASSERT_TRUE(SaveXmlDocument(document, "save.xml"));
             const std::string saved = m_base.Read("save.xml");
+            EXPECT_EQ(TestSupport::StrictXmlFault(saved), "") << saved;
+            EXPECT_EQ(saved.find("encoding=\"windows-1252\""), std::string::npos);
 
             TiXmlDocument loaded;
-            ASSERT_TRUE(LoadXmlDocument(loaded, "save.xml")) << loaded.ErrorDesc();
+            ASSERT_TRUE(LoadXmlDocument(loaded, "save.xml", TIXML_ENCODING_UTF8)) << loaded.ErrorDesc();
             ASSERT_NE(loaded.RootElement(), nullptr);
-            EXPECT_EQ(loaded.RootElement()->Attribute("m_sName"), text);
-            const TiXmlElement* note = loaded.RootElement()->FirstChildElement("Note");
-            ASSERT_NE(note, nullptr);
-            EXPECT_EQ(note->GetText(), text);
-            // And saved again, the same bytes.
+            EXPECT_EQ(*loaded.RootElement()->Attribute(std::string("m_sName")), c.written);
+            const TiXmlElement* child = loaded.RootElement()->FirstChildElement();
+            ASSERT_NE(child, nullptr);
+            if (IsXmlName("Note" + c.held)) {
+                EXPECT_EQ(child->ValueStr(), "Note" + c.written);
+            }
+            EXPECT_EQ(child->GetText(), c.written);
             ASSERT_TRUE(SaveXmlDocument(loaded, "again.xml"));
             EXPECT_EQ(m_base.Read("again.xml"), saved);
         }
@@ -559,16 +693,15 @@ TEST_F(XmlDocumentTest, NothingPastTheEndIsParsed)
     root = document.RootElement();
     EXPECT_TRUE(root == nullptr || root->FirstChildElement("zzz") == nullptr);
 
-    // Read as UTF-8, the lead byte must not reach past the end.
-    EXPECT_FALSE(ParseXmlDocument(document, joinedLines, TIXML_ENCODING_UTF8));
-    root = document.RootElement();
-    EXPECT_TRUE(root == nullptr || root->FirstChildElement() == nullptr);
-    // Not UTF-8, so read byte by byte: <b/> is text of the document, and
-    // nothing of the stale bytes behind the joined line ends follows it.
-    EXPECT_FALSE(ParseXmlDocument(document, joinedLines));
-    root = document.RootElement();
-    const TiXmlElement* child = root != nullptr ? root->FirstChildElement() : nullptr;
-    EXPECT_TRUE(child == nullptr || (std::string(child->Value()) == "b" && child->NextSiblingElement() == nullptr));
+    // Not UTF-8, so read byte by byte, or its lead byte read in the code
+    // page: <b/> is an element of the document, and nothing of the stale
+    // bytes behind the joined line ends follows it.
+    for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8}) {
+        EXPECT_FALSE(ParseXmlDocument(document, joinedLines, encoding));
+        root = document.RootElement();
+        const TiXmlElement* child = root != nullptr ? root->FirstChildElement() : nullptr;
+        EXPECT_TRUE(child == nullptr || (std::string(child->Value()) == "b" && child->NextSiblingElement() == nullptr));
+    }
 
     EXPECT_TRUE(ParseXmlDocument(document, "<a>\r\n<b x='1'/></a>"));
     EXPECT_EQ(PrintXmlDocument(document), "<a>\r\n    <b x=\"1\" />\r\n</a>\r\n");

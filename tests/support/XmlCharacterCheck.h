@@ -23,8 +23,8 @@ inline bool IsXmlCharacter(uint32_t c)
 // control byte XML forbids, a leading UTF-8 byte-order mark unless allowed,
 // and outside comments, CDATA sections and processing instructions a '&'
 // that starts no entity of XML's own or a character reference that is
-// malformed or names a character XML forbids. Bytes above 0x7F are not
-// judged: saves keep texts in a code page.
+// malformed or names a character XML forbids. Bytes above 0x7F are left to
+// the strict reader (StrictXml.h), which judges the whole file.
 inline std::string XmlCharacterFault(std::string_view bytes, bool byteOrderMarkAllowed = false)
 {
     const auto at = [](size_t offset) { return " at byte " + std::to_string(offset); };

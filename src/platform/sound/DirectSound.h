@@ -335,6 +335,12 @@ void CoUninitialize();
 // CLSID_DirectSound8 is registered.
 HRESULT CreateDirectSoundInstance(const Guid& classId, std::unique_ptr<DirectSound>* device);
 
+// Frees what the sound system keeps for the calling thread: SDL's error
+// text of a thread that started or stopped its audio, which lives on past
+// the thread otherwise. A thread that opens or closes devices calls it
+// before it ends.
+void ReleaseSoundThreadState();
+
 // The system's default beep: a short tone (150 ms at 880 Hz) through the
 // newest device that is open, restarted when it still sounds; nothing while
 // no device is open. Any thread.

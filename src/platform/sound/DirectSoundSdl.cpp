@@ -79,4 +79,9 @@ SoundSystem* CreateSdlSoundSystem()
     return &system;
 }
 
+void ReleaseSoundThreadState()
+{
+    SDL_TLSCleanup();
+}
+
 } // namespace Platform
