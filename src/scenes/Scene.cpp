@@ -44,6 +44,12 @@ std::vector<std::string>& PendingEnds()
 // Ends that start ends: a chain longer than this is a loop.
 constexpr int kMostEndingRounds = 32;
 
+// A scene's own cut-scene lies where an embedded trailer's layout does:
+// over the scene, its close-ups, the heads-up menu and the task and
+// tutorial windows, under the pages, the boxes, the hint window and the
+// pointer.
+constexpr int kCutSceneOrder = 180;
+
 } // namespace
 
 GameApp& TScene::App()
@@ -333,6 +339,8 @@ void TScene::Enter()
         EnterPuzzle();
     else
         EnterMain();
+    // A cut-scene the save left running goes on from its frame.
+    HoldMouseDuringCutScenes();
 }
 
 void TScene::EnterMain()
@@ -508,6 +516,9 @@ void TScene::OnFadeInFinished(int event)
 
 void TScene::UpdateScreen()
 {
+    // First: the fade-in's end, which starts a cut-scene, ran in the
+    // animations' turn just before.
+    HoldMouseDuringCutScenes();
     Update();
     m_RandomEvents.Update();
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
@@ -524,6 +535,23 @@ bool TScene::OnMouseDown(int x, int y, int button, int clicks)
     if (OnSceneMouseDown(x, y, false))
         return true;
     return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
+}
+
+void TScene::HoldMouseDuringCutScenes()
+{
+    if (g_pLayoutManager == nullptr || g_pAnimationManager == nullptr)
+        return;
+    for (const TCutSceneRow& cut : m_Tables.cutScenes) {
+        const hxAnimationContainer* animation = g_pAnimationManager->Find(cut.animation);
+        const bool running = animation != nullptr && animation->IsPlaying();
+        if (running == g_pLayoutManager->IsHoldingMouse(cut.animation))
+            continue;
+        if (running)
+            g_pLayoutManager->HoldMouse(cut.animation, kCutSceneOrder,
+                                        std::vector<std::string>(cut.live.begin(), cut.live.end()));
+        else
+            g_pLayoutManager->ReleaseMouse(cut.animation);
+    }
 }
 
 void TScene::Leave()

@@ -155,6 +155,16 @@ struct TTrailerRow {
     const char* endVoice = "";
 };
 
+// A cut-scene a scene shows over itself with widgets of its own layout (a
+// picture over the whole screen, a video): while its animation plays it
+// holds the mouse where an embedded trailer's layout lies, so that nothing
+// of the scene, its close-ups or the heads-up menu answers; `live` names its
+// own widgets that do (its skip button).
+struct TCutSceneRow {
+    const char* animation;
+    std::span<const char* const> live = {};
+};
+
 // The puzzle frame's settings: the skip callback, the stages in which the
 // instruction shows and the skip button works (m_iCurState in
 // instructionFrom..instructionTo), and the timed return.
@@ -183,6 +193,7 @@ struct TSceneTables {
     std::span<const char* const> loopSounds = {};  // effects started looping
     std::span<const char* const> randomEvents = {};  // up to three effect names
     std::span<const TTrailerRow> trailers = {};
+    std::span<const TCutSceneRow> cutScenes = {};
     const TPuzzleInfo* puzzle = nullptr;
 };
 
@@ -576,6 +587,9 @@ private:
     void StartSoundsAndEvents();
     void StartRandomEvents();
     void SetLayoutVisible(const char* layout, bool visible);
+    // Each cut-scene of the table holds the mouse while its animation plays
+    // and lets it go once it has stopped, however it ended.
+    void HoldMouseDuringCutScenes();
     // ShowZoom; `busyBlocks` false: the busy animation does not hold it (the
     // enter sequence reopens a close-up left while its animation played, so
     // that the animation ends in it and its end may close it).
