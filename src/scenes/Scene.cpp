@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "audio/SoundEffectManager.h"
 #include "framework/SoundServices.h"
@@ -167,14 +168,29 @@ std::string TScene::FileString(std::string_view english) const
     return hxGetFileString(m_Info.sourceFile, english);
 }
 
-void TScene::ShowMessage(std::string_view english) const
+void TScene::ShowMessage(std::string_view english)
 {
-    App().m_HintWindow.ShowText(Msg(english), kWhite);
+    if (m_bFinishingEndings)
+        m_sHeldMessage = english;
+    else
+        App().m_HintWindow.ShowText(Msg(english), kWhite);
 }
 
 void TScene::SetTask(std::string_view english) const
 {
-    App().m_InGameMenu.SetFinalAction(english.empty() ? std::string() : Msg(english));
+    if (!m_bFinishingEndings)
+        App().m_InGameMenu.SetFinalAction(english.empty() ? std::string() : Msg(english));
+}
+
+void TScene::ShowNewTask(float dx, float dy)
+{
+    if (m_bFinishingEndings) {
+        m_bHeldNewTask = true;
+        m_fHeldNewTaskX = dx;
+        m_fHeldNewTaskY = dy;
+        return;
+    }
+    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, dx, dy);
 }
 
 hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorBase> end, bool loop)
@@ -508,6 +524,11 @@ void TScene::OnFadeInEnd(hxWidgetEvent*)
 void TScene::OnFadeInFinished(int event)
 {
     OnFadeIn();
+    // Back in the scene: what its endings said on the way out.
+    if (const std::string held = std::exchange(m_sHeldMessage, std::string()); !held.empty())
+        ShowMessage(held);
+    if (std::exchange(m_bHeldNewTask, false))
+        ShowNewTask(m_fHeldNewTaskX, m_fHeldNewTaskY);
     TGameScreen::OnFadeInFinished(event);
 }
 

@@ -377,9 +377,15 @@ public:
     static std::optional<int> NumberAfter(std::string_view name, std::string_view prefix, int low, int high);
     std::string Msg(std::string_view english) const;
     std::string FileString(std::string_view english) const;
-    // The message in the hint window, white.
-    void ShowMessage(std::string_view english) const;
+    // The message in the hint window, white. What an ending says belongs to
+    // its scene: an ending run while the scene is left (FinishCutEndings)
+    // shows its message and its open tasks' banner when the scene is back
+    // (the end of its next fade-in), never over the next screen; its task
+    // line is the scene's entry's to set.
+    void ShowMessage(std::string_view english);
     void SetTask(std::string_view english) const;
+    // The task window's banner with the newest open task, moved by dx, dy.
+    void ShowNewTask(float dx, float dy);
     // Plays (missing: the end action runs at once). An end action still
     // pending when the scene is left runs then (FinishCutEndings).
     static hxAnimationContainer* Play(const char* file, std::unique_ptr<ThxFunctorBase> end = nullptr,
@@ -625,4 +631,9 @@ private:
     unsigned m_ClosingZooms = 0;
     // FinishCutEndings is running.
     bool m_bFinishingEndings = false;
+    // What endings run on the way out said, for the scene's return.
+    std::string m_sHeldMessage;
+    bool m_bHeldNewTask = false;
+    float m_fHeldNewTaskX = 0.0f;
+    float m_fHeldNewTaskY = 0.0f;
 };

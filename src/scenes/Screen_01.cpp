@@ -441,7 +441,7 @@ void TScreen_01::OnSelectionFinished(hxWidgetEvent*)
 
 void TScreen_01::ShowOpenTasks()
 {
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 300.0f, 0.0f);
+    ShowNewTask(300.0f, 0.0f);
 }
 
 // --- The echo search on the time-freeze zone -----------------------------------------

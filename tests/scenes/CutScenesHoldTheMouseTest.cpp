@@ -1,6 +1,8 @@
 // A cut-scene that covers the screen holds the mouse until it ends, as a
 // dialog does: the cellar's fall lets no click through to the way back, the
 // step puzzle's entry or a step, and the pointer keeps its kind over them.
+// What an ending says (a message, the task banner) shows on its own scene
+// only: an arrival cut off by the way back says nothing over the next one.
 // And the sweep: the whole story played from a new profile, and wherever a
 // cut-scene covers the screen (a trailer, the platform's intro, the
 // cellar's fall), the mouse moved onto and pressed on every widget beneath
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +88,71 @@ TEST_F(CellarFall, HoldsTheMouseUntilItHasFaded)
     EXPECT_EQ(GameApp::GetState(), kMill);
     EXPECT_LT(Drawn(mill, "hint_top"), 5) << "the cellar's message over the mill";
 }
+
+// An ending the way back cuts off: a first visit's arrival, left by the way
+// back while it plays, to a neighbour visited before.
+struct ArrivalRow {
+    const char* name;
+    // The story before, the scene entered, its way back's screen.
+    const char* before;
+    TGameState scene;
+    TGameState back;
+    // What the arrival's end says, in its scene ("": the new task's
+    // banner).
+    const char* words;
+    // The neighbour's way back into the scene.
+    const char* wayIn;
+};
+
+void PrintTo(const ArrivalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const ArrivalRow kArrivals[] = {
+    {"Park", "street-first", 13, 12, "That's the same man near the time bubble in the shop. He must know something!",
+     "travel 13"},
+    {"FruitStreet", "park-first", 15, 13, "Teodor! What happened here?", "travel 15"},
+    {"Mill", "park-mill", 21, 13, "", "click Target_screen_08\nwait state 21"},
+};
+
+class ArrivalCutOff : public WalkFixture, public ::testing::WithParamInterface<ArrivalRow> {};
+
+// Nothing of the arrival's words shows over the neighbour: neither the
+// remark in the hint window nor the new task's banner. Back in the scene
+// (by the map, or the neighbour's way in), they show there.
+TEST_P(ArrivalCutOff, SaysNothingOverTheNextSceneAndItsWordsWhenBack)
+{
+    const ArrivalRow& row = GetParam();
+    m_Scripts["cut"] = "given segment " + std::string(row.before) + "\nenter " + std::to_string(row.scene) + "\n" +
+                       kFadeIn + "click Target_Back\nwait state " + std::to_string(row.back) + "\n" + kFadeIn;
+    ASSERT_TRUE(PlayIsolated("cut"));
+    const PresentedFrame shown(*m_app);
+    ASSERT_TRUE(shown.Drawn());
+    if (*row.words != '\0' && m_app->m_HintWindow.bHintBoxVisible) {
+        EXPECT_NE(m_app->m_HintWindow.HintBoxText, row.words);
+    }
+    EXPECT_LT(Drawn(shown, "hint_top"), 5) << "a remark over the next scene";
+    EXPECT_FALSE(m_app->m_TaskWindow.IsOpen());
+    if (Find("newtask_back") != nullptr) {
+        EXPECT_LT(Drawn(shown, "newtask_back"), 5) << "the new task's banner over the next scene";
+    }
+
+    m_Scripts["back"] = "enter " + std::to_string(row.back) + "\n" + row.wayIn + "\n" + kFadeIn + "wait 1 s\n";
+    ASSERT_TRUE(PlayIsolated("back"));
+    const PresentedFrame home(*m_app);
+    ASSERT_TRUE(home.Drawn());
+    if (*row.words != '\0') {
+        EXPECT_EQ(m_app->m_HintWindow.HintBoxText, row.words);
+        EXPECT_GE(Drawn(home, "hint_top"), 20) << "the remark in its scene";
+    } else {
+        EXPECT_TRUE(m_app->m_TaskWindow.IsOpen());
+        EXPECT_GE(Drawn(home, "newtask_back"), 20) << "the new task's banner in its scene";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, ArrivalCutOff, ::testing::ValuesIn(kArrivals),
+                         [](const ::testing::TestParamInfo<ArrivalRow>& info) { return std::string(info.param.name); });
 
 // The cut-scenes a scene shows over itself with widgets of its own layout,
 // as the story meets them, and their own widgets that take the mouse.
