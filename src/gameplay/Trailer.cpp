@@ -201,9 +201,11 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
             app->Cursor().LoadCursorLayout();
     }
 
+    // A cut-scene takes the mouse as a dialog does: its own widgets (the
+    // skip button, the click anywhere that advances it) answer, nothing
+    // beneath it.
     const std::string layout = m_sFolder + "\\layout.xml";
-    if (g_pLayoutManager != nullptr && g_pLayoutManager->LoadLayout(layout.c_str(), true))
-        hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(layout.c_str()), "Layer", "12", 0);
+    (void)hxOpenPage(layout.c_str(), true, "12");
 
     const size_t slash = m_sFolder.rfind('\\');
     PlayTrack(slash == std::string::npos ? m_sFolder : m_sFolder.substr(slash + 1));

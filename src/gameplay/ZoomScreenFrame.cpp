@@ -11,6 +11,7 @@
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 #include "gameplay/AppServices.h"
 #include "storage/Common.h"
 
@@ -438,15 +439,14 @@ void TZoomScreenFrame::DisableClose()
 bool TZoomScreenFrame::IsMouseOverField() const
 {
     hxWidget* field = Find(m_sClickField);
-    Glim::Widget* glim = field != nullptr ? field->GetGlimWidget() : nullptr;
-    if (glim == nullptr)
+    TAppServices* app = TAppServices::Get();
+    Glim::WidgetManager* manager = app != nullptr ? app->WidgetTree() : nullptr;
+    if (field == nullptr || manager == nullptr)
         return false;
-    const Glim::Point corner = glim->GetAbsolutePosition();
-    const int x = TGameCursor::GetMouseX() + hxScreenMarginX() - corner.mX;
-    const int y = TGameCursor::GetMouseY() - corner.mY;
-    if (x < 0 || y < 0 || x >= glim->m_iWidth || y >= glim->m_iHeight)
-        return false;
-    return glim->HitTest(x, y);
+    // What the mouse reaches there: the close-up in front of the field
+    // takes it first, and so does a page over both.
+    return manager->FindWidgetAt(manager->m_iLastMouseX, manager->m_iLastMouseY, nullptr, nullptr) ==
+           field->GetGlimWidget();
 }
 
 void TZoomScreenFrame::PlayTail()

@@ -166,7 +166,7 @@ private:
     void AddScreenKeys(hxAnimationContainer* animation, bool opening) const;
     void EnableClose();
     void DisableClose();
-    // The mouse is over the click field (its rectangle and its shape).
+    // The mouse is over the click field and nothing in front of it.
     bool IsMouseOverField() const;
     // Takes the functor out and runs it with a null event.
     static void RunOnce(std::unique_ptr<ThxFunctorBase>& functor);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "audio/SoundEffectManager.h"
 #include "framework/SoundServices.h"
@@ -43,6 +44,12 @@ std::vector<std::string>& PendingEnds()
 
 // Ends that start ends: a chain longer than this is a loop.
 constexpr int kMostEndingRounds = 32;
+
+// A scene's own cut-scene lies where an embedded trailer's layout does:
+// over the scene, its close-ups, the heads-up menu and the task and
+// tutorial windows, under the pages, the boxes, the hint window and the
+// pointer.
+constexpr int kCutSceneOrder = 180;
 
 } // namespace
 
@@ -161,14 +168,29 @@ std::string TScene::FileString(std::string_view english) const
     return hxGetFileString(m_Info.sourceFile, english);
 }
 
-void TScene::ShowMessage(std::string_view english) const
+void TScene::ShowMessage(std::string_view english)
 {
-    App().m_HintWindow.ShowText(Msg(english), kWhite);
+    if (m_bFinishingEndings)
+        m_sHeldMessage = english;
+    else
+        App().m_HintWindow.ShowText(Msg(english), kWhite);
 }
 
 void TScene::SetTask(std::string_view english) const
 {
-    App().m_InGameMenu.SetFinalAction(english.empty() ? std::string() : Msg(english));
+    if (!m_bFinishingEndings)
+        App().m_InGameMenu.SetFinalAction(english.empty() ? std::string() : Msg(english));
+}
+
+void TScene::ShowNewTask(float dx, float dy)
+{
+    if (m_bFinishingEndings) {
+        m_bHeldNewTask = true;
+        m_fHeldNewTaskX = dx;
+        m_fHeldNewTaskY = dy;
+        return;
+    }
+    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, dx, dy);
 }
 
 hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorBase> end, bool loop)
@@ -333,6 +355,8 @@ void TScene::Enter()
         EnterPuzzle();
     else
         EnterMain();
+    // A cut-scene the save left running goes on from its frame.
+    HoldMouseDuringCutScenes();
 }
 
 void TScene::EnterMain()
@@ -500,6 +524,11 @@ void TScene::OnFadeInEnd(hxWidgetEvent*)
 void TScene::OnFadeInFinished(int event)
 {
     OnFadeIn();
+    // Back in the scene: what its endings said on the way out.
+    if (const std::string held = std::exchange(m_sHeldMessage, std::string()); !held.empty())
+        ShowMessage(held);
+    if (std::exchange(m_bHeldNewTask, false))
+        ShowNewTask(m_fHeldNewTaskX, m_fHeldNewTaskY);
     TGameScreen::OnFadeInFinished(event);
 }
 
@@ -508,6 +537,9 @@ void TScene::OnFadeInFinished(int event)
 
 void TScene::UpdateScreen()
 {
+    // First: the fade-in's end, which starts a cut-scene, ran in the
+    // animations' turn just before.
+    HoldMouseDuringCutScenes();
     Update();
     m_RandomEvents.Update();
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
@@ -524,6 +556,23 @@ bool TScene::OnMouseDown(int x, int y, int button, int clicks)
     if (OnSceneMouseDown(x, y, false))
         return true;
     return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
+}
+
+void TScene::HoldMouseDuringCutScenes()
+{
+    if (g_pLayoutManager == nullptr || g_pAnimationManager == nullptr)
+        return;
+    for (const TCutSceneRow& cut : m_Tables.cutScenes) {
+        const hxAnimationContainer* animation = g_pAnimationManager->Find(cut.animation);
+        const bool running = animation != nullptr && animation->IsPlaying();
+        if (running == g_pLayoutManager->IsHoldingMouse(cut.animation))
+            continue;
+        if (running)
+            g_pLayoutManager->HoldMouse(cut.animation, kCutSceneOrder,
+                                        std::vector<std::string>(cut.live.begin(), cut.live.end()));
+        else
+            g_pLayoutManager->ReleaseMouse(cut.animation);
+    }
 }
 
 void TScene::Leave()

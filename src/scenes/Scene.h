@@ -155,6 +155,16 @@ struct TTrailerRow {
     const char* endVoice = "";
 };
 
+// A cut-scene a scene shows over itself with widgets of its own layout (a
+// picture over the whole screen, a video): while its animation plays it
+// holds the mouse where an embedded trailer's layout lies, so that nothing
+// of the scene, its close-ups or the heads-up menu answers; `live` names its
+// own widgets that do (its skip button).
+struct TCutSceneRow {
+    const char* animation;
+    std::span<const char* const> live = {};
+};
+
 // The puzzle frame's settings: the skip callback, the stages in which the
 // instruction shows and the skip button works (m_iCurState in
 // instructionFrom..instructionTo), and the timed return.
@@ -183,6 +193,7 @@ struct TSceneTables {
     std::span<const char* const> loopSounds = {};  // effects started looping
     std::span<const char* const> randomEvents = {};  // up to three effect names
     std::span<const TTrailerRow> trailers = {};
+    std::span<const TCutSceneRow> cutScenes = {};
     const TPuzzleInfo* puzzle = nullptr;
 };
 
@@ -366,9 +377,15 @@ public:
     static std::optional<int> NumberAfter(std::string_view name, std::string_view prefix, int low, int high);
     std::string Msg(std::string_view english) const;
     std::string FileString(std::string_view english) const;
-    // The message in the hint window, white.
-    void ShowMessage(std::string_view english) const;
+    // The message in the hint window, white. What an ending says belongs to
+    // its scene: an ending run while the scene is left (FinishCutEndings)
+    // shows its message and its open tasks' banner when the scene is back
+    // (the end of its next fade-in), never over the next screen; its task
+    // line is the scene's entry's to set.
+    void ShowMessage(std::string_view english);
     void SetTask(std::string_view english) const;
+    // The task window's banner with the newest open task, moved by dx, dy.
+    void ShowNewTask(float dx, float dy);
     // Plays (missing: the end action runs at once). An end action still
     // pending when the scene is left runs then (FinishCutEndings).
     static hxAnimationContainer* Play(const char* file, std::unique_ptr<ThxFunctorBase> end = nullptr,
@@ -576,6 +593,9 @@ private:
     void StartSoundsAndEvents();
     void StartRandomEvents();
     void SetLayoutVisible(const char* layout, bool visible);
+    // Each cut-scene of the table holds the mouse while its animation plays
+    // and lets it go once it has stopped, however it ended.
+    void HoldMouseDuringCutScenes();
     // ShowZoom; `busyBlocks` false: the busy animation does not hold it (the
     // enter sequence reopens a close-up left while its animation played, so
     // that the animation ends in it and its end may close it).
@@ -611,4 +631,9 @@ private:
     unsigned m_ClosingZooms = 0;
     // FinishCutEndings is running.
     bool m_bFinishingEndings = false;
+    // What endings run on the way out said, for the scene's return.
+    std::string m_sHeldMessage;
+    bool m_bHeldNewTask = false;
+    float m_fHeldNewTaskX = 0.0f;
+    float m_fHeldNewTaskY = 0.0f;
 };

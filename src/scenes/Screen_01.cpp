@@ -130,6 +130,10 @@ constexpr std::array<const char*, 11> kIntroWidgets{{
     "INTRO2_text5", "INTRO2_text6", "INTRO2_text7", "INTRO2BTM_coulisse", "INTRO2TOP_coulisse",
 }};
 
+// The intro's video covers the scene until it ends; its skip button ends it.
+constexpr std::array<const char*, 1> kIntroLive{{"INTRO2_skip"}};
+constexpr std::array<TCutSceneRow, 1> kCutScenes{{{kIntro, kIntroLive}}};
+
 // The tutorial steps "skip the basics" marks done.
 constexpr std::array<int, 13> kBasicSteps{{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}};
 constexpr int kStepHintButton = 13;
@@ -230,7 +234,8 @@ TScreen_01::TScreen_01()
                      .testerItems = kTesterItems,
                      .loops = kLoops,
                      .randomEvents = kSteam,
-                     .trailers = kTrailers})
+                     .trailers = kTrailers,
+                     .cutScenes = kCutScenes})
 {
     BindMembers(this, kMembers);
     BindAnimations(this, kAnimations);
@@ -436,7 +441,7 @@ void TScreen_01::OnSelectionFinished(hxWidgetEvent*)
 
 void TScreen_01::ShowOpenTasks()
 {
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 300.0f, 0.0f);
+    ShowNewTask(300.0f, 0.0f);
 }
 
 // --- The echo search on the time-freeze zone -----------------------------------------

@@ -347,7 +347,7 @@ void TScreen_02::OnTrailer1Finished(hxWidgetEvent*)
     StartAmbience();
     app.m_Inventory.ShowHudAtOnce();
     RefreshSceneWidgets();
-    app.m_TaskWindow.ShowNewTask(app.GetOpenTasks(), false, 300.0f, 100.0f);
+    ShowNewTask(300.0f, 100.0f);
 }
 
 // --- The echo search ---------------------------------------------------------------------

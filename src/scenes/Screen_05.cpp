@@ -387,7 +387,7 @@ void TScreen_05::OnUseCFinished(hxWidgetEvent*)
     ShowMessage("Teodor! That was a close one. Luckily I stopped time. If I unfreeze time once again the explosion "
                 "will hit him. What can I do? Maybe Ferris can help.");
     App().m_Inventory.ShowHudAtOnce();
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 150.0f, 300.0f);
+    ShowNewTask(150.0f, 300.0f);
 }
 
 // --- The watchmaker and the reverse-time game ------------------------------------------
@@ -478,7 +478,7 @@ void TScreen_05::OnUse2CFinished(hxWidgetEvent*)
 
 void TScreen_05::OnCh3Finished(hxWidgetEvent*)
 {
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 200.0f, 300.0f);
+    ShowNewTask(200.0f, 300.0f);
 }
 
 // --- Zoom 1: the wheel and the valve ----------------------------------------------------

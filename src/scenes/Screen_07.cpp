@@ -393,7 +393,7 @@ void TScreen_07::TrailerEndStep(int i)
     // The chronometer is with the watchmaker now: the banner names what is
     // left to do, below the trailer's place.
     if (i == 10)
-        App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 0.0f, 300.0f);
+        ShowNewTask(0.0f, 300.0f);
 }
 
 void TScreen_07::StartPicture(int n)
@@ -504,7 +504,7 @@ void TScreen_07::OnHandBack(hxWidget*)
 
 void TScreen_07::OnNewestTask(hxWidgetEvent*)
 {
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 0.0f, 0.0f);
+    ShowNewTask(0.0f, 0.0f);
 }
 
 void TScreen_07::OnLock(hxWidget* clicked)

@@ -288,7 +288,7 @@ void TScreen_08::OnFadeIn()
 
 void TScreen_08::OnArrivalFinished(hxWidgetEvent*)
 {
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, 0.0f, 0.0f);
+    ShowNewTask(0.0f, 0.0f);
 }
 
 // --- Close-ups -----------------------------------------------------------------------

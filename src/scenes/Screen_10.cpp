@@ -128,6 +128,9 @@ constexpr std::array<TTrailerRow, 2> kTrailers{{
     {"screen\\Trailer_10_Isadel_2", 1102},
 }};
 
+// The fall's picture covers the whole screen until it has faded.
+constexpr std::array<TCutSceneRow, 1> kCutScenes{{{kFallDown}}};
+
 // --- The click table ------------------------------------------------------------
 
 constexpr std::array<TMessageRow, 1> kMessages{{
@@ -216,7 +219,8 @@ TScreen_10::TScreen_10()
                      .messages = kMessages,
                      .testerItems = kTesterItems,
                      .loops = kLoops,
-                     .trailers = kTrailers})
+                     .trailers = kTrailers,
+                     .cutScenes = kCutScenes})
 {
     BindMembers(this, kMembers);
     BindAnimations(this, kAnimations);

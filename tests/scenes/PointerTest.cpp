@@ -7,6 +7,7 @@
 // holds over the side bars and across their edges, whatever the size.
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/Options.h"
 #include "graphics/codecs/ImageLib.h"
 #include "platform/display/Display.h"
+#include "gameplay/ZoomScreenFrame.h"
 #include "scenes/Screen_02.h"
 
 namespace SceneTest {
@@ -422,6 +424,124 @@ INSTANTIATE_TEST_SUITE_P(Glove, PointerAfterTheGlove, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "LastUse" : "KeptForThePlatform");
                          });
+
+// A close-up opened by its entry under a mouse the player then leaves
+// still: the pointer shows what lies under it once the close-up is open
+// (its ground, a place to act on), the go-back pointer only where the click
+// field around the close-up lies, never over the close-up itself, where a
+// click closes nothing.
+struct CloseUpRow {
+    const char* name;
+    TGameState state;
+    const char* given;
+    int closeUp;
+    // What lies at the entry's centre once the close-up is open, and the
+    // pointer's kind there.
+    const char* under;
+    int kind;
+};
+
+void PrintTo(const CloseUpRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const CloseUpRow kCloseUps[] = {
+    {"Street3", 12, "given segment street-first\n", 3, "z3_back", 1},
+    {"Park2", 13, "given state Screen_03 m_iCurState=1\n", 2, "z2_Target_door", 2},
+    {"Mill2", 21, "given state Screen_08 m_iCurState=1\n", 2, "z2_back", 1},
+    {"Mill5", 21, "given state Screen_08 m_iCurState=1\n", 5, "z5_carpet", 2},
+    {"Cellar3", 25, "given state Screen_10 m_iCurState=1\n", 3, "z3_Target_grinder", 2},
+    // The entry lies beside the close-up: the field is under the mouse.
+    {"Cellar1Beside", 25, "given state Screen_10 m_iCurState=1\n", 1, "global_zoom_frame_close_field2", 5},
+};
+
+class CloseUpUnderStillMouse : public PointerUnderStillMouse, public ::testing::WithParamInterface<CloseUpRow> {
+protected:
+    TScene& Current() { return *dynamic_cast<TScene*>(m_app->GetCurrentScreen()); }
+    // The scene entered as the row gives it, the close-up's entry clicked
+    // at its centre and the close-up open; the mouse stays there.
+    void OpenUnderTheMouse()
+    {
+        const CloseUpRow& row = GetParam();
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        PlayIn(row.state, std::string(row.given) + "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n");
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string entry = "Target_zoom_" + std::to_string(row.closeUp);
+        int x = 0;
+        int y = 0;
+        CentreOfWidget(entry.c_str(), x, y);
+        ASSERT_FALSE(HasFatalFailure());
+        MoveTo(x, y);
+        ASSERT_FALSE(HasFatalFailure());
+        Click(entry);
+        Frames(1000);
+        ASSERT_TRUE(Current().IsZoomOpen(row.closeUp));
+        ASSERT_FALSE(Current().Frame(row.closeUp)->IsAnimating());
+    }
+};
+
+TEST_P(CloseUpUnderStillMouse, ThePointerShowsWhatLiesUnderIt)
+{
+    OpenUnderTheMouse();
+    ASSERT_FALSE(HasFatalFailure());
+    Glim::WidgetManager& tree = *m_app->GetWidgetManager();
+    Glim::Widget* under = tree.FindWidgetAt(tree.m_iLastMouseX, tree.m_iLastMouseY, nullptr, nullptr);
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->GetName(), GetParam().under);
+    const int kind = GetParam().kind;
+    ExpectStillPointer(kind, kind == 5 ? 1 : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseUps, CloseUpUnderStillMouse, ::testing::ValuesIn(kCloseUps),
+                         [](const ::testing::TestParamInfo<CloseUpRow>& info) { return std::string(info.param.name); });
+
+// The close button grows under the mouse; clicked, it closes the close-up,
+// and the close-up opened again by its entry shows it at its own size.
+TEST_F(PointerUnderStillMouse, TheCloseButtonClickedShowsAtItsOwnSizeWhenTheCloseUpOpensAgain)
+{
+    constexpr TGameState kCellar = 25;
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayIn(kCellar, "given state Screen_10 m_iCurState=1\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n");
+    ASSERT_FALSE(HasFatalFailure());
+    auto& cellar = *dynamic_cast<TScene*>(m_app->GetCurrentScreen());
+    TZoomScreenFrame& frame = *m_app->m_pZoomFrame;
+    hxWidget* button = Find(frame.m_sCloseButton.c_str());
+    ASSERT_NE(button, nullptr);
+    // The button's box with room for its grown look.
+    FrameBox box = BoxOf(button);
+    box = {box.left - 8, box.top - 8, box.width + 16, box.height + 16};
+    int x = 0;
+    int y = 0;
+    CentreOfWidget("Target_zoom_3", x, y);
+    ASSERT_FALSE(HasFatalFailure());
+    auto open = [&] {
+        MoveTo(x, y);
+        Click("Target_zoom_3");
+        Frames(1000);
+        ASSERT_TRUE(cellar.IsZoomOpen(3));
+    };
+    auto look = [&] {
+        const LoopsHeldStill still;
+        Frames(20);
+        return PresentedFrame(*m_app);
+    };
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    const PresentedFrame plain = look();
+    ASSERT_TRUE(plain.Drawn());
+    Hover(frame.m_sCloseButton);
+    Frames(500);
+    EXPECT_GT(PixelsChanged(plain, look(), box), 0) << "the button does not grow under the mouse";
+    Click(frame.m_sCloseButton);
+    Frames(1000);
+    ASSERT_FALSE(cellar.IsZoomOpen(3));
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(PixelsChanged(plain, look(), box), 0) << "the button opens grown";
+}
 
 // The chronometer taken from its button and clicked on the menu button
 // flies home as the fast menu opens: no carrying hand over the fast menu,

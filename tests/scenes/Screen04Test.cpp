@@ -316,13 +316,16 @@ TEST_F(FruitStreet, TheAftermathStartsAfterFiveShardsEndsWhenLeftAndOpensTheWays
     EXPECT_TRUE(Visible("Target_screen_130"));
     EXPECT_TRUE(Visible("Target_screen_14"));
 
-    // Left during the cut-scene: its end runs on the way out.
+    // Left during the cut-scene: its end runs on the way out, and what it
+    // says waits for the street.
+    constexpr const char* kHostage = "Oh no! They've taken my Teodor as a hostage. Where and how they have disappeared?!";
     Step(60);
     m_app->SetState(kPark, false);
     EXPECT_TRUE(Scene().m_bTrailer1Played);
-    EXPECT_EQ(Message(), "Oh no! They've taken my Teodor as a hostage. Where and how they have disappeared?!");
+    EXPECT_NE(Message(), kHostage);
     m_app->SetState(kFruitStreet, false);
     Play(kFadeIn);
+    EXPECT_EQ(Message(), kHostage);
     EXPECT_FALSE(Playing(kTrailerStart));
     EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
     // Ended: not again, and the street stays switched.

@@ -127,23 +127,6 @@ std::string SceneFacts(TScene& scene)
 // A widget of the travel offer the hint's last resort opens.
 constexpr const char* kTravelCode = "T_Teleport_code";
 
-// The facts a player's work changes: the story facts without the open
-// close-ups, the running search's and the skip's clocks and the version.
-std::string WorkFacts(TScene& scene)
-{
-    TiXmlElement scratch("Scratch");
-    scene.WriteState(&scratch);
-    const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
-    std::string facts;
-    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next()) {
-        const std::string_view name = a->Name();
-        if (name == "version" || name == "m_fSkipPassedTime" || name.rfind("m_bZoom", 0) == 0 ||
-            name.rfind("m_fAchievement", 0) == 0 || name.rfind("m_bAchievement", 0) == 0)
-            continue;
-        facts += std::string(name) + "=" + a->Value() + " ";
-    }
-    return facts;
-}
 
 // The widget is a way from the scene to another scene (not into one of the
 // screens that open from it).
@@ -169,6 +152,22 @@ std::string Listed(const std::vector<std::string>& names)
 }
 
 } // namespace
+
+std::string WorkFacts(TScene& scene)
+{
+    TiXmlElement scratch("Scratch");
+    scene.WriteState(&scratch);
+    const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
+    std::string facts;
+    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next()) {
+        const std::string_view name = a->Name();
+        if (name == "version" || name == "m_fSkipPassedTime" || name.rfind("m_bZoom", 0) == 0 ||
+            name.rfind("m_fAchievement", 0) == 0 || name.rfind("m_bAchievement", 0) == 0)
+            continue;
+        facts += std::string(name) + "=" + a->Value() + " ";
+    }
+    return facts;
+}
 
 void WalkFixture::SetUp()
 {

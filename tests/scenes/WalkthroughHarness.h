@@ -23,6 +23,8 @@
 #include "gameplay/SceneHarness.h"
 #include "support/DemoDataCache.h"
 
+class TScene;
+
 namespace SceneTest {
 
 struct WalkOptions {
@@ -52,6 +54,11 @@ struct WalkReport {
     long frames = 0;
     double wallSeconds = 0.0;
 };
+
+// The facts a player's work changes: the scene's story facts as its save
+// element writes them, without the open close-ups, the running search's and
+// the skip's clocks and the version.
+std::string WorkFacts(TScene& scene);
 
 class WalkFixture : public SceneFixture {
 protected:

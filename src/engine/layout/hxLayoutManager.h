@@ -172,7 +172,18 @@ public:
     // page. Unloading the layout, or every
     // layout, closes it. False when the layout does not load.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
-    // The path of the page opened last that is still open, or "".
+    // A cut-scene made of widgets of layouts already loaded (a picture or a
+    // video a scene shows over itself) holds the mouse while it runs as a
+    // page does: the layer's base lies among the screen's widgets at
+    // `zOrder`, after those of that order, and `live` names the cut-scene's
+    // own widgets behind it that still answer (its skip button). Holding
+    // again under the same name keeps one hold. ReleaseMouse, or unloading
+    // every layout, ends it.
+    void HoldMouse(const std::string& name, int zOrder, const std::vector<std::string>& live = {});
+    void ReleaseMouse(const std::string& name);
+    bool IsHoldingMouse(const std::string& name) const;
+    // The path of the page opened last that is still open (a hold's name),
+    // or "".
     std::string GetTopPage() const;
     bool IsPage(const char* path) const;
 
@@ -244,15 +255,20 @@ public:
 
 private:
     struct Page {
+        // The layout's set; null for a hold.
+        const hxLayoutSet* set = nullptr;
+        std::string hold;
         // The layer's base: a widget of no size and no mouse of its own,
-        // placed just behind the page's rearmost widget.
+        // placed just behind the page's rearmost widget (a hold's at its
+        // order).
         std::unique_ptr<Glim::Widget> base;
-        uint64_t opened = 0;
     };
+    void OpenPage(Page page, const std::vector<std::string>& wayOuts);
     void ClosePage(const hxLayoutSet* set);
+    void ClosePageAt(size_t index);
     void ClosePages();
-    std::map<const hxLayoutSet*, Page> m_Pages;
-    uint64_t m_iPagesOpened = 0;
+    // In the order they opened.
+    std::vector<Page> m_Pages;
 
     // Visits the registry in name order; after each call the walk goes on
     // at the first name above the visited one, so `visit` may create,

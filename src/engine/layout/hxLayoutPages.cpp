@@ -4,6 +4,7 @@
 // a layout: what lies in front of the layer's base takes them, what lies
 // behind it does not.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ Glim::Widget* RearmostOf(const Glim::WidgetContainer& container, const hxLayoutS
     return nullptr;
 }
 
+// A widget of no size that no mouse reaches.
+std::unique_ptr<Glim::Widget> NewBase()
+{
+    auto base = std::make_unique<Glim::Widget>();
+    base->m_bMouseVisible = false;
+    return base;
+}
+
 } // namespace
 
 bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts)
@@ -35,39 +44,87 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
         return false;
     const auto entry = m_LayoutSets.find(std::string_view(path));
     Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
-    if (entry == m_LayoutSets.end() || manager == nullptr || m_Pages.count(&entry->second) != 0)
+    if (entry == m_LayoutSets.end() || manager == nullptr)
+        return true;
+    const hxLayoutSet* set = &entry->second;
+    if (std::any_of(m_Pages.begin(), m_Pages.end(), [set](const Page& page) { return page.set == set; }))
         return true;
     Glim::Widget* rearmost = RearmostOf(*manager, entry->second);
     if (rearmost == nullptr || rearmost->m_pParent == nullptr)
         return true;
 
     Page page;
-    page.base = std::make_unique<Glim::Widget>();
-    Glim::Widget* base = page.base.get();
-    base->m_bMouseVisible = false;
-    base->m_iZOrder = rearmost->m_iZOrder;
+    page.set = set;
+    page.base = NewBase();
+    page.base->m_iZOrder = rearmost->m_iZOrder;
     Glim::WidgetContainer* parent = rearmost->m_pParent;
-    parent->AddChild(base);
-    parent->MoveBehind(base, rearmost);
+    parent->AddChild(page.base.get());
+    parent->MoveBehind(page.base.get(), rearmost);
+    OpenPage(std::move(page), wayOuts);
+    return true;
+}
 
+void hxLayoutManager::HoldMouse(const std::string& name, int zOrder, const std::vector<std::string>& live)
+{
+    Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
+    if (manager == nullptr || IsHoldingMouse(name))
+        return;
+    // Beside the layouts' widgets, which hang under the screen.
+    hxWidget* screen = FindWidget("Screen");
+    Glim::WidgetContainer* parent = screen != nullptr ? screen->GetGlimWidget() : nullptr;
+    if (parent == nullptr)
+        parent = manager;
+    Page page;
+    page.hold = name;
+    page.base = NewBase();
+    page.base->m_iZOrder = zOrder;
+    parent->AddChild(page.base.get());
+    OpenPage(std::move(page), live);
+}
+
+void hxLayoutManager::ReleaseMouse(const std::string& name)
+{
+    for (size_t i = 0; i < m_Pages.size(); ++i) {
+        if (m_Pages[i].set == nullptr && m_Pages[i].hold == name) {
+            ClosePageAt(i);
+            return;
+        }
+    }
+}
+
+bool hxLayoutManager::IsHoldingMouse(const std::string& name) const
+{
+    return std::any_of(m_Pages.begin(), m_Pages.end(),
+                       [&name](const Page& page) { return page.set == nullptr && page.hold == name; });
+}
+
+void hxLayoutManager::OpenPage(Page page, const std::vector<std::string>& wayOuts)
+{
+    Glim::Widget* base = page.base.get();
     std::vector<Glim::Widget*> ways;
     for (const std::string& name : wayOuts) {
         if (hxWidget* widget = FindWidget(name.c_str()))
             ways.push_back(widget->GetGlimWidget());
     }
-    page.opened = ++m_iPagesOpened;
+    m_Pages.push_back(std::move(page));
+    Glim::WidgetManager* manager = m_pApp->GetWidgetManager();
     manager->PushModalLayer(base, manager->m_DefaultBelowModalFlagsMod, std::move(ways));
-    m_Pages.emplace(&entry->second, std::move(page));
-    return true;
 }
 
 void hxLayoutManager::ClosePage(const hxLayoutSet* set)
 {
-    const auto found = m_Pages.find(set);
-    if (found == m_Pages.end())
-        return;
-    Page page = std::move(found->second);
-    m_Pages.erase(found);
+    for (size_t i = 0; i < m_Pages.size(); ++i) {
+        if (m_Pages[i].set == set) {
+            ClosePageAt(i);
+            return;
+        }
+    }
+}
+
+void hxLayoutManager::ClosePageAt(size_t index)
+{
+    Page page = std::move(m_Pages[index]);
+    m_Pages.erase(m_Pages.begin() + static_cast<std::ptrdiff_t>(index));
     Glim::Widget* base = page.base.get();
     // A layer closed out of order closes with the one above it (the base
     // leaving the tree tells that layer's record).
@@ -84,28 +141,19 @@ void hxLayoutManager::ClosePage(const hxLayoutSet* set)
 void hxLayoutManager::ClosePages()
 {
     // The page opened last first, as the layers were pushed.
-    while (!m_Pages.empty()) {
-        auto last = m_Pages.begin();
-        for (auto it = m_Pages.begin(); it != m_Pages.end(); ++it) {
-            if (it->second.opened > last->second.opened)
-                last = it;
-        }
-        ClosePage(last->first);
-    }
+    while (!m_Pages.empty())
+        ClosePageAt(m_Pages.size() - 1);
 }
 
 std::string hxLayoutManager::GetTopPage() const
 {
-    const hxLayoutSet* top = nullptr;
-    uint64_t opened = 0;
-    for (const auto& [set, page] : m_Pages) {
-        if (page.opened > opened) {
-            top = set;
-            opened = page.opened;
-        }
-    }
+    if (m_Pages.empty())
+        return std::string();
+    const Page& top = m_Pages.back();
+    if (top.set == nullptr)
+        return top.hold;
     for (const auto& [path, set] : m_LayoutSets) {
-        if (&set == top)
+        if (&set == top.set)
             return path;
     }
     return std::string();
@@ -116,7 +164,10 @@ bool hxLayoutManager::IsPage(const char* path) const
     if (path == nullptr)
         return false;
     const auto entry = m_LayoutSets.find(std::string_view(path));
-    return entry != m_LayoutSets.end() && m_Pages.count(&entry->second) != 0;
+    if (entry == m_LayoutSets.end())
+        return false;
+    const hxLayoutSet* set = &entry->second;
+    return std::any_of(m_Pages.begin(), m_Pages.end(), [set](const Page& page) { return page.set == set; });
 }
 
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts)
