@@ -573,6 +573,16 @@ void TScene::HoldMouseDuringCutScenes()
         else
             g_pLayoutManager->ReleaseMouse(cut.animation);
     }
+    // A click while the scene appears would act on what the cut-scene is
+    // about to cover (the cellar's way back before the fall).
+    const hxAnimationContainer* fade = g_pAnimationManager->Find(kFadeIn);
+    const bool leading = fade != nullptr && fade->IsPlaying() && CutSceneFollowsFadeIn();
+    if (leading != g_pLayoutManager->IsHoldingMouse(kFadeIn)) {
+        if (leading)
+            g_pLayoutManager->HoldMouse(kFadeIn, kCutSceneOrder, {});
+        else
+            g_pLayoutManager->ReleaseMouse(kFadeIn);
+    }
 }
 
 void TScene::Leave()

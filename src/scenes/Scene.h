@@ -474,6 +474,9 @@ protected:
     virtual void RefreshScene() {}
     // First-frame actions after the fade-in.
     virtual void OnFadeIn() {}
+    // Whether OnFadeIn will start a cut-scene of the table: the fade-in
+    // leading into it holds the mouse as the cut-scene does.
+    virtual bool CutSceneFollowsFadeIn() const { return false; }
     virtual void UpdateScene() {}
     // Restoring steps after a full load's animations.
     virtual void AfterLoad() {}

@@ -1,6 +1,7 @@
 // A cut-scene that covers the screen holds the mouse until it ends, as a
-// dialog does: the cellar's fall lets no click through to the way back, the
-// step puzzle's entry or a step, and the pointer keeps its kind over them.
+// dialog does: the cellar's fall, and the fade-in leading into it, let no
+// click through to the way back, the step puzzle's entry or a step, and the
+// pointer keeps its kind over them.
 // What an ending says (a message, the task banner) shows on its own scene
 // only: an arrival cut off by the way back says nothing over the next one.
 // And the sweep: the whole story played from a new profile, and wherever a
@@ -53,6 +54,17 @@ TEST_F(CellarFall, HoldsTheMouseUntilItHasFaded)
     NewGame();
     ASSERT_FALSE(HasFatalFailure());
     m_app->SetState(kCellar, false);
+    // The cellar appearing before the fall is the fall's already.
+    ASSERT_TRUE(Playing(TScene::kFadeIn));
+    int backX = 0;
+    int backY = 0;
+    ASSERT_TRUE(CentreOf("Target_Back", backX, backY, false));
+    m_pSounds->m_Calls.clear();
+    ClickAt(backX, backY);
+    Step(1);
+    EXPECT_EQ(GameApp::GetState(), kCellar);
+    EXPECT_FALSE(Playing(TScene::kFadeOut)) << "a click while the cellar appears left it";
+    EXPECT_EQ(m_pSounds->Played(), std::vector<std::string>{});
     Play(kFadeIn);
     ASSERT_TRUE(Playing(kFall));
     const int kind = Kind();
