@@ -182,11 +182,7 @@ TEST_P(CloseUpReopened, ShowsWhatWasDoneInIt)
 
 INSTANTIATE_TEST_SUITE_P(Sweep, CloseUpReopened, ::testing::ValuesIn(ListSegments(VELMORA_WALKTHROUGH)),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
+                             return SegmentTestName(info.param);
                          });
 
 } // namespace CloseUpReopenSweepCases

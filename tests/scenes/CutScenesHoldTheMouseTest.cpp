@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DrawnFrame.h"
+#include "MouseProbes.h"
 #include "ScreenWalk.h"
 #include "WalkthroughHarness.h"
 #include "engine/layout/hxLayoutManager.h"
@@ -198,13 +199,6 @@ protected:
         m_AfterStep = [this](const std::string&) { return ProbeRunningCutScene(); };
     }
 
-    static bool Shown(const Glim::Widget* widget)
-    {
-        for (const Glim::WidgetContainer* node = widget; node != nullptr; node = node->m_pParent)
-            if (auto* visual = dynamic_cast<const Glim::Widget*>(node); visual != nullptr && !visual->m_bVisible)
-                return false;
-        return true;
-    }
     // The widget's ancestor that hangs under the screen (or the tree).
     Glim::Widget* TopLevel(Glim::Widget* widget)
     {
@@ -258,32 +252,14 @@ protected:
         }
         return false;
     }
-    struct Probe {
-        std::string name;
-        int x;
-        int y;
-    };
-    // The centre of every widget beneath that answers the mouse, inside
-    // the picture.
-    std::vector<Probe> Probes(const Covering& cut)
+    // Inside the picture only.
+    std::vector<MouseProbe> Probes(const Covering& cut)
     {
-        std::vector<Probe> probes;
-        for (const auto& [name, widget] : g_pLayoutManager->GetWidgets()) {
-            Glim::Widget* glim = widget->GetGlimWidget();
-            if (!Shown(glim) || !glim->m_bMouseVisible || !Beneath(glim, cut))
-                continue;
-            std::string click;
-            std::string enter;
-            widget->GetProperty("OnClickCallback", click);
-            widget->GetProperty("OnMouseEnterCallback", enter);
-            if (click.empty() && enter.empty() && !glim->IsClickable())
-                continue;
-            const Glim::Point origin = glim->GetAbsolutePosition();
-            const int x = origin.mX + glim->m_iWidth / 2;
-            const int y = origin.mY + glim->m_iHeight / 2;
-            if (x - hxScreenMarginX() < 0 || x - hxScreenMarginX() >= 1024 || y < 0 || y >= 768)
-                continue;
-            probes.push_back({name, x, y});
+        std::vector<MouseProbe> probes;
+        for (const MouseProbe& probe : AnsweringWidgets([&](Glim::Widget* widget) { return Beneath(widget, cut); })) {
+            const int x = probe.x - hxScreenMarginX();
+            if (x >= 0 && x < 1024 && probe.y >= 0 && probe.y < 768)
+                probes.push_back(probe);
         }
         return probes;
     }
@@ -293,7 +269,7 @@ protected:
         if (!RunningCutScene(cut) || !m_Probed.insert(cut.name).second)
             return ::testing::AssertionSuccess();
         auto* scene = dynamic_cast<TScene*>(m_app->GetCurrentScreen());
-        const std::vector<Probe> probes = Probes(cut);
+        const std::vector<MouseProbe> probes = Probes(cut);
         m_iProbes += static_cast<int>(probes.size());
         // The cut-scene stands still while the player tries what lies
         // beneath it.
@@ -301,12 +277,10 @@ protected:
         const TGameState state = GameApp::GetState();
         const int kind = m_app->m_Cursor.GetKind();
         const std::string facts = WorkFacts(*scene);
-        std::set<std::string> layouts;
-        for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets)
-            layouts.insert(path);
+        const std::set<std::string> layouts = LoadedLayouts();
         m_pSounds->m_Calls.clear();
         ::testing::AssertionResult result = ::testing::AssertionSuccess();
-        for (const Probe& probe : probes) {
+        for (const MouseProbe& probe : probes) {
             MoveMouseTo(probe.x, probe.y);
             Step(2);
             Glim::Widget* over = m_app->GetWidgetManager()->m_pOverWidget;
@@ -321,9 +295,7 @@ protected:
             if (answered.empty() && (top == nullptr || top->GetName() == "Screen" || Beneath(top, cut))) {
                 ClickAt(probe.x, probe.y);
                 Step(3);
-                std::set<std::string> now;
-                for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets)
-                    now.insert(path);
+                const std::set<std::string> now = LoadedLayouts();
                 if (GameApp::GetState() != state || Playing(TScene::kFadeOut))
                     answered = "the scene was left";
                 else if (WorkFacts(*scene) != facts)

@@ -66,11 +66,7 @@ TEST_P(ListNames, ReadWholeInTheirLines)
 INSTANTIATE_TEST_SUITE_P(Sweep, ListNames,
                          ::testing::Values("lost-and-found-first", "lost-and-found-second", "toys-search"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
+                             return SegmentTestName(info.param);
                          });
 
 } // namespace ListNamesSweepCases

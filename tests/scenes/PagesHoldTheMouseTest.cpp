@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MouseProbes.h"
 #include "ScreenWalk.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/widgets/WidgetManager.h"
@@ -78,14 +79,6 @@ protected:
         ASSERT_NE(g_pLayoutManager->GetLayoutSet(row.layout), nullptr);
     }
     Glim::WidgetManager& Manager() { return *m_app->GetWidgetManager(); }
-    // Shown with every ancestor.
-    static bool Shown(Glim::Widget* widget)
-    {
-        for (Glim::WidgetContainer* node = widget; node != nullptr; node = node->m_pParent)
-            if (auto* visual = dynamic_cast<Glim::Widget*>(node); visual != nullptr && !visual->m_bVisible)
-                return false;
-        return true;
-    }
     // Beneath the open page: drawn before its rearmost widget (before it
     // in tree order), not one of that widget's ancestors, not a way out the
     // page leaves live.
@@ -109,42 +102,17 @@ protected:
     }
     // The widgets beneath the page that answer the mouse when nothing
     // covers them, at the centre of each: the points a player would try.
-    struct Probe {
-        std::string name;
-        int x;
-        int y;
-    };
-    std::vector<Probe> ProbesBeneath()
+    std::vector<MouseProbe> ProbesBeneath()
     {
-        std::vector<Probe> probes;
-        for (const auto& [name, widget] : g_pLayoutManager->GetWidgets()) {
-            Glim::Widget* glim = widget->GetGlimWidget();
-            if (!Shown(glim) || !glim->m_bMouseVisible || !Beneath(glim))
-                continue;
-            std::string click;
-            std::string enter;
-            widget->GetProperty("OnClickCallback", click);
-            widget->GetProperty("OnMouseEnterCallback", enter);
-            if (click.empty() && enter.empty() && !glim->IsClickable())
-                continue;
-            const Glim::Point origin = glim->GetAbsolutePosition();
-            const int x = origin.mX + glim->m_iWidth / 2;
-            const int y = origin.mY + glim->m_iHeight / 2;
+        std::vector<MouseProbe> probes;
+        for (const MouseProbe& probe : AnsweringWidgets([this](Glim::Widget* widget) { return Beneath(widget); })) {
             // A widget of the page (or one within the press's few pixels
             // of slack) takes a press there: not a point beneath it.
-            Glim::Widget* top = m_app->GetWidgetAt(x, y, nullptr, nullptr);
-            if (top != nullptr && !Beneath(top) && top->GetName() != "Screen")
-                continue;
-            probes.push_back({name, x, y});
+            Glim::Widget* top = m_app->GetWidgetAt(probe.x, probe.y, nullptr, nullptr);
+            if (top == nullptr || Beneath(top) || top->GetName() == "Screen")
+                probes.push_back(probe);
         }
         return probes;
-    }
-    std::set<std::string> LoadedLayouts()
-    {
-        std::set<std::string> paths;
-        for (const auto& [path, set] : g_pLayoutManager->m_LayoutSets)
-            paths.insert(path);
-        return paths;
     }
 };
 
@@ -153,7 +121,7 @@ TEST_P(PagesHoldTheMouse, NothingBeneathTakesTheMouse)
     const PageRow& row = GetParam();
     Open(row);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<Probe> probes = ProbesBeneath();
+    const std::vector<MouseProbe> probes = ProbesBeneath();
     ASSERT_FALSE(probes.empty()) << "nothing lies beneath " << row.layout;
 
     const TGameState state = GameApp::GetState();
@@ -162,7 +130,7 @@ TEST_P(PagesHoldTheMouse, NothingBeneathTakesTheMouse)
     hxWidget* held = m_app->m_Cursor.GetAttachedItem();
     const bool charged = m_app->m_HintManager.IsHintCharged();
     m_pSounds->m_Calls.clear();
-    for (const Probe& probe : probes) {
+    for (const MouseProbe& probe : probes) {
         SCOPED_TRACE(probe.name);
         m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(probe.x, probe.y));
         Turns();

@@ -194,11 +194,7 @@ TEST_P(SearchRevisitedRow, NothingFoundComesBack)
 
 INSTANTIATE_TEST_SUITE_P(Sweep, SearchRevisitedRow, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<TSearchRow>& info) {
-                             std::string name = info.param.segment;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
+                             return SegmentTestName(info.param.segment);
                          });
 
 } // namespace SearchRevisitSweepCases

@@ -18,11 +18,7 @@ TEST_P(Segment, PlaysAlone)
 
 INSTANTIATE_TEST_SUITE_P(Walkthrough, Segment, ::testing::ValuesIn(ListSegments(VELMORA_WALKTHROUGH)),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
+                             return SegmentTestName(info.param);
                          });
 
 } // namespace

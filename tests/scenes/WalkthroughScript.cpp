@@ -189,6 +189,12 @@ std::vector<std::string> ParseStoryList(std::string_view text)
     return names;
 }
 
+std::string SegmentTestName(std::string segment)
+{
+    std::replace(segment.begin(), segment.end(), '-', '_');
+    return segment;
+}
+
 std::vector<std::string> ListSegments(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -32,4 +32,7 @@ std::vector<std::string> ParseStoryList(std::string_view text);
 // The segment files of a folder ("<name>.txt"), without the extension.
 std::vector<std::string> ListSegments(const std::string& folder);
 
+// A segment's name as a test's name may carry it ('-' becomes '_').
+std::string SegmentTestName(std::string segment);
+
 } // namespace SceneTest

@@ -329,11 +329,7 @@ TEST_P(LeaveDuringEnding, NothingIsCutOff)
 
 INSTANTIATE_TEST_SUITE_P(Sweep, LeaveDuringEnding, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<TEndingRow>& info) {
-                             std::string name = info.param.segment;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
+                             return SegmentTestName(info.param.segment);
                          });
 
 } // namespace WayOutDuringEndingsCases
