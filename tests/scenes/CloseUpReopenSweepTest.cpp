@@ -10,10 +10,7 @@
 // the story moved on meanwhile (a roll that opened a drawer), the step was
 // not done and nothing is compared.
 
-#include <tinyxml.h>
-
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,25 +25,6 @@
 
 namespace SceneTest {
 namespace CloseUpReopenSweepCases {
-
-// The scene's story facts as its save element writes them, without the
-// open close-ups and the clocks that run on their own (the search's and the
-// skip's).
-std::string Facts(TScene& scene)
-{
-    TiXmlElement scratch("Scratch");
-    scene.WriteState(&scratch);
-    const TiXmlElement* inner = scratch.FirstChildElement(scene.Info().innerElement);
-    std::string facts;
-    for (const TiXmlAttribute* a = inner != nullptr ? inner->FirstAttribute() : nullptr; a != nullptr; a = a->Next()) {
-        const std::string_view name = a->Name();
-        if (name.rfind("m_bZoom", 0) == 0 || name.rfind("m_fAchievement", 0) == 0 ||
-            name.rfind("m_bAchievement", 0) == 0 || name == "m_fSkipPassedTime")
-            continue;
-        facts += std::string(name) + "=" + a->Value() + " ";
-    }
-    return facts;
-}
 
 class CloseUpReopened : public WalkFixture, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -144,7 +122,7 @@ protected:
         const PresentedFrame before = Settled(box, button);
         if (!scene->IsZoomOpen(k) || !AtRest(*scene, k))
             return ::testing::AssertionSuccess();
-        const std::string facts = Facts(*scene);
+        const std::string facts = WorkFacts(*scene);
         int x = 0;
         int y = 0;
         if (::testing::AssertionResult button = CentreOf(frame->m_sCloseButton, x, y); !button)
@@ -160,7 +138,7 @@ protected:
             return ::testing::AssertionFailure() << where << ": it does not open again";
         const PresentedFrame afterFrame = Settled(box, button);
         // The step was not done: what it set going changed the story meanwhile.
-        if (Facts(*scene) != facts)
+        if (WorkFacts(*scene) != facts)
             return ::testing::AssertionSuccess();
         const int changed = PixelsChanged(before, afterFrame, box, button);
         ++m_iChecks;
