@@ -100,11 +100,7 @@ protected:
         StartGame();
         ASSERT_FALSE(HasFatalFailure());
         Menu().GetLogin().SetName(player);
-        m_app->SetState(STATE_MAIN_MENU, false);
-        for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
-            Step(1);
-        Step(20);
-        Click("INTRO1_skip");
+        EnterMenuSkippingTheIntro();
         ASSERT_TRUE(Menu().m_bIntroPlayed);
         Step(20);
         if (Loaded(TDlgOK::kLayout))

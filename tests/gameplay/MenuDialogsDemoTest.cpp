@@ -425,11 +425,7 @@ TEST_P(PlayerListNames, EveryChosenNameIsDrawnWholeInItsRow)
     Menu().GetLogin().SetName("Iris");
     for (const char* player : {"Iris", "Jill", "Kit"})
         std::ofstream(Game::GetSaveFolder() + player + "_se.xml", std::ios::binary) << "<Save/>";
-    m_app->SetState(STATE_MAIN_MENU, false);
-    for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
-        Step(1);
-    Step(20);
-    Click("INTRO1_skip");
+    EnterMenuSkippingTheIntro();
     Step(20);
     if (Loaded(TDlgOK::kLayout))
         Click("OK_button");

@@ -89,11 +89,7 @@ TEST_F(PlayerFilesDemo, OnAFirstStartTheNoSoundBoxComesAloneThenTheWelcomeEntry)
     StartGame();
     ASSERT_FALSE(HasFatalFailure());
     Menu().GetLogin().SetName("");
-    m_app->SetState(STATE_MAIN_MENU, false);
-    for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
-        Step(1);
-    Step(20);
-    Click("INTRO1_skip");
+    EnterMenuSkippingTheIntro();
     Step(40);
     ASSERT_TRUE(Loaded(TDlgOK::kLayout));
     EXPECT_EQ(Property("OK_Text"), "No sound device has been detected. The game will continue without audio.");

@@ -18,6 +18,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "game/GameScreen.h"
+#include "game/Menu.h"
 #include "game/GameTestSupport.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
@@ -262,6 +263,16 @@ protected:
     {
         m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, y));
         Turns();
+    }
+    // The main menu once its fade-in has ended, its intro skipped by its
+    // button as a player skips it.
+    void EnterMenuSkippingTheIntro()
+    {
+        m_app->SetState(STATE_MAIN_MENU, false);
+        for (int i = 0; i < 300 && !m_app->GetMenu()->m_bFadeInDone; ++i)
+            Step(1);
+        Step(20);
+        Click("INTRO1_skip");
     }
     void Click(const std::string& name)
     {

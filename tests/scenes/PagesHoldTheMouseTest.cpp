@@ -49,11 +49,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         m_app->m_bSSPresent = true;
         if (row.where == Where::MainMenu) {
-            m_app->SetState(STATE_MAIN_MENU, false);
-            for (int i = 0; i < 300 && !m_app->GetMenu()->m_bFadeInDone; ++i)
-                Step(1);
-            Step(20);
-            Click("INTRO1_skip");
+            EnterMenuSkippingTheIntro();
             Step(40);
         } else if (row.where == Where::Street) {
             // The journal's first page.

@@ -182,11 +182,7 @@ protected:
             std::string save;
             m_app->GetMenu()->GetLogin().GetSavePath(save);
             std::ofstream(save, std::ios::binary) << "<Save/>";
-            m_app->SetState(STATE_MAIN_MENU, false);
-            for (int i = 0; i < 300 && !m_app->GetMenu()->m_bFadeInDone; ++i)
-                Step(1);
-            Step(20);
-            Click("INTRO1_skip");
+            EnterMenuSkippingTheIntro();
             Step(40);
         } else {
             // The journal's first page.
