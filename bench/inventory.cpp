@@ -1,11 +1,13 @@
 // The inventory's per-frame Update of a bar of 40 items (two stacks, two
 // items flying back) beside the same property writes with their texts
 // prepared: what building the slot list, the name lookups and the HUD cost
-// over the writes themselves. And the save element's load of 10,000 items
-// beside one of 1,000: the ratio shows whether the load stays linear (10).
+// over the writes themselves. And the save element's load of 10,000 records
+// beside one of 1,000: the ratio shows whether the load stays linear (10);
+// a bare walk of the same records shows what the caches alone add.
 // Options as in BenchSupport.h.
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -38,6 +40,7 @@ std::string ItemName(int i)
     return "inventory_item" + std::to_string(i);
 }
 
+// Names the bar's template does not hold: the load drops each.
 std::string SaveElement(int count)
 {
     std::string text = "<Inventory version=\"1\" m_bInvLocked=\"1\">";
@@ -117,8 +120,22 @@ int main(int argc, char** argv)
 
     Bench::Pairs pairs;
     pairs.Add("Update, 40 items", "the same writes, texts prepared", 4.0, [&] { inventory.Update(); }, prepared);
-    pairs.AddPrepared("Load of 10,000 items", "Load of 1,000 items", 12.0, [&] { put(big); }, [&] { inventory.Load(); },
+    pairs.AddPrepared("Load of 10,000 refused records", "Load of 1,000", 12.0, [&] { put(big); }, [&] { inventory.Load(); },
                       [&] { put(small); }, [&] { inventory.Load(); });
+    // A save holds at most 128 items, so a long one is refused records:
+    // both loads walk them all. The bare walk of the same records shows how
+    // much of the growth is the larger document against the caches.
+    auto walk = [](const std::shared_ptr<TiXmlElement>& element) {
+        size_t bytes = 0;
+        for (const TiXmlElement* o = element->FirstChildElement("Object"); o != nullptr;
+             o = o->NextSiblingElement("Object")) {
+            const char* name = o->Attribute("inventoryWidgetName");
+            const char* shown = o->Attribute("displayName");
+            bytes += (name != nullptr ? std::strlen(name) : 0) + (shown != nullptr ? std::strlen(shown) : 0);
+        }
+        Bench::Keep(bytes);
+    };
+    pairs.Add("Walk of 10,000 records", "Walk of 1,000 records", Bench::kNoGoal, [&] { walk(big); }, [&] { walk(small); });
     const int code = pairs.Run(argc, argv);
 
     return code;
