@@ -105,29 +105,19 @@ TEST_F(ModalPagesDemo, TheCreditsCloseByTheirKeysAndARightClick)
     Click("BUTTON_Options");
     Step(40);
     ASSERT_TRUE(Loaded(TOptions::kLayout));
-    auto key = [this](int virtualKey) {
-        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, true);
-        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, false);
-        Turns();
-    };
     auto rightClick = [this](const char* beneath) {
         int x = 0;
         int y = 0;
         CentreOfRect(Find(beneath), x, y);
-        using Button = Platform::TestWindowSystem::Button;
-        const Platform::Point client = ClientOf(x, y);
-        m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
-        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
-        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
-        Turns();
+        RightClickAt(x, y);
     };
     const struct {
         const char* way;
         std::function<void()> close;
     } ways[] = {
-        {"Escape", [&] { key(Platform::VK_ESCAPE); }},
-        {"Return", [&] { key(Platform::VK_RETURN); }},
-        {"Space", [&] { key(Platform::VK_SPACE); }},
+        {"Escape", [&] { PressKey(Platform::VK_ESCAPE); }},
+        {"Return", [&] { PressKey(Platform::VK_RETURN); }},
+        {"Space", [&] { PressKey(Platform::VK_SPACE); }},
         {"right click", [&] { rightClick("options_button_ok"); }},
         {"back", [&] { Click("CREDITS_button_back"); }},
     };

@@ -321,6 +321,23 @@ protected:
         m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Left, false, client);
         Turns();
     }
+    // A right press and release at a point of the widget tree.
+    void RightClickAt(int x, int y)
+    {
+        using Button = Platform::TestWindowSystem::Button;
+        const Platform::Point client = ClientOf(x, y);
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
+        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
+        Turns();
+    }
+    // A key pressed and let go.
+    void PressKey(int virtualKey)
+    {
+        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, true);
+        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, false);
+        Turns();
+    }
     // Loop turns until the queued input is handled.
     void Turns()
     {

@@ -244,21 +244,6 @@ protected:
         m_app->m_bDraw = false;
         return {m_app->m_pMemoryDriver->PresentedSize(), m_app->m_pMemoryDriver->PresentedPixels()};
     }
-    void Key(int virtualKey)
-    {
-        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, true);
-        m_app->TestWindows().Key(m_app->MainWindow(), virtualKey, false);
-        Turns();
-    }
-    void RightClick(int x, int y)
-    {
-        using Button = Platform::TestWindowSystem::Button;
-        const Platform::Point client = ClientOf(x, y);
-        m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
-        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
-        m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
-        Turns();
-    }
     void TakeWayOut(const WayOut& way)
     {
         switch (way.by) {
@@ -266,16 +251,16 @@ protected:
             Click(way.widget);
             break;
         case By::Escape:
-            Key(Platform::VK_ESCAPE);
+            PressKey(Platform::VK_ESCAPE);
             break;
         case By::Return:
-            Key(Platform::VK_RETURN);
+            PressKey(Platform::VK_RETURN);
             break;
         case By::Space:
-            Key(Platform::VK_SPACE);
+            PressKey(Platform::VK_SPACE);
             break;
         case By::RightClick:
-            RightClick(512, 384);
+            RightClickAt(512, 384);
             break;
         }
     }

@@ -833,11 +833,7 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
 {
     if (m_app->m_Cursor.GetAttachedItem() == nullptr)
         return Fail(at, "nothing is held");
-    using Button = Platform::TestWindowSystem::Button;
-    const Platform::Point client = ClientOf(TGameCursor::GetMouseX() + hxScreenMarginX(), TGameCursor::GetMouseY());
-    m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, true, client);
-    m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Right, false, client);
-    Turns();
+    RightClickAt(TGameCursor::GetMouseX() + hxScreenMarginX(), TGameCursor::GetMouseY());
     return WaitUntil(at, [&] { return m_app->m_Cursor.GetAttachedItem() == nullptr; }, "the held item to go home");
 }
 
