@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 #include "audio/SoundEffectManager.h"
@@ -562,27 +563,23 @@ void TScene::HoldMouseDuringCutScenes()
 {
     if (g_pLayoutManager == nullptr || g_pAnimationManager == nullptr)
         return;
-    for (const TCutSceneRow& cut : m_Tables.cutScenes) {
-        const hxAnimationContainer* animation = g_pAnimationManager->Find(cut.animation);
-        const bool running = animation != nullptr && animation->IsPlaying();
-        if (running == g_pLayoutManager->IsHoldingMouse(cut.animation))
-            continue;
-        if (running)
-            g_pLayoutManager->HoldMouse(cut.animation, kCutSceneOrder,
-                                        std::vector<std::string>(cut.live.begin(), cut.live.end()));
+    auto holdWhile = [](const char* animation, bool hold, std::span<const char* const> live) {
+        if (hold == g_pLayoutManager->IsHoldingMouse(animation))
+            return;
+        if (hold)
+            g_pLayoutManager->HoldMouse(animation, kCutSceneOrder, std::vector<std::string>(live.begin(), live.end()));
         else
-            g_pLayoutManager->ReleaseMouse(cut.animation);
-    }
+            g_pLayoutManager->ReleaseMouse(animation);
+    };
+    auto playing = [](const char* animation) {
+        const hxAnimationContainer* running = g_pAnimationManager->Find(animation);
+        return running != nullptr && running->IsPlaying();
+    };
+    for (const TCutSceneRow& cut : m_Tables.cutScenes)
+        holdWhile(cut.animation, playing(cut.animation), cut.live);
     // A click while the scene appears would act on what the cut-scene is
     // about to cover (the cellar's way back before the fall).
-    const hxAnimationContainer* fade = g_pAnimationManager->Find(kFadeIn);
-    const bool leading = fade != nullptr && fade->IsPlaying() && CutSceneFollowsFadeIn();
-    if (leading != g_pLayoutManager->IsHoldingMouse(kFadeIn)) {
-        if (leading)
-            g_pLayoutManager->HoldMouse(kFadeIn, kCutSceneOrder, {});
-        else
-            g_pLayoutManager->ReleaseMouse(kFadeIn);
-    }
+    holdWhile(kFadeIn, playing(kFadeIn) && CutSceneFollowsFadeIn(), {});
 }
 
 void TScene::Leave()
