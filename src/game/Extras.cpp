@@ -104,6 +104,20 @@ constexpr const char* kAnimal3Text = "A parrot I found in Edric's house; a crack
 constexpr const char* kNotMet = "Not met yet.";
 constexpr const char* kSaveFailed = "The file could not be saved in your Documents folder.";
 
+// The messages of a save that went well. The data keys them with a
+// misspelling; a table without the key shows the English text as it should
+// read, not the key.
+struct TSavedMessage {
+    const char* key;
+    const char* english;
+};
+constexpr TSavedMessage kConceptSaved{"Concept Art has been succesfully saved in your Documents folder.",
+                                      "Concept Art has been successfully saved in your Documents folder."};
+constexpr TSavedMessage kWallpaperSaved{"The wallpaper has been succesfully saved in your Documents folder.",
+                                        "The wallpaper has been successfully saved in your Documents folder."};
+constexpr TSavedMessage kMusicSaved{"The music track has been succesfully saved in your Documents folder.",
+                                    "The music track has been successfully saved in your Documents folder."};
+
 // Calls a member of TExtras with a number fixed at registration.
 class TNumberedCall : public ThxFunctorBase {
 public:
@@ -418,13 +432,17 @@ bool TExtras::CopyToExtras(const std::string& source, const std::string& destina
     return output->Commit();
 }
 
-void TExtras::ReportSave(bool written, const char* message)
+void TExtras::ReportSave(bool written, const char* key, const char* english)
 {
     GameApp* app = GameApp::Get();
     if (!written)
         Platform::WriteNotice("TExtras: a file could not be saved in the Documents folder\n");
-    if (app != nullptr)
-        app->m_HintWindow.ShowText(hxGetMsg("Extras.cpp", written ? message : kSaveFailed), "0xFFFFFFFF");
+    if (app == nullptr)
+        return;
+    std::string text = hxGetMsg("Extras.cpp", written ? key : kSaveFailed);
+    if (written && text == key)
+        text = english;
+    app->m_HintWindow.ShowText(text, "0xFFFFFFFF");
 }
 
 void TExtras::SaveConceptArt(hxWidgetEvent*)
@@ -434,7 +452,7 @@ void TExtras::SaveConceptArt(hxWidgetEvent*)
         const std::string name = "concept_" + std::to_string(i) + ".jpg";
         written = CopyToExtras("Extras_concepts\\" + name, name) && written;
     }
-    ReportSave(written, "Concept Art has been succesfully saved in your Documents folder.");
+    ReportSave(written, kConceptSaved.key, kConceptSaved.english);
 }
 
 void TExtras::SaveWallpaper(int n)
@@ -447,7 +465,7 @@ void TExtras::SaveWallpaper(int n)
                                "wallpaper_" + number + "_" + size + ".jpg") &&
                   written;
     }
-    ReportSave(written, "The wallpaper has been succesfully saved in your Documents folder.");
+    ReportSave(written, kWallpaperSaved.key, kWallpaperSaved.english);
 }
 
 void TExtras::SaveMusic(int k)
@@ -455,7 +473,7 @@ void TExtras::SaveMusic(int k)
     if (k < 1 || k > 6)
         return;
     const bool written = CopyToExtras(kMusic[k - 1].source, kMusic[k - 1].destination);
-    ReportSave(written, "The music track has been succesfully saved in your Documents folder.");
+    ReportSave(written, kMusicSaved.key, kMusicSaved.english);
 }
 
 void TExtras::PlayMusic(int k)

@@ -73,7 +73,9 @@ private:
     void Transition(double p, bool final);
     // Shows the saved message when every file was written, else the failure
     // message and a trace line.
-    static void ReportSave(bool written, const char* message);
+    // `key` is the data's key of the message of success; a table without
+    // it shows `english`.
+    static void ReportSave(bool written, const char* key, const char* english);
     void OnAchievementEnter(hxWidgetEvent* event);
     void OnAnimalEnter(hxWidgetEvent* event);
     void OnMorphEnter(hxWidgetEvent* event);

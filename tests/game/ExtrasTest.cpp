@@ -320,7 +320,7 @@ TEST_F(Extras, WallpaperThreeGoesToDocumentsWhole)
     hxSetLanguage(0);
     OpenPage(2);
     Click("WALLPAPERS_Target_wallpaper_3");
-    EXPECT_TRUE(HintShown("The wallpaper has been succesfully saved in your Documents folder."));
+    EXPECT_TRUE(HintShown("The wallpaper has been successfully saved in your Documents folder."));
     std::ifstream small(ExtrasFolder() / "wallpaper_3_1024x768.jpg", std::ios::binary);
     std::ifstream wide(ExtrasFolder() / "wallpaper_3_1280x768.jpg", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(small), {}), "picture 1024x768");
@@ -334,7 +334,7 @@ TEST_F(Extras, AFailedSaveSaysSoAndLeavesNoFile)
     std::ofstream(ExtrasFolder()) << "x";
     Click("WALLPAPERS_Target_wallpaper_3");
     EXPECT_TRUE(HintShown("The file could not be saved in your Documents folder."));
-    EXPECT_FALSE(HintShown("The wallpaper has been succesfully saved in your Documents folder."));
+    EXPECT_FALSE(HintShown("The wallpaper has been successfully saved in your Documents folder."));
     EXPECT_TRUE(m_trace.Text().find("TExtras: a file could not be saved") != std::string::npos);
     std::filesystem::remove(ExtrasFolder());
 
@@ -342,7 +342,7 @@ TEST_F(Extras, AFailedSaveSaysSoAndLeavesNoFile)
     // no half-written file or temporary left.
     std::filesystem::create_directories(ExtrasFolder() / "wallpaper_3_1024x768.jpg" / "taken");
     Click("WALLPAPERS_Target_wallpaper_3");
-    EXPECT_FALSE(HintShown("The wallpaper has been succesfully saved in your Documents folder."));
+    EXPECT_FALSE(HintShown("The wallpaper has been successfully saved in your Documents folder."));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(ExtrasFolder()))
         names.push_back(entry.path().filename().string());
@@ -351,7 +351,7 @@ TEST_F(Extras, AFailedSaveSaysSoAndLeavesNoFile)
 
     // A file missing from the data is a failure too.
     Click("EXTRAS_Music_save1");
-    EXPECT_FALSE(HintShown("The music track has been succesfully saved in your Documents folder."));
+    EXPECT_FALSE(HintShown("The music track has been successfully saved in your Documents folder."));
     EXPECT_FALSE(std::filesystem::exists(ExtrasFolder() / "Velmora - Intro 1.mp3"));
 }
 

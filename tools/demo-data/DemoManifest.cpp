@@ -397,9 +397,9 @@ bool ParseManifestText(std::string_view text, const std::string& source, Manifes
                     return fail(claim);
                 manifest.iniLines.push_back({words[1], words[2], words[3], words[4]});
             } else if (command == "text") {
-                if (count != 3)
-                    return fail("text <section> <text>");
-                manifest.texts.push_back({words[1], words[2]});
+                if (count != 3 && count != 4)
+                    return fail("text <section> <text> [<shown>]");
+                manifest.texts.push_back({words[1], words[2], count == 4 ? words[3] : std::string()});
             } else if (command == "line") {
                 if (count != 3)
                     return fail("line <path> <text>");

@@ -26,7 +26,10 @@
 //   file <path> <bytes>                placeholder bytes for data the game only
 //                                      copies (never decodes), up to 16 MB
 //   ini <file> <section> <key> <value> one line of a settings file
-//   text <section> <text>              one entry of the localisation table
+//   text <section> <text> [<shown>]    one entry of the localisation table:
+//                                      the key the code looks up and the
+//                                      English text shown (the key itself
+//                                      when not given)
 //   line <path> <text>                 appends one line (CR LF) to a plain text
 //                                      file; "" gives an empty line
 //
@@ -120,6 +123,7 @@ struct IniLine {
 struct TextEntry {
     std::string section;
     std::string text;
+    std::string shown = {};  // the English text; "" when it is the key
 };
 
 struct TextFileLine {

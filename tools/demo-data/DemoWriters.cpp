@@ -354,7 +354,7 @@ bool WriteLocalisation(const std::string& root, const std::vector<TextEntry>& te
             continue;
         hxLocEntry entry;
         entry[kLocKeySlot] = text.text;
-        entry[hxLocLanguageSlot(0)] = text.text;
+        entry[hxLocLanguageSlot(0)] = text.shown.empty() ? text.text : text.shown;
         entry[kLocSectionSlot] = text.section;
         table.AppendEntry(entry);
     }
