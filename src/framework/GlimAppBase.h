@@ -63,6 +63,7 @@ class D3DTestRecording;
 class DDImage;
 class DDInterface;
 class Dialog;
+class Graphics;
 class HitMask;
 class ResourceManager;
 class SysFont;
@@ -159,6 +160,10 @@ public:
     virtual bool DrawFrame();
     // Shows the draw image; recovers a lost display. The framework passes null.
     virtual void Present(const Rect* dirty);
+    // Paints over a freshly drawn tree, under the widget manager's mouse
+    // layer; `graphics` draws into the draw image at window coordinates.
+    // Runs in every draw that drew anything.
+    virtual void DrawOverWidgets(Graphics& /*graphics*/) {}
     virtual void MainLoop();
     // One turn of the loop; false only when m_bBreakLoop is set.
     virtual bool LoopIteration(bool* updated);

@@ -217,6 +217,7 @@ public:
     bool CloseCreditsOnTop();
     void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;
     void Present(const Glim::Rect* dirty) override;
+    void DrawOverWidgets(Glim::Graphics& graphics) override;
     void ToggleFullScreen() override;
     void SetSystemCursorByName(const std::string& name) override;
     std::unique_ptr<ImageLib::Image> LoadWindowIcon() override;

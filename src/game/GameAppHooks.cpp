@@ -42,44 +42,6 @@ constexpr const char* kCurtains[] = {"COULISSE_LEFT1", "COULISSE_RIGHT1"};
 
 constexpr const char* kCreditsLayout = "screen\\credits\\layout.xml";
 
-// Draws `widget` and what hangs from it into `surface` at its place in the
-// tree, within `clip` (surface pixels); nothing when it or an ancestor is
-// hidden.
-void DrawAtItsPlace(Glim::WidgetManager& manager, hxWidget* widget, Glim::Image* surface, const Glim::Rect& clip)
-{
-    Glim::Widget* glim = widget->GetGlimWidget();
-    float x = -static_cast<float>(manager.m_MouseDestRect.mX);
-    float y = -static_cast<float>(manager.m_MouseDestRect.mY);
-    for (Glim::Widget* node = glim; node != nullptr;) {
-        if (!node->m_bVisible)
-            return;
-        auto* parent = dynamic_cast<Glim::Widget*>(node->m_pParent);
-        if (parent == nullptr) {
-            // A top-level widget stands where the manager draws it.
-            if (node->m_pParent != &manager)
-                return;
-            x += node->m_fX;
-            y += node->m_fY;
-        } else {
-            float nodeX = 0;
-            float nodeY = 0;
-            node->GetDrawPosition(&nodeX, &nodeY, nullptr);
-            x += nodeX;
-            y += nodeY;
-        }
-        node = parent;
-    }
-    Glim::Graphics graphics(surface);
-    graphics.mTransX += x;
-    graphics.mTransY += y;
-    graphics.mClipRect = graphics.mClipRect.Intersection(clip);
-    if (graphics.mClipRect.mWidth <= 0 || graphics.mClipRect.mHeight <= 0)
-        return;
-    const int flags = manager.GetCurrentFlags();
-    Glim::FlagState state{flags, flags, true};
-    glim->DrawTree(state, graphics);
-}
-
 } // namespace
 
 std::string GameApp::GetProfilePath() const
@@ -242,37 +204,30 @@ void GameApp::Present(const Glim::Rect* dirty)
     if (m_pCurrentScreen != nullptr && surface != nullptr) {
         Glim::Graphics graphics(surface);
         m_pCurrentScreen->DrawScreenOverlay(&graphics);
-        if (!m_bEditorMode && g_pLayoutManager != nullptr) {
-            for (const char* name : kCurtains) {
-                hxWidget* widget = g_pLayoutManager->FindWidget(name);
-                auto* drawable = dynamic_cast<hxWidgetEx<Glim::Widget>*>(widget);
-                if (drawable == nullptr)
-                    continue;
-                Glim::Graphics curtain(surface);
-                curtain.mTransX += static_cast<float>(widget->GetInt("Left") + hxScreenMarginX());
-                curtain.mTransY += static_cast<float>(widget->GetInt("Top"));
-                drawable->DrawContent(curtain);
-            }
-            // The pointer and what it carries go wherever the mouse goes:
-            // over the curtains too, whole.
-            const int margin = hxScreenMarginX();
-            if (margin > 0 && m_pWidgetManager) {
-                const Glim::Rect bars[] = {{0, 0, margin, surface->mHeight},
-                                           {margin + 1024, 0, surface->mWidth - margin - 1024, surface->mHeight}};
-                for (hxWidget* widget : m_Cursor.AtTheMouse()) {
-                    if (widget == nullptr)
-                        continue;
-                    for (const Glim::Rect& bar : bars)
-                        DrawAtItsPlace(*m_pWidgetManager, widget, surface, bar);
-                }
-            }
-        }
         if (m_bDebugOverlay) {
             if (THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame())
                 scene->DrawDebugFrames(&graphics);
         }
     }
     GlimAppBase::Present(dirty);
+}
+
+// The side curtains go over everything the tree drew, at the widget's place
+// shifted by the wide-screen margin; what follows the mouse goes over them.
+void GameApp::DrawOverWidgets(Glim::Graphics& graphics)
+{
+    if (m_pCurrentScreen == nullptr || m_bEditorMode || g_pLayoutManager == nullptr)
+        return;
+    for (const char* name : kCurtains) {
+        hxWidget* widget = g_pLayoutManager->FindWidget(name);
+        auto* drawable = dynamic_cast<hxWidgetEx<Glim::Widget>*>(widget);
+        if (drawable == nullptr)
+            continue;
+        Glim::Graphics curtain(graphics);
+        curtain.mTransX += static_cast<float>(widget->GetInt("Left") + hxScreenMarginX());
+        curtain.mTransY += static_cast<float>(widget->GetInt("Top"));
+        drawable->DrawContent(curtain);
+    }
 }
 
 void GameApp::ToggleFullScreen()

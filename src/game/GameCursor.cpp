@@ -182,7 +182,9 @@ void TGameCursor::FindPointerWidgets()
     m_pPointer = nullptr;
     m_pFollower = nullptr;
     m_pFollowerRelease = nullptr;
+    m_aRiders.clear();
     m_iKind = 0;
+    PublishMouseLayer();
 }
 
 bool TGameCursor::HasAllPointers() const
@@ -201,6 +203,7 @@ void TGameCursor::AttachItem(hxWidget* widget, int behaviour, bool resize)
     m_pAttachment = widget;
     m_iAttachmentBehaviour = behaviour;
     m_bResizeAttachment = resize;
+    PublishMouseLayer();
     if (widget == nullptr)
         return;
     m_iAttachmentOnLevelX = widget->GetInt("Left");
@@ -215,8 +218,10 @@ void TGameCursor::AttachItem(hxWidget* widget, int behaviour, bool resize)
         if (it != siblings.end() && ++it != siblings.end() && (*it)->m_iZOrder == glim->m_iZOrder)
             m_sAttachmentDrawnBehind = (*it)->GetName();
     }
+    m_iPlacedX = m_iAttachmentOnLevelX;
+    m_iPlacedY = m_iAttachmentOnLevelY;
     SetText(widget, "Visible", "1");
-    SetText(widget, "zOrder", "249");
+    SetInteger(widget, "zOrder", kCarriedZOrder);
     SetText(widget, "IgnoreMouseClicks", "1");
 }
 
@@ -224,17 +229,26 @@ void TGameCursor::DetachItem()
 {
     // Given back as it was taken: a widget its layout made deaf (a picture
     // under its own click zone) stays deaf, and one that was hidden hides
-    // again (a flight back shows it until it has landed).
+    // again (a flight back shows it until it has landed). But only what
+    // still reads as the pointer left it: whatever the game set while the
+    // widget rode (a removal hiding it, a flight home taking it to its own
+    // level, a use moving it) is the game's and stays.
     hxWidget* carried = m_pAttachment;
     if (carried != nullptr) {
-        SetText(carried, "IgnoreMouseClicks", m_bAttachmentWasDeaf ? "1" : "0");
-        SetInteger(carried, "Left", m_iAttachmentOnLevelX);
-        SetInteger(carried, "Top", m_iAttachmentOnLevelY);
-        PutBackInDrawingOrder(carried);
-        SetText(carried, "Visible", m_bAttachmentWasVisible ? "1" : "0");
+        if (carried->GetInt("IgnoreMouseClicks") == 1)
+            SetText(carried, "IgnoreMouseClicks", m_bAttachmentWasDeaf ? "1" : "0");
+        if (carried->GetInt("Left") == m_iPlacedX && carried->GetInt("Top") == m_iPlacedY) {
+            SetInteger(carried, "Left", m_iAttachmentOnLevelX);
+            SetInteger(carried, "Top", m_iAttachmentOnLevelY);
+        }
+        if (carried->GetInt("zOrder") == kCarriedZOrder)
+            PutBackInDrawingOrder(carried);
+        if (carried->GetInt("Visible") == 1)
+            SetText(carried, "Visible", m_bAttachmentWasVisible ? "1" : "0");
     }
     m_uReturnTime = 0;
     m_pAttachment = nullptr;
+    PublishMouseLayer();
     // While an item was carried the hovers left the kind alone (and a leave
     // may never have come): empty, the pointer shows what it stands over.
     if (carried != nullptr)
@@ -311,10 +325,62 @@ void TGameCursor::Update()
 
 void TGameCursor::UpdateFraction(float)
 {
-    if (!HasAllPointers())
+    Place();
+    PublishMouseLayer();
+}
+
+void TGameCursor::SetRider(const std::string& name, bool ride)
+{
+    const auto known = std::find(m_aRiders.begin(), m_aRiders.end(), name);
+    if (ride && known == m_aRiders.end())
+        m_aRiders.push_back(name);
+    else if (!ride && known != m_aRiders.end())
+        m_aRiders.erase(known);
+    else
         return;
+    PublishMouseLayer();
+}
+
+std::vector<hxWidget*> TGameCursor::AtTheMouse() const
+{
+    std::vector<hxWidget*> widgets;
+    for (hxWidget* pointer : m_apPointers)
+        if (pointer != nullptr)
+            widgets.push_back(pointer);
+    for (hxWidget* widget : {m_pAttachment, m_pFollower})
+        if (widget != nullptr)
+            widgets.push_back(widget);
+    for (const std::string& name : m_aRiders)
+        if (hxWidget* rider = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name.c_str()) : nullptr)
+            widgets.push_back(rider);
+    return widgets;
+}
+
+void TGameCursor::PublishMouseLayer() const
+{
+    GameApp* app = GameApp::Get();
+    Glim::WidgetManager* manager = app != nullptr ? app->GetWidgetManager() : nullptr;
+    if (manager == nullptr)
+        return;
+    std::vector<Glim::Widget*> layer;
+    for (hxWidget* widget : AtTheMouse())
+        if (Glim::Widget* glim = widget->GetGlimWidget())
+            layer.push_back(glim);
+    manager->SetMouseLayer(layer);
+}
+
+void TGameCursor::Place()
+{
     const int mouseX = GetMouseX();
     const int mouseY = GetMouseY();
+    for (const std::string& name : m_aRiders) {
+        if (hxWidget* rider = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(name.c_str()) : nullptr) {
+            rider->SetFloat("Left", static_cast<float>(mouseX) - rider->GetFloat("PointerX"), 0);
+            rider->SetFloat("Top", static_cast<float>(mouseY) - rider->GetFloat("PointerY"), 0);
+        }
+    }
+    if (!HasAllPointers())
+        return;
     if (IsClickPenaltyActive()) {
         hxWidget* arrow = m_apPointers[0];
         SetText(arrow, "Visible", "1");
@@ -353,8 +419,10 @@ void TGameCursor::UpdateFraction(float)
             hotX = m_pAttachment->GetWidth() / 2;
             hotY = m_pAttachment->GetHeight() / 2;
         }
-        SetInteger(m_pAttachment, "Left", mouseX - hotX);
-        SetInteger(m_pAttachment, "Top", mouseY - hotY);
+        m_iPlacedX = mouseX - hotX;
+        m_iPlacedY = mouseY - hotY;
+        SetInteger(m_pAttachment, "Left", m_iPlacedX);
+        SetInteger(m_pAttachment, "Top", m_iPlacedY);
         if (m_pAttachment->GetName() == kGlowWidget) {
             if (m_pPointer != nullptr)
                 SetText(m_pPointer, "Visible", "0");

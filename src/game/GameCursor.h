@@ -52,6 +52,7 @@ class TGameCursor : public TCursorInterface, public Glim::Widget {
 public:
     static constexpr int kKindCount = 17;
     static constexpr int kPointerWidgetCount = 16;
+    static constexpr int kCarriedZOrder = 249;
     static constexpr const char* kLayout = "screen\\cursor\\layout.xml";
 
     TGameCursor();
@@ -93,9 +94,14 @@ public:
     void Load();
     void FlyItemBack(hxWidget* widget);
     void OnFlyBackFinished(hxWidgetEvent* event);
-    // What the mouse moves, in drawing order: the carried item, the
-    // follower, the pointer widget (each may be null).
-    std::array<hxWidget*, 3> AtTheMouse() const { return {m_pAttachment, m_pFollower, m_pPointer}; }
+    // A widget that rides with the pointer (the chronometer's lens): every
+    // frame placed with its own pointer spot ("PointerX", "PointerY") on the
+    // mouse. Known by name, so one unloaded meanwhile is only not found.
+    void SetRider(const std::string& name, bool ride);
+    // Everything that follows the mouse: the pointer widgets, the carried
+    // item, the follower and the riders. The widget manager draws them on
+    // its mouse layer, whole, wherever the mouse takes them.
+    std::vector<hxWidget*> AtTheMouse() const;
 
     // Fields, in the order of the data model.
     int m_iKind = 0;
@@ -116,6 +122,9 @@ public:
     bool m_bAttachmentWasVisible = true;
     bool m_bAttachmentWasDeaf = false;
     std::string m_sAttachmentDrawnBehind;
+    // Where the pointer last put it.
+    int m_iPlacedX = 0;
+    int m_iPlacedY = 0;
     struct TFlight {
         hxAnimationContainer* container;
         std::string animationName;  // the container's registered name
@@ -124,6 +133,7 @@ public:
         bool visible = true;
     };
     std::vector<TFlight> m_aFlyingItems;
+    std::vector<std::string> m_aRiders;
     unsigned m_uReturnTime = 0;     // application update count; 0 = none
     int m_iAttachmentBehaviour = 0;
     bool m_bResizeAttachment = false;
@@ -131,6 +141,10 @@ public:
 
 private:
     bool HasAllPointers() const;
+    // The frame's placing of the pointer and of what follows it.
+    void Place();
+    // Hands AtTheMouse to the widget manager.
+    void PublishMouseLayer() const;
     // The kind of what lies under the mouse: the current scene's answer for
     // its objects, the arrow for anything else.
     void TakeKindUnderMouse();

@@ -339,8 +339,8 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
             hud->SetProperty("Visible", "0", 0);
         if (lens != nullptr) {
             lens->SetProperty("Visible", "1", 0);
-            SetFloat(lens, "Left", hxMouseX() - lens->GetFloat("PointerX"));
-            SetFloat(lens, "Top", hxMouseY() - lens->GetFloat("PointerY"));
+            // The pointer places it at the mouse and draws it whole there.
+            app->Cursor().SetRider(lens->GetName(), true);
         }
         if (underMouse.find("Target_SA") != std::string::npos) {
             if (hxAnimationContainer* loop = Probe(kActiveLoop))
@@ -402,8 +402,10 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
     for (const char* name : {"GAMEMENU_L_SS_button", "GAMEMENU_L_LENS_b_up"})
         if (hxWidget* widget = Find(name))
             widget->SetProperty("Visible", available, 0);
-    if (lens != nullptr)
+    if (lens != nullptr) {
         lens->SetProperty("Visible", "0", 0);
+        app->Cursor().SetRider(lens->GetName(), false);
+    }
     if (screen != nullptr && screen->GetChronoEffectMode() > 0) {
         if (underMouse.find(kChronometer) == std::string::npos)
             if (hxAnimationContainer* active = Probe(kActive))

@@ -204,6 +204,66 @@ TEST(WidgetDrawing, ChildrenAreOffsetAndClippedToEveryAncestor) {
     EXPECT_EQ(child.mDrawCount, 2);
 }
 
+TEST(WidgetDrawing, TheMouseLayerIsDrawnLastAndWholeUntilItsWidgetsLeaveTheTree) {
+    // Carried (blue) hangs in Frame (red, 20 x 20 at 10, 10), which clips
+    // it, and lies under Cover (green), added later; on the mouse layer it
+    // is drawn whole and over Cover, and nowhere at its place in the tree.
+    FillWidget frame(Color(255, 0, 0), Rect(0, 0, 20, 20));
+    FillWidget carried(Color(0, 0, 255), Rect(0, 0, 20, 20));
+    FillWidget cover(Color(0, 255, 0), Rect(0, 0, 10, 10));
+    auto screen = Glim::MemoryImage::Create(60, 60);
+    Glim::WidgetManager manager(nullptr);
+    manager.SetMouseRects(Rect(0, 0, 60, 60), Rect(0, 0, 60, 60));
+    manager.SetDrawImage(screen.get());
+    Place(frame, 10, 10, 20, 20);
+    Place(carried, 15, 15, 20, 20);
+    Place(cover, 40, 40, 10, 10);
+    frame.AddChild(&carried);
+    manager.AddChild(&frame);
+    manager.AddChild(&cover);
+    auto at = [&](int x, int y) { return screen->GetPixels()[y * 60 + x]; };
+    struct Case {
+        int x, y;
+        uint32_t inTree, onMouseLayer;
+    };
+    const Case cases[] = {
+        {26, 26, kBlue, kBlue},    // inside the frame
+        {34, 26, 0u, kBlue},       // past the frame's edge
+        {42, 42, kGreen, kBlue},   // under the later cover
+        {47, 47, kGreen, kGreen},  // the cover beyond it
+        {12, 12, kRed, kRed},
+    };
+    EXPECT_TRUE(manager.DrawDirtyWidgets());
+    for (const Case& c : cases) {
+        EXPECT_EQ(at(c.x, c.y), c.inTree) << "in the tree at " << c.x << "," << c.y;
+    }
+
+    manager.SetMouseLayer({&carried, nullptr});
+    EXPECT_EQ(manager.GetMouseLayer(), std::vector<Glim::Widget*>{&carried});
+    manager.MarkEverythingDirty();
+    EXPECT_TRUE(manager.DrawDirtyWidgets());
+    for (const Case& c : cases) {
+        EXPECT_EQ(at(c.x, c.y), c.onMouseLayer) << "on the mouse layer at " << c.x << "," << c.y;
+    }
+    const int drawn = carried.mDrawCount;
+
+    // Hidden with its frame, it is not drawn on the mouse layer either.
+    frame.SetVisible(false);
+    manager.MarkEverythingDirty();
+    EXPECT_TRUE(manager.DrawDirtyWidgets());
+    EXPECT_EQ(carried.mDrawCount, drawn);
+    frame.SetVisible(true);
+
+    // Leaving the tree, it leaves the layer; a widget of no tree never joins.
+    frame.RemoveChild(&carried);
+    EXPECT_TRUE(manager.GetMouseLayer().empty());
+    EXPECT_FALSE(carried.m_bOnMouseLayer);
+    manager.SetMouseLayer({&carried});
+    EXPECT_TRUE(manager.GetMouseLayer().empty());
+    manager.RemoveChild(&frame);
+    manager.RemoveChild(&cover);
+}
+
 TEST(WidgetDrawing, DestinationOffsetShiftsTheWholeTree) {
     FillWidget box(Color(255, 0, 0), Rect(0, 0, 4, 4));
     auto screen = Glim::MemoryImage::Create(20, 20);

@@ -6,6 +6,7 @@
 // and the held item is still drawn at the mouse. On a wide screen the same
 // holds over the side bars and across their edges, whatever the size.
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -14,10 +15,12 @@
 
 #include "DrawnFrame.h"
 #include "ScreenWalk.h"
+#include "SegmentText.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "game/GameCursor.h"
 #include "game/Options.h"
+#include "game/SceneMembers.h"
 #include "graphics/codecs/ImageLib.h"
 #include "platform/display/Display.h"
 #include "gameplay/ZoomScreenFrame.h"
@@ -721,6 +724,185 @@ INSTANTIATE_TEST_SUITE_P(
                       WideSetUp{"WindowOn1920x1080", {1920, 1080}, 1280, false, true},
                       WideSetUp{"WindowOn1920x1080", {1920, 1080}, 1280, false, false}),
     WideSetUpName);
+
+// What the pointer carries is drawn whole wherever the mouse takes it: the
+// lever taken in the platform's close-up 2, an item taken from the bar and
+// the chronometer (its glow and the lens around it), with the mouse inside
+// the close-up, across its frame's left edge, outside it and over each side
+// bar, in the frame that reaches the window.
+class CarriedWhole : public PointerShown, public ::testing::WithParamInterface<WideSetUp> {
+protected:
+    // The system pointer: no hand drawn over what is carried.
+    bool Custom() const override { return false; }
+    void Start()
+    {
+        m_Options = {.width = GetParam().width, .desktop = GetParam().desktop, .fullScreen = GetParam().fullScreen};
+        m_Scripts["prefix"] = LinesBefore(ReadSegmentText("platform-arrival"),
+                                          "carry z2_railroad_lever_ani to z2_Target_railroad_lever");
+        ASSERT_TRUE(PlayIsolated("prefix"));
+        ChooseCursor();
+        ASSERT_TRUE(GetSceneMember<bool>("Screen_01.m_bZoom2"));
+        ASSERT_LT(m_app->m_pZoomFrame->m_iWidth, 1024);
+        Frames(500);
+    }
+    // Walkthrough steps where the game is.
+    void Here(const std::string& steps)
+    {
+        m_Scripts["here"] = "enter " + std::to_string(GameApp::GetState()) + "\n" + steps;
+        ASSERT_TRUE(PlayIsolated("here"));
+    }
+    struct TPoint {
+        const char* where;
+        int x;
+        int y;
+    };
+    // The mouse points of a row: the close-up's middle, its frame's left
+    // edge, the scene left of the frame, and the middle of each side bar.
+    std::vector<TPoint> Points()
+    {
+        const TZoomScreenFrame& frame = *m_app->m_pZoomFrame;
+        const int margin = hxScreenMarginX();
+        std::vector<TPoint> points = {{"inside the close-up", frame.m_iX + frame.m_iWidth / 2, frame.m_iY + frame.m_iHeight / 2},
+                                      {"across its edge", frame.m_iX, frame.m_iY + frame.m_iHeight / 2},
+                                      {"outside it", frame.m_iX / 2, frame.m_iY + frame.m_iHeight + 20}};
+        if (margin > 0) {
+            points.push_back({"over the left bar", -margin / 2, 300});
+            points.push_back({"over the right bar", 1024 + margin / 2, 420});
+        }
+        return points;
+    }
+    // The carried widget's own picture at its place in the frame: each
+    // point of a 5 x 5 grid over it that lies in a plain patch of the
+    // picture (no edge of its label or border for a stretched frame to
+    // blend) shows within a pixel of where it falls.
+    ::testing::AssertionResult ShowsCarried(const Presented& shown)
+    {
+        hxWidget* held = m_app->m_Cursor.GetAttachedItem();
+        Glim::DDImage* picture = PictureOf(held);
+        if (picture == nullptr)
+            return ::testing::AssertionFailure() << "nothing with a picture is carried";
+        const int pw = picture->mWidth;
+        const int ph = picture->mHeight;
+        auto own = [&](int px, int py) {
+            return picture->GetPixels()[static_cast<size_t>(std::clamp(py, 0, ph - 1)) * static_cast<size_t>(pw) +
+                                        static_cast<size_t>(std::clamp(px, 0, pw - 1))] |
+                   0xFF000000u;
+        };
+        const int left = static_cast<int>(held->GetLeft()) + (held->GetWidth() - pw) / 2;
+        const int top = static_cast<int>(held->GetTop()) + (held->GetHeight() - ph) / 2;
+        int plain = 0;
+        for (int j = 0; j < 5; ++j) {
+            for (int i = 0; i < 5; ++i) {
+                const int px = (2 * i + 1) * pw / 10;
+                const int py = (2 * j + 1) * ph / 10;
+                bool patch = true;
+                for (int d = -3; d <= 3 && patch; ++d)
+                    patch = own(px + d, py) == own(px, py) && own(px, py + d) == own(px, py);
+                if (!patch)
+                    continue;
+                ++plain;
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy) {
+                    for (int dx = -1; dx <= 1 && !found; ++dx) {
+                        const Platform::Point at = ClientOf(left + px + hxScreenMarginX(), top + py);
+                        const int x = at.x + dx;
+                        const int y = at.y + dy;
+                        found = x >= 0 && y >= 0 && x < shown.size.width && y < shown.size.height &&
+                                Near(shown.At(x, y), own(px, py));
+                    }
+                }
+                if (!found)
+                    return ::testing::AssertionFailure() << "the frame lacks " << held->GetName() << " at "
+                                                         << left + px << "," << top + py;
+            }
+        }
+        if (plain < 8)
+            return ::testing::AssertionFailure() << held->GetName() << " has too few plain points to look at";
+        return ::testing::AssertionSuccess();
+    }
+    // The chronometer's glow and the lens around it (both translucent, the
+    // lens a dark video): at four points of the lens's ring, between the
+    // glow's edge and its own, and at 5 x 5 points over the glow, the frame
+    // no longer shows what the same place showed with nothing carried. Over
+    // a dark place the dark lens may look alike: one ring point may match,
+    // and two of the glow's.
+    ::testing::AssertionResult ShowsChronometer(const Presented& shown, const Presented& bare, int x, int y)
+    {
+        hxWidget* glow = m_app->m_Cursor.GetAttachedItem();
+        if (glow == nullptr)
+            return ::testing::AssertionFailure() << "nothing is carried";
+        auto alike = [&](int px, int py) {
+            const Platform::Point at = ClientOf(px + hxScreenMarginX(), py);
+            return at.x >= 0 && at.y >= 0 && at.x < shown.size.width && at.y < shown.size.height &&
+                   Near(shown.At(at.x, at.y), bare.At(at.x, at.y));
+        };
+        int ringAlike = 0;
+        for (const auto& [dx, dy] : {std::pair{-50, 0}, std::pair{50, 0}, std::pair{0, -50}, std::pair{0, 50}})
+            ringAlike += alike(x + dx, y + dy) ? 1 : 0;
+        int glowAlike = 0;
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 5; ++i)
+                glowAlike += alike(static_cast<int>(glow->GetLeft()) + (2 * i + 1) * glow->GetWidth() / 10,
+                                   static_cast<int>(glow->GetTop()) + (2 * j + 1) * glow->GetHeight() / 10)
+                                 ? 1
+                                 : 0;
+        if (ringAlike > 1 || glowAlike > 2)
+            return ::testing::AssertionFailure() << "the frame shows no chronometer at " << x << "," << y << ": "
+                                                 << ringAlike << " of 4 points of the lens and " << glowAlike
+                                                 << " of 25 of the glow as without it";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(CarriedWhole, WhereverTheMouseTakesIt)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<TPoint> points = Points();
+    {
+        SCOPED_TRACE("the lever taken in the close-up");
+        Here("click z2_railroad_lever_ani\n");
+        ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+        for (const TPoint& point : points) {
+            MoveTo(point.x, point.y);
+            EXPECT_TRUE(ShowsCarried(Shown())) << point.where;
+        }
+        Here("drop\n");
+    }
+    {
+        SCOPED_TRACE("an item taken from the bar");
+        Give("inventory_hour_hand");
+        Here("click inventory_hour_hand\n");
+        ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+        for (const TPoint& point : points) {
+            MoveTo(point.x, point.y);
+            EXPECT_TRUE(ShowsCarried(Shown())) << point.where;
+        }
+        Here("drop\n");
+    }
+    {
+        SCOPED_TRACE("the chronometer");
+        const LoopsHeldStill still;
+        std::vector<Presented> bare;
+        for (const TPoint& point : points) {
+            MoveTo(point.x, point.y);
+            bare.push_back(Shown());
+        }
+        Here("click GAMEMENU_L_SS_button\n");
+        ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+        for (size_t i = 0; i < points.size(); ++i) {
+            MoveTo(points[i].x, points[i].y);
+            const Presented shown = Shown();
+            EXPECT_TRUE(ShowsChronometer(shown, bare[i], points[i].x, points[i].y)) << points[i].where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CarriedWhole,
+                         ::testing::Values(WideSetUp{"Window1024x768", {1024, 768}, 1024, false, true},
+                                           WideSetUp{"FullScreen1360x768", {1360, 768}, 1360, true, true},
+                                           WideSetUp{"FullScreen1920x1080", {1920, 1080}, 1280, true, true}),
+                         [](const ::testing::TestParamInfo<WideSetUp>& info) { return std::string(info.param.name); });
 
 } // namespace PointerCases
 } // namespace SceneTest

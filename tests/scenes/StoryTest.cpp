@@ -11,7 +11,9 @@
 // the scene reports work of its own; after the last segment of each scene
 // the scene's own work query answers no work, and so does its query with
 // its sub-screens once they are done too. At the end of the main story the
-// bar keeps no tool whose uses are all made.
+// bar keeps no tool whose uses are all made, and after every step an item
+// that has left the bar shows no picture unless the pointer carries it or
+// it flies.
 // And the two ways the story must fail: a segment dropped, and a cart run
 // without its canine.
 
@@ -35,6 +37,8 @@
 #include "game/GameState.h"
 #include "game/SaveFolder.h"
 #include "game/SceneMembers.h"
+#include "engine/layout/hxLayoutManager.h"
+#include "engine/widgets/hxWidget.h"
 #include "gameplay/Inventory.h"
 #include "platform/files/Folders.h"
 #include "scenes/Scene.h"
@@ -175,7 +179,29 @@ protected:
     {
         WalkFixture::SetUp();
         m_AfterSegment = [this](const std::string& name) { return Clean(name); };
+        m_AfterStep = [this](const std::string& step) { return NoUsedItemShown(step); };
         m_bCheckEveryHint = true;
+    }
+
+    // An item that has left the bar's list shows no picture, unless it
+    // rides on the pointer or is in a flight.
+    ::testing::AssertionResult NoUsedItemShown(const std::string& step)
+    {
+        TInventory& bar = m_app->m_Inventory;
+        const hxLayoutSet* items = g_pLayoutManager->GetLayoutSet(TInventory::kItemLayout);
+        if (items == nullptr)
+            return ::testing::AssertionSuccess();
+        for (hxWidget* widget : *items) {
+            const std::string name = widget->GetName();
+            if (!bar.IsTemplateItem(name) || bar.HasItem(name) || widget == m_app->m_Cursor.GetAttachedItem() ||
+                bar.IsItemFlying(widget) || widget->GetInt("Visible") == 0)
+                continue;
+            return ::testing::AssertionFailure()
+                   << "after \"" << step << "\" in " << GetSceneNameOfState(GameApp::GetState()) << ", " << name
+                   << " has left the bar but its picture shows at " << widget->GetInt("Left") << ","
+                   << widget->GetInt("Top");
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // The last segment of each scene in `names`, and that scene.

@@ -379,6 +379,9 @@ void hxWidgetEx<T>::GetDrawPosition(float* x, float* y, float* scale)
 template <class T>
 void hxWidgetEx<T>::ClipToLayer(Glim::Graphics& graphics)
 {
+    // What follows the mouse is drawn whole wherever the mouse takes it.
+    if (T::m_bOnMouseLayer)
+        return;
     float x = 0;
     float y = 0;
     float scale = 1.0f;

@@ -139,6 +139,7 @@ public:
     bool m_bIsDown = false;        // kept by the manager
     bool m_bIsOver = false;        // kept by the manager
     bool m_bSeeThrough = false;    // never an opaque backdrop in the overlap marking
+    bool m_bOnMouseLayer = false;  // kept by the manager: drawn on its mouse layer, not in its place
     std::vector<Color> m_aColors;
     Insets m_Insets;
     bool m_bShowsFinger = false;

@@ -280,6 +280,7 @@ void WidgetContainer::DetachManager(WidgetManager* manager) {
     const std::vector<Widget*> children(m_lChildren.begin(), m_lChildren.end());
     for (Widget* child : children) {
         manager->DropWidgetReferences(child);
+        manager->LeaveMouseLayer(child);
         child->DetachManager(manager);
         child->m_pManager = nullptr;
     }
@@ -387,6 +388,9 @@ void WidgetContainer::DrawTree(FlagState& state, Graphics& graphics) {
         if (manager != nullptr && child == manager->m_pBaseModalWidget) {
             state.m_bIsOver = true;
         }
+        if (child->m_bOnMouseLayer) {
+            continue;
+        }
         float x = 0;
         float y = 0;
         float childScale = 1;
@@ -470,6 +474,7 @@ void WidgetContainer::ReleaseFromManager(Widget* widget) {
         widget->ReleaseFromManager(child);
     }
     manager->DropWidgetReferences(widget);
+    manager->LeaveMouseLayer(widget);
     std::erase(manager->m_aModalWayOuts, widget);
     for (ModalLayer& layer : manager->m_aModalLayers) {
         std::erase(layer.m_aPrevWayOuts, widget);

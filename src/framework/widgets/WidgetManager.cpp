@@ -94,7 +94,7 @@ bool WidgetManager::DrawDirtyWidgets() {
             if (child == m_pBaseModalWidget) {
                 state.m_bIsOver = true;
             }
-            if (!child->m_bDirty || !child->m_bVisible) {
+            if (!child->m_bDirty || !child->m_bVisible || child->m_bOnMouseLayer) {
                 continue;
             }
             Graphics copy(screen);
@@ -108,8 +108,85 @@ bool WidgetManager::DrawDirtyWidgets() {
         }
     }
     FlushOverlays(kNoOverlayPriority);
+    if (drawn) {
+        if (m_pApp != nullptr) {
+            m_pApp->DrawOverWidgets(graphics);
+        }
+        for (Widget* widget : m_aMouseLayer) {
+            DrawAtItsPlace(widget, graphics);
+        }
+        FlushOverlays(kNoOverlayPriority);
+    }
     m_pCurrentGraphics = nullptr;
     return drawn;
+}
+
+void WidgetManager::SetMouseLayer(const std::vector<Widget*>& widgets) {
+    // Only what hangs in this tree: anything else could outlive the list.
+    std::vector<Widget*> wanted;
+    for (Widget* widget : widgets) {
+        if (widget != nullptr && widget->m_pManager == this && std::find(wanted.begin(), wanted.end(), widget) == wanted.end()) {
+            wanted.push_back(widget);
+        }
+    }
+    const bool same = wanted.size() == m_aMouseLayer.size() &&
+                      std::all_of(wanted.begin(), wanted.end(), [](const Widget* widget) { return widget->m_bOnMouseLayer; });
+    if (same) {
+        return;
+    }
+    // Among themselves they keep the tree's order: what lay over what still does.
+    std::stable_sort(wanted.begin(), wanted.end(), [this](const Widget* a, const Widget* b) { return IsChildBefore(a, b); });
+    for (Widget* widget : m_aMouseLayer) {
+        widget->m_bOnMouseLayer = false;
+        widget->MarkDirty();
+    }
+    m_aMouseLayer = std::move(wanted);
+    for (Widget* widget : m_aMouseLayer) {
+        widget->m_bOnMouseLayer = true;
+        widget->MarkDirty();
+    }
+}
+
+void WidgetManager::LeaveMouseLayer(Widget* widget) {
+    if (widget != nullptr && widget->m_bOnMouseLayer) {
+        widget->m_bOnMouseLayer = false;
+        std::erase(m_aMouseLayer, widget);
+    }
+}
+
+void WidgetManager::DrawAtItsPlace(Widget* widget, Graphics& graphics) {
+    float x = -static_cast<float>(m_MouseDestRect.mX);
+    float y = -static_cast<float>(m_MouseDestRect.mY);
+    for (Widget* node = widget; node != nullptr;) {
+        if (!node->m_bVisible) {
+            return;
+        }
+        auto* parent = dynamic_cast<Widget*>(node->m_pParent);
+        if (parent == nullptr) {
+            // A top-level widget stands where the manager draws it.
+            if (node->m_pParent != this) {
+                return;
+            }
+            x += node->m_fX;
+            y += node->m_fY;
+        } else {
+            float nodeX = 0;
+            float nodeY = 0;
+            node->GetDrawPosition(&nodeX, &nodeY, nullptr);
+            x += nodeX;
+            y += nodeY;
+        }
+        node = parent;
+    }
+    Graphics copy(graphics);
+    copy.mTransX += x;
+    copy.mTransY += y;
+    const bool is3D = m_pApp != nullptr && m_pApp->Is3DEnabled();
+    copy.mFastStretch = !is3D;
+    copy.mLinearBlend = is3D;
+    const int flags = GetCurrentFlags();
+    FlagState state{flags, flags, true};
+    widget->DrawTree(state, copy);
 }
 
 void WidgetManager::FlushOverlays(int priorityLimit) {

@@ -63,8 +63,20 @@ public:
     bool UpdateTick();
     bool UpdateTickFraction(float fraction);
     // Draws the dirty top-level widgets (each with its subtree) and the
-    // queued overlays into the draw image; true when anything was drawn.
+    // queued overlays into the draw image; when anything was drawn, then
+    // what the application paints over them and the mouse layer. True when
+    // anything was drawn.
     bool DrawDirtyWidgets();
+
+    // What follows the mouse (the pointer, what it carries, what rides with
+    // it), in drawing order; the list replaces the last. These widgets are
+    // drawn last and whole: over the tree, its overlays and what the
+    // application paints over it, clipped by neither their ancestors nor
+    // their layers, and not at their place in the tree. A widget leaving
+    // the tree leaves the list.
+    void SetMouseLayer(const std::vector<Widget*>& widgets);
+    const std::vector<Widget*>& GetMouseLayer() const { return m_aMouseLayer; }
+    void LeaveMouseLayer(Widget* widget);
 
     // Mouse points are in the tree's coordinates (see MapMousePoint). The
     // results are always true.
@@ -166,9 +178,14 @@ public:
     int m_iWidgetFlags = kWidgetFlagsDefault;
     int m_iHoverBatchDepth = 0;
     bool m_bHoverRecheckDue = false;  // a change inside the open batch asked for it
+    std::vector<Widget*> m_aMouseLayer;
 
 private:
     FlagState MakeFlagState() const;
+    // `widget` and its subtree where the tree would put it, into `graphics`
+    // at window coordinates; nothing when it or an ancestor is hidden or it
+    // hangs outside the tree.
+    void DrawAtItsPlace(Widget* widget, Graphics& graphics);
     void LeaveOver(Widget* widget);
     void EnterOver(Widget* widget);
     Widget* GetWidgetAtApp(int x, int y, int* localX, int* localY);
