@@ -362,6 +362,8 @@ protected:
             } else {
                 m_app->UpdateFractionHook();
             }
+            if (m_OnFrame)
+                m_OnFrame();
         }
     }
     void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
@@ -451,6 +453,8 @@ protected:
     RecordingSoundManager* m_pSounds = nullptr;
     // Frames stepped so far (Step), for reports.
     long m_iFramesStepped = 0;
+    // Runs after each frame Step plays (a test that looks at every frame).
+    std::function<void()> m_OnFrame;
     bool m_bMissExpected = false;
     // The test passes through the main menu, whose files the fixture does
     // not make.
