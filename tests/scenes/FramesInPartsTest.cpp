@@ -68,13 +68,15 @@ protected:
         };
     }
 
-    // The loop run for `milliseconds` with its updates and draws, compared
-    // after each `step` milliseconds.
+    // The loop run for `milliseconds` with its updates and draws; after each
+    // `step` milliseconds a frame is drawn as the loop draws it (the loop may
+    // have updated since its last one) and compared.
     void RunComparing(uint64_t milliseconds, uint64_t step, const std::string& where)
     {
         m_app->m_bDraw = true;
         for (uint64_t done = 0; done < milliseconds; done += step) {
             Run(step);
+            (void)m_app->DrawFrame();
             Compare(where + " after " + std::to_string(done + step) + " ms");
         }
     }
