@@ -103,6 +103,7 @@ SdlWindow::~SdlWindow()
     SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
     X11::RemoveWindow(m_window);
     SDL_DestroyWindow(m_window);
+    X11::SettleRemoved();
 }
 
 SdlWindow* SdlWindow::From(Window* window) { return dynamic_cast<SdlWindow*>(window); }
