@@ -449,14 +449,10 @@ void GlimAppBase::DemoFileInvalid()
 void GlimAppBase::EndDemoStream()
 {
     // Updates would stop at the last event's count for good, with nothing
-    // left to replay; a stream that never marked loading done was never a
-    // whole recording.
-    if (!m_bDemoLoadingDone) {
-        DemoFileInvalid();
-        return;
-    }
+    // left to replay. Ending in silence would pass a cut recording off as a
+    // whole one: the person watching is told.
     DebugPrintf("Playback: the recording ends without its close\n");
-    Shutdown();
+    DemoFileInvalid();
 }
 
 bool GlimAppBase::ReadDemoEventHeader()
