@@ -19,6 +19,7 @@
 #include "graphics/device3d/DDInterface3D.h"
 #include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 
@@ -793,6 +794,7 @@ bool GlimAppBase::HandleDemoKey(char character)
     case 's': ToggleDemoSound(); break;
     default: return false;
     }
+    DebugPrintf("Playback key %c\n", character);
     return true;
 }
 
@@ -834,7 +836,9 @@ bool GlimAppBase::RunDemoAhead(double weight)
         }
         ProcessDemoEvents();
         ProcessDeferredDeletes();
-        if (m_bShutdown)
+        // An end signal is taken at the pump, within this turn rather than
+        // after a second of updates.
+        if (m_bShutdown || Platform::IsEndRequested())
             return true;
         // Waiting (for the loading thread, for a dialog): the timing step
         // goes on as usual and sleeps rather than spin here.
