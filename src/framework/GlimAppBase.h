@@ -640,9 +640,9 @@ public:
     // A recording found damaged during playback: the error box, and the
     // program ends.
     void DemoFileInvalid();
-    // The event stream ran out without the close that ends every recording
-    // this program makes: playback ends as that close would, or as a damaged
-    // file when the stream never marked loading done.
+    // The event stream ran out before the close (or the exit it replays)
+    // that ends every recording this program makes: the file was cut
+    // short. What it held has played; it ends as a damaged file does.
     void EndDemoStream();
     // Playback's running ahead to a jump target; true when the timing step
     // is done (it ran updates), false when no update could run and the

@@ -19,6 +19,7 @@
 #include "graphics/device3d/DDInterface3D.h"
 #include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 
@@ -449,14 +450,10 @@ void GlimAppBase::DemoFileInvalid()
 void GlimAppBase::EndDemoStream()
 {
     // Updates would stop at the last event's count for good, with nothing
-    // left to replay; a stream that never marked loading done was never a
-    // whole recording.
-    if (!m_bDemoLoadingDone) {
-        DemoFileInvalid();
-        return;
-    }
+    // left to replay. Ending in silence would pass a cut recording off as a
+    // whole one: the person watching is told.
     DebugPrintf("Playback: the recording ends without its close\n");
-    Shutdown();
+    DemoFileInvalid();
 }
 
 bool GlimAppBase::ReadDemoEventHeader()
@@ -797,6 +794,7 @@ bool GlimAppBase::HandleDemoKey(char character)
     case 's': ToggleDemoSound(); break;
     default: return false;
     }
+    DebugPrintf("Playback key %c\n", character);
     return true;
 }
 
@@ -838,7 +836,9 @@ bool GlimAppBase::RunDemoAhead(double weight)
         }
         ProcessDemoEvents();
         ProcessDeferredDeletes();
-        if (m_bShutdown)
+        // An end signal is taken at the pump, within this turn rather than
+        // after a second of updates.
+        if (m_bShutdown || Platform::IsEndRequested())
             return true;
         // Waiting (for the loading thread, for a dialog): the timing step
         // goes on as usual and sleeps rather than spin here.

@@ -17,6 +17,7 @@
 #include "platform/system/Clock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/window/MessageBox.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/Shell.h"
 #include "platform/window/Window.h"
 #include "storage/TextConversion.h"
@@ -247,6 +248,11 @@ void GlimAppBase::FatalErrorBoxWide(const std::u16string& text)
         Platform::ShowMessageBox(m_hWnd, hxWideToUtf8(text), hxAnsiToUtf8(caption), Platform::MB_ICONERROR);
     }
     AfterMessageBox();
+    // The program ends after this box without another turn of the loop: an
+    // end signal that closed the box is a close request as well, which
+    // saves first.
+    if (Platform::TakeEndRequest())
+        CloseRequested();
 }
 
 void GlimAppBase::LogError(const std::string& text)

@@ -572,6 +572,9 @@ void GameApp::UpdateFraction(float updates)
 
 void GameApp::UpdateFractionHook()
 {
+    // What the frame changes (an intro ending into a box, a box giving way
+    // to the next) is looked at under a still mouse once, after it.
+    Glim::HoverBatch hover(m_pWidgetManager.get());
     // A press while a step showed dismisses it, unless the press completed
     // it or showed another.
     if (m_iPendingTutorialStep >= 0 && m_iPendingTutorialStep == m_iCurrentTutorialStep)

@@ -5,6 +5,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr const char* kPlayFadeOut = "screen\\MainMenu\\fadeout.xml";
+// While the menu fades out into the game nothing of it answers the mouse,
+// its boxes (235) included: a button the difficulty's OK lay over neither
+// glows nor sounds under the still pointer.
+constexpr int kFadeOutHoldOrder = 240;
 // The save is renamed to "<save>.bad", never deleted.
 constexpr const char* kCorruptedKept = "Profile data was corrupted. It has been kept aside; Play starts a new game.";
 constexpr const char* kCorruptedStays = "Profile data was corrupted and could not be kept aside.";
@@ -92,6 +97,8 @@ void TMenu::StartSelectedCampaign()
 void TMenu::FadeOutToGame()
 {
     m_bBusy = true;
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->HoldMouse(kPlayFadeOut, kFadeOutHoldOrder);
     hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(kPlayFadeOut)
                                                                 : nullptr;
     if (fade != nullptr)
@@ -103,6 +110,8 @@ void TMenu::FadeOutToGame()
 void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
 {
     m_bBusy = false;
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->ReleaseMouse(kPlayFadeOut);
     GameApp* app = GameApp::Get();
     if (app == nullptr)
         return;

@@ -119,13 +119,6 @@ bool IsChronometer(hxWidget* held)
     return held != nullptr && held == Find(kChronometer);
 }
 
-void SetFloat(hxWidget* widget, const char* property, double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    widget->SetProperty(property, text, 0);
-}
-
 void SetInt(hxWidget* widget, const char* property, int value)
 {
     widget->SetProperty(property, std::to_string(value).c_str(), 0);

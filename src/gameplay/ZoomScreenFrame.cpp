@@ -1,5 +1,6 @@
 #include "gameplay/ZoomScreenFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,8 @@ void TZoomScreenFrame::Show()
 
 void TZoomScreenFrame::Hide()
 {
+    // Closed at once while it opened: nothing is left to hold the mouse for.
+    ReleaseOpeningHold();
     SetKind(1);
     hxSetLayoutSetProperty(SetOf(m_sFrameLayout), "Visible", "0", 0);
     RunOnce(m_pOnClose);
@@ -341,12 +344,53 @@ void TZoomScreenFrame::ZoomIn(bool zoomScreen)
     if (zoomScreen)
         AddScreenKeys(animation, true);
     DisableClose();
+    // Its contents fly past the pointer and the scene lies open beneath it:
+    // until it has opened, no click acts on either (a double click on the
+    // entry would take what passes under its second press).
+    g_pLayoutManager->HoldMouse(OpeningHold(), FrontOrder());
     animation->PlayRange(0, m_iAnimLength, false,
                          std::make_unique<ThxFunctor<TZoomScreenFrame>>(this, &TZoomScreenFrame::OnAppearFinished));
 }
 
+std::string TZoomScreenFrame::OpeningHold() const
+{
+    return m_sFrameLayout + "|opening";
+}
+
+int TZoomScreenFrame::FrontOrder() const
+{
+    hxWidget* screen = Find("Screen");
+    const Glim::WidgetContainer* under = screen != nullptr ? screen->GetGlimWidget() : nullptr;
+    int front = 0;
+    for (const std::string* file : {&m_sFrameLayout, &m_sContentLayout}) {
+        hxLayoutSet* set = SetOf(*file);
+        if (set == nullptr)
+            continue;
+        for (hxWidget* widget : *set) {
+            // The drawing order is that of the widget's ancestor among the
+            // screen's widgets.
+            Glim::Widget* node = widget->GetGlimWidget();
+            while (node->m_pParent != nullptr && node->m_pParent != under) {
+                auto* parent = dynamic_cast<Glim::Widget*>(node->m_pParent);
+                if (parent == nullptr)
+                    break;
+                node = parent;
+            }
+            front = std::max(front, node->m_iZOrder);
+        }
+    }
+    return front;
+}
+
+void TZoomScreenFrame::ReleaseOpeningHold()
+{
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->ReleaseMouse(OpeningHold());
+}
+
 void TZoomScreenFrame::OnAppearFinished(hxWidgetEvent*)
 {
+    ReleaseOpeningHold();
     // Forgotten before closing is enabled: the field's hover asks whether
     // an animation is current.
     const std::string finished = std::move(m_sCurrentAnimation);
@@ -409,6 +453,7 @@ bool TZoomScreenFrame::IsAnimating() const
 
 void TZoomScreenFrame::AbortAnimation()
 {
+    ReleaseOpeningHold();
     hxAnimationContainer* animation = GetCurrentAnimation();
     if (animation != nullptr && animation->IsPlaying()) {
         g_pAnimationManager->Unload(animation);

@@ -64,7 +64,9 @@ public:
     void Hide();
     // Animated opening and closing. `zoomScreen`: the scene behind zooms by
     // 1.2 around the origin as well. A zoom still running is dropped first,
-    // without its finish.
+    // without its finish. While the frame opens it holds the mouse, as a
+    // page does, from in front of itself: neither the content flying past
+    // the pointer nor the scene beneath answers until it has opened.
     void ZoomIn(bool zoomScreen);
     void ZoomOut(bool zoomScreen);
     bool IsAnimating() const;
@@ -170,4 +172,10 @@ private:
     bool IsMouseOverField() const;
     // Takes the functor out and runs it with a null event.
     static void RunOnce(std::unique_ptr<ThxFunctorBase>& functor);
+    // The layout manager's hold on the mouse while the frame opens: its
+    // name, and the place in the drawing order it takes, in front of the
+    // frame's and the content's frontmost widget.
+    std::string OpeningHold() const;
+    int FrontOrder() const;
+    void ReleaseOpeningHold();
 };

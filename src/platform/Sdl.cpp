@@ -18,6 +18,10 @@ int gCounts[32] = {};
 bool AcquireSubsystem(uint32_t flags, bool noticeOnFailure)
 {
     std::lock_guard lock(gMutex);
+    // The program takes its end signals itself (system/ProcessEnd.h): SDL's
+    // handlers would turn them into an event nobody reads while a message
+    // box is up, and would leave SIGHUP to end the program unsaved.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     uint32_t started = 0;
     for (int bit = 0; bit < 32; ++bit) {
         const uint32_t flag = 1u << bit;

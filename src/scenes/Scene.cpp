@@ -577,9 +577,12 @@ void TScene::HoldMouseDuringCutScenes()
     };
     for (const TCutSceneRow& cut : m_Tables.cutScenes)
         holdWhile(cut.animation, playing(cut.animation), cut.live);
-    // A click while the scene appears would act on what the cut-scene is
-    // about to cover (the cellar's way back before the fall).
-    holdWhile(kFadeIn, playing(kFadeIn) && CutSceneFollowsFadeIn(), {});
+    // A scene appearing takes no click: the end of its fade-in may start a
+    // cut-scene or a trailer over what the click would act on (the cellar's
+    // way back before the fall, the riverside's close-up under its
+    // arrival), and which one only that end knows. Where one starts, it
+    // takes the mouse over in the same update.
+    holdWhile(kFadeIn, playing(kFadeIn), {});
 }
 
 void TScene::Leave()

@@ -472,11 +472,9 @@ protected:
     // The scene's refresh table, after the base's; sparkles are hidden
     // after it when the option is off.
     virtual void RefreshScene() {}
-    // First-frame actions after the fade-in.
+    // First-frame actions after the fade-in (an arrival's cut-scene or
+    // trailer among them: the fade-in has held the mouse until then).
     virtual void OnFadeIn() {}
-    // Whether OnFadeIn will start a cut-scene of the table: the fade-in
-    // leading into it holds the mouse as the cut-scene does.
-    virtual bool CutSceneFollowsFadeIn() const { return false; }
     virtual void UpdateScene() {}
     // Restoring steps after a full load's animations.
     virtual void AfterLoad() {}
@@ -597,7 +595,8 @@ private:
     void StartRandomEvents();
     void SetLayoutVisible(const char* layout, bool visible);
     // Each cut-scene of the table holds the mouse while its animation plays
-    // and lets it go once it has stopped, however it ended.
+    // and lets it go once it has stopped, however it ended; so does the
+    // fade-in.
     void HoldMouseDuringCutScenes();
     // ShowZoom; `busyBlocks` false: the busy animation does not hold it (the
     // enter sequence reopens a close-up left while its animation played, so

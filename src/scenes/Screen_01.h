@@ -110,7 +110,6 @@ protected:
     void OnFadeIn() override;
     void UpdateScene() override;
     bool AmbienceAllowed() const override { return m_bIntro2Played; }
-    bool CutSceneFollowsFadeIn() const override { return !m_bIntro2Played; }
     void OnZoomChanged(int k, bool open) override;
 
     void BeforeHint() override;

@@ -82,7 +82,6 @@ public:
 protected:
     void RefreshScene() override;
     void OnFadeIn() override;
-    bool CutSceneFollowsFadeIn() const override { return m_iCurState == 0; }
     void OnEntered() override;
     void UpdateScene() override;
     void AfterLoad() override;

@@ -747,10 +747,11 @@ struct StreamCase {
     bool invalid;
 };
 
-// Every damaged stream ends the replay by itself: with "Invalid demo file."
-// where it lies about its events or never marked loading done, as its close
-// would where it ran out after a whole event (the close it lost, or a file
-// cut after it). Nothing is read past the stream.
+// Every damaged stream ends the replay by itself with "Invalid demo file.":
+// where it lies about its events, never marked loading done, or ran out
+// after a whole event (the close it lost, or a file cut after it), once
+// what it held has played; a whole one ends at its close, untold. Nothing
+// is read past the stream.
 TEST_F(DemoFixture, ADamagedStreamEndsPlaybackWithoutOverrunning)
 {
     const std::string loaded = "0000 0 10010 ";
@@ -773,8 +774,9 @@ TEST_F(DemoFixture, ADamagedStreamEndsPlaybackWithoutOverrunning)
         {"a stray synced value longer than the stream", "0000 0 01001 11111111111111111111111111111111", true},
         // 55 and 56 bits after the display record's 26: the rest of the last
         // byte makes no whole header.
-        {"padding after the last whole event, loading done", loaded + "0000 0 11000 10000010 0", false},
-        {"a close cut off after loading done", loaded + "0011 0 11000 10000010 01", false},
+        {"padding after the last whole event, loading done", loaded + "0000 0 11000 10000010 0", true},
+        {"a close cut off after loading done", loaded + "0011 0 11000 10000010 01", true},
+        {"the close whole after loading done", loaded + "0000 0 11000 10000010 0011 0 01100", false},
         {"a whole stream without loading done", "0000 0 11000 10000010 000", true},
         {"4,500 updates without loading done", "0000 0 11000 10000010 " + fillers, true},
         {"zero bits alone", zeros, true},

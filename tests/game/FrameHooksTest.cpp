@@ -435,12 +435,17 @@ TEST_F(FrameHooksTest, TheCurtainsArePaintedLastShiftedByTheMarginAndTheScreenGi
     left->SetInt("Left", -60, 0);
     left->SetInt("Top", 5, 0);
     left->SetProperty("Visible", "0", 0);
-    m_app->Present(nullptr);
+    // Painted over the tree a frame draws, not at its place in it.
+    const auto drawFrame = [this] {
+        m_app->m_pWidgetManager->MarkEverythingDirty();
+        (void)m_app->m_pWidgetManager->DrawDirtyWidgets();
+    };
+    drawFrame();
     ASSERT_EQ(left->drawnAt.size(), 1u);
     EXPECT_EQ(left->drawnAt[0], (std::pair<int, int>{68, 5}));
-    // Without a current screen neither overlay nor curtains are drawn.
+    // Without a current screen no curtains are drawn.
     m_app->m_pCurrentScreen = nullptr;
-    m_app->Present(nullptr);
+    drawFrame();
     EXPECT_EQ(left->drawnAt.size(), 1u);
 }
 

@@ -3,8 +3,10 @@
 // failure in their exit code; standard error carries only what a player must
 // know unless the trace is asked for; a window destroyed under it by another
 // program (on an X server of the test's own) ends it as a close request
-// does. The program is copied beside data made by the test, since its
-// program folder is the folder it runs from.
+// does; on such a server SIGTERM ends it whatever is on screen, the fatal
+// message box too, and no process of it outlives it, SIGKILL included. The
+// program is copied beside data made by the test, since its program folder
+// is the folder it runs from.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,9 +24,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "framework/DemoFile.h"
 #include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
@@ -61,6 +67,8 @@ public:
         close(fds[1]);
         m_output = fds[0];
         fcntl(m_output, F_SETFL, O_NONBLOCK);
+        // Room for what a program says while the test attends to another.
+        (void)fcntl(m_output, F_SETPIPE_SZ, 1 << 20);
     }
     ~Process()
     {
@@ -97,7 +105,12 @@ public:
             return -1;
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
     }
-    void Signal(int signal) { kill(m_pid, signal); }
+    // Only while the process is there: once reaped, its id may be another's.
+    void Signal(int signal)
+    {
+        if (m_pid > 0 && !HasExited())
+            kill(m_pid, signal);
+    }
     pid_t Pid() const { return m_pid; }
     const std::string& Output() const
     {
@@ -371,6 +384,281 @@ TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
     EXPECT_EQ(velmora.WaitForExit(60s), 0) << velmora.Output();
     EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
+}
+
+// ---------------------------------------------------------------------------
+// The end: SIGTERM whatever is on screen, and no process left behind.
+
+// The parent of process `pid`; 0 when there is no such process.
+pid_t ParentOf(const std::filesystem::path& process)
+{
+    std::ifstream in(process / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // "pid (name) state parent ...": the name may hold blanks.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    char state = 0;
+    pid_t parent = 0;
+    return fields >> state >> parent ? parent : 0;
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos && ParentOf(entry.path()) == pid)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// No process `pid` within `limit`. The test adopts the orphans of the
+// programs it started (a subreaper), so one that ended is reaped here.
+bool GoneWithin(pid_t pid, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        (void)waitpid(pid, nullptr, WNOHANG);
+        if (kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The scene tests' recording of a player with the story's save: Play from
+// the main menu into scene 4, on into scene 3, back to the menu, its close.
+class Recording {
+public:
+    Recording()
+    {
+        const std::string bytes = FileText(std::string(VELMORA_RECORDINGS) + "/rec_good_1024x768.dmo");
+        std::string error;
+        const std::optional<Glim::DemoFile> file =
+            Glim::ParseDemoFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), "1.0", &error);
+        if (!file)
+            return;
+        m_header = bytes.substr(0, bytes.size() - file->m_Events.size());
+        for (size_t bit = 0; bit < file->m_Events.size() * 8; ++bit)
+            m_events.push_back((file->m_Events[bit / 8] >> (bit % 8) & 1) != 0);
+    }
+    bool Valid() const { return m_events.size() > kInScene; }
+
+    // Held in scene 4 for `updates` more before the rest.
+    std::string HeldInTheScene(int updates) const
+    {
+        std::vector<bool> bits(m_events.begin(), m_events.begin() + kInScene);
+        // Fillers: 15 updates each (delta 15, a command, code 31).
+        for (int held = 0; held < updates; held += 15)
+            for (const char bit : std::string("1111011111"))
+                bits.push_back(bit == '1');
+        bits.insert(bits.end(), m_events.begin() + kInScene, m_events.end());
+        return m_header + BytesOf(bits);
+    }
+    // Cut where scene 4 is open: what it held plays, then the fatal box.
+    std::string CutInTheScene() const
+    {
+        return m_header + BytesOf(std::vector<bool>(m_events.begin(), m_events.begin() + kInScene));
+    }
+
+private:
+    // The events before this bit bring the player into scene 4; the next
+    // is the first move there, at update 939.
+    static constexpr size_t kInScene = 926;
+
+    static std::string BytesOf(const std::vector<bool>& bits)
+    {
+        std::string bytes((bits.size() + 7) / 8, '\0');
+        for (size_t bit = 0; bit < bits.size(); ++bit)
+            if (bits[bit])
+                bytes[bit / 8] = static_cast<char>(bytes[bit / 8] | 1 << (bit % 8));
+        return bytes;
+    }
+
+    std::string m_header;
+    std::vector<bool> m_events;
+};
+
+class VelmoraEnd : public VelmoraProcess {
+protected:
+    void SetUp() override
+    {
+        VelmoraProcess::SetUp();
+        m_xvfb = FindProgram("Xvfb");
+        m_xdotool = FindProgram("xdotool");
+        // Orphans of the programs come to the test, which can then tell
+        // whether they ended.
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    void TearDown() override
+    {
+        // Only an orphan the test adopted: any other id may be another
+        // process's by now.
+        for (const pid_t left : m_left) {
+            if (ParentOf("/proc/" + std::to_string(left)) == getpid()) {
+                kill(left, SIGKILL);
+                waitpid(left, nullptr, 0);
+            }
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        VelmoraProcess::TearDown();
+    }
+
+    // A player of her own whose save holds the story at scene 4, as the
+    // recording was made.
+    std::filesystem::path PlayerHome(const std::string& name) const
+    {
+        const std::filesystem::path home = m_home.Path() / name;
+        const std::string saves = name + "/Lanternfold/Velmora Survey/";
+        m_home.Write(saves + "game.ini", "[Game]\r\nIntro1OncePlayed=1\r\nPlayerName=Relfive\r\n");
+        m_home.Write(saves + "Relfive.ini", "[Game]\r\nCustomCursor=1\r\nData1=0\r\nDifficulty=47\r\n"
+                                            "HintTime=30\r\nMuteall=0\r\nSkipTime=30\r\nWindowed=0\r\n");
+        m_home.Write(saves + "Relfive_se.xml", FileText(std::string(VELMORA_RECORDINGS) + "/story_se.xml"));
+        std::filesystem::create_directories(home / "run");
+        return home;
+    }
+    // The program on the X server, playing `demo` for the player in `home`.
+    std::unique_ptr<Process> Play(const std::string& display, const std::filesystem::path& home,
+                                  const std::string& demo)
+    {
+        // The system's X libraries leak by themselves at exit.
+        return std::make_unique<Process>(
+            m_program, std::vector<std::string>{"-play", "-demofile=" + demo},
+            std::vector<std::string>{"XDG_DATA_HOME=" + home.string(), "XDG_CONFIG_HOME=" + home.string(),
+                                     "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                     "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "VELMORA_TRACE=1",
+                                     "ASAN_OPTIONS=detect_leaks=0"});
+    }
+    // Waits until the program shows a process of its own (the box's).
+    std::vector<pid_t> WaitForChildren(Process& velmora, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        std::vector<pid_t> children;
+        while ((children = ChildrenOf(velmora.Pid())).empty() && std::chrono::steady_clock::now() < end &&
+               velmora.WaitForExit(0s) == -1)
+            std::this_thread::sleep_for(50ms);
+        m_left.insert(m_left.end(), children.begin(), children.end());
+        return children;
+    }
+
+    std::string m_xvfb;
+    std::string m_xdotool;
+    // Processes the test must not leave behind, should the program have.
+    std::vector<pid_t> m_left;
+};
+
+// SIGTERM while a recording plays in a scene, paused, runs ahead, and while
+// the fatal box is shown, at the start or over a scene: the program and
+// every process of it are gone within the bound, and where a scene was open
+// it saved first. The bound is generous for the sanitizers.
+TEST_F(VelmoraEnd, SigtermEndsTheProgramWhateverIsOnScreen)
+{
+    if (m_xvfb.empty() || m_xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const Recording recording;
+    ASSERT_TRUE(recording.Valid());
+    const std::string held = m_home.Write("held.dmo", recording.HeldInTheScene(300000)).string();
+    const std::string cut = m_home.Write("cut.dmo", recording.CutInTheScene()).string();
+    const std::string damaged = m_home.Write("damaged.dmo", "not a recording").string();
+    struct Row {
+        const char* what;
+        std::string demo;
+        const char* key;  // a playback key typed in the scene
+        bool box;
+        bool scene;
+    };
+    const Row rows[] = {
+        {"playing", held, "", false, true},
+        {"paused", held, "p", false, true},
+        {"running ahead", held, "m", false, true},
+        {"the fatal box at the start", damaged, "", true, false},
+        {"the fatal box over a scene", cut, "", true, true},
+    };
+    // Every row starts at once, on a server of its own; each is signalled in
+    // its turn.
+    std::vector<std::unique_ptr<OwnXServer>> servers;
+    std::vector<std::filesystem::path> saves;
+    std::vector<std::unique_ptr<Process>> programs;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        servers.push_back(std::make_unique<OwnXServer>(m_xvfb, m_home.String()));
+        ASSERT_FALSE(servers[i]->Display().empty()) << servers[i]->Output();
+        const std::filesystem::path home = PlayerHome("player" + std::to_string(i));
+        saves.push_back(home / "Lanternfold" / "Velmora Survey" / "Relfive_se.xml");
+        programs.push_back(Play(servers[i]->Display(), home, rows[i].demo));
+    }
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        Process& velmora = *programs[i];
+        const std::string& display = servers[i]->Display();
+        if (row.scene) {
+            ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 15 STATE_SCREEN_04", 180s)) << velmora.Output();
+        }
+        if (row.key[0] != '\0') {
+            const std::string window =
+                XdoTool(m_xdotool, display, {"search", "--sync", "--onlyvisible", "--pid", std::to_string(velmora.Pid())});
+            ASSERT_FALSE(window.empty());
+            (void)XdoTool(m_xdotool, display, {"windowfocus", "--sync", window.substr(0, window.find('\n'))});
+            (void)XdoTool(m_xdotool, display, {"key", row.key});
+            ASSERT_TRUE(velmora.WaitForOutput(std::string("Playback key ") + row.key, 60s)) << velmora.Output();
+        }
+        std::vector<pid_t> children;
+        if (row.box) {
+            children = WaitForChildren(velmora, 180s);
+            ASSERT_FALSE(children.empty()) << velmora.Output();
+        }
+        // Whether it saves from here on.
+        std::filesystem::last_write_time(saves[i], old);
+        velmora.Signal(SIGTERM);
+        EXPECT_EQ(velmora.WaitForExit(20s), 0) << velmora.Output();
+        for (const pid_t child : children)
+            EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
+        const std::string saved = FileText(saves[i]);
+        EXPECT_EQ(std::filesystem::last_write_time(saves[i]) > old, row.scene);
+        if (row.scene) {
+            EXPECT_NE(saved.find("stateStr=\"STATE_SCREEN_04\""), std::string::npos);
+            EXPECT_NE(saved.find("</GameApp>"), std::string::npos);
+        }
+    }
+}
+
+// SIGKILL while the fatal box is shown: the box's process goes with the
+// program, and no process of it is left.
+TEST_F(VelmoraEnd, NoProcessOfTheProgramOutlivesItsKill)
+{
+    if (m_xvfb.empty())
+        GTEST_SKIP() << "Xvfb is needed (package xvfb, scripts/install-deps installs it)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    OwnXServer server(m_xvfb, m_home.String());
+    ASSERT_FALSE(server.Display().empty()) << server.Output();
+    const std::string damaged = m_home.Write("damaged.dmo", "not a recording").string();
+    std::unique_ptr<Process> velmora = Play(server.Display(), PlayerHome("player"), damaged);
+    const std::vector<pid_t> children = WaitForChildren(*velmora, 120s);
+    ASSERT_FALSE(children.empty()) << velmora->Output();
+    velmora->Signal(SIGKILL);
+    EXPECT_EQ(velmora->WaitForExit(10s), 128 + SIGKILL);
+    for (const pid_t child : children)
+        EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
+    // Nothing runs from the program's file any more.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::error_code unreadable;
+        const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+        EXPECT_NE(exe.string(), m_program) << entry.path();
+    }
 }
 
 } // namespace

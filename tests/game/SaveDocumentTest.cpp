@@ -54,7 +54,7 @@ TEST_F(SaveDocumentTest, WritesTheGoldenDocumentAndTheProfileKeys)
     for (int n = 0; n < 5; ++n)
         effects += "            <effect_anim" + std::to_string(n) +
                    " bRealTime=\"0\" bPaused=\"1\" bLoop=\"0\" startFrame=\"0\" endFrame=\"0\" currentFrame=\"-1\" "
-                   "m_fCurrentFrame=\"0\" />\r\n";
+                   "m_fCurrentFrame=\"-1\" />\r\n";
     const std::string expected = "<?xml version=\"1.0\" ?>\r\n"
                                  "<GameApp version=\"18\" state=\"12\" stateStr=\"STATE_SCREEN_02\" "
                                  "m_iCurrentGuidePage=\"2\" m_iProgressID=\"0\" m_bSSPresent=\"0\"" +

@@ -2,7 +2,8 @@
 // clicks and keys: the name typed into the welcome entry stands out from its
 // field, the difficulty dialog's boxes show which mode is chosen and which
 // options are on, a mode's name grows under the mouse, the options' boxes
-// show a tick when checked, and the player list shows which name is chosen.
+// show a tick when checked, the player list shows which name is chosen, and
+// a menu button covered while one box gives way to the next stays quiet.
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -410,6 +412,129 @@ TEST_F(MenuDialogsDemo, ThePlayerListShowsTheChosenName)
     Step(2);
     expectChosen("Ann");
 }
+
+// One box giving way to the next under a still mouse: the menu button
+// that both cover, under the pointer, neither sounds nor glows as the first
+// goes and the next comes in the same press or update.
+enum class HandOver { IntroEnds, NoSoundOk, DifficultyOk };
+
+struct HandOverRow {
+    const char* name;
+    HandOver way;
+    // The player current at the start ("" for a first start), and whether
+    // the sound device was looked at already (no no-sound box to come).
+    const char* player;
+    bool soundTested;
+    // The covered button under the mouse, and its glow (none: it has none).
+    const char* button;
+    const char* glow;
+};
+
+void PrintTo(const HandOverRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const HandOverRow kHandOvers[] = {
+    {"IntroEndsIntoTheWelcomeEntry", HandOver::IntroEnds, "", true, "BUTTON_Play", "BUTTON_Play_glow"},
+    {"IntroEndsIntoTheNoSoundBox", HandOver::IntroEnds, "", false, "BUTTON_Options", "BUTTON_Options_glow"},
+    {"NoSoundBoxOkIntoTheWelcomeEntry", HandOver::NoSoundOk, "", false, "BUTTON_Extras", nullptr},
+    {"DifficultyOkIntoTheScene", HandOver::DifficultyOk, "Zoe", true, "BUTTON_Exit", "BUTTON_Exit_glow"},
+};
+
+class CoveredButton : public MenuDialogsDemo, public ::testing::WithParamInterface<HandOverRow> {
+protected:
+    // The glow shows in the frame the window gets: its box differs from
+    // the same frame with the glow put out.
+    bool GlowShows(const char* name)
+    {
+        hxWidget* glow = Find(name);
+        if (glow == nullptr)
+            return false;
+        std::string color;
+        glow->GetProperty("Color", color);
+        const WindowFrame shown(*m_app);
+        glow->SetProperty("Color", "0x00ffffff", 0);
+        const WindowFrame unlit(*m_app);
+        glow->SetProperty("Color", color.c_str(), 0);
+        return !Alike(Picture(shown, name), Picture(unlit, name));
+    }
+    // The mouse at rest over `button`, whatever covers it.
+    bool MouseOver(const char* button)
+    {
+        const Glim::WidgetManager& manager = *m_app->GetWidgetManager();
+        hxWidget* widget = Find(button);
+        const int x = manager.m_iLastMouseX;
+        const int y = manager.m_iLastMouseY;
+        return widget != nullptr && x >= widget->GetLeft() && y >= widget->GetTop() &&
+               x < widget->GetLeft() + widget->GetInt("Width") && y < widget->GetTop() + widget->GetInt("Height");
+    }
+};
+
+TEST_P(CoveredButton, NeitherSoundsNorGlowsAsOneBoxGivesWayToTheNext)
+{
+    const HandOverRow& row = GetParam();
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    Menu().GetLogin().SetName(row.player);
+    Menu().m_bSoundTestDone = row.soundTested;
+    switch (row.way) {
+    case HandOver::IntroEnds: {
+        // The intro runs over the menu; the mouse rests on a button under
+        // it, and the intro ends by itself into the next box.
+        m_app->SetState(STATE_MAIN_MENU, false);
+        for (int i = 0; i < 300 && !Menu().m_bFadeInDone; ++i)
+            Step(1);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(CentreOf(row.button, x, y, false));
+        MoveMouseTo(x, y);
+        Step(2);
+        m_pSounds->m_Calls.clear();
+        for (int i = 0; i < 1000 && !Menu().m_bIntroPlayed; ++i)
+            Step(1);
+        ASSERT_TRUE(Menu().m_bIntroPlayed);
+        ASSERT_TRUE(Loaded(row.soundTested ? TLogin::kLayout : TDlgOK::kLayout));
+        break;
+    }
+    case HandOver::NoSoundOk:
+        // The no-sound box's OK lies over the button; the welcome entry
+        // follows in the same press.
+        EnterMenuSkippingTheIntro();
+        Step(40);
+        ASSERT_TRUE(Loaded(TDlgOK::kLayout));
+        m_pSounds->m_Calls.clear();
+        Click("OK_button");
+        ASSERT_TRUE(Loaded(TLogin::kLayout));
+        break;
+    case HandOver::DifficultyOk:
+        // The difficulty's OK lies over the button; the menu fades out
+        // into the first scene.
+        EnterMenuSkippingTheIntro();
+        Step(20);
+        Click("BUTTON_Play");
+        ASSERT_TRUE(Loaded(TDifficulty::kLayout));
+        Step(40);
+        m_pSounds->m_Calls.clear();
+        Click("difficulty_button_ok");
+        ASSERT_FALSE(Loaded(TDifficulty::kLayout));
+        break;
+    }
+    ASSERT_TRUE(MouseOver(row.button));
+    // Until the menu is gone or has settled under the next box.
+    for (int frame = 0; frame < 150 && GameApp::GetState() == STATE_MAIN_MENU; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ASSERT_EQ(Played("SE_OVER_MAINMENU"), 0);
+        ASSERT_NE(m_app->GetWidgetManager()->m_pOverWidget, Find(row.button)->GetGlimWidget());
+        if (row.glow != nullptr && frame % 10 == 0) {
+            ASSERT_FALSE(GlowShows(row.glow));
+        }
+        Step(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOvers, CoveredButton, ::testing::ValuesIn(kHandOvers),
+                         [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
 
 // Each name of the player list drawn whole in its row, in the frame that
 // reaches the window (at 1360, scaled into the window, the frame the game

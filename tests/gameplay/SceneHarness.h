@@ -17,6 +17,7 @@
 #include "audio/SoundEffectManager.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/layout/hxLayoutManager.h"
 #include "game/GameScreen.h"
 #include "game/Menu.h"
 #include "game/GameTestSupport.h"
@@ -234,9 +235,12 @@ protected:
         x = static_cast<int>(left) + glim->m_iWidth / 2;
         y = static_cast<int>(top) + glim->m_iHeight / 2;
         Glim::Widget* top_widget = m_app->GetWidgetManager()->FindWidgetAt(x, y, nullptr, nullptr);
-        if (topmost && top_widget != glim)
+        if (topmost && top_widget != glim) {
+            const std::string page = g_pLayoutManager != nullptr ? g_pLayoutManager->GetTopPage() : "";
             return ::testing::AssertionFailure() << name << " is not topmost at " << x << "," << y << " ("
-                                                 << (top_widget != nullptr ? top_widget->GetName() : "none") << ")";
+                                                 << (top_widget != nullptr ? top_widget->GetName() : "none") << ")"
+                                                 << (page.empty() ? "" : ", held by " + page);
+        }
         if (!topmost && top_widget == glim)
             return ::testing::AssertionFailure() << name << " takes the mouse at " << x << "," << y;
         return ::testing::AssertionSuccess();
@@ -362,8 +366,11 @@ protected:
             } else {
                 m_app->UpdateFractionHook();
             }
-            if (m_OnFrame)
-                m_OnFrame();
+            if (m_AfterFrame && !m_bInAfterFrame) {
+                m_bInAfterFrame = true;
+                m_AfterFrame();
+                m_bInAfterFrame = false;
+            }
         }
     }
     void AdvanceGameTime(double seconds) { Step(static_cast<int>(seconds * 100.0 + 0.5)); }
@@ -451,10 +458,12 @@ protected:
 
     TestScene* m_pScene = nullptr;
     RecordingSoundManager* m_pSounds = nullptr;
+    // Asked after every frame Step plays, but not for the frames it plays
+    // itself: the sweeps act there as a player would, at any moment.
+    std::function<void()> m_AfterFrame;
+    bool m_bInAfterFrame = false;
     // Frames stepped so far (Step), for reports.
     long m_iFramesStepped = 0;
-    // Runs after each frame Step plays (a test that looks at every frame).
-    std::function<void()> m_OnFrame;
     bool m_bMissExpected = false;
     // The test passes through the main menu, whose files the fixture does
     // not make.

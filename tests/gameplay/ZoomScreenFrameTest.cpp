@@ -314,18 +314,25 @@ TEST_F(ZoomFrameTest, WithoutItsTailAnimationTheCloseRunsAtOnce)
 TEST_F(ZoomFrameTest, WhileAnimatingClicksAndHoversDoNothingAndTheEndShowsTheWayBack)
 {
     ZoomIn(true);
-    // Every widget in place, the animation still running.
+    // Every widget in place, the animation still running: the opening
+    // holds the mouse from in front of the frame.
     ShowFrame(10);
-    Click("global_zoom_frame_close_button2");
+    ClickBeneath("global_zoom_frame_close_button2");
     ClickAt(20, 20);
     EXPECT_EQ(m_iCloseClicks, 0);
-    Hover("global_zoom_frame_close_field2");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(CentreOf("global_zoom_frame_close_field2", x, y, false));
+    MoveMouseTo(x, y);
     EXPECT_EQ(Kind(), 1);
     // The opening ends with the mouse over the field: the go-back pointer.
     AdvanceGameTime(0.5);
     ASSERT_FALSE(Frame().IsAnimating());
     EXPECT_EQ(Kind(), 5);
     ClickAt(20, 20);
+    // The stand-in hover animation moves the button: it is clicked where
+    // the mouse's entry left it.
+    Hover("global_zoom_frame_close_button2");
     Click("global_zoom_frame_close_button2");
     EXPECT_EQ(m_iCloseClicks, 2);
     // The close button's hover.

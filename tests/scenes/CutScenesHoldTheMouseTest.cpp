@@ -199,18 +199,6 @@ protected:
         m_AfterStep = [this](const std::string&) { return ProbeRunningCutScene(); };
     }
 
-    // The widget's ancestor that hangs under the screen (or the tree).
-    Glim::Widget* TopLevel(Glim::Widget* widget)
-    {
-        hxWidget* screen = Find("Screen");
-        const Glim::WidgetContainer* under = m_app->GetWidgetManager();
-        if (screen != nullptr)
-            under = screen->GetGlimWidget();
-        while (widget != nullptr && widget->m_pParent != nullptr && widget->m_pParent != under &&
-               widget->m_pParent != m_app->GetWidgetManager())
-            widget = dynamic_cast<Glim::Widget*>(widget->m_pParent);
-        return widget;
-    }
     // Drawn before the cut-scene's place and none of its own.
     bool Beneath(Glim::Widget* widget, const Covering& cut)
     {
@@ -252,69 +240,16 @@ protected:
         }
         return false;
     }
-    // Inside the picture only.
-    std::vector<MouseProbe> Probes(const Covering& cut)
-    {
-        std::vector<MouseProbe> probes;
-        for (const MouseProbe& probe : AnsweringWidgets([&](Glim::Widget* widget) { return Beneath(widget, cut); })) {
-            const int x = probe.x - hxScreenMarginX();
-            if (x >= 0 && x < 1024 && probe.y >= 0 && probe.y < 768)
-                probes.push_back(probe);
-        }
-        return probes;
-    }
     ::testing::AssertionResult ProbeRunningCutScene()
     {
         Covering cut;
         if (!RunningCutScene(cut) || !m_Probed.insert(cut.name).second)
             return ::testing::AssertionSuccess();
-        auto* scene = dynamic_cast<TScene*>(m_app->GetCurrentScreen());
-        const std::vector<MouseProbe> probes = Probes(cut);
-        m_iProbes += static_cast<int>(probes.size());
-        // The cut-scene stands still while the player tries what lies
-        // beneath it.
-        Pause(true);
-        const TGameState state = GameApp::GetState();
-        const int kind = m_app->m_Cursor.GetKind();
-        const std::string facts = WorkFacts(*scene);
-        const std::set<std::string> layouts = LoadedLayouts();
-        m_pSounds->m_Calls.clear();
-        ::testing::AssertionResult result = ::testing::AssertionSuccess();
-        for (const MouseProbe& probe : probes) {
-            MoveMouseTo(probe.x, probe.y);
-            Step(2);
-            Glim::Widget* over = m_app->GetWidgetManager()->m_pOverWidget;
-            std::string answered;
-            if (over != nullptr && Beneath(over, cut))
-                answered = "the mouse entered " + over->GetName();
-            else if (m_app->m_Cursor.GetKind() != kind)
-                answered = "the pointer's kind became " + std::to_string(m_app->m_Cursor.GetKind());
-            // A press where the cut-scene's own widget takes it would move
-            // the cut-scene on: only where nothing of it does.
-            Glim::Widget* top = m_app->GetWidgetAt(probe.x, probe.y, nullptr, nullptr);
-            if (answered.empty() && (top == nullptr || top->GetName() == "Screen" || Beneath(top, cut))) {
-                ClickAt(probe.x, probe.y);
-                Step(3);
-                const std::set<std::string> now = LoadedLayouts();
-                if (GameApp::GetState() != state || Playing(TScene::kFadeOut))
-                    answered = "the scene was left";
-                else if (WorkFacts(*scene) != facts)
-                    answered = "the scene's facts changed";
-                else if (now != layouts)
-                    answered = "a layout was loaded or unloaded";
-                else if (!m_pSounds->Played().empty())
-                    answered = "it played " + m_pSounds->Played().front();
-                else if (m_app->m_Cursor.GetKind() != kind || m_app->m_Cursor.GetAttachedItem() != nullptr)
-                    answered = "the pointer changed";
-            }
-            if (!answered.empty()) {
-                result = ::testing::AssertionFailure() << "under " << cut.name << ", " << probe.name << " at "
-                                                       << probe.x << "," << probe.y << ": " << answered;
-                break;
-            }
-        }
-        Pause(false);
-        return result;
+        if (::testing::AssertionResult held =
+                NothingAnswersBeneath([&](Glim::Widget* widget) { return Beneath(widget, cut); }, m_iProbes);
+            !held)
+            return ::testing::AssertionFailure() << "under " << cut.name << ", " << held.message();
+        return ::testing::AssertionSuccess();
     }
 
     std::set<std::string> m_Probed;

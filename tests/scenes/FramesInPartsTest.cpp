@@ -60,7 +60,7 @@ protected:
     // `every`-th one is compared.
     void WatchFrames(int every)
     {
-        m_OnFrame = [this, every] {
+        m_AfterFrame = [this, every] {
             m_app->m_bDraw = true;
             (void)m_app->DrawFrame();
             if (++m_iFrames % every == 0)

@@ -450,6 +450,22 @@ TEST_F(SaveCharacters, NamesOfAnyCharactersAreWrittenAsXml)
     }
 }
 
+// A new game's first save, the one written as the first scene opens (its
+// animations not played yet), loaded and written again, gives the same bytes.
+TEST_F(SaveCharacters, ANewGamesFirstSaveLoadedAndWrittenAgainIsTheSame)
+{
+    m_Options.player = "";
+    ASSERT_TRUE(PlayIsolated("new-game"));
+    std::string path;
+    m_app->GetMenu()->GetSavePath(path);
+    const std::string first = FileText(path);
+    ASSERT_NE(first.find("stateStr=\"STATE_SCREEN_01\""), std::string::npos) << first;
+    ASSERT_TRUE(m_app->Load(path.c_str()));
+    ASSERT_EQ(GameApp::GetState(), STATE_SCREEN_01);
+    ASSERT_TRUE(m_app->Save(path.c_str()));
+    EXPECT_EQ(FileText(path), first);
+}
+
 // Saves that left a scene without a way out: the menu's button hidden in
 // scene 1 (the fast menu leads to the main menu again), the cylinder
 // puzzle's way back and the menu's button hidden. The menu's button and

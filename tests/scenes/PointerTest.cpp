@@ -859,20 +859,11 @@ TEST_P(CarriedWhole, WhereverTheMouseTakesIt)
     Start();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<TPoint> points = Points();
-    {
-        SCOPED_TRACE("the lever taken in the close-up");
-        Here("click z2_railroad_lever_ani\n");
-        ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
-        for (const TPoint& point : points) {
-            MoveTo(point.x, point.y);
-            EXPECT_TRUE(ShowsCarried(Shown())) << point.where;
-        }
-        Here("drop\n");
-    }
-    {
-        SCOPED_TRACE("an item taken from the bar");
-        Give("inventory_hour_hand");
-        Here("click inventory_hour_hand\n");
+    Give("inventory_hour_hand");
+    // What a click takes: the lever inside the close-up, an item in the bar.
+    for (const char* taken : {"z2_railroad_lever_ani", "inventory_hour_hand"}) {
+        SCOPED_TRACE(taken);
+        Here(std::string("click ") + taken + "\n");
         ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
         for (const TPoint& point : points) {
             MoveTo(point.x, point.y);

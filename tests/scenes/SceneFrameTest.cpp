@@ -55,6 +55,7 @@ protected:
         Click("Target_p1");
         Step(60);
         ASSERT_EQ(GameApp::GetState(), kPuzzleState);
+        StepUntilFadedIn();
         Click("p1_wheel");
         Click("p1_wheel");
         ASSERT_EQ(Puzzle().m_iCurState, 2);
@@ -469,6 +470,7 @@ TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
             m_app->SetState(kMainState, false);
         Step(60);
         EXPECT_EQ(GameApp::GetState(), kMainState);
+        StepUntilFadedIn();
         Click("Target_p1");
         Step(300);
         EXPECT_EQ(GameApp::GetState(), kPuzzleState);

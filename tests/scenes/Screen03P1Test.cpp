@@ -337,7 +337,7 @@ TEST_F(Suitcase, APartsClickCountFromASaveAtOrPastItsFinalClickPlaysAndCountsNot
         SCOPED_TRACE(c.saved);
         Enter();
         ReachParts();
-        Play(std::string("given state Screen_03P1 m_iPart2Clicked=") + c.saved + "\n");
+        Play(std::string("given state Screen_03P1 m_iPart2Clicked=") + c.saved + "\n" + kFadeIn);
         ASSERT_TRUE(Scene().IsTarget("l_part_2"));
         EXPECT_EQ(Scene().m_iPart2Clicked, c.read);
         Click("l_part_2");

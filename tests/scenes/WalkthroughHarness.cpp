@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "../replay/FrameHash.h"
+#include "MouseProbes.h"
 #include "audio/SoundEffectTable.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
@@ -167,6 +168,81 @@ std::string WorkFacts(TScene& scene)
         facts += std::string(name) + "=" + a->Value() + " ";
     }
     return facts;
+}
+
+Glim::Widget* WalkFixture::TopLevel(Glim::Widget* widget)
+{
+    hxWidget* screen = Find("Screen");
+    const Glim::WidgetContainer* under = m_app->GetWidgetManager();
+    if (screen != nullptr)
+        under = screen->GetGlimWidget();
+    while (widget != nullptr && widget->m_pParent != nullptr && widget->m_pParent != under &&
+           widget->m_pParent != m_app->GetWidgetManager())
+        widget = dynamic_cast<Glim::Widget*>(widget->m_pParent);
+    return widget;
+}
+
+::testing::AssertionResult WalkFixture::NothingAnswersBeneath(const std::function<bool(Glim::Widget*)>& beneath,
+                                                               int& tried)
+{
+    std::vector<MouseProbe> probes;
+    for (const MouseProbe& probe : AnsweringWidgets(beneath)) {
+        const int x = probe.x - hxScreenMarginX();
+        if (x >= 0 && x < 1024 && probe.y >= 0 && probe.y < 768)
+            probes.push_back(probe);
+    }
+    tried += static_cast<int>(probes.size());
+    TScene* scene = CurrentScene();
+    auto openCloseUps = [&scene] {
+        std::string open;
+        for (int k = 1; scene != nullptr && k <= TScene::kMaxCloseUps; ++k)
+            open += scene->IsZoomOpen(k) ? '1' : '0';
+        return open;
+    };
+    Pause(true);
+    const TGameState state = GameApp::GetState();
+    const int kind = m_app->m_Cursor.GetKind();
+    const std::string facts = scene != nullptr ? WorkFacts(*scene) : "";
+    const std::string open = openCloseUps();
+    const std::set<std::string> layouts = LoadedLayouts();
+    m_pSounds->m_Calls.clear();
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (const MouseProbe& probe : probes) {
+        MoveMouseTo(probe.x, probe.y);
+        Step(2);
+        Glim::Widget* over = m_app->GetWidgetManager()->m_pOverWidget;
+        std::string answered;
+        if (over != nullptr && beneath(over))
+            answered = "the mouse entered " + over->GetName();
+        else if (m_app->m_Cursor.GetKind() != kind)
+            answered = "the pointer's kind became " + std::to_string(m_app->m_Cursor.GetKind());
+        // A press where a widget in front takes it is that widget's: only
+        // where nothing in front does.
+        Glim::Widget* top = m_app->GetWidgetAt(probe.x, probe.y, nullptr, nullptr);
+        if (answered.empty() && (top == nullptr || top->GetName() == "Screen" || beneath(top))) {
+            ClickAt(probe.x, probe.y);
+            Step(3);
+            if (GameApp::GetState() != state || Playing(TScene::kFadeOut))
+                answered = "the scene was left";
+            else if (scene != nullptr && WorkFacts(*scene) != facts)
+                answered = "the scene's facts changed";
+            else if (openCloseUps() != open)
+                answered = "the open close-ups became " + openCloseUps();
+            else if (LoadedLayouts() != layouts)
+                answered = "a layout was loaded or unloaded";
+            else if (!m_pSounds->Played().empty())
+                answered = "it played " + m_pSounds->Played().front();
+            else if (m_app->m_Cursor.GetKind() != kind || m_app->m_Cursor.GetAttachedItem() != nullptr)
+                answered = "the pointer changed";
+        }
+        if (!answered.empty()) {
+            result = ::testing::AssertionFailure()
+                     << probe.name << " at " << probe.x << "," << probe.y << ": " << answered;
+            break;
+        }
+    }
+    Pause(false);
+    return result;
 }
 
 void WalkFixture::SetUp()
@@ -876,6 +952,8 @@ std::string WalkFixture::TrailerSkipWidget()
 
 ::testing::AssertionResult WalkFixture::TravelTo(const Context& at, int state)
 {
+    if (::testing::AssertionResult shown = WaitSceneShown(at); !shown)
+        return shown;
     TScene* target = SceneOfState(state);
     int mainState = state;
     if (target != nullptr && target->IsSubScreen())
@@ -911,6 +989,8 @@ std::string WalkFixture::TrailerSkipWidget()
         const char* exit = parent != nullptr ? parent->ExitWidgetTo(state) : nullptr;
         if (exit == nullptr)
             return Fail(at, "no way from state " + std::to_string(mainState) + " into " + std::to_string(state));
+        if (::testing::AssertionResult shown = WaitSceneShown(at); !shown)
+            return shown;
         if (::testing::AssertionResult clicked = ClickWidget(at, exit); !clicked)
             return clicked;
         return WaitUntil(at, [&] { return GameApp::GetState() == state; }, "state " + std::to_string(state));
@@ -931,10 +1011,30 @@ void WalkFixture::ScrollBarTo(const std::string& item)
     }
 }
 
+void WalkFixture::StepUntilFadedIn()
+{
+    for (int frame = 0; frame < 1000 && Playing(TScene::kFadeIn); ++frame)
+        Step(1);
+}
+
+::testing::AssertionResult WalkFixture::WaitSceneShown(const Context& at)
+{
+    return WaitUntil(at, [] { return !Playing(TScene::kFadeIn); }, "the scene to fade in");
+}
+
 ::testing::AssertionResult WalkFixture::RunStep(const Context& at, const std::vector<std::string>& w)
 {
     const std::string& k = w[0];
     std::string why;
+    // A player acts with the mouse on what has appeared: a scene fading in
+    // holds it.
+    const bool byMouse = k == "click" || k == "click-target" || k == "carry" || k == "use" || k == "chrono" ||
+                         k == "close-zoom" || k == "save-reload" || k == "drop" ||
+                         k == "find-all" || k == "skip-trailer" || (k == "expect" && w[1] == "hint");
+    if (byMouse) {
+        if (::testing::AssertionResult shown = WaitSceneShown(at); !shown)
+            return shown;
+    }
     if (k == "click") {
         // An item in the bar is scrolled into sight first, as for "use".
         if (w[1].rfind("inventory_", 0) == 0)

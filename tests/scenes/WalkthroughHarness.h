@@ -96,6 +96,22 @@ protected:
     // A fresh run: the game stopped and its classes cleared, the next
     // start on a new, empty save folder.
     void Restart();
+    // Steps until the current scene has faded in: it holds the mouse until
+    // then.
+    void StepUntilFadedIn();
+    // The widget's ancestor that hangs under the screen widget (or under
+    // the tree, for one outside it).
+    Glim::Widget* TopLevel(Glim::Widget* widget);
+    // What a player tries on whatever lies beneath something that holds the
+    // mouse: game time standing still, the mouse moved onto the centre of
+    // every shown widget inside the picture that `beneath` picks and that
+    // would answer the mouse (MouseProbes.h), and pressed there where no
+    // widget in front of them takes the press. Nothing may answer: no
+    // hover, no change of the pointer, no change of state, of the scene's
+    // story facts or open close-ups, no layout loaded or unloaded, no
+    // sound, nothing on the pointer. `tried` counts the points.
+    ::testing::AssertionResult NothingAnswersBeneath(const std::function<bool(Glim::Widget*)>& beneath, int& tried);
+
     // Once the loop has ended (the menu's exit), what the program does
     // after it: the loop's end, then the settings written. Returns the hash
     // of a frame drawn whole at the loop's end, as the replay program
@@ -146,6 +162,9 @@ private:
     ::testing::AssertionResult TravelTo(const Context& at, int state);
     ::testing::AssertionResult WaitUntil(const Context& at, const std::function<bool()>& done, const std::string& what);
     ::testing::AssertionResult ClickWidget(const Context& at, const std::string& name);
+    // Waits until the current scene has faded in: until then it holds the
+    // mouse.
+    ::testing::AssertionResult WaitSceneShown(const Context& at);
     // Waits until the widget is shown and topmost at its centre.
     ::testing::AssertionResult WaitClickable(const Context& at, const std::string& name);
     // The fast menu's exit to the main menu (the profile saved), then its

@@ -553,18 +553,19 @@ TEST(DemoData, LocalisationFilesRoundTrip)
     table.m_iWorkbookFormat = 3;
     table.LoadWorkbook(folder + "/loc.xml");
 
-    // Rows come back grouped by section; each text once per section.
-    std::set<std::pair<std::string, std::string>> expected;   // section, text
+    // Rows come back grouped by section; each text once per section, its
+    // English text the key unless the line gives another.
+    std::map<std::pair<std::string, std::string>, std::string> expected;   // section, text -> English
     for (const DemoData::TextEntry& text : TheManifest().texts)
-        expected.insert({text.section, text.text});
+        expected.emplace(std::pair{text.section, text.text}, text.shown.empty() ? text.text : text.shown);
     const auto& entries = table.GetEntries();
-    std::set<std::pair<std::string, std::string>> read;
-    for (const hxLocEntry& entry : entries) {
-        EXPECT_EQ(entry[hxLocLanguageSlot(0)], entry[kLocKeySlot]);
-        read.insert({entry[kLocSectionSlot], entry[kLocKeySlot]});
-    }
+    std::map<std::pair<std::string, std::string>, std::string> read;
+    for (const hxLocEntry& entry : entries)
+        read.emplace(std::pair{entry[kLocSectionSlot], entry[kLocKeySlot]}, entry[hxLocLanguageSlot(0)]);
     EXPECT_EQ(entries.size(), expected.size());
     EXPECT_EQ(read, expected);
+    EXPECT_EQ(read.at({"extras_msg", "The wallpaper has been succesfully saved in your Documents folder."}),
+              "The wallpaper has been successfully saved in your Documents folder.");
 
     // The INI file puts every English text back by position.
     hxLocalization keysOnly;
@@ -574,7 +575,7 @@ TEST(DemoData, LocalisationFilesRoundTrip)
     }
     keysOnly.LoadIni(folder + "/loc_eng.ini", 0);
     for (size_t i = 0; i < entries.size(); ++i)
-        EXPECT_EQ(keysOnly.GetEntries()[i][hxLocLanguageSlot(0)], entries[i][kLocKeySlot]);
+        EXPECT_EQ(keysOnly.GetEntries()[i][hxLocLanguageSlot(0)], entries[i][hxLocLanguageSlot(0)]);
 
     const std::string settings = folder + "/game.ini";
     EXPECT_EQ(Glim::IniStore::GetInt("Game", "Language", -1, settings), 0);

@@ -128,7 +128,8 @@ public:
     // Writes the container as an animation file, whole or not at all, and
     // makes the next load of `path` read the new file.
     bool SaveToFile(const char* path);
-    // Drops every track; currentFrame = -1. Ranges and play state stay.
+    // Drops every track; currentFrame (and currentFrameF) = -1. Ranges and
+    // play state stay.
     void Clear();
     // Appends the play-state element `elementName` to `parent`.
     void SaveState(TiXmlElement* parent, const char* elementName) const;
@@ -159,7 +160,10 @@ public:
 
     // Fields, in the order of the data model; several are attribute names of
     // the saved play state.
-    float currentFrameF = 0.0f;
+    // The frame last set with its fraction; -1 with currentFrame before any,
+    // as the load of a saved play state leaves it, so that the state of a
+    // container never played is written alike before and after a load.
+    float currentFrameF = -1.0f;
     std::map<std::string, hxAnimationTrack> tracks;
     int currentFrame = -1;
     bool stopped = true;

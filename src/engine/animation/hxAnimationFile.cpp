@@ -64,6 +64,7 @@ void hxAnimationContainer::Clear()
 {
     tracks.clear();
     currentFrame = -1;
+    currentFrameF = -1.0f;
 }
 
 bool hxAnimationContainer::LoadFromFile(const char* path)

@@ -172,13 +172,14 @@ public:
     // page. Unloading the layout, or every
     // layout, closes it. False when the layout does not load.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
-    // A cut-scene made of widgets of layouts already loaded (a picture or a
-    // video a scene shows over itself) holds the mouse while it runs as a
-    // page does: the layer's base lies among the screen's widgets at
-    // `zOrder`, after those of that order, and `live` names the cut-scene's
-    // own widgets behind it that still answer (its skip button). Holding
-    // again under the same name keeps one hold. ReleaseMouse, or unloading
-    // every layout, ends it.
+    // A moment with no layout of its own holds the mouse as a page does: a
+    // cut-scene made of widgets of layouts already loaded (a picture or a
+    // video a scene shows over itself), a scene fading in, a close-up
+    // flying open, the menu fading out into the game. The layer's base
+    // lies among the screen's widgets at `zOrder`, after those of that
+    // order, and `live` names widgets behind it that still answer (a
+    // cut-scene's skip button). Holding again under the same name keeps one
+    // hold. ReleaseMouse, or unloading every layout, ends it.
     void HoldMouse(const std::string& name, int zOrder, const std::vector<std::string>& live = {});
     void ReleaseMouse(const std::string& name);
     bool IsHoldingMouse(const std::string& name) const;

@@ -57,6 +57,7 @@ FlagState WidgetManager::MakeFlagState() const {
 }
 
 bool WidgetManager::UpdateTick() {
+    HoverBatch batch(this);
     FlagState state = MakeFlagState();
     ++m_iUpdateCount;
     // The manager's own Update must not run.
@@ -515,6 +516,7 @@ void WidgetManager::EndHoverBatch() {
 }
 
 bool WidgetManager::MouseDown(int x, int y, int clickCode) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     const int bit = ClickCodeButtonBit(clickCode);
     m_iActualDownButtons |= bit;
@@ -556,6 +558,7 @@ bool WidgetManager::MouseDown(int x, int y, int clickCode) {
 }
 
 bool WidgetManager::MouseUp(int x, int y, int clickCode) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     if (m_pApp != nullptr && m_pApp->MouseUpHook(x, y, ClickCodeButton(clickCode), ClickCodeCount(clickCode))) {
         return true;
@@ -592,6 +595,7 @@ void WidgetManager::ReleaseButtons(Widget* widget, int buttonMask) {
 }
 
 bool WidgetManager::MouseMove(int x, int y) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     if (m_pApp != nullptr) {
         m_pApp->MouseMoveHook(x, y);
@@ -605,6 +609,7 @@ bool WidgetManager::MouseMove(int x, int y) {
 }
 
 bool WidgetManager::MouseDrag(int x, int y) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     m_bMouseIn = true;
     m_iLastMouseX = x;
@@ -637,6 +642,7 @@ bool WidgetManager::MouseDrag(int x, int y) {
 }
 
 void WidgetManager::MouseExit() {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     m_bMouseIn = false;
     if (Widget* old = m_pOverWidget) {
@@ -646,6 +652,7 @@ void WidgetManager::MouseExit() {
 }
 
 void WidgetManager::MouseWheel(int steps) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     if (m_pFocusWidget != nullptr) {
         m_pFocusWidget->MouseWheel(steps);
@@ -653,6 +660,7 @@ void WidgetManager::MouseWheel(int steps) {
 }
 
 bool WidgetManager::KeyChar(char character) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     if (character == kKeyTab && IsKeyDown(kKeyControl)) {
         if (m_pDefaultTab != nullptr) {
@@ -665,6 +673,7 @@ bool WidgetManager::KeyChar(char character) {
 }
 
 bool WidgetManager::KeyDown(int keyCode) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     if (keyCode >= 0 && keyCode < kKeyTableSize) {
         m_aKeyDown[keyCode] = true;
@@ -676,6 +685,7 @@ bool WidgetManager::KeyDown(int keyCode) {
 }
 
 bool WidgetManager::KeyUp(int keyCode) {
+    HoverBatch batch(this);
     m_iLastInputUpdateCount = m_iUpdateCount;
     if (keyCode >= 0 && keyCode < kKeyTableSize) {
         m_aKeyDown[keyCode] = false;

@@ -104,7 +104,10 @@ public:
     void LeaveMouseLayer(Widget* widget);
 
     // Mouse points are in the tree's coordinates (see MapMousePoint). The
-    // results are always true.
+    // results are always true. An event, like an update tick, is one hover
+    // batch: what its handlers change (a box closed and the next opened,
+    // a cover hidden and a layer opened) is looked at once, after it, so
+    // nothing that lay beneath both is entered on the way.
     bool MouseDown(int x, int y, int clickCode);
     bool MouseUp(int x, int y, int clickCode);
     bool MouseMove(int x, int y);

@@ -6,7 +6,10 @@
 //
 // Children are not waited for: each open reaps the launchers that finished
 // since the last one, so at most a few zombies wait until the next open or
-// the end of the process. Main thread.
+// the end of the process. Nor are they tied to the program (ProcessEnd.h):
+// the launcher hands the page to the user's browser, which may run as its
+// child and is the user's to close, and a game that ends right after a
+// link (the exit after it) must not cut the launch short. Main thread.
 
 #include <functional>
 #include <string>

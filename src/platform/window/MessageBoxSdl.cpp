@@ -3,10 +3,16 @@
 // windows. Where SDL cannot show a box (no window manager, the dummy or
 // offscreen driver) the box goes to standard error and is answered with
 // its default button, as when no presenter is installed.
+//
+// SDL shows a box from a process of its own (a fork on X11, zenity on
+// Wayland) and waits for it. That process is tied to the program
+// (system/ProcessEnd.h): it dies with the program, and an end signal ends
+// it, so the wait ends and the program goes on to its end.
 
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageBoxSdl.h"
 
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/Trace.h"
 #include "platform/window/WindowSdlLocal.h"
 
@@ -87,8 +93,18 @@ int PresentWithSdl(void* owner, std::string_view text, std::string_view caption,
     data.numbuttons = static_cast<int>(set.buttons.size());
     data.buttons = set.buttons.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0)
+    int shown = -1;
+    {
+        TiedChildScope tied;
+        shown = SDL_ShowMessageBox(&data, &chosen);
+    }
+    if (shown != 0) {
+        // Closed by an end signal: the program is on its way out, and the
+        // box was seen.
+        if (IsEndRequested())
+            return set.closeAnswer;
         return AnswerInDebugOutput(text, caption, set);
+    }
     return chosen < 0 ? set.closeAnswer : chosen;
 }
 

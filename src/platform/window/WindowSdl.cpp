@@ -6,6 +6,7 @@
 #include "platform/system/Clock.h"
 #include "platform/display/DisplayLocal.h"
 #include "platform/window/MessageBoxSdl.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/Trace.h"
 #include "platform/window/WindowX11.h"
 
@@ -45,6 +46,8 @@ public:
 private:
     bool Dispatch(const SDL_Event& event);
     bool DispatchTo(uint32_t sdlWindowId, InputEvent event);
+    // Every window asked to close, as the user would; true when one took it.
+    bool CloseEveryWindow();
 
     bool m_started = false;
     bool m_headless = false;
@@ -103,6 +106,7 @@ SdlWindow::~SdlWindow()
     SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
     X11::RemoveWindow(m_window);
     SDL_DestroyWindow(m_window);
+    X11::SettleRemoved();
 }
 
 SdlWindow* SdlWindow::From(Window* window) { return dynamic_cast<SdlWindow*>(window); }
@@ -379,6 +383,7 @@ SdlWindowSystem::SdlWindowSystem()
         return;
     }
     m_started = true;
+    InstallEndSignalHandlers();
     const char* driver = SDL_GetCurrentVideoDriver();
     m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     // Nothing draws a frame around a window nobody sees: a game window the
@@ -423,6 +428,7 @@ SdlWindowSystem::~SdlWindowSystem()
     if (m_started) {
         SDL_EnableScreenSaver();
         Sdl::ReleaseSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        RemoveEndSignalHandlers();
     }
 }
 
@@ -578,19 +584,8 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
             return false;
         }
         return DispatchTo(sdl.window.windowID, std::move(event));
-    case SDL_QUIT: {
-        // A signal: every window is asked to close, as the user would.
-        bool any = false;
-        std::vector<uint32_t> ids;
-        for (const auto& [id, window] : m_windows)
-            ids.push_back(id);
-        for (uint32_t id : ids) {
-            InputEvent close;
-            close.kind = InputEvent::Kind::CloseRequested;
-            any = DispatchTo(id, close) || any;
-        }
-        return any;
-    }
+    case SDL_QUIT:
+        return CloseEveryWindow();
     case SDL_SYSWMEVENT:
         X11::NoteEvent(sdl);
         return false;
@@ -604,11 +599,29 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
     }
 }
 
+bool SdlWindowSystem::CloseEveryWindow()
+{
+    bool any = false;
+    std::vector<uint32_t> ids;
+    for (const auto& [id, window] : m_windows)
+        ids.push_back(id);
+    for (uint32_t id : ids) {
+        InputEvent close;
+        close.kind = InputEvent::Kind::CloseRequested;
+        any = DispatchTo(id, close) || any;
+    }
+    return any;
+}
+
 bool SdlWindowSystem::PumpMessages()
 {
     if (!m_started)
         return false;
     bool any = false;
+    // An end signal closes the windows as the user would; one that came
+    // before any window stays for the first.
+    if (!m_windows.empty() && TakeEndRequest())
+        any = CloseEveryWindow();
     SDL_Event event;
     // Bounded, so a procedure that posts on every message cannot hold the
     // pump for ever.
@@ -639,7 +652,7 @@ bool SdlWindowSystem::WaitMessage(uint32_t timeoutMilliseconds)
     // the clock decides when a timer is due or the time is up.
     for (;;) {
         SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || IsEndRequested())
             return true;
         const uint64_t now = NowNanoseconds();
         const uint64_t due = NextTimerDue();

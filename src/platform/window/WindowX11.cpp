@@ -29,6 +29,8 @@ std::vector<Watched> g_watched;
 // Windows of ours already destroyed: X may still answer requests made before.
 std::vector<::Window> g_gone;
 XErrorHandler g_previous = nullptr;
+// The connection of the windows removed, for SettleRemoved.
+::Display* g_display = nullptr;
 
 ::Window XWindowOf(SDL_Window* window)
 {
@@ -90,6 +92,10 @@ void AddWindow(SDL_Window* window)
 
 void RemoveWindow(SDL_Window* window)
 {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        g_display = info.info.x11.display;
     const uint32_t id = SDL_GetWindowID(window);
     std::lock_guard guard(g_lock);
     for (auto it = g_watched.begin(); it != g_watched.end(); ++it) {
@@ -99,6 +105,16 @@ void RemoveWindow(SDL_Window* window)
             return;
         }
     }
+}
+
+void SettleRemoved()
+{
+    if (g_display == nullptr)
+        return;
+    const XErrorHandler current = XSetErrorHandler(&OnError);
+    XSync(g_display, False);
+    XSetErrorHandler(current);
+    g_display = nullptr;
 }
 
 void NoteEvent(const SDL_Event& event)

@@ -26,6 +26,11 @@ void WatchForLostWindows();
 // about it after that are ours too (destroying a lost window fails).
 void AddWindow(SDL_Window* window);
 void RemoveWindow(SDL_Window* window);
+// After SDL destroyed removed windows: X's answers about them are taken
+// now, while errors about them still mark them lost. SDL puts back the
+// handler it found when its video ends, and an error still pending then
+// (destroying a window another program destroyed) would end the process.
+void SettleRemoved();
 
 // Looks at one of SDL's window-system events for the destruction of a window
 // of ours.

@@ -288,6 +288,46 @@ TEST_F(AnimationFile, PlayStateRoundTrips)
     }
 }
 
+// A container never played (just loaded, made in code, or cleared after a
+// play) is written in one form, and loaded and written again in the same.
+TEST_F(AnimationFile, APlayStateNeverPlayedIsWrittenAlikeBeforeAndAfterALoad)
+{
+    WriteFile(kFade, kFadeFile);
+    Widget("w");
+    enum Kind { Loaded, BuiltIn, Cleared };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"loaded from its file", Loaded}, {"built in code", BuiltIn}, {"cleared after a play", Cleared}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hxAnimationContainer original;
+        if (c.kind == BuiltIn) {
+            original.AddKey("Left", "w", hxPropertyType_Integer, hxController_Linear, 0, "0");
+        } else {
+            ASSERT_TRUE(original.LoadFromFile(kFade));
+        }
+        if (c.kind == Cleared) {
+            original.PlayRange(0, 30, false);
+            Advance(330 * kMillisecond);
+            original.Update(hxGameTime());
+            original.Stop();
+            original.Clear();
+        }
+        TiXmlElement scene("Scene");
+        original.SaveState(&scene, "m_Anim");
+        const std::string written = Print(*scene.FirstChildElement());
+        EXPECT_NE(written.find(" currentFrame=\"-1\" m_fCurrentFrame=\"-1\" "), std::string::npos) << written;
+
+        hxAnimationContainer restored;
+        ASSERT_TRUE(restored.LoadFromFile(kFade));
+        restored.LoadState("m_Anim", &scene, nullptr);
+        TiXmlElement again("Scene");
+        restored.SaveState(&again, "m_Anim");
+        EXPECT_EQ(Print(*again.FirstChildElement()), written);
+    }
+}
+
 TEST_F(AnimationFile, FractionalFramesAreWrittenSoTheyReadBackExactly)
 {
     hxAnimationContainer anim;

@@ -1,0 +1,235 @@
+// The mouse in the moments between two states, swept over every walkthrough
+// segment (the story's and the late scenes'), as a player clicks through
+// them:
+// - a scene appearing: wherever a scene fades in, the mouse moved onto and
+//   pressed on every widget of the scene, its close-ups, the heads-up menu
+//   and the windows over them that would answer: nothing answers until the
+//   fade-in has ended (its end may start a cut-scene over all of it);
+// - a close-up opening: wherever a close-up flies open, a second press at
+//   the point of the first, at every frame of the opening: nothing answers,
+//   neither the close-up's contents passing under the pointer nor what lies
+//   beneath, and the close-up ends open. The close-ups no segment opens are
+//   opened by their entries on their scene's first arrival.
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MouseProbes.h"
+#include "WalkthroughHarness.h"
+#include "engine/layout/hxLayoutManager.h"
+#include "framework/widgets/WidgetManager.h"
+#include "gameplay/ZoomScreenFrame.h"
+#include "scenes/Scene.h"
+
+namespace SceneTest {
+namespace TransitionSweepsCases {
+
+// Everything a scene shows beneath the pages and boxes: the scene, its
+// close-ups, the heads-up menu, the task and tutorial windows, an embedded
+// trailer's layout.
+constexpr int kUnderPages = 180;
+
+// The close-ups no segment opens: each opened by its entry on its scene's
+// first arrival. (The park's fourth and the workshop's third have no entry
+// a player can click.)
+struct UnopenedRow {
+    const char* name;
+    const char* script;
+};
+
+const UnopenedRow kUnopened[] = {
+    {"crows-close-up-2", "enter 30\nclick Target_zoom_2\nwait 1 s\n"},
+    {"solar-room-close-up-2", "enter 34\nclick Target_zoom_2\nwait 1 s\n"},
+    {"kitchen-close-up-1", "enter 38\nclick Target_zoom_1\nwait 1 s\n"},
+    {"kitchen-close-up-3", "enter 38\nclick Target_zoom_3\nwait 1 s\n"},
+};
+
+std::vector<std::string> SweptWalks()
+{
+    std::vector<std::string> names = ListSegments(VELMORA_WALKTHROUGH);
+    for (const UnopenedRow& row : kUnopened)
+        names.emplace_back(row.name);
+    return names;
+}
+
+class Transitions : public WalkFixture, public ::testing::WithParamInterface<std::string> {
+protected:
+    TScene* Scene() { return dynamic_cast<TScene*>(m_app->GetCurrentScreen()); }
+
+    // The first failure stops the probing; the test reports it.
+    void Note(const ::testing::AssertionResult& result, const std::string& where)
+    {
+        if (!result && m_sFailure.empty())
+            m_sFailure = where + ": " + result.message();
+    }
+
+    // Every fade-in of a scene, once, at its first frame seen.
+    void ProbeAppearingScene()
+    {
+        TScene* scene = Scene();
+        const bool fading = scene != nullptr && Playing(TScene::kFadeIn);
+        if (!fading) {
+            if (m_bFadeInProbed && g_pLayoutManager != nullptr && !g_pLayoutManager->GetTopPage().empty())
+                ++m_iLeadingIntoCover;
+            m_bFadeInProbed = false;
+            return;
+        }
+        if (m_bFadeInProbed || !m_sFailure.empty())
+            return;
+        m_bFadeInProbed = true;
+        ++m_iFadeIns;
+        const auto beneath = [this](Glim::Widget* widget) {
+            if (widget == nullptr || widget->GetName() == "Screen")
+                return false;
+            const Glim::Widget* top = TopLevel(widget);
+            return top != nullptr && top->m_iZOrder <= kUnderPages;
+        };
+        Note(NothingAnswersBeneath(beneath, m_iProbes), scene->SceneName() + " fading in");
+    }
+
+    // Every animated opening of a close-up, once, from its first frame seen.
+    void ProbeOpeningCloseUp()
+    {
+        TScene* scene = Scene();
+        if (scene == nullptr || !m_sFailure.empty())
+            return;
+        for (TZoomScreenFrame* frame : {m_app->m_pZoomFrame.get(), m_app->m_pMiniZoomFrame.get()}) {
+            const bool opening = frame->IsAnimating() && frame->IsAppearing();
+            if (!opening) {
+                m_Opening.erase(frame);
+                continue;
+            }
+            if (!m_Opening.insert(frame).second)
+                continue;
+            ++m_iOpenings;
+            for (int k = 1; k <= TScene::kMaxCloseUps; ++k)
+                if (scene->IsZoomOpen(k))
+                    m_Opened.insert(scene->SceneName() + " " + std::to_string(k));
+            Note(PressWhileOpening(*scene, *frame), scene->SceneName() + " opening " + frame->GetContentLayout());
+        }
+    }
+
+    // The second press of a double click, where the first one was, at every
+    // frame until the close-up has opened.
+    ::testing::AssertionResult PressWhileOpening(TScene& scene, TZoomScreenFrame& frame)
+    {
+        Glim::WidgetManager& manager = *m_app->GetWidgetManager();
+        const int x = manager.m_iLastMouseX;
+        const int y = manager.m_iLastMouseY;
+        std::set<const Glim::Widget*> closeUp;
+        for (const std::string& layout : {frame.GetContentLayout(), frame.GetFrameLayout(),
+                                          std::string(scene.Info().layout)}) {
+            if (const hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(layout.c_str()))
+                for (hxWidget* widget : *set)
+                    closeUp.insert(widget->GetGlimWidget());
+        }
+        auto openCloseUps = [&scene] {
+            std::string open;
+            for (int k = 1; k <= TScene::kMaxCloseUps; ++k)
+                open += scene.IsZoomOpen(k) ? '1' : '0';
+            return open;
+        };
+        // The scene's random sounds come whatever the mouse does.
+        std::set<std::string> random;
+        for (const t_random_event& event : scene.m_RandomEvents.GetEvents())
+            random.insert(event.names.begin(), event.names.end());
+        auto pressSound = [&] {
+            for (const std::string& name : m_pSounds->Played())
+                if (random.count(name) == 0)
+                    return name;
+            return std::string();
+        };
+        const TGameState state = GameApp::GetState();
+        const std::string facts = WorkFacts(scene);
+        const std::string open = openCloseUps();
+        const std::set<std::string> layouts = LoadedLayouts();
+        const std::string content = frame.GetContentLayout();
+        // The entry the first press hovered may keep the mouse; what the
+        // presses bring under it may not.
+        const Glim::Widget* first = manager.m_pOverWidget;
+        m_pSounds->m_Calls.clear();
+        int frames = 0;
+        while (frame.IsAnimating() && frame.IsAppearing() && frames < 200) {
+            ClickAt(x, y);
+            ++m_iProbes;
+            Step(1);
+            ++frames;
+            // Open, the close-up takes the mouse again.
+            const bool stillOpening = frame.IsAnimating() && frame.IsAppearing();
+            Glim::Widget* over = manager.m_pOverWidget;
+            if (stillOpening && over != nullptr && over != first && closeUp.count(over) != 0)
+                return ::testing::AssertionFailure()
+                       << "at frame " << frames << " the mouse entered " << over->GetName() << " at " << x << ","
+                       << y;
+            if (!pressSound().empty())
+                return ::testing::AssertionFailure() << "the press at frame " << frames << " at " << x << "," << y
+                                                     << " played " << pressSound();
+        }
+        Step(5);
+        if (GameApp::GetState() != state || Playing(TScene::kFadeOut))
+            return ::testing::AssertionFailure() << "the presses at " << x << "," << y << " left the scene";
+        if (WorkFacts(scene) != facts)
+            return ::testing::AssertionFailure() << "the presses at " << x << "," << y << " changed the scene's facts";
+        if (openCloseUps() != open || frame.IsAnimating() || frame.GetContentLayout() != content)
+            return ::testing::AssertionFailure() << "the close-up did not end open (" << openCloseUps() << ")";
+        if (LoadedLayouts() != layouts)
+            return ::testing::AssertionFailure() << "the presses at " << x << "," << y << " loaded or unloaded a layout";
+        if (!pressSound().empty())
+            return ::testing::AssertionFailure() << "the presses at " << x << "," << y << " played " << pressSound();
+        if (m_app->m_Cursor.GetAttachedItem() != nullptr)
+            return ::testing::AssertionFailure() << "the presses put "
+                                                 << m_app->m_Cursor.GetAttachedItem()->GetName() << " on the pointer";
+        return ::testing::AssertionSuccess();
+    }
+
+    void Play()
+    {
+        if (GetParam() == "new-game")
+            m_Options.player = "";
+        for (const UnopenedRow& row : kUnopened)
+            if (GetParam() == row.name)
+                m_Scripts[row.name] = row.script;
+        EXPECT_TRUE(PlayIsolated(GetParam()));
+        EXPECT_EQ(m_sFailure, "");
+        RecordProperty("fadeIns", m_iFadeIns);
+        RecordProperty("openings", m_iOpenings);
+        RecordProperty("probes", m_iProbes);
+        std::string opened;
+        for (const std::string& closeUp : m_Opened)
+            opened += " (" + closeUp + ")";
+        std::printf("%s: %d fade-ins (%d then covered by a cut-scene, a trailer or a box), %d close-up openings%s, "
+                    "%d presses and moves\n",
+                    GetParam().c_str(), m_iFadeIns, m_iLeadingIntoCover, m_iOpenings, opened.c_str(), m_iProbes);
+    }
+
+    std::string m_sFailure;
+    bool m_bFadeInProbed = false;
+    std::set<const TZoomScreenFrame*> m_Opening;
+    // "<scene> <k>" of every close-up opened.
+    std::set<std::string> m_Opened;
+    int m_iFadeIns = 0;
+    int m_iOpenings = 0;
+    int m_iProbes = 0;
+    int m_iLeadingIntoCover = 0;
+};
+
+// One walk for both: the arrivals are tried at a fade-in's first frame, the
+// openings from the frame after the press that started them.
+TEST_P(Transitions, NothingAnswersTheMouseWhileASceneFadesInOrACloseUpOpens)
+{
+    m_AfterFrame = [this] {
+        ProbeAppearingScene();
+        ProbeOpeningCloseUp();
+    };
+    Play();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, Transitions, ::testing::ValuesIn(SweptWalks()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return SegmentTestName(info.param);
+                         });
+
+} // namespace TransitionSweepsCases
+} // namespace SceneTest
