@@ -53,6 +53,76 @@ inline std::vector<Display> Displays()
     return displays;
 }
 
+// An X screen of its own for a benchmark: an Xvfb server of the given size
+// at 24 bits, started on a display number it picks itself and stopped when
+// the object goes. Empty (Name() "") when Xvfb could not be started.
+class VirtualScreen {
+public:
+    VirtualScreen(int width, int height)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = -1;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it takes connections.
+        std::string number;
+        pollfd readable{fds[0], POLLIN, 0};
+        while (poll(&readable, 1, 10000) > 0) {
+            char buffer[32];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, static_cast<size_t>(got));
+            if (number.find('\n') != std::string::npos)
+                break;
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+            number.pop_back();
+        if (number.empty()) {
+            Stop();
+            return;
+        }
+        m_name = ":" + number;
+    }
+    ~VirtualScreen() { Stop(); }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    const std::string& Name() const { return m_name; }
+
+private:
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
 // The child's report, key by key; empty when the child said nothing.
 using Report = std::map<std::string, double>;
 

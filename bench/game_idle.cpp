@@ -1,13 +1,15 @@
 // The game at rest: CPU seconds per second of a whole velmora process (every
 // thread) while the player only looks, in the main menu and in scene 1, full
-// screen as a new player starts and in a window (Alt+Enter), with the updates
-// and frames it ran per second meanwhile and what a frame cost (drawing the
-// widgets, presenting). Each run is a process of its own (GameProcess.h) on
-// SDL's dummy video driver, and on the X display of DISPLAY when one is
-// named (an Xvfb screen of 1024x768, say). The reference, interleaved round
+// screen as a new player starts, on X screens of three sizes (1024x768,
+// 1360x768 and 1920x1080, each an Xvfb server of its own), and in a window
+// (Alt+Enter) on the largest; with the updates and frames it ran per second
+// meanwhile and what a frame cost (drawing the widgets, presenting). Each run
+// is a process of its own (GameProcess.h). The reference, interleaved round
 // by round, is a process that spins: the CPU seconds per second one core
 // gives at that moment, so the ratio is the share of one core the game
-// takes; the goal is a quarter.
+// takes. Goals: under a tenth of a core at 1024x768, and on the larger
+// screens no more than 1.25 times the same place's figure at 1024x768.
+// Without Xvfb the runs use SDL's dummy video driver at its own size.
 //
 // Options: --rounds=<n> (default 3, or BENCH_ROUNDS), --settle=<s> (after
 // the place is reached, default 3), --seconds=<s> (measured, default 4).
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameProcess.h"
@@ -32,7 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 0.25;
+constexpr double kShareGoal = 0.10;
+constexpr double kSizeRatioGoal = 1.25;
 
 double ProcessCpuSeconds()
 {
@@ -181,59 +185,112 @@ int main(int argc, char** argv)
     if (!lab.Prepare("game_idle"))
         return 1;
 
+    // The screens, the first being the one the others are compared with.
+    struct Screen {
+        int width;
+        int height;
+        std::unique_ptr<GameProcess::VirtualScreen> server;
+        GameProcess::Display display;
+        std::string label;
+    };
+    std::vector<Screen> screens;
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1360, 768}, std::pair{1920, 1080}}) {
+        Screen screen{width, height, std::make_unique<GameProcess::VirtualScreen>(width, height), {}, {}};
+        if (screen.server->Name().empty()) {
+            std::fprintf(stderr, "Xvfb did not start: the runs use SDL's dummy driver\n");
+            screens.clear();
+            screens.push_back(Screen{0, 0, nullptr, {"dummy"}, "SDL dummy"});
+            break;
+        }
+        screen.display = {screen.server->Name()};
+        screen.label = std::to_string(width) + "x" + std::to_string(height);
+        screens.push_back(std::move(screen));
+    }
+
     struct Row {
-        std::string name;
+        std::string place;
+        std::string screen;
+        bool window = false;
+        bool compared = false;  // full screen on a larger screen: the size goal applies
+        bool baseline = false;  // full screen on the first screen: the share goal applies
         std::vector<double> ours, core, ratio, updates, frames, drawMs, presentMs;
         bool failed = false;
     };
+    struct Case {
+        size_t screen;
+        bool window;
+    };
+    std::vector<Case> cases;
+    for (size_t i = 0; i < screens.size(); ++i)
+        cases.push_back({i, false});
+    cases.push_back({screens.size() - 1, true});
+
     std::vector<Row> rows;
-    for (const GameProcess::Display& display : GameProcess::Displays()) {
-        for (const bool window : {false, true}) {
-            for (const Place& place : kPlaces) {
-                Row row;
-                row.name = std::string(place.name) + (window ? ", window, " : ", full screen, ") + display.Label();
-                const std::vector<std::string> probe{"VELMORA_BENCH_PLACE=" + std::to_string(place.state),
-                                                     "VELMORA_BENCH_WINDOW=" + std::to_string(window ? 1 : 0),
-                                                     "VELMORA_BENCH_SETTLE=" + std::to_string(settle),
-                                                     "VELMORA_BENCH_SECONDS=" + std::to_string(seconds)};
-                for (int round = 0; round < rounds; ++round) {
-                    GameProcess::Report game = lab.Run(probe, display);
-                    GameProcess::Report core = lab.Run({"VELMORA_BENCH_SPIN=" + std::to_string(seconds)}, display);
-                    if (!game.count("cpu_per_second") || game["state"] != place.state ||
-                        game["windowed"] != (window ? 1 : 0) || !core.count("cpu_per_second")) {
-                        std::fprintf(stderr, "%s: the run did not reach its place or report\n", row.name.c_str());
-                        row.failed = true;
-                        break;
-                    }
-                    row.ours.push_back(game["cpu_per_second"]);
-                    row.core.push_back(core["cpu_per_second"]);
-                    row.ratio.push_back(game["cpu_per_second"] / core["cpu_per_second"]);
-                    row.updates.push_back(game["updates_per_second"]);
-                    row.frames.push_back(game["frames_per_second"]);
-                    row.drawMs.push_back(game["draw_ms"]);
-                    row.presentMs.push_back(game["present_ms"]);
-                    std::fprintf(stderr, "  %-40s round %d: %.3f of a core\n", row.name.c_str(), round + 1,
-                                 row.ratio.back());
+    for (const Place& place : kPlaces) {
+        for (const Case& which : cases) {
+            const Screen& screen = screens[which.screen];
+            Row row;
+            row.place = place.name;
+            row.screen = screen.label + (which.window ? ", window" : "");
+            row.window = which.window;
+            row.baseline = !which.window && which.screen == 0;
+            row.compared = !which.window && which.screen != 0;
+            const std::vector<std::string> probe{"VELMORA_BENCH_PLACE=" + std::to_string(place.state),
+                                                 "VELMORA_BENCH_WINDOW=" + std::to_string(which.window ? 1 : 0),
+                                                 "VELMORA_BENCH_SETTLE=" + std::to_string(settle),
+                                                 "VELMORA_BENCH_SECONDS=" + std::to_string(seconds)};
+            for (int round = 0; round < rounds; ++round) {
+                GameProcess::Report game = lab.Run(probe, screen.display);
+                GameProcess::Report core = lab.Run({"VELMORA_BENCH_SPIN=" + std::to_string(seconds)}, screen.display);
+                if (!game.count("cpu_per_second") || game["state"] != place.state ||
+                    game["windowed"] != (which.window ? 1 : 0) || !core.count("cpu_per_second")) {
+                    std::fprintf(stderr, "%s, %s: the run did not reach its place or report\n", row.place.c_str(),
+                                 row.screen.c_str());
+                    row.failed = true;
+                    break;
                 }
-                rows.push_back(std::move(row));
+                row.ours.push_back(game["cpu_per_second"]);
+                row.core.push_back(core["cpu_per_second"]);
+                row.ratio.push_back(game["cpu_per_second"] / core["cpu_per_second"]);
+                row.updates.push_back(game["updates_per_second"]);
+                row.frames.push_back(game["frames_per_second"]);
+                row.drawMs.push_back(game["draw_ms"]);
+                row.presentMs.push_back(game["present_ms"]);
+                std::fprintf(stderr, "  %-10s %-18s round %d: %.3f of a core\n", row.place.c_str(), row.screen.c_str(),
+                             round + 1, row.ratio.back());
             }
+            rows.push_back(std::move(row));
         }
     }
 
     using GameProcess::Median;
-    std::printf("%-40s %8s %8s %7s %5s %9s %8s %8s %8s\n", "case (CPU s per s)", "ours", "one core", "ratio",
+    std::printf("%-10s %-18s %7s %5s %7s %5s %9s %8s %8s %8s\n", "place", "screen", "share", "goal", "vs 1024",
                 "goal", "updates/s", "frames/s", "draw ms", "show ms");
+    double baseline = 0.0;
     for (const Row& row : rows) {
         if (row.failed) {
-            std::printf("%-40s %8s\n", row.name.c_str(), "failed");
+            std::printf("%-10s %-18s %7s\n", row.place.c_str(), row.screen.c_str(), "failed");
             continue;
         }
-        std::printf("%-40s %8.3f %8.3f %7.3f %5.2f %9.1f %8.1f %8.1f %8.1f\n", row.name.c_str(), Median(row.ours),
-                    Median(row.core), Median(row.ratio), kGoal, Median(row.updates), Median(row.frames),
-                    Median(row.drawMs), Median(row.presentMs));
+        const double share = Median(row.ratio);
+        if (row.baseline)
+            baseline = share;
+        char shareGoal[16] = "-";
+        char sizeRatio[16] = "-";
+        char sizeGoal[16] = "-";
+        if (row.baseline)
+            std::snprintf(shareGoal, sizeof shareGoal, "%.2f", kShareGoal);
+        if (baseline > 0.0 && !row.baseline)
+            std::snprintf(sizeRatio, sizeof sizeRatio, "%.2f", share / baseline);
+        if (row.compared)
+            std::snprintf(sizeGoal, sizeof sizeGoal, "%.2f", kSizeRatioGoal);
+        std::printf("%-10s %-18s %7.3f %5s %7s %5s %9.1f %8.1f %8.2f %8.2f\n", row.place.c_str(), row.screen.c_str(),
+                    share, shareGoal, sizeRatio, sizeGoal, Median(row.updates), Median(row.frames), Median(row.drawMs),
+                    Median(row.presentMs));
     }
-    std::printf("(median of %d interleaved rounds; %.0f s measured after %.0f s at rest; draw and show: "
-                "milliseconds a frame spends drawing the widgets and presenting)\n",
+    std::printf("(share: CPU seconds per second over what one spinning core got, median of %d interleaved rounds; "
+                "%.0f s measured after %.0f s at rest; vs 1024: the share over the same place's at 1024x768; "
+                "draw and show: milliseconds a frame spends drawing the widgets and presenting)\n",
                 rounds, seconds, settle);
     return 0;
 }

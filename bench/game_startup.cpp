@@ -53,7 +53,7 @@ public:
         NoteWindow();
         return GameApp::LoopIteration(updated);
     }
-    void Present(const Glim::Rect* dirty) override
+    void Present(const Glim::DirtyRegion* dirty) override
     {
         const int presents = m_iPresentCount;
         GameApp::Present(dirty);

@@ -38,6 +38,7 @@
 
 #include "framework/QueuedMessage.h"
 #include "framework/widgets/Listeners.h"
+#include "graphics/DirtyRegion.h"
 #include "graphics/surface/DDInterfaceHost.h"
 #include "graphics/fonts/FontData.h"
 #include "graphics/memory/ImageHost.h"
@@ -158,8 +159,10 @@ public:
     virtual void UpdateFractionHook() = 0;
     // Draws the dirty widgets and presents; true when a frame was presented.
     virtual bool DrawFrame();
-    // Shows the draw image; recovers a lost display. The framework passes null.
-    virtual void Present(const Rect* dirty);
+    // Shows the draw image; recovers a lost display. `dirty` is the part of
+    // the draw image that changed since the last present (null: all of it,
+    // as after an expose); only that is copied and shown.
+    virtual void Present(const DirtyRegion* dirty);
     // Paints over a freshly drawn tree, under the widget manager's mouse
     // layer; `graphics` draws into the draw image at window coordinates.
     // Runs in every draw that drew anything.
@@ -469,6 +472,7 @@ public:
     std::atomic<uint32_t> m_iNextDrawTime{0};  // read by the cursor thread
     uint32_t m_iLastPresentTime = 0;
     bool m_bForcePresent = false;
+    DirtyRegion m_LastPresented;  // what the last frame showed again
     bool m_bDrawing = false;
     int m_iStepMode = 0;  // 0 run, 1 step one frame, 2 halted
     bool m_bInMainLoop = false;
@@ -730,6 +734,8 @@ public:
     // draw, and their drawing onto the screen image after.
     void RefreshDiagnosticOverlay();
     void DrawDiagnosticOverlay();
+    // Where DrawDiagnosticOverlay draws, in draw-image pixels.
+    DirtyRegion DiagnosticOverlayRegion() const;
 
     bool m_bShowDiagnosticOverlay = false;
     int m_iDiagnosticOverlayKind = 0;  // 0 frames per second, 1 mouse position

@@ -3,6 +3,7 @@
 // that DrawFrame refreshes and draws. Main thread.
 
 #include "framework/GlimAppBase.h"
+#include "graphics/DirtyRegion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -511,6 +512,22 @@ void GlimAppBase::RefreshDiagnosticOverlay()
     const int64_t remaining =
         std::max<int64_t>(int64_t{m_iDemoTotalUpdates} - m_iUpdateCount, 0) * std::max(m_iUpdatePeriod, 0);
     WriteOverlayText(*m_pDemoTimeImage, font, FormatElapsedTime(remaining));
+}
+
+DirtyRegion GlimAppBase::DiagnosticOverlayRegion() const
+{
+    DirtyRegion region;
+    if (!m_pOverlayImage)
+        return region;
+    const int overlayY = m_iHeight - m_pOverlayImage->mHeight - kOverlayMargin;
+    region.Add(Rect(m_iWidth - m_pOverlayImage->mWidth - kOverlayMargin, overlayY, m_pOverlayImage->mWidth,
+                    m_pOverlayImage->mHeight));
+    if (m_bPlayingDemo && m_pDemoTimeImage) {
+        region.Add(Rect(m_iWidth - m_pDemoTimeImage->mWidth - kOverlayMargin,
+                        overlayY - kDemoTimeGap - m_pDemoTimeImage->mHeight, m_pDemoTimeImage->mWidth,
+                        m_pDemoTimeImage->mHeight));
+    }
+    return region;
 }
 
 void GlimAppBase::DrawDiagnosticOverlay()

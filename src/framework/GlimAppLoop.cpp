@@ -13,6 +13,7 @@
 #include "framework/SoundServices.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "graphics/DirtyRegion.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/memory/MemoryImage.h"
 #include "platform/system/Clock.h"
@@ -362,8 +363,19 @@ bool GlimAppBase::DrawFrame()
     if (m_bScreenSaverIdle)
         return skip();
 
-    if (m_bShowDiagnosticOverlay)
+    if (m_bShowDiagnosticOverlay) {
         RefreshDiagnosticOverlay();
+        // Drawn over the frame each time: the tree first, where it goes.
+        const DirtyRegion overlay = DiagnosticOverlayRegion();
+        for (const Rect& rect : overlay.Rects())
+            m_pWidgetManager->AddDirtyRect(rect);
+    }
+    // Frames drawn into a flipped back buffer find the frame before the last
+    // one there: what the last frame changed is drawn again too.
+    if (m_pDDInterface && m_pDDInterface->DrawsIntoFlippedBuffer()) {
+        for (const Rect& rect : m_LastPresented.Rects())
+            m_pWidgetManager->AddDirtyRect(rect);
+    }
     m_bDrawing = true;
     bool drawn = m_pWidgetManager->DrawDirtyWidgets();
     m_bDrawing = false;
@@ -389,7 +401,12 @@ bool GlimAppBase::DrawFrame()
 
     uint32_t presentStart = Platform::TickCount();
     m_iLastPresentTime = presentStart;
-    Present(nullptr);
+    // Only what was drawn is shown; a frame forced out shows everything.
+    DirtyRegion shown = m_pWidgetManager->GetDrawnRegion();
+    if (m_bShowDiagnosticOverlay)
+        shown.Add(DiagnosticOverlayRegion());
+    m_LastPresented = shown;
+    Present(m_bForcePresent ? nullptr : &shown);
     AccumulateElapsedTime();
     uint32_t now = Platform::TickCount();
     m_iScreenBltTime += static_cast<int>(now - presentStart);
@@ -408,7 +425,7 @@ bool GlimAppBase::DrawFrame()
     return true;
 }
 
-void GlimAppBase::Present(const Rect* dirty)
+void GlimAppBase::Present(const DirtyRegion* dirty)
 {
     if (!m_bActive)
         Platform::SleepMilliseconds(100);

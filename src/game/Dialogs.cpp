@@ -85,8 +85,13 @@ void TDlgYN::Show(int kind, const std::string& text, std::unique_ptr<ThxFunctorB
     m_pOnYes = std::move(onYes);
     m_pOnNo = std::move(onNo);
     OpenBox(kLayout, "YN_Text", text, m_fFadeStart);
-    if (hxWidget* back = Game::FindWidget("YN_Back1"))
-        back->GetGlimWidget()->m_bVisible = true;
+    if (hxWidget* back = Game::FindWidget("YN_Back1")) {
+        // Shown without the hover check a "Visible" write runs; marked first,
+        // so that it is drawn.
+        Glim::Widget* glim = back->GetGlimWidget();
+        glim->MarkDirty();
+        glim->m_bVisible = true;
+    }
     if (hxWidget* widget = Game::FindWidget("YN_TextDelPlr"))
         widget->SetInt("Visible", kind == kKindDeletePlayer ? 1 : 0, 0);
     if (hxWidget* widget = Game::FindWidget("YN_TextExit"))

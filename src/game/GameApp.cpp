@@ -625,12 +625,19 @@ void GameApp::ReloadChangedLocalization()
     if (!Glim::GroupFileStore::IsInitialised() || hxIsStorePreloadRunning())
         return;
     const std::string& base = Glim::GroupFileStore::GetBaseFolder();
+    bool reloaded = false;
     if (m_bLocXmlChanged.exchange(false)) {
         Glim::GroupFileStore::RegisterFile("loc.xml");
         g_Localization.ReloadWorkbook(base + "loc.xml");
+        reloaded = true;
     }
-    if (m_bLocIniChanged.exchange(false))
+    if (m_bLocIniChanged.exchange(false)) {
         g_Localization.ReloadIni(base + "loc_eng.ini");
+        reloaded = true;
+    }
+    // Any text on the screen may read otherwise now.
+    if (reloaded && m_pWidgetManager)
+        m_pWidgetManager->MarkEverythingDirty();
 }
 
 bool GameApp::MouseDownHook(int x, int y, int button, int clicks)

@@ -216,7 +216,10 @@ public:
     // true when they did.
     bool CloseCreditsOnTop();
     void GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB) override;
-    void Present(const Glim::Rect* dirty) override;
+    // What the game paints itself over the tree (the side curtains, the
+    // tester's frames) is drawn again where and when it changes.
+    bool DrawFrame() override;
+    void Present(const Glim::DirtyRegion* dirty) override;
     void DrawOverWidgets(Glim::Graphics& graphics) override;
     void ToggleFullScreen() override;
     void SetSystemCursorByName(const std::string& name) override;
@@ -293,6 +296,8 @@ public:
     TDlgTYN m_DlgTutorialYesNo;
     TDlgOK m_DlgOK;
     bool m_bDebugOverlay = false;
+    bool m_bDebugFramesShown = false;            // the last frame showed the tester's frames
+    std::array<Glim::Rect, 2> m_CurtainsPainted; // where the last draw painted each curtain
     int m_iProgressID = 0;
     int m_iAchievementFlags = 0;
     int m_iAchievementHOThreeInRow = 0;
@@ -365,6 +370,9 @@ private:
     void PlaySoundEffect(const char* name);
     void StopSoundEffect(const char* name);
     void ReloadChangedLocalization();
+    // Where DrawOverWidgets paints the named curtain now, a pixel wider;
+    // empty where it paints none.
+    Glim::Rect CurtainArea(const char* name) const;
     void AddTracks();
     void SetArrowCursor();
     // An integer key of section "Game" of the current player's profile, read

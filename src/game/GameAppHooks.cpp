@@ -198,18 +198,63 @@ void GameApp::GetScreenTransform(float* x, float* y, float* scale, float* matrix
     hxGetScreenTransform(x, y, scale, matrixA, matrixB);
 }
 
-void GameApp::Present(const Glim::Rect* dirty)
+bool GameApp::DrawFrame()
+{
+    if (m_pWidgetManager) {
+        // A curtain is drawn again where it was and where it goes when it
+        // moved, came or went, or its look changed (its widget is hidden: it
+        // tells the manager no place of its own).
+        for (size_t i = 0; i < std::size(kCurtains); ++i) {
+            const Glim::Rect now = CurtainArea(kCurtains[i]);
+            hxWidget* widget = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget(kCurtains[i]) : nullptr;
+            const bool changed = widget != nullptr && widget->GetGlimWidget()->m_bLookChanged;
+            if (changed || !(now == m_CurtainsPainted[i])) {
+                m_pWidgetManager->AddDirtyRect(m_CurtainsPainted[i]);
+                m_pWidgetManager->AddDirtyRect(now);
+                m_CurtainsPainted[i] = now;
+            }
+        }
+        // The tester's frames are painted over each frame whole, and gone
+        // once they are off.
+        const bool debugFrames = m_bDebugOverlay && m_pCurrentScreen != nullptr &&
+                                 m_pCurrentScreen->GetHiddenObjectGame() != nullptr;
+        if (debugFrames || m_bDebugFramesShown)
+            m_pWidgetManager->MarkEverythingDirty();
+        m_bDebugFramesShown = debugFrames;
+    }
+    return Glim::GlimAppBase::DrawFrame();
+}
+
+void GameApp::Present(const Glim::DirtyRegion* dirty)
 {
     Glim::Image* surface = m_pWidgetManager ? m_pWidgetManager->GetDrawImage() : nullptr;
     if (m_pCurrentScreen != nullptr && surface != nullptr) {
         Glim::Graphics graphics(surface);
         m_pCurrentScreen->DrawScreenOverlay(&graphics);
         if (m_bDebugOverlay) {
-            if (THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame())
+            if (THiddenObjectGame* scene = m_pCurrentScreen->GetHiddenObjectGame()) {
                 scene->DrawDebugFrames(&graphics);
+                dirty = nullptr;
+            }
         }
     }
     GlimAppBase::Present(dirty);
+}
+
+Glim::Rect GameApp::CurtainArea(const char* name) const
+{
+    if (m_pCurrentScreen == nullptr || m_bEditorMode || g_pLayoutManager == nullptr)
+        return Glim::Rect();
+    hxWidget* widget = g_pLayoutManager->FindWidget(name);
+    auto* drawable = dynamic_cast<hxWidgetEx<Glim::Widget>*>(widget);
+    if (drawable == nullptr)
+        return Glim::Rect();
+    // Its draw rectangle, at the place DrawOverWidgets paints it, and a
+    // pixel more on each side.
+    const Glim::Rect own = drawable->GetRect();
+    const Glim::Rect drawn = drawable->GetDrawRect();
+    return Glim::Rect(widget->GetInt("Left") + hxScreenMarginX() + (drawn.mX - own.mX) - 1,
+                      widget->GetInt("Top") + (drawn.mY - own.mY) - 1, drawn.mWidth + 2, drawn.mHeight + 2);
 }
 
 // The side curtains go over everything the tree drew, at the widget's place

@@ -295,10 +295,6 @@ void TGameCursor::UpdatePointer()
 {
     if (m_apPointers[0] == nullptr || m_apPointers[1] == nullptr || IsClickPenaltyActive())
         return;
-    for (hxWidget* widget : m_apPointers) {
-        if (widget != nullptr)
-            SetText(widget, "Visible", "0");
-    }
     GameApp* app = GameApp::Get();
     const bool custom = CustomCursorOn();
     if (m_iKind >= 0 && m_iKind < kKindCount) {
@@ -310,6 +306,12 @@ void TGameCursor::UpdatePointer()
         m_pPointer = PointerOfKind(kHandKind);
         if (app != nullptr)
             app->ShowGamePointer(custom ? kNoCursor : kHandResource);
+    }
+    // Every pointer but the one shown is hidden; the one shown is not
+    // hidden first, or it would be drawn again every frame.
+    for (hxWidget* widget : m_apPointers) {
+        if (widget != nullptr && widget != m_pPointer)
+            SetText(widget, "Visible", "0");
     }
     if (m_pPointer != nullptr) {
         m_iPointerOffsetX = -m_pPointer->GetInt("PointerX");

@@ -173,12 +173,19 @@ void Graphics::DrawRect(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void Graphics::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    double fx1 = static_cast<float>(x1) + mTransX;
-    double fy1 = static_cast<float>(y1) + mTransY;
-    double fx2 = static_cast<float>(x2) + mTransX;
-    double fy2 = static_cast<float>(y2) + mTransY;
-    if (ClipLine(fx1, fy1, fx2, fy2)) {
-        mDestImage->DrawLine(fx1, fy1, fx2, fy2, mColor, mDrawMode);
+    DrawDestLine(static_cast<float>(x1) + mTransX, static_cast<float>(y1) + mTransY, static_cast<float>(x2) + mTransX,
+                 static_cast<float>(y2) + mTransY);
+}
+
+void Graphics::DrawDestLine(double x1, double y1, double x2, double y2) {
+    if (mClipRect.mWidth <= 0 || mClipRect.mHeight <= 0) {
+        return;
+    }
+    if (mDestImage->DrawLineWithin(x1, y1, x2, y2, mClipRect, mColor, mDrawMode)) {
+        return;
+    }
+    if (ClipLine(x1, y1, x2, y2)) {
+        mDestImage->DrawLine(x1, y1, x2, y2, mColor, mDrawMode);
     }
 }
 

@@ -89,6 +89,11 @@ public:
     void DrawRect(const Rect& rect) { DrawRect(rect.mX, rect.mY, rect.mWidth, rect.mHeight); }
     // Drawn whatever the colour's alpha.
     void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // A line in destination coordinates (translated already), walked whole
+    // from its ends and drawn where the clip lets it, so that a clip gives
+    // inside it what the whole line gives there; cut at the clip (ClipLine)
+    // first where the image cannot draw so.
+    void DrawDestLine(double x1, double y1, double x2, double y2);
     // Clips the line (destination coordinates) to the clip rectangle, the far
     // edges at right - 1 and bottom - 1; false when nothing is left.
     bool ClipLine(double& x1, double& y1, double& x2, double& y2) const;

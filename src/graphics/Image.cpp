@@ -113,6 +113,8 @@ void Image::ClearRect(const Rect&) {}
 
 void Image::DrawLine(double, double, double, double, const Color&, int32_t) {}
 
+bool Image::DrawLineWithin(double, double, double, double, const Rect&, const Color&, int32_t) { return false; }
+
 void Image::DrawLineAntialiased(double, double, double, double, const Color&, int32_t) {}
 
 void Image::FillSpans(const Span* spans, int32_t numSpans, const Color& color, int32_t drawMode) {

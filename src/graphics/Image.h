@@ -128,6 +128,12 @@ public:
     // Sets every pixel of the rectangle to transparent black.
     virtual void ClearRect(const Rect& rect);
     virtual void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int32_t drawMode);
+    // The same line walked whole from its ends, its pixels outside `clip`
+    // left as they are: a line cut by any clip gives, inside it, the pixels
+    // of the whole line. False (nothing drawn) where the image cannot draw
+    // it so; the caller then cuts the line itself.
+    virtual bool DrawLineWithin(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color,
+                                int32_t drawMode);
     virtual void DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color,
                                      int32_t drawMode);
     // One FillRect fill of (x, y, width, 1) per span.

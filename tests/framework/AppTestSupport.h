@@ -84,7 +84,7 @@ public:
         m_trace += presented ? 'D' : 'S';
         return presented;
     }
-    void Present(const Glim::Rect* dirty) override
+    void Present(const Glim::DirtyRegion* dirty) override
     {
         if (m_vsyncClock != nullptr && m_pDDInterface) {
             uint64_t period = 1000000000ull / static_cast<uint64_t>(m_pDDInterface->m_iRefreshHz.load());
@@ -143,10 +143,14 @@ public:
 };
 
 // A top-level widget that is marked dirty on every update tick, so that
-// every draw has something to present.
+// every draw has something to present: a few pixels that are drawn again.
 class BusyWidget : public Glim::Widget {
 public:
-    BusyWidget() { m_FlagsMod.m_iAddFlags = Glim::kWidgetFlagMarkDirty; }
+    BusyWidget()
+    {
+        m_FlagsMod.m_iAddFlags = Glim::kWidgetFlagMarkDirty;
+        Resize(0, 0, 8, 8);
+    }
 };
 
 // A fake clock, and an initialised application whose loading has finished,

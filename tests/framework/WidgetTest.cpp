@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,84 @@ TEST(WidgetDrawing, TheMouseLayerIsDrawnLastAndWholeUntilItsWidgetsLeaveTheTree)
     EXPECT_TRUE(manager.GetMouseLayer().empty());
     manager.RemoveChild(&frame);
     manager.RemoveChild(&cover);
+}
+
+// A change is drawn again, from the bottom up, where the widget was and
+// where it is, and nowhere else: the screen is painted over before each
+// draw, and afterwards shows the paint outside those places and, inside
+// them, what a whole draw of the tree shows. The mouse layer's widget goes
+// by where the layer draws it, past its parent's clip.
+TEST(WidgetDrawing, AChangeIsDrawnAgainWhereTheWidgetWasAndWhereItIs) {
+    constexpr uint32_t kPaint = 0xFFFF00FF;
+    FillWidget ground(Color(90, 90, 90), Rect(0, 0, 120, 100));
+    FillWidget box(Color(255, 0, 0), Rect(0, 0, 10, 10));
+    FillWidget far(Color(0, 0, 255), Rect(0, 0, 10, 10));
+    FillWidget carried(Color(0, 255, 0), Rect(0, 0, 10, 10));
+    auto screen = Glim::MemoryImage::Create(120, 100);
+    auto whole = Glim::MemoryImage::Create(120, 100);
+    Glim::WidgetManager manager(nullptr);
+    manager.SetMouseRects(Rect(0, 0, 120, 100), Rect(0, 0, 120, 100));
+    manager.SetDrawImage(screen.get());
+    Place(ground, 0, 0, 120, 100);
+    Place(box, 10, 10, 10, 10);
+    Place(far, 80, 70, 10, 10);
+    // Hangs in the box but lies outside it: clipped away in the tree.
+    Place(carried, 40, 40, 10, 10);
+    box.AddChild(&carried);
+    ground.AddChild(&box);
+    ground.AddChild(&far);
+    manager.AddChild(&ground);
+    manager.DrawDirtyWidgets();
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<Rect> redrawn;  // where the widget was and is
+    };
+    const Step steps[] = {
+        {"moved", [&] { box.Move(40, 10); }, {Rect(10, 10, 10, 10), Rect(40, 10, 10, 10)}},
+        {"hidden", [&] { far.SetVisible(false); }, {Rect(80, 70, 10, 10)}},
+        {"shown", [&] { far.SetVisible(true); }, {Rect(80, 70, 10, 10)}},
+        {"onto the mouse layer", [&] { manager.SetMouseLayer({&carried}); }, {Rect(80, 50, 10, 10)}},
+        {"moved on it", [&] { carried.Move(40, 70); }, {Rect(80, 50, 10, 10), Rect(80, 80, 10, 10)}},
+        {"its parent moved", [&] { box.Move(10, 10); },
+         {Rect(40, 10, 10, 10), Rect(10, 10, 10, 10), Rect(80, 80, 10, 10), Rect(50, 80, 10, 10)}},
+        {"off the layer", [&] { manager.SetMouseLayer({}); }, {Rect(50, 80, 10, 10)}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Glim::Graphics paint(screen.get());
+        paint.mColor = Color::FromArgb(kPaint);
+        paint.FillRect(0, 0, 120, 100);
+        step.change();
+        EXPECT_TRUE(manager.DrawDirtyWidgets());
+        const std::vector<uint32_t> drawn(screen->GetPixels(), screen->GetPixels() + 120 * 100);
+        manager.SetDrawImage(whole.get());
+        manager.DrawDirtyWidgets();
+        manager.SetDrawImage(screen.get());
+        manager.DrawDirtyWidgets();
+        // A pixel more on each side may be drawn again.
+        auto near = [&](int x, int y, int by) {
+            for (const Rect& rect : step.redrawn) {
+                if (x >= rect.mX - by && x < rect.mX + rect.mWidth + by && y >= rect.mY - by &&
+                    y < rect.mY + rect.mHeight + by) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const uint32_t pixel = drawn[static_cast<size_t>(y) * 120 + x];
+                if (near(x, y, 0)) {
+                    ASSERT_EQ(pixel, whole->GetPixels()[static_cast<size_t>(y) * 120 + x]) << x << "," << y;
+                } else if (!near(x, y, 1)) {
+                    ASSERT_EQ(pixel, kPaint) << x << "," << y;
+                }
+            }
+        }
+    }
+    manager.RemoveChild(&ground);
 }
 
 TEST(WidgetDrawing, DestinationOffsetShiftsTheWholeTree) {

@@ -7,8 +7,18 @@
 #include "engine/core/hxPropertyTable.h"
 #include "engine/core/hxPropertyText.h"
 #include "engine/widgets/hxWidget.h"
+#include "framework/widgets/Widget.h"
 
 namespace {
+
+// A value that changes may change the widget's look: it is drawn again
+// where it was and where it goes (the mark comes before the class stores
+// the value).
+void MarkChanged(hxWidget& widget)
+{
+    if (Glim::Widget* glim = widget.GetGlimWidget())
+        glim->MarkDirty();
+}
 
 void Report(hxWidget& widget, int kind, int index, std::string oldText, std::string newText, int flags)
 {
@@ -30,6 +40,8 @@ std::string hxAssignStringProperty(hxWidget& widget, int index, const char* text
                                    int flags)
 {
     std::string value = text != nullptr ? text : "";
+    if (value != current)
+        MarkChanged(widget);
     if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
         Report(widget, hxPropertyType_String, index, current, value, flags);
     return value;
@@ -38,6 +50,8 @@ std::string hxAssignStringProperty(hxWidget& widget, int index, const char* text
 int hxParseIntProperty(hxWidget& widget, int index, const char* text, int current, int flags)
 {
     int value = hxParseInt(text);
+    if (value != current)
+        MarkChanged(widget);
     if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
         Report(widget, hxPropertyType_Integer, index, hxFormatInt(current), hxFormatInt(value), flags);
     return value;
@@ -46,6 +60,8 @@ int hxParseIntProperty(hxWidget& widget, int index, const char* text, int curren
 uint32_t hxParseColorProperty(hxWidget& widget, int index, const char* text, uint32_t current, int flags)
 {
     uint32_t value = hxParseColor(text);
+    if (value != current)
+        MarkChanged(widget);
     if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
         Report(widget, hxPropertyType_Color, index, hxFormatColor(current), hxFormatColor(value), flags);
     return value;
@@ -54,6 +70,8 @@ uint32_t hxParseColorProperty(hxWidget& widget, int index, const char* text, uin
 float hxParseFloatProperty(hxWidget& widget, int index, const char* text, float current, int flags)
 {
     float value = hxParseFloat(text);
+    if (value != current)
+        MarkChanged(widget);
     if (hxIsEditorMode() && (value != current || (flags & 1) != 0))
         Report(widget, hxPropertyType_Float, index, hxFormatFloat5(current), hxFormatFloat5(value), flags);
     return value;

@@ -9,6 +9,7 @@
 #include "engine/hxEngine.h"
 #include "engine/core/hxHelpers.h"
 #include "framework/GlimAppBase.h"
+#include "framework/widgets/WidgetManager.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/fonts/ImageFont.h"
 #include "graphics/codecs/ImageLib.h"
@@ -514,6 +515,9 @@ void hxImageCache::ProcessChanges()
         if (registered.insert(name).second)
             Glim::GroupFileStore::RegisterFile(name);
     }
+    // Any picture on the screen may have changed, or come to be.
+    if (m_pApp != nullptr && m_pApp->GetWidgetManager() != nullptr)
+        m_pApp->GetWidgetManager()->MarkEverythingDirty();
 }
 
 void hxImageCache::Reload(const std::string& key, hxImageCacheEntry& entry)

@@ -67,19 +67,26 @@ void hxLayoutManager::GetLayerRect(hxRect* out, int i) const
 
 void hxLayoutManager::SetLayerRect(int i, const hxRect& rect)
 {
-    if (IsLayer(i))
-        m_LayerRect[static_cast<size_t>(i)] = rect;
+    if (!IsLayer(i))
+        return;
+    hxRect& layer = m_LayerRect[static_cast<size_t>(i)];
+    if (layer == rect)
+        return;
+    layer = rect;
+    // Every widget of the layer is clipped anew.
+    if (m_pApp != nullptr && m_pApp->GetWidgetManager() != nullptr)
+        m_pApp->GetWidgetManager()->MarkEverythingDirty();
 }
 
 void hxLayoutManager::ResetLayerRect(int i)
 {
-    if (IsLayer(i))
-        m_LayerRect[static_cast<size_t>(i)] = kDefaultLayerRect;
+    SetLayerRect(i, kDefaultLayerRect);
 }
 
 void hxLayoutManager::ResetLayers()
 {
-    m_LayerRect.fill(kDefaultLayerRect);
+    for (int i = 0; i < kLayerCount; ++i)
+        SetLayerRect(i, kDefaultLayerRect);
 }
 
 void hxLayoutManager::ResetLayerOffsets()

@@ -192,9 +192,18 @@ void hxBitmapWidget::DrawContent(Glim::Graphics& graphics)
     // NaN fails the test; a blur is at most kMaxMotionBlur long.
     const float blur = std::min(m_fMotionBlur, kMaxMotionBlur);
     if (blur > 0.01f) {
-        if (m_MotionHistory.size() >= kMaxMotionSamples)
-            m_MotionHistory.erase(m_MotionHistory.begin());
-        m_MotionHistory.push_back(sample);
+        // One sample a frame, however many parts of it draw the widget.
+        const Glim::WidgetManager* manager = m_pManager;
+        const bool framed = manager != nullptr && manager->m_pCurrentGraphics != nullptr;
+        if (framed && m_iHistoryDraw == manager->m_iDrawSerial && !m_MotionHistory.empty()) {
+            m_MotionHistory.back() = sample;
+        } else {
+            if (m_MotionHistory.size() >= kMaxMotionSamples)
+                m_MotionHistory.erase(m_MotionHistory.begin());
+            m_MotionHistory.push_back(sample);
+        }
+        if (framed)
+            m_iHistoryDraw = manager->m_iDrawSerial;
         const float keep = 1.5f * blur;
         size_t stale = 0;
         while (stale < m_MotionHistory.size() && std::fabs(m_MotionHistory[stale].time - now) > keep)
@@ -249,18 +258,23 @@ void hxBitmapWidget::DrawImage(Glim::Graphics& graphics, const hxMotionSample& s
     graphics.mColor = color;
     graphics.mColorizeImages = !color.IsWhite() || m_iGenerateTileFrames != 0;
     if (m_bNoClipping)
-        graphics.mClipRect = Glim::Rect(-kFar, -kFar, 2 * kFar, 2 * kFar);
+        OpenClip(graphics);
     ClipToLayer(graphics);
 
     hxVideoKeyParams* key = m_ChromaKey.m_iKeyA != 0 || m_ChromaKey.m_bAlphaAtRight ? &m_ChromaKey : nullptr;
     Glim::DDImage* image = nullptr;
     if (g_pImageCache != nullptr) {
+        const int incomplete = g_pImageCache->GetIncompleteRequestCount();
         if (m_bHovered && !m_sHoverImage.empty())
             image = g_pImageCache->GetImage(GetHoverImageName(), CacheFrame(), nullptr);
         else if (m_bLangDependent)
             image = g_pImageCache->GetImage(GetImageName(), CacheFrame(), key);
         else
             image = g_pImageCache->GetImage(m_sImage, CacheFrame(), key);
+        // The frame asked for comes closer with each request: asked again
+        // after the next update.
+        if (g_pImageCache->GetIncompleteRequestCount() != incomplete)
+            m_bFramePending = true;
     }
     graphics.mDrawMode = m_bAdditiveBlending ? Glim::kDrawModeAdditive : Glim::kDrawModeNormal;
     if (image == nullptr) {

@@ -168,6 +168,7 @@ void hxBitmapWidget::RefreshTexture()
     if (m_Color.mAlpha == 0)
         return;
     FetchUntilComplete(m_ChromaKey.m_iKeyA != 0 ? &m_ChromaKey : nullptr);
+    MarkDirty();
 }
 
 void hxBitmapWidget::RefreshVideoTexture()
@@ -177,6 +178,18 @@ void hxBitmapWidget::RefreshVideoTexture()
     if (Glim::StringToUpper(GetImageName()).find(".OGG") == std::string::npos)
         return;
     FetchUntilComplete(m_ChromaKey.m_iKeyA != 0 || m_ChromaKey.m_bAlphaAtRight ? &m_ChromaKey : nullptr);
+    MarkDirty();
+}
+
+void hxBitmapWidget::Update()
+{
+    hxWidgetEx<Glim::Widget>::Update();
+    if (!m_bVisible)
+        return;
+    if (m_bFramePending || m_fMotionBlur > 0.01f) {
+        m_bFramePending = false;
+        MarkDirty();
+    }
 }
 
 // --- Frame list. ---
@@ -243,6 +256,8 @@ void hxBitmapWidget::OnMouseMove(int x, int y)
 
 void hxBitmapWidget::OnMouseEnter()
 {
+    if (!m_sHoverImage.empty())
+        MarkDirty();
     hxWidgetEvent event{.sender = this};
     hxRegisterCallback::Run(m_sOnMouseEnterCallback, &event);
     if (m_sHoverAnimation.empty() || g_pAnimationManager == nullptr)
@@ -253,6 +268,8 @@ void hxBitmapWidget::OnMouseEnter()
 
 void hxBitmapWidget::OnMouseLeave()
 {
+    if (!m_sHoverImage.empty())
+        MarkDirty();
     hxWidgetEvent event{.sender = this};
     hxRegisterCallback::Run(m_sOnMouseLeaveCallback, &event);
     if (m_sHoverAnimation.empty() || g_pAnimationManager == nullptr)

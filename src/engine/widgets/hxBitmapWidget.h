@@ -83,6 +83,10 @@ public:
     void OnMouseMove(int x, int y) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;
+    // Drawn again after an update while its look moves on with the time
+    // (a motion blur fading) or a video frame it asked for is still to come.
+    void Update() override;
+    bool IgnoresParentClip() const override { return m_bNoClipping; }
 
     // --- Own operations. ---
 
@@ -172,4 +176,8 @@ private:
     // Scratch of the last draw's frame choice, for the editor marker.
     bool m_bFrameListDrawn = false;
     int m_iDrawnCell = 0;
+    // The last draw's video frame request ended short of the frame.
+    bool m_bFramePending = false;
+    // The widget manager's draw that took the last motion sample.
+    uint32_t m_iHistoryDraw = 0;
 };

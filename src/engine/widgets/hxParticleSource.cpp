@@ -444,6 +444,13 @@ void hxParticleSource::Emit(double t)
     m_fPreviousSourceY = static_cast<float>(m_iSourceY);
 }
 
+void hxParticleSource::Update()
+{
+    hxWidgetEx<Glim::Widget>::Update();
+    if (m_bVisible)
+        MarkDirty();
+}
+
 void hxParticleSource::DrawContent(Glim::Graphics& graphics)
 {
     if (m_bCanBeDisabled && g_pLayoutManager != nullptr && g_pLayoutManager->m_bLowSpec)

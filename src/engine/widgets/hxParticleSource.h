@@ -62,6 +62,9 @@ public:
     bool IsClickable() override;
     // Simulates up to the game time, then draws.
     void DrawContent(Glim::Graphics& graphics) override;
+    // Its particles move with the time: drawn again after every update
+    // while it shows.
+    void Update() override;
 
     const std::vector<hxParticle>& GetParticles() const { return m_Particles; }
 

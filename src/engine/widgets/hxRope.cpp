@@ -362,6 +362,13 @@ void hxRope::Simulate()
     m_fLastStepTime += steps * kStepSeconds;
 }
 
+void hxRope::Update()
+{
+    hxWidgetEx<Glim::Widget>::Update();
+    if (m_bVisible)
+        MarkDirty();
+}
+
 void hxRope::DrawContent(Glim::Graphics& graphics)
 {
     ClipToLayer(graphics);

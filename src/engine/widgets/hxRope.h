@@ -50,6 +50,9 @@ public:
     // indexes are ignored.
     void SetRawData(int index, std::string text) override;
     void DrawContent(Glim::Graphics& graphics) override;
+    // It swings with the time: drawn again after every update while it
+    // shows.
+    void Update() override;
 
     // A straight rope from source to target; the simulated shape is lost.
     void Rebuild();

@@ -138,7 +138,8 @@ void hxScreen::ApplyPosition()
 void hxScreen::Update()
 {
     hxWidgetEx<Glim::Widget>::Update();
-    MarkDirty();
+    if (hxIsEditorMode())
+        MarkDirty();
 }
 
 int hxScreen::ReportIfInRect(const hxEditorMessage* /*message*/)

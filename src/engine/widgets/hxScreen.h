@@ -35,7 +35,8 @@ public:
     void SetTop(float top) override;
     void ApplyPosition() override;
 
-    // Drawn again after every update.
+    // In editor mode drawn again after every update (the editor's marks
+    // flash and follow the mouse); otherwise only where something changed.
     void Update() override;
     int ReportIfInRect(const hxEditorMessage* message) override;
     // The Screen keeps the application's size whatever is asked.

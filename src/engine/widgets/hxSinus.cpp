@@ -138,7 +138,6 @@ void hxSinus::DrawContent(Glim::Graphics& graphics)
         double x2 = x1 + 1;
         double y2 = static_cast<double>(
             static_cast<float>(hxFloatToInt(Evaluate(static_cast<float>(b + 1) / widthF))) + graphics.mTransY);
-        if (graphics.ClipLine(x1, y1, x2, y2))
-            graphics.mDestImage->DrawLine(x1, y1, x2, y2, graphics.mColor, graphics.mDrawMode);
+        graphics.DrawDestLine(x1, y1, x2, y2);
     }
 }

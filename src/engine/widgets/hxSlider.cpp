@@ -102,9 +102,15 @@ void hxSlider::DrawContent(Glim::Graphics& /*graphics*/)
     const bool over = !m_sThumbOverImage.empty() && m_fLeft <= mouseX &&
                       mouseX <= m_fLeft + static_cast<float>(m_iWidth) && m_fTop <= mouseY &&
                       mouseY <= m_fTop + static_cast<float>(m_iHeight);
+    const std::string& thumb = over ? m_sThumbOverImage : m_sThumbImage;
+    // The pictures are chosen here and drawn by the next draw: one that
+    // changes asks for that draw.
+    const bool changed = m_sChosenTrack != m_sTrackImage || m_sChosenThumb != thumb;
     m_sChosenTrack = m_sTrackImage;
-    m_sChosenThumb = over ? m_sThumbOverImage : m_sThumbImage;
+    m_sChosenThumb = thumb;
     FetchChosenImages();
+    if (changed)
+        MarkDirty();
 }
 
 void hxSlider::MouseEnter()

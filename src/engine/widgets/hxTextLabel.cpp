@@ -248,17 +248,22 @@ void hxTextLabel::FitToBox()
 
 void hxTextLabel::UpdateFraction(float fraction)
 {
+    const float before = m_ScaleSpring.value;
     m_ScaleSpring.Update(fraction);
+    if (m_ScaleSpring.value != before)
+        MarkDirty();
 }
 
 void hxTextLabel::MouseEnter()
 {
     m_bMouseOver = true;
+    MarkDirty();
 }
 
 void hxTextLabel::MouseLeave()
 {
     m_bMouseOver = false;
+    MarkDirty();
 }
 
 void hxTextLabel::OnClick(int x, int y, int button, int /*clickCount*/)
@@ -319,7 +324,7 @@ void hxTextLabel::DrawContent(Glim::Graphics& graphics)
         return;
 
     if (m_bNoClipping)
-        graphics.mClipRect = Glim::Rect(-10000, -10000, 20000, 20000);
+        OpenClip(graphics);
     ClipToLayer(graphics);
 
     m_ScaleSpring.target = m_bMouseOver && m_bScaleOnMouseOver ? 1.1f : 1.0f;

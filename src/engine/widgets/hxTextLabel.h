@@ -53,6 +53,7 @@ public:
     // Labels keep their own hover flag; the adapter's hover hooks stay out.
     void MouseEnter() override;
     void MouseLeave() override;
+    bool IgnoresParentClip() const override { return m_bNoClipping; }
     bool IsClickable() override { return !m_sOnClickCallback.empty(); }
 
     void DrawContent(Glim::Graphics& graphics) override;

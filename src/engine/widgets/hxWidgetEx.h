@@ -179,6 +179,15 @@ protected:
     // Message 20 about this widget.
     void DescribeSelf();
 
+    // The clip of a widget told not to be clipped ("NoClipping"): as far as
+    // the part of the frame being drawn reaches, or far beyond any screen
+    // outside the manager's draw.
+    void OpenClip(Glim::Graphics& graphics)
+    {
+        const Glim::Graphics* frame = T::m_pManager != nullptr ? T::m_pManager->m_pCurrentGraphics : nullptr;
+        graphics.mClipRect = frame != nullptr ? frame->mClipRect : Glim::Rect(-10000, -10000, 20000, 20000);
+    }
+
     // "Layer" as a layer index for placement: taken as unsigned and capped
     // at 13, so a negative layer uses layer 13. Classes keep "Layer" in
     // m_iLayer (SetCommonProperty does), which is what GetInt("Layer")
@@ -453,6 +462,8 @@ void hxWidgetEx<T>::DrawOverlay(Glim::Graphics& graphics)
     // the screen.
     if (graphics.mDestImage != nullptr)
         graphics.mClipRect = Glim::Rect(0, 0, graphics.mDestImage->GetWidth(), graphics.mDestImage->GetHeight());
+    if (T::m_pManager != nullptr && T::m_pManager->m_pCurrentGraphics != nullptr)
+        graphics.mClipRect = graphics.mClipRect.Intersection(T::m_pManager->m_pCurrentGraphics->mClipRect);
     graphics.mTransX -= T::m_fX;
     graphics.mTransY -= T::m_fY;
     graphics.mColor = Glim::Color(255, 0, 255, 255);

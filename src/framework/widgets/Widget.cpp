@@ -60,12 +60,13 @@ void Widget::SetVisible(bool visible) {
     if (visible == m_bVisible) {
         return;
     }
-    m_bVisible = visible;
+    // Marked while it still shows as it did: where it was drawn goes first.
     if (visible) {
         MarkDirty();
     } else {
         MarkDirtyWithOverlaps();
     }
+    m_bVisible = visible;
     if (m_pManager != nullptr) {
         m_pManager->RecheckMouseOver();
     }

@@ -35,6 +35,31 @@ private:
     int m_iUnderFlags;
 };
 
+// Tells the manager about the widget whose look changed: only the first
+// mark does so, not the marks it passes on to parents and neighbours. A
+// null widget tells nothing (a mark made only for the dirty flags).
+class MarkScope {
+public:
+    MarkScope(WidgetManager* manager, WidgetContainer* changed) : m_pManager(manager) {
+        if (m_pManager == nullptr) {
+            return;
+        }
+        if (m_pManager->m_iMarkDepth++ == 0 && changed != nullptr) {
+            m_pManager->NoteLookChange(changed);
+        }
+    }
+    ~MarkScope() {
+        if (m_pManager != nullptr) {
+            --m_pManager->m_iMarkDepth;
+        }
+    }
+    MarkScope(const MarkScope&) = delete;
+    MarkScope& operator=(const MarkScope&) = delete;
+
+private:
+    WidgetManager* m_pManager;
+};
+
 // 1 when a is met first in the depth-first walk, -1 when b is, 0 for neither.
 int FindFirstOf(const WidgetContainer& container, const Widget* a, const Widget* b) {
     for (const Widget* child : container.m_lChildren) {
@@ -85,6 +110,8 @@ void WidgetContainer::AddChild(Widget* widget) {
         widget->MarkDirtyWithOverlaps();
         manager->RecheckMouseOver();
     }
+    // Only the flags: what changed is where the new widget is drawn.
+    const MarkScope flagsOnly(m_pManager, nullptr);
     MarkDirty();
 }
 
@@ -178,6 +205,7 @@ Point WidgetContainer::GetAbsolutePosition() const {
 }
 
 void WidgetContainer::MarkChildDirty(WidgetContainer* child) {
+    const MarkScope scope(m_pManager, child);
     if (child->m_bDirty) {
         return;
     }
@@ -214,6 +242,7 @@ void WidgetContainer::MarkDirty() {
 }
 
 void WidgetContainer::MarkChildDirtyWithOverlaps(WidgetContainer* child) {
+    const MarkScope scope(m_pManager, child);
     MarkDirtyWithOverlaps();
     child->m_bDirty = true;
     if (!IsTopLevel()) {
@@ -282,6 +311,7 @@ void WidgetContainer::DetachManager(WidgetManager* manager) {
         manager->DropWidgetReferences(child);
         manager->LeaveMouseLayer(child);
         child->DetachManager(manager);
+        manager->ForgetLookChange(child);
         child->m_pManager = nullptr;
     }
     if (manager->m_pPopupWidget == this) {
@@ -355,19 +385,21 @@ void WidgetContainer::DrawTree(FlagState& state, Graphics& graphics) {
         manager->m_pApp->GetScreenTransform(nullptr, nullptr, &scale, nullptr, nullptr);
     }
     const int flags = state.GetFlags();
+    const Rect clip = ScaledClipRect(scale);
+    // Nothing of it or below it lies in what is drawn (unless a widget
+    // that ignores the clip does): it is passed over.
     if (m_bClip && (flags & kWidgetFlagClip) != 0) {
-        // The drawn rectangle relative to the widget's own, both scaled
-        // about the widget's centre.
-        const Rect own = GetRect();
-        const Rect drawn = GetDrawRect();
-        const float width = static_cast<float>(m_iWidth);
-        const float height = static_cast<float>(m_iHeight);
-        const float left = static_cast<float>(int64_t{drawn.mX} - own.mX) * scale;
-        const float top = static_cast<float>(int64_t{drawn.mY} - own.mY) * scale;
-        graphics.ClipRect(static_cast<int>(-width * (scale - 1) * 0.5f + left),
-                          static_cast<int>(-height * (scale - 1) * 0.5f + top),
-                          static_cast<int>(static_cast<float>(drawn.mWidth) * scale),
-                          static_cast<int>(static_cast<float>(drawn.mHeight) * scale));
+        graphics.ClipRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight);
+        if ((graphics.mClipRect.mWidth <= 0 || graphics.mClipRect.mHeight <= 0) && !m_bHoldsUnclipped) {
+            return;
+        }
+    } else if (!m_bHoldsUnclipped) {
+        // Unclipped, its drawing keeps within its draw rectangle all the same.
+        Graphics bounds(graphics);
+        bounds.ClipRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight);
+        if (bounds.mClipRect.mWidth <= 0 || bounds.mClipRect.mHeight <= 0) {
+            return;
+        }
     }
 
     if (m_lChildren.empty()) {
@@ -401,6 +433,20 @@ void WidgetContainer::DrawTree(FlagState& state, Graphics& graphics) {
         child->DrawTree(state, copy);
         child->m_bDirty = false;
     }
+}
+
+Rect WidgetContainer::ScaledClipRect(float scale) const {
+    // The drawn rectangle relative to the widget's own, both scaled about
+    // the widget's centre.
+    const Rect own = GetRect();
+    const Rect drawn = GetDrawRect();
+    const float width = static_cast<float>(m_iWidth);
+    const float height = static_cast<float>(m_iHeight);
+    const float left = static_cast<float>(int64_t{drawn.mX} - own.mX) * scale;
+    const float top = static_cast<float>(int64_t{drawn.mY} - own.mY) * scale;
+    return Rect(static_cast<int>(-width * (scale - 1) * 0.5f + left), static_cast<int>(-height * (scale - 1) * 0.5f + top),
+                static_cast<int>(static_cast<float>(drawn.mWidth) * scale),
+                static_cast<int>(static_cast<float>(drawn.mHeight) * scale));
 }
 
 void WidgetContainer::SystemSettingsChangedTree() {
@@ -488,6 +534,7 @@ void WidgetContainer::ReleaseFromManager(Widget* widget) {
     widget->DetachManager(manager);
     // While it is still linked to its parent, so the area it covered is redrawn.
     widget->MarkChildDirtyWithOverlaps(widget);
+    manager->ForgetLookChange(widget);
     widget->m_pManager = nullptr;
 }
 
@@ -557,6 +604,8 @@ void WidgetContainer::MoveChild(Widget* widget, MoveKind kind, Widget* reference
             break;
     }
     InsertByZOrder(hint, widget);
+    // What lies over what changed where it is drawn.
+    widget->MarkDirty();
     widget->OrderChanged();
 }
 

@@ -95,6 +95,11 @@ public:
     virtual void MoveInFrontOf(Widget* widget, Widget* reference);
     // The parent's absolute position plus x and y truncated.
     virtual Point GetAbsolutePosition() const;
+    // The marks: a widget's look changed (MarkDirty), or its look and what
+    // lies around it (MarkDirtyWithOverlaps). Besides the dirty flags, the
+    // first mark of a frame tells the manager where the widget was drawn,
+    // and the manager takes where it is drawn now at the next draw; the
+    // marks the first one passes on to parents and neighbours tell nothing.
     virtual void MarkChildDirty(WidgetContainer* child);
     virtual void MarkDirty();
     virtual void MarkChildDirtyWithOverlaps(WidgetContainer* child);
@@ -117,6 +122,10 @@ public:
     // unless the widget draws past its box (a turned picture). Its drawing
     // is clipped to it, and redraws of what it overlaps go by it.
     virtual Rect GetDrawRect() const;
+    // True while the widget's own drawing ignores the clip of its parents
+    // and of its own rectangle (a picture told not to be clipped): it may
+    // then draw anywhere in the frame.
+    virtual bool IgnoresParentClip() const { return false; }
 
     // The hit test below this container, with (x, y) relative to it: the
     // front-most widget under the point that takes the mouse under `flags`,
@@ -128,6 +137,10 @@ public:
     void ReleaseFromManager(Widget* widget);
     // Inserts keeping ascending z-order; `hint` decides among equal z-orders.
     void InsertByZOrder(ChildList::iterator hint, Widget* widget);
+    // The clip DrawTree sets when this node clips, relative to the node's
+    // place: its draw rectangle scaled by the screen's `scale` about the
+    // widget's centre.
+    Rect ScaledClipRect(float scale) const;
 
     const ChildList& GetChildren() const { return m_lChildren; }
     // True for the manager, the root of a tree.
@@ -142,6 +155,8 @@ public:
     int m_iLastTick = 0;
     int m_iUpdateCount = 0;
     bool m_bDirty = false;
+    bool m_bLookChanged = false;  // kept by the manager: where it is drawn now is due at the next draw
+    bool m_bHoldsUnclipped = false;  // kept by the manager while it draws: it or a widget below ignores the clip
     float m_fX = 0;
     float m_fY = 0;
     float m_fOffsetX = 0;  // added for the inner rectangle and the engine's draw position

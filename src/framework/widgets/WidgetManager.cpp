@@ -73,42 +73,103 @@ bool WidgetManager::UpdateTickFraction(float fraction) {
 }
 
 bool WidgetManager::DrawDirtyWidgets() {
-    FlagState state = MakeFlagState();
-    int dirtyCount = 0;
-    for (const Widget* child : m_lChildren) {
-        if (child->m_bDirty) {
-            ++dirtyCount;
+    m_DrawnRegion.Clear();
+    // An image resized since it was given is drawn whole.
+    const Rect bounds = m_pDrawImage != nullptr ? Rect(0, 0, m_pDrawImage->mWidth, m_pDrawImage->mHeight) : Rect();
+    if (!(bounds == m_DrawBounds)) {
+        m_DrawBounds = bounds;
+        m_DirtyRegion.Clear();
+        m_DirtyRegion.Add(bounds);
+        m_bWholeDirty = true;
+    }
+    // Where each widget that changed is drawn now; where it was is in the
+    // region already.
+    for (WidgetContainer* node : m_aLookChanged) {
+        node->m_bLookChanged = false;
+        if (!m_bWholeDirty) {
+            m_DirtyRegion.Add(FootprintOf(node));
         }
     }
+    m_aLookChanged.clear();
+    DirtyRegion region = std::move(m_DirtyRegion);
+    m_DirtyRegion.Clear();
+    m_bWholeDirty = false;
+    region.ClipTo(ImageBounds());
+
+    if (region.IsEmpty()) {
+        return false;
+    }
+    ++m_iDrawSerial;
+    // The widgets that ignore the clip and what holds them are never passed
+    // over: their drawing may reach any part of the frame.
+    std::vector<WidgetContainer*> holders;
+    NoteUnclippedHolders(*this, holders);
+    bool drawn = false;
+    for (const Rect& rect : region.Rects()) {
+        if (DrawWithin(rect)) {
+            m_DrawnRegion.Add(rect);
+            drawn = true;
+        }
+    }
+    for (WidgetContainer* holder : holders) {
+        holder->m_bHoldsUnclipped = false;
+    }
+    return drawn;
+}
+
+bool WidgetManager::NoteUnclippedHolders(WidgetContainer& node, std::vector<WidgetContainer*>& holders) {
+    bool holds = node.IgnoresParentClip();
+    for (Widget* child : node.m_lChildren) {
+        if (child->m_bVisible && NoteUnclippedHolders(*child, holders)) {
+            holds = true;
+        }
+    }
+    if (holds) {
+        node.m_bHoldsUnclipped = true;
+        holders.push_back(&node);
+    }
+    return holds;
+}
+
+bool WidgetManager::DrawWithin(const Rect& clip) {
+    FlagState state = MakeFlagState();
     m_iMinOverlayPriority = kNoOverlayPriority;
     m_aOverlays.clear();
 
     Graphics graphics(m_pDrawImage);
+    graphics.mClipRect = graphics.mClipRect.Intersection(clip);
     m_pCurrentGraphics = &graphics;
     const bool is3D = m_pApp != nullptr && m_pApp->Is3DEnabled();
+    auto reaches = [&clip](const Rect& footprint) {
+        const Rect common = footprint.Intersection(clip);
+        return common.mWidth > 0 && common.mHeight > 0;
+    };
     bool drawn = false;
-    if (dirtyCount != 0) {
-        Graphics screen(graphics);
-        screen.mTransX -= static_cast<float>(m_MouseDestRect.mX);
-        screen.mTransY -= static_cast<float>(m_MouseDestRect.mY);
-        for (Widget* child : m_lChildren) {
-            if (child == m_pBaseModalWidget) {
-                state.m_bIsOver = true;
-            }
-            if (!child->m_bDirty || !child->m_bVisible || child->m_bOnMouseLayer) {
-                continue;
-            }
-            Graphics copy(screen);
-            copy.mTransX += child->m_fX;
-            copy.mTransY += child->m_fY;
-            copy.mFastStretch = !is3D;
-            copy.mLinearBlend = is3D;
-            child->DrawTree(state, copy);
-            child->m_bDirty = false;
-            drawn = true;
+    Graphics screen(graphics);
+    screen.mTransX -= static_cast<float>(m_MouseDestRect.mX);
+    screen.mTransY -= static_cast<float>(m_MouseDestRect.mY);
+    for (Widget* child : m_lChildren) {
+        if (child == m_pBaseModalWidget) {
+            state.m_bIsOver = true;
         }
+        if (!child->m_bVisible || child->m_bOnMouseLayer ||
+            (!reaches(FootprintOf(child)) && !child->m_bHoldsUnclipped)) {
+            continue;
+        }
+        Graphics copy(screen);
+        copy.mTransX += child->m_fX;
+        copy.mTransY += child->m_fY;
+        copy.mFastStretch = !is3D;
+        copy.mLinearBlend = is3D;
+        child->DrawTree(state, copy);
+        child->m_bDirty = false;
+        drawn = true;
     }
     FlushOverlays(kNoOverlayPriority);
+    if (!drawn) {
+        drawn = std::any_of(m_aMouseLayer.begin(), m_aMouseLayer.end(),
+                            [&](const Widget* widget) { return reaches(FootprintOf(widget)); });
+    }
     if (drawn) {
         if (m_pApp != nullptr) {
             m_pApp->DrawOverWidgets(graphics);
@@ -120,6 +181,148 @@ bool WidgetManager::DrawDirtyWidgets() {
     }
     m_pCurrentGraphics = nullptr;
     return drawn;
+}
+
+Rect WidgetManager::ImageBounds() const { return m_DrawBounds; }
+
+void WidgetManager::SetDrawImage(Image* image) {
+    if (image == m_pDrawImage) {
+        return;
+    }
+    m_pDrawImage = image;
+    m_DrawBounds = image != nullptr ? Rect(0, 0, image->mWidth, image->mHeight) : Rect();
+    m_DirtyRegion.Clear();
+    m_DirtyRegion.Add(ImageBounds());
+    m_bWholeDirty = true;
+}
+
+void WidgetManager::MarkEverythingDirty() {
+    // Set first: the marks below then tell nothing more.
+    m_DirtyRegion.Clear();
+    m_DirtyRegion.Add(ImageBounds());
+    m_bWholeDirty = true;
+    WidgetContainer::MarkEverythingDirty();
+}
+
+void WidgetManager::AddDirtyRect(const Rect& rect) {
+    if (!m_bWholeDirty) {
+        m_DirtyRegion.Add(rect.Intersection(ImageBounds()));
+    }
+}
+
+void WidgetManager::NoteLookChange(WidgetContainer* node) {
+    if (node == nullptr || node->m_pManager != this || m_bWholeDirty || m_pDrawImage == nullptr ||
+        node->m_bLookChanged) {
+        return;
+    }
+    const Rect footprint = FootprintOf(node);
+    m_DirtyRegion.Add(footprint);
+    node->m_bLookChanged = true;
+    m_aLookChanged.push_back(node);
+    if (footprint == ImageBounds()) {
+        return;
+    }
+    NoteUnboundedBelow(node);
+}
+
+void WidgetManager::NoteUnboundedBelow(const WidgetContainer* node) {
+    for (Widget* child : node->m_lChildren) {
+        if (!child->m_bVisible) {
+            continue;
+        }
+        if (child->m_bOnMouseLayer || child->IgnoresParentClip()) {
+            NoteLookChange(child);
+        }
+        NoteUnboundedBelow(child);
+    }
+}
+
+void WidgetManager::ForgetLookChange(WidgetContainer* node) {
+    if (node == nullptr || !node->m_bLookChanged) {
+        return;
+    }
+    node->m_bLookChanged = false;
+    std::erase(m_aLookChanged, node);
+}
+
+Rect WidgetManager::FootprintOf(const WidgetContainer* node) const {
+    if (node == nullptr || m_pDrawImage == nullptr) {
+        return Rect();
+    }
+    const Rect bounds = ImageBounds();
+    if (node == this) {
+        return bounds;
+    }
+    // The path from the node up to its top-level widget.
+    constexpr size_t kDeepest = 64;
+    Widget* path[kDeepest];
+    size_t depth = 0;
+    for (const WidgetContainer* at = node; at != this; at = at->m_pParent) {
+        // Out of the tree, or no widget: drawn nowhere.
+        if (at == nullptr || at->IsTopLevel()) {
+            return Rect();
+        }
+        // Every node of a tree but its manager is a widget.
+        Widget* widget = static_cast<Widget*>(const_cast<WidgetContainer*>(at));
+        if (!widget->m_bVisible) {
+            return Rect();
+        }
+        if (depth == kDeepest) {
+            return bounds;
+        }
+        path[depth++] = widget;
+    }
+
+    float scale = 1.0f;
+    if (m_pApp != nullptr) {
+        m_pApp->GetScreenTransform(nullptr, nullptr, &scale, nullptr, nullptr);
+    }
+    // The translations and clips of the draw, from the top down, with the
+    // flags the draw has: a clip counts only where it applies on both
+    // sides of a modal layer. (The image itself is not read: it may be
+    // gone while widgets leave the tree at the end.)
+    Graphics chain(nullptr);
+    chain.mClipRect = bounds;
+    int over = GetCurrentFlags();
+    int under = m_BelowModalFlagsMod.Apply(over);
+    for (size_t i = depth; i-- > 0;) {
+        Widget* widget = path[i];
+        if (widget->m_bOnMouseLayer) {
+            // Drawn whole where the tree puts it, under the current flags.
+            chain.mClipRect = bounds;
+            over = GetCurrentFlags();
+            under = over;
+        }
+        if (i + 1 == depth) {
+            chain.mTransX = -static_cast<float>(m_MouseDestRect.mX) + widget->m_fX;
+            chain.mTransY = -static_cast<float>(m_MouseDestRect.mY) + widget->m_fY;
+        } else {
+            float x = 0;
+            float y = 0;
+            widget->GetDrawPosition(&x, &y, nullptr);
+            chain.mTransX += x;
+            chain.mTransY += y;
+        }
+        over = widget->m_FlagsMod.Apply(over);
+        under = widget->m_FlagsMod.Apply(under);
+        const Rect clip = widget->ScaledClipRect(scale);
+        if (i == 0) {
+            if (widget->IgnoresParentClip()) {
+                return bounds;
+            }
+            chain.ClipRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight);
+            break;
+        }
+        if (widget->m_bClip && (over & under & kWidgetFlagClip) != 0) {
+            chain.ClipRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight);
+        }
+    }
+    const Rect reach = chain.mClipRect;
+    if (reach.mWidth <= 0 || reach.mHeight <= 0) {
+        return Rect();
+    }
+    const Rect wider(reach.mX - 1, reach.mY - 1, reach.mWidth + 2, reach.mHeight + 2);
+    return wider.Intersection(bounds);
 }
 
 void WidgetManager::SetMouseLayer(const std::vector<Widget*>& widgets) {
@@ -137,19 +340,23 @@ void WidgetManager::SetMouseLayer(const std::vector<Widget*>& widgets) {
     }
     // Among themselves they keep the tree's order: what lay over what still does.
     std::stable_sort(wanted.begin(), wanted.end(), [this](const Widget* a, const Widget* b) { return IsChildBefore(a, b); });
+    // Each is marked while it is still drawn where it was, and is drawn
+    // where its new place on or off the layer puts it at the next draw.
     for (Widget* widget : m_aMouseLayer) {
-        widget->m_bOnMouseLayer = false;
         widget->MarkDirty();
+        widget->m_bOnMouseLayer = false;
     }
     m_aMouseLayer = std::move(wanted);
     for (Widget* widget : m_aMouseLayer) {
-        widget->m_bOnMouseLayer = true;
         widget->MarkDirty();
+        widget->m_bOnMouseLayer = true;
     }
 }
 
 void WidgetManager::LeaveMouseLayer(Widget* widget) {
     if (widget != nullptr && widget->m_bOnMouseLayer) {
+        // Where the layer drew it, which no parent of it bounds.
+        widget->MarkDirty();
         widget->m_bOnMouseLayer = false;
         std::erase(m_aMouseLayer, widget);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/widgets/WidgetContainer.h"
+#include "graphics/DirtyRegion.h"
 #include "graphics/Rect.h"
 
 namespace Glim {
@@ -62,11 +63,35 @@ public:
     // One update of the tree; returns the manager's dirty flag.
     bool UpdateTick();
     bool UpdateTickFraction(float fraction);
-    // Draws the dirty top-level widgets (each with its subtree) and the
-    // queued overlays into the draw image; when anything was drawn, then
-    // what the application paints over them and the mouse layer. True when
-    // anything was drawn.
+    // Draws the frame's dirty region into the draw image: within each of
+    // its rectangles, the tree from the bottom up and its queued overlays,
+    // then what the application paints over them and the mouse layer.
+    // True when anything was drawn; GetDrawnRegion() then tells where.
     bool DrawDirtyWidgets();
+    // Where the last DrawDirtyWidgets drew (draw-image pixels): the only
+    // part of the frame that changed since the one before.
+    const DirtyRegion& GetDrawnRegion() const { return m_DrawnRegion; }
+
+    // The region: every widget whose look changes reports, through its
+    // first mark of a frame, the rectangle it was drawn in, and is drawn
+    // within that rectangle and the one it takes up at the next draw
+    // (DrawDirtyWidgets works both out). Marking a widget is the one way
+    // to have it drawn again; what changes the pixels in other ways adds
+    // the rectangle itself (AddDirtyRect).
+
+    // Called by the first mark of a widget's change (WidgetContainer).
+    void NoteLookChange(WidgetContainer* node);
+    // The widget left the tree: nothing is due for it at the next draw.
+    void ForgetLookChange(WidgetContainer* node);
+    // A rectangle of the draw image to draw again at the next draw.
+    void AddDirtyRect(const Rect& rect);
+    // Every widget is drawn again at the next draw, over the whole image.
+    void MarkEverythingDirty() override;
+    // The rectangle of the draw image that `node`'s drawing, with what hangs
+    // from it, can reach where the tree stands now; empty when none of it
+    // is drawn (hidden, or out of the tree). A pixel wider than the clip
+    // its drawing gets, on every side.
+    Rect FootprintOf(const WidgetContainer* node) const;
 
     // What follows the mouse (the pointer, what it carries, what rides with
     // it), in drawing order; the list replaces the last. These widgets are
@@ -147,7 +172,8 @@ public:
     // Whether `widget` is a way out of the top modal layer.
     bool IsModalWayOut(const Widget* widget) const;
 
-    void SetDrawImage(Image* image) { m_pDrawImage = image; }
+    // Another image holds none of the frame: the next draw is whole.
+    void SetDrawImage(Image* image);
     Image* GetDrawImage() const { return m_pDrawImage; }
 
     // Fields.
@@ -182,6 +208,13 @@ public:
     int m_iHoverBatchDepth = 0;
     bool m_bHoverRecheckDue = false;  // a change inside the open batch asked for it
     std::vector<Widget*> m_aMouseLayer;
+    int m_iMarkDepth = 0;                        // marks running; the outermost tells (WidgetContainer)
+    DirtyRegion m_DirtyRegion;                   // draw-image pixels to draw at the next draw
+    bool m_bWholeDirty = false;                  // m_DirtyRegion covers the whole image
+    std::vector<WidgetContainer*> m_aLookChanged;  // where each is drawn now is due at the next draw
+    DirtyRegion m_DrawnRegion;
+    Rect m_DrawBounds;  // of the draw image when it was given, or last drawn
+    uint32_t m_iDrawSerial = 0;  // counts the draws that drew anything
 
 private:
     FlagState MakeFlagState() const;
@@ -189,6 +222,18 @@ private:
     // at window coordinates; nothing when it or an ancestor is hidden or it
     // hangs outside the tree.
     void DrawAtItsPlace(Widget* widget, Graphics& graphics);
+    // Draws everything within `clip` (draw-image pixels); true when any
+    // widget's drawing reached into it.
+    bool DrawWithin(const Rect& clip);
+    // The draw image's rectangle as last seen (the image is read only
+    // while it is drawn into).
+    Rect ImageBounds() const;
+    // The widgets below `node` whose drawing its rectangle does not bound:
+    // those on the mouse layer and those that ignore their parents' clip.
+    void NoteUnboundedBelow(const WidgetContainer* node);
+    // Sets m_bHoldsUnclipped on the widgets that ignore the clip and on
+    // what holds them, listing them in `holders`; true when `node` is one.
+    static bool NoteUnclippedHolders(WidgetContainer& node, std::vector<WidgetContainer*>& holders);
     void LeaveOver(Widget* widget);
     void EnterOver(Widget* widget);
     Widget* GetWidgetAtApp(int x, int y, int* localX, int* localY);

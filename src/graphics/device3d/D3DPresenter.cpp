@@ -36,17 +36,16 @@ public:
     enum class Store { Xrgb, Xbgr, Rgb565, Rgb555 };
 
     // False (and nothing drawn) when the draw is not one it knows: the
-    // device draws it then. `changedRows` flags the texel rows that changed
-    // since the last draw (empty: all may have); while the draw is the same
-    // as the last one, onto the same pixels, only the pixel rows made from
-    // changed texel rows are drawn again.
+    // device draws it then. `changedTexels` lists the parts of the texture
+    // that changed since the last draw (null: all may have); while the draw
+    // is the same as the last one, onto the same pixels, only the pixels
+    // made from changed texels are drawn again.
     bool Draw(Platform::Surface& texture, Platform::Surface& target, float width, float height, float u0, float v0,
-              float u1, float v1, std::span<const uint8_t> changedRows);
+              float u1, float v1, const std::vector<Platform::Rect>* changedTexels);
     // The target was drawn by other means: the next draw is whole.
     void Forget() { m_bDrawn = false; }
-    // The rows of the target the last Draw wrote, one flag each; empty when
-    // it wrote them all.
-    std::span<const uint8_t> DrawnRows() const { return m_drawnRows; }
+    // The parts of the target the last Draw wrote; null when it wrote all.
+    const std::vector<Platform::Rect>* DrawnParts() const { return m_bDrawnAll ? nullptr : &m_drawnParts; }
 
 private:
     // What makes two draws the same, pixel for pixel, where no texel
@@ -73,9 +72,19 @@ private:
 
     // The texel columns and weights of every pixel of a row.
     void PlanColumns(int32_t start, int32_t step, int32_t count, int32_t textureWidth);
-    // Texel row `row`, filtered across into one of the two kept rows.
-    const uint32_t* FilteredRow(const uint8_t* texels, int32_t pitch, int32_t row);
-    void StoreRow(Store store, const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_t* to) const;
+    // The texel rows and weight of every pixel row.
+    void PlanRows(double origin, double step, int32_t count, int32_t textureHeight);
+    // The pixels made from texels of `texels` (a part of the texture).
+    Platform::Rect PixelsOf(const Platform::Rect& texels) const;
+    // Draws the pixels of `part` (and perhaps a few more to its left, made
+    // as they were) into the target's pixels `out` (`pitch` bytes a row).
+    void DrawPart(Store store, const uint8_t* texels, int32_t texturePitch, uint8_t* out, int32_t pitch,
+                  const Platform::Rect& part);
+    // Pixels [from, to) of texel row `row` filtered across into one of the
+    // two kept rows (the others left as they were).
+    const uint32_t* FilteredRow(const uint8_t* texels, int32_t pitch, int32_t row, int32_t from, int32_t to);
+    void StoreRow(Store store, const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_t* to,
+                  int32_t from, int32_t end) const;
 
     int32_t m_width = 0;
     std::vector<int32_t> m_left;      // per pixel: the left one of the two texels it mixes
@@ -85,12 +94,16 @@ private:
     int32_t m_planStep = 0;
     int32_t m_planTextureWidth = 0;
     std::vector<uint32_t> m_rows[2];
+    std::vector<int32_t> m_above;     // per pixel row: the upper of the two texel rows it mixes
+    std::vector<int32_t> m_below;
+    std::vector<uint32_t> m_rowWeight;
     ImageDraw::SimdLevel m_simd = ImageDraw::SimdLevel::Scalar;
     int32_t m_rowOf[2] = {-1, -1};
     int m_older = 0;
     Key m_last;
     bool m_bDrawn = false;
-    std::vector<uint8_t> m_drawnRows;
+    bool m_bDrawnAll = true;
+    std::vector<Platform::Rect> m_drawnParts;
 };
 
 // Rounded to the nearest integer, ties to even, within the 32-bit range: the
@@ -170,7 +183,8 @@ private:
 };
 
 bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target, float width, float height,
-                           float u0, float v0, float u1, float v1, std::span<const uint8_t> changedRows) {
+                           float u0, float v0, float u1, float v1,
+                           const std::vector<Platform::Rect>* changedTexels) {
     // Whatever happens below, the target holds this draw's pixels only
     // once it is done.
     const bool drawn = m_bDrawn;
@@ -209,10 +223,9 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
     const double h = textureHeight * 65536.0;
     const double stepS = SnapStep((static_cast<double>(u1) - u0) * w / columns);
     const double stepT = SnapStep((static_cast<double>(v1) - v0) * h / rows);
-    const double originT = v0 * h;
     m_simd = ImageDraw::ActiveSimd();
     PlanColumns(ToFixed(u0 * w), ToFixed(stepS), columns, textureWidth);
-    m_rowOf[0] = m_rowOf[1] = -1;
+    PlanRows(v0 * h, stepT, rows, textureHeight);
 
     Key key;
     key.texture = &texture;
@@ -223,36 +236,93 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
     key.targetPitch = targetDesc.pitch;
     const float quad[6] = {width, height, u0, v0, u1, v1};
     std::copy(std::begin(quad), std::end(quad), key.quad);
-    const bool onlyChanged = drawn && key == m_last && changedRows.size() == static_cast<size_t>(textureHeight);
+    const bool onlyChanged = drawn && key == m_last && changedTexels != nullptr;
     m_last = key;
+    m_drawnParts.clear();
+    m_bDrawnAll = !onlyChanged;
     if (onlyChanged) {
-        m_drawnRows.assign(static_cast<size_t>(rows), 0);
+        // Parts that overlap are drawn once, as the part around them.
+        for (const Platform::Rect& changed : *changedTexels) {
+            Platform::Rect part = PixelsOf(changed);
+            for (size_t i = 0; i < m_drawnParts.size();) {
+                if (part.IsEmpty() || m_drawnParts[i].Intersect(part).IsEmpty()) {
+                    ++i;
+                    continue;
+                }
+                const Platform::Rect& other = m_drawnParts[i];
+                part = Platform::Rect{std::min(part.left, other.left), std::min(part.top, other.top),
+                                      std::max(part.right, other.right), std::max(part.bottom, other.bottom)};
+                m_drawnParts.erase(m_drawnParts.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+            }
+            if (!part.IsEmpty()) {
+                m_drawnParts.push_back(part);
+            }
+        }
     } else {
-        m_drawnRows.clear();
+        m_drawnParts.push_back(Platform::Rect{0, 0, columns, rows});
     }
 
     const auto* texels = static_cast<const uint8_t*>(textureDesc.surface);
     auto* out = static_cast<uint8_t*>(targetDesc.surface);
-    for (int32_t y = 0; y < rows; ++y, out += targetDesc.pitch) {
-        const int32_t t = ToFixed(originT + y * stepT) - 0x8000;
-        const int32_t row = t >> 16;
-        const uint32_t weight = static_cast<uint32_t>(t >> 8) & 0xFF;
-        const int32_t above = std::clamp(row, 0, textureHeight - 1);
-        const int32_t below = std::clamp(row + 1, 0, textureHeight - 1);
-        if (onlyChanged && changedRows[static_cast<size_t>(above)] == 0 &&
-            (weight == 0 || changedRows[static_cast<size_t>(below)] == 0)) {
-            continue;
-        }
-        // Two rows are kept, the older replaced first: the row above stays.
-        const uint32_t* top = FilteredRow(texels, textureDesc.pitch, above);
-        const uint32_t* bottom = weight != 0 ? FilteredRow(texels, textureDesc.pitch, below) : top;
-        StoreRow(*store, top, bottom, weight, out);
-        if (onlyChanged) {
-            m_drawnRows[static_cast<size_t>(y)] = 1;
-        }
+    for (const Platform::Rect& part : m_drawnParts) {
+        DrawPart(*store, texels, textureDesc.pitch, out, targetDesc.pitch, part);
     }
     m_bDrawn = true;
     return true;
+}
+
+void FilteredStretch::PlanRows(double origin, double step, int32_t count, int32_t textureHeight) {
+    m_above.resize(static_cast<size_t>(count));
+    m_below.resize(static_cast<size_t>(count));
+    m_rowWeight.resize(static_cast<size_t>(count));
+    for (int32_t y = 0; y < count; ++y) {
+        const int32_t t = ToFixed(origin + y * step) - 0x8000;
+        const int32_t row = t >> 16;
+        const size_t at = static_cast<size_t>(y);
+        m_rowWeight[at] = static_cast<uint32_t>(t >> 8) & 0xFF;
+        m_above[at] = std::clamp(row, 0, textureHeight - 1);
+        m_below[at] = std::clamp(row + 1, 0, textureHeight - 1);
+    }
+}
+
+Platform::Rect FilteredStretch::PixelsOf(const Platform::Rect& texels) const {
+    // Every pixel mixes a texel with its right (lower) neighbour, and both
+    // lists only grow along the row (column): the pixels whose first texel
+    // lies from one before the part to its last.
+    const auto columns = [&](const std::vector<int32_t>& first, int32_t from, int32_t to) {
+        const auto begin = std::lower_bound(first.begin(), first.end(), from - 1);
+        const auto end = std::upper_bound(begin, first.end(), to - 1);
+        return std::pair<int32_t, int32_t>{static_cast<int32_t>(begin - first.begin()),
+                                           static_cast<int32_t>(end - first.begin())};
+    };
+    if (texels.IsEmpty()) {
+        return Platform::Rect{};
+    }
+    const auto [left, right] = columns(m_left, texels.left, texels.right);
+    const auto [top, bottom] = columns(m_above, texels.top, texels.bottom);
+    if (left >= right || top >= bottom) {
+        return Platform::Rect{};
+    }
+    return Platform::Rect{left, top, right, bottom};
+}
+
+void FilteredStretch::DrawPart(Store store, const uint8_t* texels, int32_t texturePitch, uint8_t* out, int32_t pitch,
+                               const Platform::Rect& part) {
+    // The vector loop of a texel row takes eight pixels at a time from a
+    // multiple of eight.
+    const int32_t from = part.left & ~7;
+    const int32_t to = part.right;
+    m_rowOf[0] = m_rowOf[1] = -1;
+    uint8_t* row = out + static_cast<ptrdiff_t>(part.top) * pitch;
+    for (int32_t y = part.top; y < part.bottom; ++y, row += pitch) {
+        const size_t at = static_cast<size_t>(y);
+        const uint32_t weight = m_rowWeight[at];
+        // Two rows are kept, the older replaced first: the row above stays.
+        const uint32_t* top = FilteredRow(texels, texturePitch, m_above[at], from, to);
+        const uint32_t* bottom = weight != 0 ? FilteredRow(texels, texturePitch, m_below[at], from, to) : top;
+        StoreRow(store, top, bottom, weight, row, from, to);
+    }
 }
 
 void FilteredStretch::PlanColumns(int32_t start, int32_t step, int32_t count, int32_t textureWidth) {
@@ -371,7 +441,8 @@ __attribute__((target("avx2"))) int32_t FilterRowAvx2(const uint32_t* line, cons
 }
 #endif
 
-const uint32_t* FilteredStretch::FilteredRow(const uint8_t* texels, int32_t pitch, int32_t row) {
+const uint32_t* FilteredStretch::FilteredRow(const uint8_t* texels, int32_t pitch, int32_t row, int32_t from,
+                                             int32_t to) {
     for (int k = 0; k < 2; ++k) {
         if (m_rowOf[k] == row) {
             m_older = 1 - k;
@@ -381,46 +452,51 @@ const uint32_t* FilteredStretch::FilteredRow(const uint8_t* texels, int32_t pitc
     const int k = m_older;
     m_older = 1 - k;
     m_rowOf[k] = row;
-    uint32_t* out = m_rows[k].data();
+    uint32_t* whole = m_rows[k].data();
     const auto* line = reinterpret_cast<const uint32_t*>(texels + static_cast<ptrdiff_t>(row) * pitch);
     if (m_planTextureWidth == 1) {
-        std::fill(out, out + m_width, line[0]);
-        return out;
+        std::fill(whole + from, whole + to, line[0]);
+        return whole;
     }
+    // The loops below run over the part from its first pixel on.
+    uint32_t* out = whole + from;
+    const int32_t count = to - from;
+    const int32_t* left = m_left.data() + from;
+    const uint16_t* weightsOfPart = m_weights.data() + static_cast<size_t>(from) * 8;
     int32_t i = 0;
 #if defined(__SSE2__)
     // Per pixel both texels in one load, widened to 16-bit lanes and
     // weighted; the two halves added make the mix, as Lerp does it channel
     // by channel.
     const __m128i zero = _mm_setzero_si128();
-    const auto* weights = reinterpret_cast<const __m128i*>(m_weights.data());
+    const auto* weights = reinterpret_cast<const __m128i*>(weightsOfPart);
     auto mix2 = [&](int32_t at) {
         const size_t a = static_cast<size_t>(at);
         const __m128i first = _mm_mullo_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + m_left[a])), zero),
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + left[a])), zero),
             _mm_loadu_si128(weights + a));
         const __m128i second = _mm_mullo_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + m_left[a + 1])), zero),
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + left[a + 1])), zero),
             _mm_loadu_si128(weights + a + 1));
         return _mm_srli_epi16(
             _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
     };
 #if defined(__x86_64__)
     if (m_simd >= ImageDraw::SimdLevel::Avx2) {
-        i = FilterRowAvx2(line, m_left.data(), m_weights.data(), m_windows.data(), out, m_width);
+        i = FilterRowAvx2(line, left, weightsOfPart, m_windows.data() + from / 8, out, count);
     }
 #endif
     if (m_simd >= ImageDraw::SimdLevel::Sse2) {
-        for (; i + 4 <= m_width; i += 4) {
+        for (; i + 4 <= count; i += 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mix2(i), mix2(i + 2)));
         }
     }
 #endif
-    for (; i < m_width; ++i) {
+    for (; i < count; ++i) {
         const size_t a = static_cast<size_t>(i);
-        out[i] = Lerp(line[m_left[a]], line[m_left[a] + 1], m_weights[a * 8 + 4]);
+        out[i] = Lerp(line[left[a]], line[left[a] + 1], weightsOfPart[a * 8 + 4]);
     }
-    return out;
+    return whole;
 }
 
 #if defined(__SSE2__)
@@ -531,12 +607,15 @@ void MixRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint8_
 }
 
 void FilteredStretch::StoreRow(Store store, const uint32_t* top, const uint32_t* bottom, uint32_t weight,
-                               uint8_t* to) const {
+                               uint8_t* to, int32_t from, int32_t end) const {
+    const int32_t count = end - from;
+    top += from;
+    bottom += from;
     switch (store) {
-        case Store::Xrgb: MixRow<Store::Xrgb>(top, bottom, weight, to, m_width, m_simd); return;
-        case Store::Xbgr: MixRow<Store::Xbgr>(top, bottom, weight, to, m_width, m_simd); return;
-        case Store::Rgb565: MixRow<Store::Rgb565>(top, bottom, weight, to, m_width, m_simd); return;
-        case Store::Rgb555: MixRow<Store::Rgb555>(top, bottom, weight, to, m_width, m_simd); return;
+        case Store::Xrgb: MixRow<Store::Xrgb>(top, bottom, weight, to + from * 4, count, m_simd); return;
+        case Store::Xbgr: MixRow<Store::Xbgr>(top, bottom, weight, to + from * 4, count, m_simd); return;
+        case Store::Rgb565: MixRow<Store::Rgb565>(top, bottom, weight, to + from * 2, count, m_simd); return;
+        case Store::Rgb555: MixRow<Store::Rgb555>(top, bottom, weight, to + from * 2, count, m_simd); return;
     }
 }
 
@@ -559,19 +638,19 @@ public:
         m_pDevice->Clear(0, nullptr, Platform::D3DCLEAR_TARGET, argb, 1.0f, 0);
     }
 
-    std::span<const uint8_t> DrawTexturedQuad(Platform::Surface* texture, float width, float height, float u0,
-                                              float v0, float u1, float v1,
-                                              std::span<const uint8_t> changedRows) override {
+    const std::vector<Platform::Rect>* DrawTexturedQuad(Platform::Surface* texture, float width, float height,
+                                                        float u0, float v0, float u1, float v1,
+                                                        const std::vector<Platform::Rect>* changedTexels) override {
         using namespace Platform;
         // The viewport is the render surface's whole size in every present.
         if (texture != nullptr && m_Viewport.x == 0 && m_Viewport.y == 0 &&
             static_cast<float>(m_Viewport.width) == width && static_cast<float>(m_Viewport.height) == height &&
-            m_Stretch.Draw(*texture, m_RenderSurface, width, height, u0, v0, u1, v1, changedRows)) {
-            return m_Stretch.DrawnRows();
+            m_Stretch.Draw(*texture, m_RenderSurface, width, height, u0, v0, u1, v1, changedTexels)) {
+            return m_Stretch.DrawnParts();
         }
         m_Stretch.Forget();
         if (Failed(m_pDevice->SetRenderTarget(&m_RenderSurface, 0))) {
-            return {};
+            return nullptr;
         }
         m_pDevice->SetViewport(m_Viewport);
         m_pDevice->BeginScene();
@@ -601,7 +680,7 @@ public:
         // The frame surface is not the device's to keep.
         m_pDevice->SetTexture(0, nullptr);
         m_pDevice->EndScene();
-        return {};
+        return nullptr;
     }
 
 private:

@@ -18,9 +18,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "graphics/Image.h"
 #include "graphics/Rect.h"
+#include "platform/Geometry.h"
 
 namespace Platform {
 class Display;
@@ -58,15 +60,16 @@ public:
     virtual void SetViewport(int32_t width, int32_t height) = 0;
     virtual void Clear(uint32_t argb) = 0;
     // One scene with one quad covering (0, 0, width, height) of the render
-    // surface, texture coordinates from (u0, v0) to (u1, v1). `changedRows`
-    // has one flag per texture row, set where the row changed since the last
-    // quad; the device may then leave the pixels made only from unchanged
-    // rows as they are. Empty: any row may have changed. Returns one flag
-    // per render-surface row, set where the quad wrote the row (valid until
-    // the next call), or nothing when it may have written every row.
-    virtual std::span<const uint8_t> DrawTexturedQuad(Platform::Surface* texture, float width, float height,
-                                                      float u0, float v0, float u1, float v1,
-                                                      std::span<const uint8_t> changedRows) = 0;
+    // surface, texture coordinates from (u0, v0) to (u1, v1).
+    // `changedTexels` lists the parts of the texture that changed since the
+    // last quad (null: any texel may have); the device may then leave the
+    // pixels made only from unchanged texels as they are. Returns the parts
+    // of the render surface the quad wrote, none overlapping another (valid
+    // until the next call), or null when it may have written every pixel.
+    virtual const std::vector<Platform::Rect>* DrawTexturedQuad(Platform::Surface* texture, float width,
+                                                                float height, float u0, float v0, float u1,
+                                                                float v1,
+                                                                const std::vector<Platform::Rect>* changedTexels) = 0;
 };
 
 // What the capability test exchanges with recorded input: while a recording

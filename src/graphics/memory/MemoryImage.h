@@ -91,6 +91,8 @@ public:
     void FillRect(const Rect& rect, const Color& color, int32_t drawMode) override;
     void ClearRect(const Rect& rect) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int32_t drawMode) override;
+    bool DrawLineWithin(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color,
+                        int32_t drawMode) override;
     void DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color,
                              int32_t drawMode) override;
     void FillSpansWithCoverage(const Span* spans, int32_t numSpans, const Color& color, int32_t drawMode,
@@ -183,6 +185,19 @@ public:
     };
     static bool GetRotatedBounds(const Rect& srcRect, const Rect& clip, double angle, float x, float y,
                                  float centerX, float centerY, FloatRect& bounds);
+    // The pixels of a turned draw, worked out as if nothing clipped it and
+    // then cut by `clip`: positions along a row count from the uncut draw's
+    // first column, so a draw cut by any clip gives, inside it, exactly the
+    // pixels the uncut draw gives there. False when nothing is left.
+    struct RotatedSpan {
+        int64_t left = 0;         // the uncut draw's first column
+        int64_t firstColumn = 0;  // of the cut draw, counted from `left`
+        int64_t lastColumn = -1;
+        int64_t firstRow = 0;     // of the cut draw, absolute
+        int64_t lastRow = -1;
+    };
+    static bool GetRotatedSpan(const Rect& srcRect, const Rect& clip, double angle, float x, float y, float centerX,
+                               float centerY, RotatedSpan& span);
     static bool GetStretchedSource(const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                    Rect& clippedDest, FloatRect& srcWindow);
     static bool GetMirroredStretchedSource(const Rect& destRect, const Rect& srcRect, const Rect& clip,

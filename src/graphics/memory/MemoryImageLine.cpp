@@ -14,32 +14,41 @@ using namespace ImageDraw;
 using namespace LineWalk;
 
 void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int32_t drawMode) {
+    (void)DrawLineWithin(x1, y1, x2, y2, Rect(0, 0, mWidth, mHeight), color, drawMode);
+}
+
+bool MemoryImage::DrawLineWithin(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color,
+                                 int32_t drawMode) {
     if (!LineIsWalkable(x1, y1, x2, y2)) {
-        return;
+        return true;
     }
     if (y1 == y2) {
         const int32_t left = static_cast<int32_t>(std::min(x1, x2));
         const int32_t right = static_cast<int32_t>(std::max(x1, x2));
-        FillRect(Rect(left, static_cast<int32_t>(y1), right - left + 1, 1), color, drawMode);
-        return;
+        FillRect(Rect(left, static_cast<int32_t>(y1), right - left + 1, 1).Intersection(clip), color, drawMode);
+        return true;
     }
     if (x1 == x2) {
         const int32_t top = static_cast<int32_t>(std::min(y1, y2));
         const int32_t bottom = static_cast<int32_t>(std::max(y1, y2));
-        FillRect(Rect(static_cast<int32_t>(x1), top, 1, bottom - top + 1), color, drawMode);
-        return;
+        FillRect(Rect(static_cast<int32_t>(x1), top, 1, bottom - top + 1).Intersection(clip), color, drawMode);
+        return true;
     }
     if (drawMode != kDrawModeNormal && drawMode != kDrawModeAdditive) {
-        return;
+        return true;
     }
     uint32_t* pixels = GetPixels();
     if (pixels == nullptr) {
-        return;
+        return true;
     }
+    const Rect inside = clip.Intersection(Rect(0, 0, mWidth, mHeight));
     const int64_t width = mWidth;
-    const int64_t height = mHeight;
+    const int64_t left = inside.mX;
+    const int64_t top = inside.mY;
+    const int64_t right = int64_t{inside.mX} + inside.mWidth;
+    const int64_t bottom = int64_t{inside.mY} + inside.mHeight;
     auto pixelAt = [&](int64_t x, int64_t y) -> uint32_t* {
-        if (x < 0 || y < 0 || x >= width || y >= height) {
+        if (x < left || y < top || x >= right || y >= bottom) {
             return nullptr;
         }
         return pixels + static_cast<size_t>(y * width + x);
@@ -82,6 +91,7 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
         });
     }
     PixelsChanged();
+    return true;
 }
 
 void MemoryImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color,

@@ -405,14 +405,13 @@ __attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels,
 #endif
 
 template <typename Fetch>
-void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatRect& box, double angle, double x,
+void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::RotatedSpan& span, double angle, double x,
                 double y, double centerX, double centerY) {
     const double cosine = std::cos(angle);
     const double sine = std::sin(angle);
     const int64_t stepX = static_cast<int64_t>(cosine * 65536);
     const int64_t stepY = static_cast<int64_t>(sine * 65536);
-    const int64_t left = static_cast<int64_t>(box.mX);
-    const int64_t top = static_cast<int64_t>(box.mY);
+    const int64_t left = span.left;
     // Gathers take 32-bit indices and the lanes 16.16 positions.
     const bool vector = ActiveSimd() >= SimdLevel::Avx2 && setup.srcWidth < 32768 && setup.srcHeight < 32768 &&
                         setup.srcOrigin + (static_cast<size_t>(setup.srcHeight) + 1) * setup.srcStride < (size_t{1} << 31);
@@ -420,14 +419,13 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::FloatR
     const bool translation = ActiveSimd() >= SimdLevel::Avx2 && stepX == 65536 && stepY == 0;
     (void)vector;
     (void)translation;
-    for (int64_t k = 0; static_cast<double>(k) < box.mHeight; ++k) {
-        const int64_t rowY = top + k;
+    for (int64_t rowY = span.firstRow; rowY <= span.lastRow; ++rowY) {
         const double dx = static_cast<double>(left) - x - centerX;
         const double dy = static_cast<double>(rowY) - y - centerY;
         const int64_t sx = TruncSaturated((cosine * dx - sine * dy + centerX) * 65536);
         const int64_t sy = TruncSaturated((sine * dx + cosine * dy + centerY) * 65536);
-        int64_t first = 0;
-        int64_t last = static_cast<int64_t>(box.mWidth - 1);
+        int64_t first = span.firstColumn;
+        int64_t last = span.lastColumn;
         if (!NarrowSpan(sx, stepX, setup.srcWidth, first, last) ||
             !NarrowSpan(sy, stepY, setup.srcHeight, first, last)) {
             continue;
@@ -652,10 +650,10 @@ const AxisPlan& CachedPlan(int axis, const PlanKey& key) {
 // is input 0); returns the cells done. The 16-bit sums wrap as the scalar
 // ones do.
 __attribute__((target("avx2"))) int64_t FilterRowAvx2(const uint32_t* in, const AxisPlan& plan, int64_t outWidth,
-                                                      uint16_t* out) {
+                                                      int64_t from, int64_t to, uint16_t* out) {
     const size_t cells = static_cast<size_t>(outWidth);
-    int64_t j = 0;
-    for (; j + 4 <= outWidth; j += 4) {
+    int64_t j = from;
+    for (; j + 4 <= to; j += 4) {
         __m256i sums = _mm256_setzero_si256();
         for (int32_t k = 0; k < plan.mSlots; ++k) {
             const size_t at = static_cast<size_t>(k) * cells + static_cast<size_t>(j);
@@ -672,16 +670,18 @@ __attribute__((target("avx2"))) int64_t FilterRowAvx2(const uint32_t* in, const 
 #endif
 
 template <typename Fetch>
-void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t outWidth, uint16_t* out) {
-    int64_t first = 0;
+// Cells [from, to) of a row of `outWidth` cells.
+void FilterRow(Fetch fetch, size_t rowStart, const AxisPlan& columns, int64_t outWidth, int64_t from, int64_t to,
+               uint16_t* out) {
+    int64_t first = from;
 #if defined(__SSE2__) && defined(__x86_64__)
     if constexpr (std::is_same_v<Fetch, DirectFetch>) {
         if (columns.mSlots > 0 && ActiveSimd() >= SimdLevel::Avx2) {
-            first = FilterRowAvx2(fetch.mPixels + rowStart, columns, outWidth, out);
+            first = FilterRowAvx2(fetch.mPixels + rowStart, columns, outWidth, from, to, out);
         }
     }
 #endif
-    for (int64_t j = first; j < outWidth; ++j) {
+    for (int64_t j = first; j < to; ++j) {
         const uint32_t tapBegin = columns.mFirstTap[static_cast<size_t>(j)];
         const uint32_t tapEnd = columns.mFirstTap[static_cast<size_t>(j) + 1];
 #if defined(__SSE2__)
@@ -874,9 +874,12 @@ inline void ComposeRow(const uint32_t* sums, uint32_t* out, int64_t width) {
     }
 }
 
+// `window` of the source smoothed over `dest`, written where `clipped` (a
+// part of `dest`) lies: every pixel is made from its place in the whole of
+// `dest`, so a part gives the pixels the whole draw gives there.
 template <typename Fetch>
 void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, const MemoryImage::FloatRect& window,
-                   uint32_t* dst, size_t dstStride, const Rect& clipped) {
+                   uint32_t* dst, size_t dstStride, const Rect& dest, const Rect& clipped) {
     const int64_t colFirst = static_cast<int64_t>(std::floor(window.mX));
     const int64_t rowFirst = static_cast<int64_t>(std::floor(window.mY));
     const int64_t colStart = std::max<int64_t>(colFirst, 0);
@@ -890,20 +893,27 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
     if (cols <= 0 || rows <= 0) {
         return;
     }
-    const int64_t outWidth = clipped.mWidth;
-    const int64_t outHeight = clipped.mHeight;
+    const int64_t outWidth = dest.mWidth;
+    const int64_t outHeight = dest.mHeight;
     const AxisPlan& columnPlan =
         CachedPlan(0, PlanKey{colStart, cols, window.mX, window.mWidth, outWidth, 257, false});
     const AxisPlan& rowPlan = CachedPlan(1, PlanKey{rowStart, rows, window.mY, window.mHeight, outHeight, 256, true});
+    // The cells of `dest` that `clipped` covers.
+    const int64_t cellFrom = int64_t{clipped.mX} - dest.mX;
+    const int64_t cellTo = cellFrom + clipped.mWidth;
+    const int64_t rowFrom = int64_t{clipped.mY} - dest.mY;
+    const int64_t rowTo = rowFrom + clipped.mHeight;
 
     // Horizontally filtered source rows, made when first needed and dropped
     // once no later output row can use them (rows are used in order).
     const size_t rowValues = static_cast<size_t>(outWidth) * 4;
+    const size_t partFrom = static_cast<size_t>(cellFrom) * 4;
+    const size_t partValues = static_cast<size_t>(clipped.mWidth) * 4;
     std::vector<std::vector<uint16_t>> filtered(static_cast<size_t>(rows));
     std::vector<std::vector<uint16_t>> spare;  // dropped rows' buffers, reused without clearing
     int64_t oldestKept = 0;
     std::vector<uint32_t> sums(rowValues);
-    for (int64_t i = 0; i < outHeight; ++i) {
+    for (int64_t i = rowFrom; i < rowTo; ++i) {
         const uint32_t tapBegin = rowPlan.mFirstTap[static_cast<size_t>(i)];
         const uint32_t tapEnd = rowPlan.mFirstTap[static_cast<size_t>(i) + 1];
         if (tapBegin == tapEnd) {
@@ -921,12 +931,12 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
                 }
                 FilterRow(fetch, static_cast<size_t>(rowStart + tap.mInput) * static_cast<size_t>(srcImageWidth) +
                                      static_cast<size_t>(colStart),
-                          columnPlan, outWidth, source.data());
+                          columnPlan, outWidth, cellFrom, cellTo, source.data());
             }
             if (k == tapBegin) {
-                AccumulateRow<true>(sums.data(), source.data(), tap.mWeight, rowValues);
+                AccumulateRow<true>(sums.data() + partFrom, source.data() + partFrom, tap.mWeight, partValues);
             } else {
-                AccumulateRow<false>(sums.data(), source.data(), tap.mWeight, rowValues);
+                AccumulateRow<false>(sums.data() + partFrom, source.data() + partFrom, tap.mWeight, partValues);
             }
         }
         if (tapBegin < tapEnd) {
@@ -938,8 +948,9 @@ void SmoothStretch(Fetch fetch, int32_t srcImageWidth, int32_t srcImageHeight, c
                 }
             }
         }
-        ComposeRow(sums.data(), dst + static_cast<size_t>(clipped.mY + i) * dstStride + static_cast<size_t>(clipped.mX),
-                   outWidth);
+        ComposeRow(sums.data() + partFrom,
+                   dst + static_cast<size_t>(dest.mY + i) * dstStride + static_cast<size_t>(clipped.mX),
+                   clipped.mWidth);
     }
 }
 
@@ -972,6 +983,27 @@ bool MemoryImage::GetRotatedBounds(const Rect& srcRect, const Rect& clip, double
     const double bottom = std::min(maxY, static_cast<double>(clip.mY) + clip.mHeight);
     bounds = FloatRect{left, top, right - left, bottom - top};
     return bounds.mWidth > 0 && bounds.mHeight > 0;
+}
+
+bool MemoryImage::GetRotatedSpan(const Rect& srcRect, const Rect& clip, double angle, float x, float y,
+                                 float centerX, float centerY, RotatedSpan& span) {
+    constexpr int32_t kFar = 1 << 30;
+    FloatRect whole;
+    if (!GetRotatedBounds(srcRect, Rect(-kFar, -kFar, kFar + (kFar - 1), kFar + (kFar - 1)), angle, x, y, centerX, centerY,
+                          whole)) {
+        return false;
+    }
+    // As the uncut draw walks it: columns left .. left + trunc(width - 1),
+    // rows top while below top + height.
+    span.left = static_cast<int64_t>(whole.mX);
+    const int64_t top = static_cast<int64_t>(whole.mY);
+    const int64_t lastColumn = static_cast<int64_t>(whole.mWidth - 1);
+    const int64_t rows = static_cast<int64_t>(std::ceil(whole.mHeight));
+    span.firstColumn = std::max<int64_t>(0, int64_t{clip.mX} - span.left);
+    span.lastColumn = std::min<int64_t>(lastColumn, int64_t{clip.mX} + clip.mWidth - 1 - span.left);
+    span.firstRow = std::max<int64_t>(top, clip.mY);
+    span.lastRow = std::min<int64_t>(top + rows - 1, int64_t{clip.mY} + clip.mHeight - 1);
+    return span.firstColumn <= span.lastColumn && span.firstRow <= span.lastRow;
 }
 
 bool MemoryImage::GetStretchedSource(const Rect& destRect, const Rect& srcRect, const Rect& clip, Rect& clippedDest,
@@ -1018,8 +1050,8 @@ void MemoryImage::DrawImageRotated(Image* image, float x, float y, const Rect& s
         !std::isfinite(y) || !std::isfinite(centerX) || !std::isfinite(centerY)) {
         return;
     }
-    FloatRect box;
-    if (!GetRotatedBounds(srcRect, clip.Intersection(BoundsOf(*this)), angle, x, y, centerX, centerY, box)) {
+    RotatedSpan span;
+    if (!GetRotatedSpan(srcRect, clip.Intersection(BoundsOf(*this)), angle, x, y, centerX, centerY, span)) {
         return;
     }
     const SourceView view = ViewOf(*source);
@@ -1039,7 +1071,7 @@ void MemoryImage::DrawImageRotated(Image* image, float x, float y, const Rect& s
             setup.colorPlusOne[c] = static_cast<uint32_t>(channels[c]) + 1;
             setup.tint[c] = static_cast<uint32_t>(channels[c]) * setup.colorAlpha / 255;
         }
-        WithFetch(view, [&](auto fetch) { RotateRows(fetch, setup, box, angle, x, y, centerX, centerY); });
+        WithFetch(view, [&](auto fetch) { RotateRows(fetch, setup, span, angle, x, y, centerX, centerY); });
     }
     PixelsChanged();
 }
@@ -1068,15 +1100,20 @@ void MemoryImage::DrawImageStretched(Image* image, const Rect& destRect, const R
             const double ky = static_cast<double>(srcRect.mHeight) / destRect.mHeight;
             const int64_t srcRight = int64_t{srcRect.mX} + srcRect.mWidth - 1;
             const int64_t srcBottom = int64_t{srcRect.mY} + srcRect.mHeight - 1;
+            // Each pixel's source pixel from its place in the whole stretch,
+            // whatever part of it the clip leaves.
+            const int64_t columnOffset = int64_t{clipped.mX} - destRect.mX;
+            const int64_t rowOffset = int64_t{clipped.mY} - destRect.mY;
             std::vector<uint32_t> columns(static_cast<size_t>(clipped.mWidth));
             for (int32_t j = 0; j < clipped.mWidth; ++j) {
-                columns[static_cast<size_t>(j)] = static_cast<uint32_t>(
-                    std::clamp<int64_t>(static_cast<int64_t>(window.mX + j * kx), srcRect.mX, srcRight));
+                columns[static_cast<size_t>(j)] = static_cast<uint32_t>(std::clamp<int64_t>(
+                    static_cast<int64_t>(srcRect.mX + static_cast<double>(columnOffset + j) * kx), srcRect.mX, srcRight));
             }
             const OverTables& tables = GetOverTables();
             const size_t srcStride = static_cast<size_t>(source->mWidth);
             for (int32_t i = 0; i < clipped.mHeight; ++i) {
-                const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(window.mY + i * ky), srcRect.mY, srcBottom);
+                const int64_t sy = std::clamp<int64_t>(
+                    static_cast<int64_t>(srcRect.mY + static_cast<double>(rowOffset + i) * ky), srcRect.mY, srcBottom);
                 const uint32_t* in = sourcePixels + static_cast<size_t>(sy) * srcStride;
                 uint32_t* out = pixels + static_cast<size_t>(clipped.mY + i) * dstStride + static_cast<size_t>(clipped.mX);
                 int32_t j = 0;
@@ -1103,8 +1140,16 @@ void MemoryImage::DrawImageStretched(Image* image, const Rect& destRect, const R
     } else {
         const SourceView view = ViewOf(*source);
         if (!view.IsEmpty()) {
+            // Planned over the whole stretch, so that a part of it gives what
+            // the whole gives there; a stretch too large to plan whole is
+            // planned over its part.
+            constexpr int32_t kLargestPlanned = 1 << 14;
+            const bool whole = destRect.mWidth <= kLargestPlanned && destRect.mHeight <= kLargestPlanned;
+            const FloatRect all{static_cast<double>(srcRect.mX), static_cast<double>(srcRect.mY),
+                                static_cast<double>(srcRect.mWidth), static_cast<double>(srcRect.mHeight)};
             WithFetch(view, [&](auto fetch) {
-                SmoothStretch(fetch, source->mWidth, source->mHeight, window, pixels, dstStride, clipped);
+                SmoothStretch(fetch, source->mWidth, source->mHeight, whole ? all : window, pixels, dstStride,
+                              whole ? destRect : clipped, clipped);
             });
         }
     }
@@ -1155,8 +1200,9 @@ void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Mat
     const Rect safeClip = clip.Intersection(BoundsOf(*this));
     const int32_t clipValues[4] = {safeClip.mX, safeClip.mY, safeClip.mWidth, safeClip.mHeight};
     const int32_t colorValues[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
-    TriRaster::DrawTriangles(clipValues, colorValues, vertices, 4, source, pixels,
-                             static_cast<uint32_t>(mWidth) * 4, RasterFormatOf(*this), smooth, false);
+    const int32_t boundsValues[4] = {0, 0, mWidth, mHeight};
+    TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices, 4, source, pixels,
+                                   static_cast<uint32_t>(mWidth) * 4, RasterFormatOf(*this), 4, smooth, false);
     PixelsChanged();
 }
 
@@ -1175,6 +1221,7 @@ void MemoryImage::DrawTexturedTriangles(Image* image, const TriVertexTriangle* t
     const Rect safeClip = clip.Intersection(BoundsOf(*this));
     const int32_t clipValues[4] = {safeClip.mX, safeClip.mY, safeClip.mWidth, safeClip.mHeight};
     const int32_t colorValues[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+    const int32_t boundsValues[4] = {0, 0, mWidth, mHeight};
     const int32_t format = RasterFormatOf(*this);
     for (int32_t t = 0; t < numTriangles; ++t) {
         TriRaster::Vertex vertices[3];
@@ -1184,8 +1231,8 @@ void MemoryImage::DrawTexturedTriangles(Image* image, const TriVertexTriangle* t
             vertices[i] = TriRaster::Vertex{in.mX + offsetX, in.mY + offsetY, in.mU, in.mV, in.mColor};
             vertexColours = vertexColours || in.mColor != 0;
         }
-        TriRaster::DrawTriangles(clipValues, colorValues, vertices, 3, source, pixels,
-                                 static_cast<uint32_t>(mWidth) * 4, format, smooth, vertexColours);
+        TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices, 3, source, pixels,
+                                       static_cast<uint32_t>(mWidth) * 4, format, 4, smooth, vertexColours);
     }
     PixelsChanged();
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <limits>
 
@@ -235,6 +238,70 @@ void DrawTriangles(const int32_t* clip, const int32_t* colour, const Vertex* ver
     }
     DrawStrip(clip, colour, vertices, count, texture != nullptr ? &info : nullptr, textureHasAlpha, pixels, pitch,
               format, bilinear, vertexColours);
+}
+
+void DrawTrianglesWithin(const int32_t* clip, const int32_t* bounds, const int32_t* colour, const Vertex* vertices,
+                         int32_t count, MemoryImage* texture, void* pixels, uint32_t pitch, int32_t format,
+                         int32_t bytesPerPixel, bool bilinear, bool vertexColours)
+{
+    // The pixels the triangles may reach, a pixel wider on every side than
+    // their corners, within the destination.
+    float minX = std::numeric_limits<float>::infinity();
+    float maxX = -minX;
+    float minY = minX;
+    float maxY = -minX;
+    bool finite = true;
+    for (int32_t i = 0; i < count; ++i) {
+        finite = finite && std::isfinite(vertices[i].x) && std::isfinite(vertices[i].y);
+        minX = std::min(minX, vertices[i].x);
+        maxX = std::max(maxX, vertices[i].x);
+        minY = std::min(minY, vertices[i].y);
+        maxY = std::max(maxY, vertices[i].y);
+    }
+    const int64_t boundsRight = int64_t{bounds[0]} + bounds[2];
+    const int64_t boundsBottom = int64_t{bounds[1]} + bounds[3];
+    const int64_t clipRight = int64_t{clip[0]} + clip[2];
+    const int64_t clipBottom = int64_t{clip[1]} + clip[3];
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+    if (finite && count >= 3) {
+        constexpr float kFar = 1e9f;
+        left = std::max<int64_t>(bounds[0], static_cast<int64_t>(std::floor(std::max(minX, -kFar))) - 1);
+        top = std::max<int64_t>(bounds[1], static_cast<int64_t>(std::floor(std::max(minY, -kFar))) - 1);
+        right = std::min<int64_t>(boundsRight, static_cast<int64_t>(std::ceil(std::min(maxX, kFar))) + 2);
+        bottom = std::min<int64_t>(boundsBottom, static_cast<int64_t>(std::ceil(std::min(maxY, kFar))) + 2);
+    }
+    const bool cut = left < clip[0] || top < clip[1] || right > clipRight || bottom > clipBottom;
+    const bool reachesClip = left < clipRight && right > clip[0] && top < clipBottom && bottom > clip[1];
+    if (!finite || !cut || !reachesClip || left >= right || top >= bottom) {
+        // Nothing is cut at the clip, or nothing of the draw reaches it.
+        DrawTriangles(clip, colour, vertices, count, texture, pixels, pitch, format, bilinear, vertexColours);
+        return;
+    }
+    // A copy of the rows down to the reach's bottom, at the destination's
+    // pitch, so that every pixel keeps its address offset; only the reach is
+    // copied in, and only the clip within it copied back.
+    const size_t rowBytes = static_cast<size_t>(right - left) * static_cast<size_t>(bytesPerPixel);
+    const size_t firstByte = static_cast<size_t>(left) * static_cast<size_t>(bytesPerPixel);
+    auto copy = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bottom) * pitch);
+    auto* destination = static_cast<uint8_t*>(pixels);
+    for (int64_t y = top; y < bottom; ++y) {
+        const size_t row = static_cast<size_t>(y) * pitch + firstByte;
+        std::memcpy(copy.get() + row, destination + row, rowBytes);
+    }
+    const int32_t reach[4] = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                              static_cast<int32_t>(bottom - top)};
+    DrawTriangles(reach, colour, vertices, count, texture, copy.get(), pitch, format, bilinear, vertexColours);
+    const int64_t writeLeft = std::max<int64_t>(left, clip[0]);
+    const int64_t writeRight = std::min(right, clipRight);
+    const size_t writeFirst = static_cast<size_t>(writeLeft) * static_cast<size_t>(bytesPerPixel);
+    const size_t writeBytes = static_cast<size_t>(writeRight - writeLeft) * static_cast<size_t>(bytesPerPixel);
+    for (int64_t y = std::max<int64_t>(top, clip[1]); y < std::min(bottom, clipBottom); ++y) {
+        const size_t row = static_cast<size_t>(y) * pitch + writeFirst;
+        std::memcpy(destination + row, copy.get() + row, writeBytes);
+    }
 }
 
 }  // namespace Glim::TriRaster

@@ -75,6 +75,9 @@ public:
                         int32_t drawMode, int32_t offsetX, int32_t offsetY, int32_t reserved) override;
     void FillRect(const Rect& rect, const Color& color, int32_t drawMode) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int32_t drawMode) override;
+    // Not on the 3-D draw surface, whose lines the 3-D layer draws uncut.
+    bool DrawLineWithin(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color,
+                        int32_t drawMode) override;
     void DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color,
                              int32_t drawMode) override;
     void FillSpansWithCoverage(const Span* spans, int32_t numSpans, const Color& color, int32_t drawMode,
@@ -117,8 +120,10 @@ public:
     virtual bool SurfaceDrawImageAdditive(Image* image, int32_t x, int32_t y, const Rect& srcRect,
                                           const Color& color);
     // Lines stop at the box of their end points and skip pixels off the surface.
-    virtual bool SurfaceDrawLine(double x1, double y1, double x2, double y2, const Color& color);
-    virtual bool SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color);
+    // Lines walked whole, drawn where `clip` lets them.
+    virtual bool SurfaceDrawLine(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color);
+    virtual bool SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2, const Rect& clip,
+                                         const Color& color);
     // Draws even while locking is disabled.
     virtual bool SurfaceDrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color);
     virtual bool SurfaceDrawLineAntialiasedAdditive(double x1, double y1, double x2, double y2,
@@ -185,8 +190,10 @@ private:
     D3DLayer* Layer3D() const;
     // DirectDraw copy of a rectangle of the source's surface onto this
     // image's surface (made when missing), stretching when the sizes differ;
-    // this surface is unlocked around the call. False when nothing was blitted.
-    bool BlitSurface(DDImage& source, const Rect& srcRect, const Rect& destRect);
+    // this surface is unlocked around the call. With `part`, only that part
+    // of `destRect` is written (stretched as the whole is). False when
+    // nothing was blitted.
+    bool BlitSurface(DDImage& source, const Rect& srcRect, const Rect& destRect, const Rect* part = nullptr);
     // The routines behind the plain, mirrored and additive draws
     // (DDImageDraw.cpp) and behind the rotated and stretched draws
     // (DDImageTransformDraw.cpp); true when they drew into the surface.
@@ -194,7 +201,10 @@ private:
                               bool additive, bool mirrored);
     bool SurfaceDrawImageRotated(MemoryImage& source, float x, float y, const Rect& srcRect, const Rect& clip,
                                  const Color& color, int32_t drawMode, double angle, float centerX, float centerY);
-    bool SurfaceStretchNearest(MemoryImage& source, const Rect& clipped, const FloatRect& window,
+    // `srcRect` stretched over `destRect`, written where `clipped` (a part
+    // of it) lies; each pixel takes its source pixel from its place in the
+    // whole of `destRect`.
+    bool SurfaceStretchNearest(MemoryImage& source, const Rect& destRect, const Rect& srcRect, const Rect& clipped,
                                const Color& color, int32_t drawMode, bool mirrored);
     // Hands vertices to the software rasteriser over the locked surface: one
     // strip without vertex colours, or (triangleList) each three on their own

@@ -34,6 +34,10 @@ using namespace LineWalk;
 
 namespace {
 
+inline bool Within(const Rect& clip, int64_t x, int64_t y) {
+    return x >= clip.mX && y >= clip.mY && x < int64_t{clip.mX} + clip.mWidth && y < int64_t{clip.mY} + clip.mHeight;
+}
+
 // Calls fn(pixel) for the pixel at (x, y) when it lies on the surface; fn
 // maps the stored value to the new one.
 template <typename Fn>
@@ -700,7 +704,7 @@ D3DLayer* DDImage::Layer3D() const {
     return IsThe3DDrawSurface() ? m_pDDInterface->m_pD3DInterface.get() : nullptr;
 }
 
-bool DDImage::BlitSurface(DDImage& source, const Rect& srcRect, const Rect& destRect) {
+bool DDImage::BlitSurface(DDImage& source, const Rect& srcRect, const Rect& destRect, const Rect* part) {
     Platform::Surface* target = GetSurface();
     Platform::Surface* from = source.GetSurface();
     if (target == nullptr || from == nullptr) {
@@ -712,7 +716,13 @@ bool DDImage::BlitSurface(DDImage& source, const Rect& srcRect, const Rect& dest
     if (m_iLockDepth > 0) {
         target->Unlock();
     }
-    const bool blitted = Platform::Succeeded(target->Blt(&to, from, &at, flags, nullptr));
+    bool blitted = false;
+    if (part != nullptr) {
+        const Platform::Rect parts[] = {Platform::Rect::FromSize(part->mX, part->mY, part->mWidth, part->mHeight)};
+        blitted = Platform::Succeeded(target->BltParts(&to, from, &at, flags, parts));
+    } else {
+        blitted = Platform::Succeeded(target->Blt(&to, from, &at, flags, nullptr));
+    }
     if (m_iLockDepth > 0 && Platform::Failed(target->Lock(nullptr, m_SurfaceDesc, Platform::DDLOCK_WAIT))) {
         // Held no longer: the holder's draws must lock again rather than
         // write through the old pointer, and its unlock finds nothing to do.
@@ -764,12 +774,19 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
         }
         return;
     }
+    (void)DrawLineWithin(x1, y1, x2, y2, Rect(0, 0, mWidth, mHeight), color, drawMode);
+}
+
+bool DDImage::DrawLineWithin(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color,
+                             int32_t drawMode) {
+    if (IsThe3DDrawSurface()) {
+        return false;
+    }
     if (KeepsPictureInMemory()) {
-        MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
-        return;
+        return MemoryImage::DrawLineWithin(x1, y1, x2, y2, clip, color, drawMode);
     }
     if (!LineIsWalkable(x1, y1, x2, y2)) {
-        return;
+        return true;
     }
     if (y1 == y2 || x1 == x2) {
         // From the smaller end; the other extent is (int)(difference + 1.0), which is 1 here.
@@ -782,19 +799,20 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
                                          : static_cast<int32_t>(std::fabs(x2 - x1) + 1.0);
         const int32_t height = horizontal ? static_cast<int32_t>(std::fabs(y2 - y1) + 1.0)
                                           : static_cast<int32_t>(std::max(y1, y2)) - top + 1;
-        FillRect(Rect(left, top, width, height), color, drawMode);
-        return;
+        FillRect(Rect(left, top, width, height).Intersection(clip), color, drawMode);
+        return true;
     }
     AnalysePixels();
     bool drew = false;
     if (drawMode == kDrawModeNormal) {
-        drew = SurfaceDrawLine(x1, y1, x2, y2, color);
+        drew = SurfaceDrawLine(x1, y1, x2, y2, clip, color);
     } else if (drawMode == kDrawModeAdditive) {
-        drew = SurfaceDrawLineAdditive(x1, y1, x2, y2, color);
+        drew = SurfaceDrawLineAdditive(x1, y1, x2, y2, clip, color);
     }
     if (drew) {
         DeletePixelCopies();
     }
+    return true;
 }
 
 void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color, int32_t drawMode) {
@@ -1042,7 +1060,7 @@ bool DDImage::SurfaceFillRectAdditive(const Rect& rect, const Color& color) {
     return true;
 }
 
-bool DDImage::SurfaceDrawLine(double x1, double y1, double x2, double y2, const Color& color) {
+bool DDImage::SurfaceDrawLine(double x1, double y1, double x2, double y2, const Rect& clip, const Color& color) {
     SurfaceView view;
     if (!LineIsWalkable(x1, y1, x2, y2) || m_bLockDisabled || !LockForDrawing(view)) {
         return false;
@@ -1056,6 +1074,9 @@ bool DDImage::SurfaceDrawLine(double x1, double y1, double x2, double y2, const 
         solid += (((m >> 1) + m * value) >> 8) & m;
     }
     WalkLine(x1, y1, x2, y2, true, [&](int64_t x, int64_t y) {
+        if (!Within(clip, x, y)) {
+            return;
+        }
         UpdatePixel(view, x, y, [&](uint32_t d) {
             if (a == 255) {
                 return solid;
@@ -1072,7 +1093,8 @@ bool DDImage::SurfaceDrawLine(double x1, double y1, double x2, double y2, const 
     return true;
 }
 
-bool DDImage::SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color) {
+bool DDImage::SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2, const Rect& clip,
+                                      const Color& color) {
     SurfaceView view;
     if (!LineIsWalkable(x1, y1, x2, y2) || m_bLockDisabled || !LockForDrawing(view)) {
         return false;
@@ -1080,7 +1102,9 @@ bool DDImage::SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2
     const ColorParts colour = PartsOf(color);
     // The 32-bit walk starts without the fractional part of the start point.
     WalkLine(x1, y1, x2, y2, view.mBitCount != 32, [&](int64_t x, int64_t y) {
-        UpdatePixel(view, x, y, [&](uint32_t d) { return AddLevels(view, colour, d); });
+        if (Within(clip, x, y)) {
+            UpdatePixel(view, x, y, [&](uint32_t d) { return AddLevels(view, colour, d); });
+        }
     });
     UnlockSurface();
     return true;

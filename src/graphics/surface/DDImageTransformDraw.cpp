@@ -138,7 +138,7 @@ struct RotateAdditive {
 };
 
 struct RotateGeometry {
-    MemoryImage::FloatRect mBox;
+    MemoryImage::RotatedSpan mSpan;
     double mX;
     double mY;
     double mCenterX;
@@ -261,15 +261,13 @@ template <typename Pixel, typename Fetch, typename Writer>
 void RotateRows(const SurfaceView& view, Fetch fetch, const RotateGeometry& g, const Writer& writer) {
     const int64_t du = ToInt32(g.mCos * 65536);
     const int64_t dv = ToInt32(g.mSin * 65536);
-    const int64_t left = static_cast<int64_t>(g.mBox.mX);
-    const int64_t top = static_cast<int64_t>(g.mBox.mY);
+    const int64_t left = g.mSpan.left;
     // Gathers take 32-bit indices and the lanes 16.16 positions.
     const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2 && g.mSrcWidth < 32768 &&
                         g.mSrcHeight < 32768 &&
                         g.mSrcOrigin + (static_cast<size_t>(g.mSrcHeight) + 1) * g.mSrcStride < (size_t{1} << 31);
     (void)vector;
-    for (int64_t k = 0; static_cast<double>(k) < g.mBox.mHeight; ++k) {
-        const int64_t row = top + k;
+    for (int64_t row = g.mSpan.firstRow; row <= g.mSpan.lastRow; ++row) {
         if (row >= view.mHeight) {
             break;
         }
@@ -277,8 +275,8 @@ void RotateRows(const SurfaceView& view, Fetch fetch, const RotateGeometry& g, c
         const double down = static_cast<double>(row) - g.mCenterY - g.mY;
         int64_t u = ToInt32((across * g.mCos - down * g.mSin + g.mCenterX) * 65536);
         int64_t v = ToInt32((down * g.mCos + g.mCenterY + across * g.mSin) * 65536);
-        int64_t first = 0;
-        int64_t last = ToInt32(g.mBox.mWidth - 1);
+        int64_t first = g.mSpan.firstColumn;
+        int64_t last = g.mSpan.lastColumn;
         if (!NarrowSpan(u, du, g.mSrcWidth, false, first, last) ||
             !NarrowSpan(v, dv, g.mSrcHeight, true, first, last)) {
             continue;
@@ -623,10 +621,13 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
         return;
     }
     if (!fastStretch) {
-        // Smoothed once into a picture, then drawn as an image.
-        Rect size = clipped;
-        Rect placed(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight);
-        Rect part(0, 0, clipped.mWidth, clipped.mHeight);
+        // Smoothed once into a picture of the part on this image, whatever
+        // the clip (so that any part of it gives what the whole gives, and
+        // the picture serves every clip), then drawn as an image.
+        const Rect visible = destRect.Intersection(Rect(0, 0, mWidth, mHeight));
+        Rect size(0, 0, visible.mWidth, visible.mHeight);
+        Rect placed(destRect.mX - visible.mX, destRect.mY - visible.mY, destRect.mWidth, destRect.mHeight);
+        Rect part(clipped.mX - visible.mX, clipped.mY - visible.mY, clipped.mWidth, clipped.mHeight);
         const Rect whole(0, 0, destRect.mWidth, destRect.mHeight);
         if (destRect.mWidth == srcRect.mWidth && destRect.mHeight == srcRect.mHeight &&
             KeepablePixels(*source, whole) != nullptr) {
@@ -643,8 +644,8 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
             // A picture that may be kept outlives the host the display lends.
             fresh = MemoryImage::Create(size.mWidth, size.mHeight,
                                         KeepablePixels(*source, size) != nullptr ? nullptr : mHost);
-            fresh->MemoryImage::DrawImageStretched(source, placed, srcRect, Rect(0, 0, size.mWidth, size.mHeight),
-                                                   Color::White(), kDrawModeNormal, false);
+            fresh->MemoryImage::DrawImageStretched(source, placed, srcRect, size, Color::White(), kDrawModeNormal,
+                                                   false);
             smoothed = KeepSmoothed(*source, srcRect, placed, size, NativeFormat(), fresh);
         }
         DrawImage(smoothed, clipped.mX, clipped.mY, part, color, drawMode);
@@ -654,17 +655,14 @@ void DDImage::DrawImageStretched(Image* image, const Rect& destRect, const Rect&
         surfaceSource != nullptr && color.IsWhite() && drawMode == kDrawModeNormal) {
         surfaceSource->AnalysePixels();
         if (!surfaceSource->mHasTranslucency && surfaceSource->GetSurface() != nullptr) {
-            const int32_t left = ToInt32(window.mX);
-            const int32_t top = ToInt32(window.mY);
-            const Rect from(left, top, ToInt32(window.mX + window.mWidth) - left,
-                            ToInt32(window.mY + window.mHeight) - top);
-            if (BlitSurface(*surfaceSource, from, clipped)) {
+            // The whole stretch, of which the blit writes the clipped part.
+            if (BlitSurface(*surfaceSource, srcRect, destRect, &clipped)) {
                 DeletePixelCopies();
             }
             return;
         }
     }
-    if (SurfaceStretchNearest(*source, clipped, window, color, drawMode, false)) {
+    if (SurfaceStretchNearest(*source, destRect, srcRect, clipped, color, drawMode, false)) {
         DeletePixelCopies();
     }
 }
@@ -692,7 +690,7 @@ void DDImage::DrawImageStretchedMirrored(Image* image, const Rect& destRect, con
     FloatRect window;
     if (GetMirroredStretchedSource(destRect, srcRect, clip.Intersection(Rect(0, 0, mWidth, mHeight)), clipped,
                                    window) &&
-        SurfaceStretchNearest(*source, clipped, window, color, drawMode, true)) {
+        SurfaceStretchNearest(*source, destRect, srcRect, clipped, color, drawMode, true)) {
         DeletePixelCopies();
     }
 }
@@ -790,9 +788,9 @@ bool DDImage::SurfaceDrawImageRotated(MemoryImage& source, float x, float y, con
         !std::isfinite(y) || !std::isfinite(centerX) || !std::isfinite(centerY)) {
         return false;
     }
-    FloatRect box;
-    if (!GetRotatedBounds(srcRect, clip.Intersection(Rect(0, 0, mWidth, mHeight)), angle, x, y, centerX, centerY,
-                          box)) {
+    RotatedSpan span;
+    if (!GetRotatedSpan(srcRect, clip.Intersection(Rect(0, 0, mWidth, mHeight)), angle, x, y, centerX, centerY,
+                        span)) {
         return false;
     }
     SurfaceView view;
@@ -807,7 +805,7 @@ bool DDImage::SurfaceDrawImageRotated(MemoryImage& source, float x, float y, con
     const ColorParts colour = PartsOf(color);
     const bool normal = drawMode == kDrawModeNormal;
     RotateGeometry geometry{};
-    geometry.mBox = box;
+    geometry.mSpan = span;
     geometry.mX = x;
     geometry.mY = y;
     geometry.mCenterX = centerX;
@@ -846,8 +844,8 @@ bool DDImage::SurfaceDrawImageRotated(MemoryImage& source, float x, float y, con
     return true;
 }
 
-bool DDImage::SurfaceStretchNearest(MemoryImage& source, const Rect& clipped, const FloatRect& window,
-                                    const Color& color, int32_t drawMode, bool mirrored) {
+bool DDImage::SurfaceStretchNearest(MemoryImage& source, const Rect& destRect, const Rect& srcRect,
+                                    const Rect& clipped, const Color& color, int32_t drawMode, bool mirrored) {
     if (clipped.mWidth <= 0 || clipped.mHeight <= 0 || source.mWidth <= 0 || source.mHeight <= 0) {
         return false;
     }
@@ -862,11 +860,15 @@ bool DDImage::SurfaceStretchNearest(MemoryImage& source, const Rect& clipped, co
         UnlockSurface();
         return false;
     }
-    // 16.16 walks: the columns restart at the window's left edge on every row.
-    const int64_t uStart = ToInt32(window.mX * 65536);
-    const int64_t uStep = ToInt32(window.mWidth * 65536 / clipped.mWidth);
-    const int64_t vStart = ToInt32(window.mY * 65536);
-    const int64_t vStep = ToInt32(window.mHeight * 65536 / clipped.mHeight);
+    // 16.16 walks over the whole stretch, from its left (right, mirrored)
+    // and top edges: a clipped part takes the pixels the whole takes there.
+    const int64_t uStart = ToInt32(srcRect.mX * 65536.0);
+    const int64_t uStep = ToInt32(static_cast<double>(srcRect.mWidth) * 65536 / destRect.mWidth);
+    const int64_t vStart = ToInt32(srcRect.mY * 65536.0);
+    const int64_t vStep = ToInt32(static_cast<double>(srcRect.mHeight) * 65536 / destRect.mHeight);
+    const int64_t columnOffset = mirrored ? (int64_t{destRect.mX} + destRect.mWidth) - (int64_t{clipped.mX} + clipped.mWidth)
+                                          : int64_t{clipped.mX} - destRect.mX;
+    const int64_t rowOffset = int64_t{clipped.mY} - destRect.mY;
     StretchGrid grid;
     grid.mStep = mirrored ? -1 : 1;
     grid.mDestX = mirrored ? clipped.mX + clipped.mWidth - 1 : clipped.mX;
@@ -875,12 +877,13 @@ bool DDImage::SurfaceStretchNearest(MemoryImage& source, const Rect& clipped, co
         if (destX < 0 || destX >= view.mWidth) {
             break;
         }
-        grid.mColumns.push_back(
-            static_cast<size_t>(std::clamp<int64_t>((uStart + j * uStep) >> 16, 0, source.mWidth - 1)));
+        grid.mColumns.push_back(static_cast<size_t>(
+            std::clamp<int64_t>((uStart + (columnOffset + j) * uStep) >> 16, 0, source.mWidth - 1)));
     }
     std::vector<size_t> rows;
     for (int64_t i = 0; i < clipped.mHeight && clipped.mY + i < view.mHeight; ++i) {
-        rows.push_back(static_cast<size_t>(std::clamp<int64_t>((vStart + i * vStep) >> 16, 0, source.mHeight - 1)));
+        rows.push_back(static_cast<size_t>(
+            std::clamp<int64_t>((vStart + (rowOffset + i) * vStep) >> 16, 0, source.mHeight - 1)));
     }
     const size_t stride = static_cast<size_t>(source.mWidth);
     const ColorParts colour = PartsOf(color);
@@ -920,15 +923,18 @@ bool DDImage::SurfaceRasterise(MemoryImage& source, const Rect& clip, const Colo
     uint32_t pitch = static_cast<uint32_t>(view.mPitch);
     // A layout the rasteriser cannot write is drawn over an XRGB copy of the
     // clipped area; the pixels the rasteriser changed are converted back.
+    // The rasteriser may read and write the whole surface (a draw the clip
+    // cuts is drawn whole, see DrawTrianglesWithin): all of it is copied.
     std::vector<uint32_t> scratch;
     const size_t scratchStride = static_cast<size_t>(view.mWidth);
+    int32_t bytesPerPixel = view.mBitCount / 8;
     if (format == 0) {
-        scratch.resize(scratchStride * static_cast<size_t>(area.mY + area.mHeight));
+        scratch.resize(scratchStride * static_cast<size_t>(view.mHeight));
         WithPixelType(view, [&](auto pixelType) {
             using Pixel = decltype(pixelType);
-            for (int32_t row = area.mY; row < area.mY + area.mHeight; ++row) {
+            for (int32_t row = 0; row < view.mHeight; ++row) {
                 const Pixel* in = RowOf<Pixel>(view, row);
-                for (int32_t col = area.mX; col < area.mX + area.mWidth; ++col) {
+                for (int32_t col = 0; col < view.mWidth; ++col) {
                     scratch[static_cast<size_t>(row) * scratchStride + static_cast<size_t>(col)] =
                         ToXrgb(view, in[col]);
                 }
@@ -937,17 +943,20 @@ bool DDImage::SurfaceRasterise(MemoryImage& source, const Rect& clip, const Colo
         format = 0x888;
         pixels = scratch.data();
         pitch = static_cast<uint32_t>(scratchStride * sizeof(uint32_t));
+        bytesPerPixel = 4;
     }
+    const Rect whole = view.Bounds();
+    const int32_t boundsValues[4] = {whole.mX, whole.mY, whole.mWidth, whole.mHeight};
     if (triangleList) {
         for (int32_t first = 0; first + 3 <= vertexCount; first += 3) {
             const bool vertexColours =
                 vertices[first].colour != 0 || vertices[first + 1].colour != 0 || vertices[first + 2].colour != 0;
-            TriRaster::DrawTriangles(clipValues, colorValues, vertices + first, 3, &source, pixels, pitch, format,
-                                     smooth, vertexColours);
+            TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices + first, 3, &source, pixels,
+                                           pitch, format, bytesPerPixel, smooth, vertexColours);
         }
     } else {
-        TriRaster::DrawTriangles(clipValues, colorValues, vertices, vertexCount, &source, pixels, pitch, format, smooth,
-                                 false);
+        TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices, vertexCount, &source, pixels,
+                                       pitch, format, bytesPerPixel, smooth, false);
     }
     if (!scratch.empty()) {
         WithPixelType(view, [&](auto pixelType) {

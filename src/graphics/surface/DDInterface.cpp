@@ -175,6 +175,8 @@ int DDInterface::Init(Platform::Window* window, bool windowed) {
     m_iModeBits = app.m_iFullScreenBitDepth;
     m_bWindowedSetup = windowed;
     m_bCursorAreaSaved = false;
+    m_iPlainFlips = 0;
+    m_FlippedBefore.clear();
     DebugPrintf("Application requests %4lu x %4lu [%2d:%2d]\n", TraceSize(m_iDrawWidth), TraceSize(m_iDrawHeight),
                 m_DrawRatio[0], m_DrawRatio[1]);
 
@@ -419,6 +421,7 @@ void DDInterface::SetDrawToVideoMemory(bool on) {
     m_bVideoMemoryDraw = on;
     // Frames drawn into the back buffer leave the presenter nothing to go by.
     m_pBliter->ForgetFlippedFrames();
+    m_iPlainFlips = 0;
     if (!m_pDrawSurface) {
         // Not set up: the next Init applies the flag.
         return;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DirtyRegion.h"
 #include "graphics/surface/DDInterfaceHost.h"
 #include "graphics/Image.h"
 #include "graphics/Rect.h"
@@ -102,9 +103,14 @@ public:
     // Presents the draw surface. False when the display is not set up, when
     // 3-D was just switched off after a Direct3D run-time error, or when the
     // final blit or flip failed (m_sLastError says why); the application then
-    // initialises the display again. `dirty` (may be null) limits a windowed
-    // present.
-    [[nodiscard]] bool Redraw(const Rect* dirty);
+    // initialises the display again. `dirty` (null: the whole frame) is the
+    // part of the frame that changed since the last present, in draw-surface
+    // pixels: only that is copied, stretched and shown, in a window and full
+    // screen alike; an empty region copies nothing.
+    [[nodiscard]] bool Redraw(const DirtyRegion* dirty);
+    // Frames are drawn into the back buffer, which every flip exchanges:
+    // each frame must be drawn again where the last one changed too.
+    bool DrawsIntoFlippedBuffer() const;
 
     // The cursor thread's entry: client coordinates of the main window.
     void SetCursorPos(int32_t x, int32_t y);
@@ -190,6 +196,11 @@ public:
 
     std::string m_sLastError;
     std::unique_ptr<hxBliter> m_pBliter;
+    // What the last flip changed of the screen (page flipping without the
+    // presenter), and how many flips in a row only frames were flipped: the
+    // back buffer follows the frames from the second on.
+    std::vector<Platform::Rect> m_FlippedBefore;
+    int32_t m_iPlainFlips = 0;
 
 private:
     int InitWindowed(const DDAppSettings& app);

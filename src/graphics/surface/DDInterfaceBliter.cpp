@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "graphics/surface/DDInterface.h"
 #include "graphics/device3d/DDInterface3D.h"
@@ -129,134 +130,94 @@ void hxBliter::SetViewport(int32_t width, int32_t height) {
     }
 }
 
-void hxBliter::Render(Platform::Surface* drawSurface) {
-    m_drawnBefore.swap(m_drawnRows);
-    m_drawnRows.clear();
+void hxBliter::Render(Platform::Surface* drawSurface, const std::vector<Platform::Rect>* changed) {
+    m_drawnParts.clear();
     if (!m_bActive || drawSurface == nullptr) {
         return;
     }
-    UpdateTexture(*drawSurface);
+    // Changes the texture has not seen count as everything.
+    if (!m_bTextureFilled) {
+        changed = nullptr;
+    }
+    UpdateTexture(*drawSurface, changed);
     SetViewport(m_iSecondaryWidth, m_iSecondaryHeight);
     // The half-texel offsets line texel centres up with the device's pixel
     // centres.
     const float textureWidth = static_cast<float>(m_iTextureWidth);
     const float textureHeight = static_cast<float>(m_iTextureHeight);
-    const std::span<const uint8_t> drawn = m_pDevice->DrawTexturedQuad(
+    const std::vector<Platform::Rect>* drawn = m_pDevice->DrawTexturedQuad(
         m_pTexture.get(), static_cast<float>(m_iSecondaryWidth), static_cast<float>(m_iSecondaryHeight),
         0.5f / textureWidth, 0.5f / textureHeight, (static_cast<float>(m_iRenderWidth) + 0.5f) / textureWidth,
-        (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight, m_changedRows);
-    m_drawnRows.assign(drawn.begin(), drawn.end());
-}
-
-void hxBliter::UpdateTexture(Platform::Surface& drawSurface) {
-    const Platform::Rect frame = Platform::Rect::FromSize(0, 0, m_iRenderWidth, m_iRenderHeight);
-    m_changedRows.clear();
-    Platform::SurfaceDesc desc;
-    if (Platform::Failed(drawSurface.Lock(&frame, desc, Platform::DDLOCK_WAIT | Platform::DDLOCK_READONLY))) {
-        m_previousFrame.clear();
-        m_pTexture->Blt(&frame, &drawSurface, &frame, Platform::DDBLT_WAIT, nullptr);
-        return;
-    }
-    const size_t rowBytes = static_cast<size_t>(m_iRenderWidth) * desc.pixelFormat.BytesPerPixel();
-    const size_t rows = static_cast<size_t>(m_iRenderHeight);
-    const auto* pixels = static_cast<const uint8_t*>(desc.surface);
-    const bool whole = m_previousFrame.size() != rowBytes * rows;
-    if (whole) {
-        m_previousFrame.resize(rowBytes * rows);
+        (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight, changed);
+    if (drawn != nullptr) {
+        m_drawnParts = *drawn;
     } else {
-        m_changedRows.assign(static_cast<size_t>(m_iTextureHeight), 0);
-    }
-    for (size_t y = 0; y < rows; ++y) {
-        const uint8_t* row = pixels + y * static_cast<size_t>(desc.pitch);
-        uint8_t* kept = m_previousFrame.data() + y * rowBytes;
-        if (whole || std::memcmp(row, kept, rowBytes) != 0) {
-            std::memcpy(kept, row, rowBytes);
-            if (!whole) {
-                m_changedRows[y] = 1;
-            }
-        }
-    }
-    drawSurface.Unlock();
-
-    if (whole) {
-        if (Platform::Failed(m_pTexture->Blt(&frame, &drawSurface, &frame, Platform::DDBLT_WAIT, nullptr))) {
-            m_previousFrame.clear();
-        }
-        return;
-    }
-    // Each run of changed rows is one blit, converted as the whole frame is.
-    for (int32_t top = 0; top < m_iRenderHeight;) {
-        if (m_changedRows[static_cast<size_t>(top)] == 0) {
-            ++top;
-            continue;
-        }
-        int32_t bottom = top + 1;
-        while (bottom < m_iRenderHeight && m_changedRows[static_cast<size_t>(bottom)] != 0) {
-            ++bottom;
-        }
-        const Platform::Rect band{0, top, m_iRenderWidth, bottom};
-        if (Platform::Failed(m_pTexture->Blt(&band, &drawSurface, &band, Platform::DDBLT_WAIT, nullptr))) {
-            // The texture no longer follows the kept frame.
-            m_previousFrame.clear();
-            m_changedRows.clear();
-            return;
-        }
-        top = bottom;
+        m_drawnParts.assign(1, Platform::Rect::FromSize(0, 0, m_iSecondaryWidth, m_iSecondaryHeight));
     }
 }
 
-Platform::Surface* hxBliter::Present(Platform::Surface* frame) {
+void hxBliter::UpdateTexture(Platform::Surface& drawSurface, const std::vector<Platform::Rect>* changed) {
+    const Platform::Rect frame = Platform::Rect::FromSize(0, 0, m_iRenderWidth, m_iRenderHeight);
+    const Platform::Rect whole[] = {frame};
+    const std::span<const Platform::Rect> parts =
+        changed != nullptr ? std::span<const Platform::Rect>(*changed) : std::span<const Platform::Rect>(whole);
+    // Converted as the whole frame is; a failed copy leaves the texture
+    // behind the frame, and the next present copies all of it.
+    m_bTextureFilled =
+        Platform::Succeeded(m_pTexture->BltParts(&frame, &drawSurface, &frame, Platform::DDBLT_WAIT, parts));
+}
+
+Platform::Surface* hxBliter::Present(Platform::Surface* frame, const std::vector<Platform::Rect>* changed,
+                                     std::vector<Platform::Rect>& shown) {
     m_iFlipsInARow = 0;
     if (m_iSecondaryWidth == m_iRenderWidth && m_iSecondaryHeight == m_iRenderHeight) {
+        if (changed != nullptr) {
+            shown = *changed;
+        } else {
+            shown.assign(1, Platform::Rect::FromSize(0, 0, m_iRenderWidth, m_iRenderHeight));
+        }
         return frame;
     }
-    Render(frame);
+    Render(frame, changed);
+    shown = m_drawnParts;
     return GetSurface();
 }
 
-void hxBliter::PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer, const Platform::Rect& dest,
-                              bool onlyFramesFlipped) {
+std::vector<Platform::Rect> hxBliter::PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer,
+                                                     const Platform::Rect& dest,
+                                                     const std::vector<Platform::Rect>* changed,
+                                                     bool onlyFramesFlipped) {
     const int32_t flips = m_iFlipsInARow;
-    Platform::Surface* shown = Present(frame);
-    const size_t rows = static_cast<size_t>(m_iSecondaryHeight);
-    const bool partial = onlyFramesFlipped && flips >= 2 && shown == GetSurface() && m_drawnRows.size() == rows &&
-                         m_drawnBefore.size() == rows;
-    if (!partial) {
-        if (Platform::Failed(backBuffer.Blt(&dest, shown, &dest, Platform::DDBLT_WAIT, nullptr))) {
-            return;
-        }
-        m_iFlipsInARow = onlyFramesFlipped && shown == GetSurface() ? flips + 1 : 0;
-        return;
+    std::vector<Platform::Rect> shown;
+    Platform::Surface* surface = Present(frame, changed, shown);
+    for (Platform::Rect& part : shown) {
+        part = part.Intersect(dest);
     }
-    // Runs of rows drawn by this present or the one before, within dest.
-    const int32_t top = std::clamp(dest.top, 0, m_iSecondaryHeight);
-    const int32_t bottom = std::clamp(dest.bottom, 0, m_iSecondaryHeight);
-    auto drawn = [&](int32_t y) {
-        return m_drawnRows[static_cast<size_t>(y)] != 0 || m_drawnBefore[static_cast<size_t>(y)] != 0;
-    };
-    for (int32_t y = top; y < bottom;) {
-        if (!drawn(y)) {
-            ++y;
-            continue;
-        }
-        int32_t end = y + 1;
-        while (end < bottom && drawn(end)) {
-            ++end;
-        }
-        const Platform::Rect band{dest.left, y, dest.right, end};
-        if (Platform::Failed(backBuffer.Blt(&band, shown, &band, Platform::DDBLT_WAIT, nullptr))) {
-            return;
-        }
-        y = end;
+    std::erase_if(shown, [](const Platform::Rect& part) { return part.IsEmpty(); });
+    // The back buffer holds the frame before the last one: it takes what
+    // this frame changed and what the last one did.
+    const bool partial = onlyFramesFlipped && flips >= 2;
+    std::vector<Platform::Rect> copied = shown;
+    if (partial) {
+        copied.insert(copied.end(), m_shownBefore.begin(), m_shownBefore.end());
+    } else {
+        copied.assign(1, dest);
     }
-    m_iFlipsInARow = flips + 1;
+    if (Platform::Failed(backBuffer.BltParts(&dest, surface, &dest, Platform::DDBLT_WAIT, copied))) {
+        m_iFlipsInARow = 0;
+        return {dest};
+    }
+    m_shownBefore = shown;
+    m_iFlipsInARow = onlyFramesFlipped ? flips + 1 : 0;
+    // Until the flipped surfaces follow the frames, the screen may change
+    // anywhere.
+    return partial ? shown : copied;
 }
 
 void hxBliter::Release() {
-    m_previousFrame.clear();
-    m_changedRows.clear();
-    m_drawnRows.clear();
-    m_drawnBefore.clear();
+    m_bTextureFilled = false;
+    m_drawnParts.clear();
+    m_shownBefore.clear();
     m_iFlipsInARow = 0;
     m_pDevice.reset();
     m_pTexture.reset();

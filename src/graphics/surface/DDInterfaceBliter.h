@@ -3,10 +3,10 @@
 // hxBliter, the secondary draw-surface presenter of a full-screen display:
 // it copies the frame into a texture and draws that texture, bilinearly
 // filtered, over a render surface of the back buffer's size, from which the
-// display's present copies the screen rectangle. Rows of the frame that did
-// not change since the last present are neither copied nor drawn again. It
-// needs the Direct3D layer's presenter device; without one its set-up fails
-// and the display presents directly.
+// display's present copies the screen rectangle. Only the parts of the frame
+// that changed are copied and drawn again, and only the pixels made from
+// them are shown again. It needs the Direct3D layer's presenter device;
+// without one its set-up fails and the display presents directly.
 //
 // One per display, owned by it; main thread, under the display lock.
 
@@ -32,20 +32,26 @@ public:
     // writes its trace, releases what was made and leaves the presenter
     // inactive.
     void Init(DDInterface& display);
-    // Draws the frame of `drawSurface` over the render surface.
-    void Render(Platform::Surface* drawSurface);
+    // Draws the frame of `drawSurface` over the render surface: the parts
+    // `changed` lists (frame pixels; null: all of it), and sets
+    // m_drawnParts to what that drew.
+    void Render(Platform::Surface* drawSurface, const std::vector<Platform::Rect>* changed);
     // The surface whose screen rectangle the present copies: the render
     // surface after Render, or the frame itself when the render surface has
     // the frame's size (the filtered quad then lays every texel on its own
-    // pixel, so drawing it would only copy the frame twice).
-    Platform::Surface* Present(Platform::Surface* frame);
+    // pixel, so drawing it would only copy the frame twice). `shown` gets
+    // the parts of that surface that changed (`changed` as Render takes it).
+    Platform::Surface* Present(Platform::Surface* frame, const std::vector<Platform::Rect>* changed,
+                               std::vector<Platform::Rect>& shown);
     // Present with page flipping: puts the frame into `dest` of
-    // `backBuffer`, which the display flips next. After two such presents in
-    // a row the back buffer holds the frame shown two flips ago, so only the
-    // rows drawn since are copied; `onlyFramesFlipped` false (something else
-    // draws into the flipped surfaces) copies the whole rectangle.
-    void PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer, const Platform::Rect& dest,
-                        bool onlyFramesFlipped);
+    // `backBuffer`, which the display flips next, and returns the parts of
+    // the screen that change with the flip. After two such presents in a
+    // row the back buffer holds the frame shown two flips ago, so only the
+    // parts shown since are copied; `onlyFramesFlipped` false (something
+    // else draws into the flipped surfaces) copies the whole rectangle.
+    std::vector<Platform::Rect> PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer,
+                                               const Platform::Rect& dest, const std::vector<Platform::Rect>* changed,
+                                               bool onlyFramesFlipped);
     // The flipped surfaces were drawn into directly: the next two
     // PresentFlipped calls copy the whole rectangle.
     void ForgetFlippedFrames() { m_iFlipsInARow = 0; }
@@ -74,19 +80,13 @@ public:
 
 private:
     void Fail(const char* trace);
-    // Brings the texture up to the frame of `drawSurface`, copying only the
-    // rows that differ from the last frame, and flags them in m_changedRows
-    // (left empty when every row was copied).
-    void UpdateTexture(Platform::Surface& drawSurface);
+    // Brings the texture up to the frame of `drawSurface` where it changed
+    // (`changed`; null or a texture not yet filled: all of it).
+    void UpdateTexture(Platform::Surface& drawSurface, const std::vector<Platform::Rect>* changed);
 
-    // The last frame as it was drawn, row after row; empty until a frame
-    // was copied whole.
-    std::vector<uint8_t> m_previousFrame;
-    std::vector<uint8_t> m_changedRows;  // per texture row
-    // Render-surface rows the last Render drew, and the Render before it;
-    // empty: all of them.
-    std::vector<uint8_t> m_drawnRows;
-    std::vector<uint8_t> m_drawnBefore;
+    bool m_bTextureFilled = false;                // the texture holds the last frame
+    std::vector<Platform::Rect> m_drawnParts;     // of the render surface, by the last Render
+    std::vector<Platform::Rect> m_shownBefore;    // screen parts the last PresentFlipped changed
     int32_t m_iFlipsInARow = 0;  // PresentFlipped calls since the set-up or another present
 };
 

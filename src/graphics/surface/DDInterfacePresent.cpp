@@ -20,9 +20,56 @@ Platform::Rect Offset(Platform::Rect rect, Platform::Point by) {
     return Platform::Rect{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
 }
 
+// The parts of the screen rectangle `dest` that the changed parts of the
+// frame `source` land on: moved, or stretched and rounded outwards with a
+// pixel more for the pixels that take a neighbour.
+std::vector<Platform::Rect> ScreenParts(const DirtyRegion& changed, const Platform::Rect& source,
+                                        const Platform::Rect& dest) {
+    std::vector<Platform::Rect> parts;
+    const bool same = source.Width() == dest.Width() && source.Height() == dest.Height();
+    auto lower = [](int64_t value, int64_t to, int64_t from) {
+        return static_cast<int32_t>((value * to) / from - 1);
+    };
+    auto upper = [](int64_t value, int64_t to, int64_t from) {
+        return static_cast<int32_t>((value * to + from - 1) / from + 1);
+    };
+    for (const Rect& rect : changed.Rects()) {
+        const Platform::Rect part = ToPlatformRect(rect);
+        if (same) {
+            parts.push_back(Offset(part, Platform::Point{dest.left - source.left, dest.top - source.top}));
+            continue;
+        }
+        if (source.Width() <= 0 || source.Height() <= 0) {
+            continue;
+        }
+        const Platform::Rect mapped{
+            dest.left + lower(part.left - source.left, dest.Width(), source.Width()),
+            dest.top + lower(part.top - source.top, dest.Height(), source.Height()),
+            dest.left + upper(part.right - source.left, dest.Width(), source.Width()),
+            dest.top + upper(part.bottom - source.top, dest.Height(), source.Height())};
+        parts.push_back(mapped.Intersect(dest));
+    }
+    std::erase_if(parts, [](const Platform::Rect& part) { return part.IsEmpty(); });
+    return parts;
+}
+
+// The same parts as rectangles of the frame, for the presenter.
+std::vector<Platform::Rect> FrameParts(const DirtyRegion& changed) {
+    std::vector<Platform::Rect> parts;
+    for (const Rect& rect : changed.Rects()) {
+        parts.push_back(ToPlatformRect(rect));
+    }
+    return parts;
+}
+
 }  // namespace
 
-bool DDInterface::Redraw(const Rect* dirty) {
+bool DDInterface::DrawsIntoFlippedBuffer() const {
+    return m_bReady && m_bVideoMemoryDraw && !m_bWindowedSetup && m_pApp != nullptr &&
+           m_pApp->GetDisplaySettings().m_bUsePageFlipping;
+}
+
+bool DDInterface::Redraw(const DirtyRegion* dirty) {
     std::lock_guard lock(m_CritSect);
     if (!m_bReady) {
         return false;
@@ -42,18 +89,23 @@ bool DDInterface::Redraw(const Rect* dirty) {
     }
     const DDAppSettings app = m_pApp->GetDisplaySettings();
 
-    Platform::Rect source;
-    Platform::Rect dest;
-    if (dirty != nullptr && !m_bFullScreenPresent) {
-        source = ToPlatformRect(*dirty);
-        dest = source;
+    // What changed of the frame, and where on the screen it lands.
+    const Rect frame(0, 0, m_iDrawWidth, m_iDrawHeight);
+    DirtyRegion changed;
+    if (dirty != nullptr) {
+        changed = *dirty;
+        changed.ClipTo(frame);
     } else {
-        source = Platform::Rect::FromSize(0, 0, m_iDrawWidth, m_iDrawHeight);
-        dest = ToPlatformRect(m_ScreenRect);
+        changed.Add(frame);
     }
+    const std::vector<Platform::Rect> framePartsList = FrameParts(changed);
+    const std::vector<Platform::Rect>* frameParts = dirty != nullptr ? &framePartsList : nullptr;
+    const Platform::Rect source = Platform::Rect::FromSize(0, 0, m_iDrawWidth, m_iDrawHeight);
+    Platform::Rect dest = ToPlatformRect(m_ScreenRect);
     if (Platform::Window* window = LiveWindow()) {
         dest = Offset(dest, window->ClientToScreen(Platform::Point{0, 0}));
     }
+    const std::vector<Platform::Rect> parts = ScreenParts(changed, source, dest);
 
     // Waits for any drawing still pending on the draw surface.
     Platform::SurfaceDesc drawDesc;
@@ -64,7 +116,6 @@ bool DDInterface::Redraw(const Rect* dirty) {
 
     bool failed = false;
     if (m_bWindowedSetup) {
-        const Platform::BltFx noEffects{};
         const bool waitForBlank = app.m_bWaitForVSync && !app.m_bSoftVSyncWindowed;
         HRESULT result;
         if (!m_bVideoMemoryDraw) {
@@ -74,7 +125,7 @@ bool DDInterface::Redraw(const Rect* dirty) {
             if (waitForBlank) {
                 m_pDD->WaitForVerticalBlank(Platform::DDWAITVB_BLOCKBEGIN);
             }
-            result = m_pPrimarySurface->Blt(&dest, m_pDrawSurface.get(), &source, Platform::DDBLT_WAIT, &noEffects);
+            result = m_pPrimarySurface->BltParts(&dest, m_pDrawSurface.get(), &source, Platform::DDBLT_WAIT, parts);
             if (m_bCursorAreaSaved) {
                 // The old area now holds what lies under the cursor on screen.
                 RestoreCursorArea(m_pDrawSurface.get());
@@ -88,34 +139,53 @@ bool DDInterface::Redraw(const Rect* dirty) {
             m_iCursorDrawnY = m_iCursorY.load();
             DrawCursor(m_pSecondarySurface.get(), false);
             result =
-                m_pPrimarySurface->Blt(&dest, m_pSecondarySurface.get(), &source, Platform::DDBLT_WAIT, &noEffects);
+                m_pPrimarySurface->BltParts(&dest, m_pSecondarySurface.get(), &source, Platform::DDBLT_WAIT, parts);
         }
         failed = CheckResult(result, "Redraw Windowed");
     } else if (app.m_bUsePageFlipping && !app.m_bGdiSurfaceShown) {
-        // With video-memory drawing the frame is already in the back buffer.
+        // Only a drawn cursor puts anything but frames into the flipped surfaces.
+        const bool onlyFrames = m_pSoftCursorImage == nullptr;
+        std::vector<Platform::Rect> flipped = parts;
         if (!m_bVideoMemoryDraw) {
             if (m_pBliter->m_bActive) {
-                // Only a drawn cursor puts anything but frames into the flipped surfaces.
-                m_pBliter->PresentFlipped(m_pDrawSurface.get(), *m_pSecondarySurface, dest,
-                                          m_pSoftCursorImage == nullptr);
+                flipped = m_pBliter->PresentFlipped(m_pDrawSurface.get(), *m_pSecondarySurface, dest, frameParts,
+                                                    onlyFrames);
             } else {
-                m_pSecondarySurface->Blt(&dest, m_pDrawSurface.get(), &source, Platform::DDBLT_WAIT, nullptr);
+                // The back buffer holds the frame before the last one: it
+                // takes what this frame changed and what the last one did,
+                // once both flipped surfaces have had a whole frame.
+                const bool partial = onlyFrames && m_iPlainFlips >= 2;
+                std::vector<Platform::Rect> copied = parts;
+                if (partial) {
+                    copied.insert(copied.end(), m_FlippedBefore.begin(), m_FlippedBefore.end());
+                } else {
+                    copied.assign(1, dest);
+                    flipped = copied;
+                }
+                if (Platform::Failed(m_pSecondarySurface->BltParts(&dest, m_pDrawSurface.get(), &source,
+                                                                   Platform::DDBLT_WAIT, copied))) {
+                    m_iPlainFlips = 0;
+                } else {
+                    m_iPlainFlips = onlyFrames ? m_iPlainFlips + 1 : 0;
+                }
+                m_FlippedBefore = parts;
             }
         }
         m_iCursorDrawnX = m_iCursorX.load();
         m_iCursorDrawnY = m_iCursorY.load();
         DrawCursor(m_pSecondarySurface.get(), true);
-        const HRESULT result = m_pPrimarySurface->Flip(nullptr, Platform::DDFLIP_WAIT);
+        const HRESULT result = m_pPrimarySurface->FlipChanged(nullptr, Platform::DDFLIP_WAIT, flipped);
         m_bPresenting = false;
         return !CheckResult(result, "Redraw FullScreen Flip");
     } else {
-        Platform::Surface* frame = m_bVideoMemoryDraw ? m_pSecondarySurface.get() : m_pDrawSurface.get();
+        Platform::Surface* frameSurface = m_bVideoMemoryDraw ? m_pSecondarySurface.get() : m_pDrawSurface.get();
         HRESULT result;
         if (m_pBliter->m_bActive) {
-            Platform::Surface* shown = m_pBliter->Present(frame);
-            result = m_pPrimarySurface->Blt(&dest, shown, &dest, Platform::DDBLT_WAIT, nullptr);
+            std::vector<Platform::Rect> shownParts;
+            Platform::Surface* shown = m_pBliter->Present(frameSurface, frameParts, shownParts);
+            result = m_pPrimarySurface->BltParts(&dest, shown, &dest, Platform::DDBLT_WAIT, shownParts);
         } else {
-            result = m_pPrimarySurface->Blt(&dest, frame, &source, Platform::DDBLT_WAIT, nullptr);
+            result = m_pPrimarySurface->BltParts(&dest, frameSurface, &source, Platform::DDBLT_WAIT, parts);
         }
         failed = CheckResult(result, "Redraw FullScreen Blt");
     }

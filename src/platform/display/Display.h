@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Platform {
@@ -235,6 +236,14 @@ public:
     // surface is locked.
     virtual HRESULT Blt(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
                         const BltFx* fx) = 0;
+    // Blt without DDBLT_COLORFILL, writing only the parts of this surface
+    // listed in `parts` (the source maps onto the whole destination
+    // rectangle as in Blt, which may reach past the surface; parts outside
+    // it, the surface or the clipper are cut). A
+    // primary shows all the parts with one present, which with no part has
+    // nothing to copy.
+    virtual HRESULT BltParts(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
+                             std::span<const Rect> parts) = 0;
     // Copies without stretching or clipping to (x, y); DDBLTFAST_SRCCOLORKEY
     // uses the source's key. DDERR_INVALIDRECT when it does not fit.
     virtual HRESULT BltFast(uint32_t x, uint32_t y, Surface* source, const Rect* sourceRect, uint32_t flags) = 0;
@@ -243,6 +252,9 @@ public:
     // and its back buffer and shows the new front. `target` must be null or
     // the back buffer. DDERR_NOTFLIPPABLE on other surfaces.
     virtual HRESULT Flip(Surface* target, uint32_t flags) = 0;
+    // Flip, told that the new front differs from the front shown only
+    // within `changed`: only that is shown again.
+    virtual HRESULT FlipChanged(Surface* target, uint32_t flags, std::span<const Rect> changed) = 0;
     // The back buffer of a flipping chain (caps DDSCAPS_BACKBUFFER);
     // DDERR_NOTFOUND when there is none.
     virtual HRESULT GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) = 0;
@@ -386,6 +398,8 @@ public:
     // of the primary (the client area in a window, the whole primary in full
     // screen) as 0xFFRRGGBB words, row after row.
     virtual uint32_t PresentCount() const = 0;
+    // Pixels the presents so far wrote into the shown picture.
+    virtual uint64_t PresentedPixelCount() const = 0;
     virtual Size PresentedSize() const = 0;
     virtual std::vector<uint32_t> PresentedPixels() const = 0;
 };

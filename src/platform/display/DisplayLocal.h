@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -268,10 +269,11 @@ public:
     virtual uint32_t VideoMemoryTotal() const = 0;
 
     // Shows `area` of the primary surface's pixels in the window (null: no
-    // window). `changed` is the part of `area` that changed since the last
-    // present (the backend may upload only that part when it still holds
-    // the rest). Runs on the driver's thread, under the display's lock.
-    virtual void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* window,
+    // window). `changed` holds the parts of `area` that changed since the
+    // last present, none overlapping another (the backend uploads and shows
+    // only those while it still holds the rest). Runs on the driver's
+    // thread, under the display's lock.
+    virtual void Present(PrimaryRows& rows, const Rect& area, std::span<const Rect> changed, Window* window,
                          bool fullScreen) = 0;
     // Copies `held` of the picture a present left with the backend (see
     // PrimaryRows::WriteInto) back into the primary's `bits`. Nothing when
@@ -355,8 +357,11 @@ public:
     HRESULT GetColorKey(uint32_t flags, ColorKey& key) const override;
     HRESULT Blt(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
                 const BltFx* fx) override;
+    HRESULT BltParts(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
+                     std::span<const Rect> parts) override;
     HRESULT BltFast(uint32_t x, uint32_t y, Surface* source, const Rect* sourceRect, uint32_t flags) override;
     HRESULT Flip(Surface* target, uint32_t flags) override;
+    HRESULT FlipChanged(Surface* target, uint32_t flags, std::span<const Rect> changed) override;
     HRESULT GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
     HRESULT IsLost() const override;
     HRESULT Restore() override;
@@ -371,6 +376,8 @@ public:
     // not written yet: they are copied while presenting (or at once when
     // nothing is presented).
     void PrimaryChanged(const Rect& changed, PrimaryRows::Producer* producer = nullptr);
+    // The same for parts none of which overlaps another, copied already.
+    void PrimaryPartsChanged(std::span<const Rect> parts);
     uint32_t ModeGeneration() const { return m_modeGeneration; }
     // Takes back into the primary's memory what a present left with the
     // window (PrimaryRows::WriteInto). Every use of the primary's pixels
@@ -380,6 +387,9 @@ public:
 
 private:
     Rect Bounds() const { return Rect { 0, 0, static_cast<int32_t>(m_bits->width), static_cast<int32_t>(m_bits->height) }; }
+    // Shows the parts pending with `changed` (whose rows `rows` gives).
+    void PresentChanged(PrimaryRows& rows, std::span<const Rect> changed);
+    HRESULT FlipShowing(Surface* target, std::span<const Rect> changed);
     // Copies a blit's pixels in (through PrimaryChanged on the primary).
     void CopyFrom(const SurfaceBits& source, const Rect& sourceRect, const Rect& destRect, const Rect& target,
                   const std::optional<ColorKey>& key);
@@ -403,7 +413,8 @@ private:
     std::optional<ColorKey> m_colorKey;
     std::shared_ptr<Clipper> m_clipper;
     std::shared_ptr<SurfaceImpl> m_backBuffer;
-    Rect m_pendingDirty;
+    // Changes noted off the present thread, for the next present.
+    std::vector<Rect> m_pendingDirty;
     // Part of the picture only the window's memory holds, and that window.
     std::optional<HeldFrame> m_held;
     Window* m_heldWindow = nullptr;

@@ -38,23 +38,28 @@ public:
         return m_videoTotal;
     }
 
-    void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window*, bool) override
+    void Present(PrimaryRows& rows, const Rect& area, std::span<const Rect> changed, Window*, bool) override
     {
         std::lock_guard lock(m_mutex);
         ++m_presentCount;
-        Rect update = changed;
+        const Rect whole[] = { area };
+        std::span<const Rect> updates = changed;
         if (area != m_presentedArea) {
             m_presentedArea = area;
             m_pixels.assign(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()), 0);
-            update = area;
+            updates = whole;
         }
         const XrgbRowConverter converter(rows.Info());
         const uint32_t bpp = rows.Info().bytesPerPixel;
-        for (int32_t y = update.top; y < update.bottom; ++y) {
-            converter.Convert(rows.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(update.left) * bpp,
-                              m_pixels.data() + static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width()) +
-                                  static_cast<size_t>(update.left - area.left),
-                              static_cast<uint32_t>(update.Width()));
+        for (const Rect& update : updates) {
+            m_updatedPixels += static_cast<uint64_t>(update.Width()) * static_cast<uint64_t>(update.Height());
+            for (int32_t y = update.top; y < update.bottom; ++y) {
+                converter.Convert(rows.Row(static_cast<uint32_t>(y)) + static_cast<size_t>(update.left) * bpp,
+                                  m_pixels.data() +
+                                      static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width()) +
+                                      static_cast<size_t>(update.left - area.left),
+                                  static_cast<uint32_t>(update.Width()));
+            }
         }
     }
 
@@ -65,6 +70,7 @@ public:
     std::optional<std::vector<DisplayMode>> m_modes;
     uint32_t m_videoTotal = 256u << 20;
     uint32_t m_presentCount = 0;
+    uint64_t m_updatedPixels = 0;
     Rect m_presentedArea;
     std::vector<uint32_t> m_pixels;
 };
@@ -128,6 +134,11 @@ public:
     {
         std::lock_guard lock(m_backend->m_mutex);
         return m_backend->m_presentCount;
+    }
+    uint64_t PresentedPixelCount() const override
+    {
+        std::lock_guard lock(m_backend->m_mutex);
+        return m_backend->m_updatedPixels;
     }
     Size PresentedSize() const override
     {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Platform {
@@ -57,7 +58,8 @@ public:
 
     uint32_t VideoMemoryTotal() const override { return 512u << 20; }
 
-    void Present(PrimaryRows& rows, const Rect& area, const Rect& changed, Window* target, bool fullScreen) override
+    void Present(PrimaryRows& rows, const Rect& area, std::span<const Rect> changed, Window* target,
+                 bool fullScreen) override
     {
         SdlWindow* window = SdlWindow::From(target);
         if (!window)
@@ -115,10 +117,12 @@ private:
     }
 
     // Full screen stretches the screen over the window when the display's
-    // mode is not the window's size. Only what changed is copied (the
-    // framebuffer keeps the rest), and the whole window is shown, which also
-    // repaints what the window system lost.
-    void PresentToFramebuffer(SdlWindow& window, PrimaryRows& rows, const Rect& area, const Rect& changed,
+    // mode is not the window's size: then the whole frame is stretched and
+    // shown, only what changed copied into the frame kept for it. Otherwise
+    // only what changed is copied (the framebuffer keeps the rest) and only
+    // that is sent to the window, unless the framebuffer is new or showed
+    // another part of the screen.
+    void PresentToFramebuffer(SdlWindow& window, PrimaryRows& rows, const Rect& area, std::span<const Rect> changed,
                               bool fullScreen)
     {
         SDL_Surface* surface = window.GetFramebuffer();
@@ -127,43 +131,54 @@ private:
         if (rows.Owner())
             window.SetFramebufferHolder(*rows.Owner());
         const uint32_t format = surface->format->format;
+        const Rect whole[] = { area };
+        const std::span<const Rect> updates = window.TextureIsFresh(area) ? std::span<const Rect>(whole) : changed;
         std::vector<uint32_t> scratch;
         if (fullScreen && (area.Width() != surface->w || area.Height() != surface->h)) {
             SDL_Surface* staging = window.GetStagingSurface(area.Width(), area.Height(), format);
             if (!staging)
                 return;
-            const Rect update = window.TextureIsFresh(area) ? area : changed;
-            if (!update.IsEmpty()) {
+            for (const Rect& update : updates) {
                 uint8_t* to = static_cast<uint8_t*>(staging->pixels) +
                     static_cast<size_t>(update.top - area.top) * static_cast<size_t>(staging->pitch) +
                     static_cast<size_t>(update.left - area.left) * staging->format->BytesPerPixel;
                 CopyRows(rows, update, to, staging->pitch, format, scratch);
             }
+            window.MarkTextureFilled(area);
+            if (updates.empty())
+                return;
             if (SDL_SoftStretchLinear(staging, nullptr, surface, nullptr) != 0)
                 SDL_SoftStretch(staging, nullptr, surface, nullptr);
-        } else {
-            const Point corner = AreaCorner(window, area, fullScreen);
-            const Rect shown = Rect::FromSize(area.left - corner.x, area.top - corner.y, surface->w, surface->h);
-            const Rect clipped = (window.TextureIsFresh(area) ? area : changed).Intersect(shown);
-            if (!clipped.IsEmpty()) {
-                uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
-                    static_cast<size_t>(clipped.top - shown.top) * static_cast<size_t>(surface->pitch) +
-                    static_cast<size_t>(clipped.left - shown.left) * surface->format->BytesPerPixel;
-                // A blit of the whole update goes straight from its source
-                // into the framebuffer, which then holds that part of the
-                // primary's picture: one copy of the frame instead of two.
-                const bool words = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-                if (!words ||
-                    !rows.WriteInto(clipped, to, surface->pitch, format == SDL_PIXELFORMAT_RGB888,
-                                    Point { shown.left, shown.top }, window.FramebufferGeneration()))
-                    CopyRows(rows, clipped, to, surface->pitch, format, scratch);
-            }
+            SDL_UpdateWindowSurface(window.GetSdlWindow());
+            return;
+        }
+        const Point corner = AreaCorner(window, area, fullScreen);
+        const Rect shown = Rect::FromSize(area.left - corner.x, area.top - corner.y, surface->w, surface->h);
+        std::vector<SDL_Rect> sent;
+        for (const Rect& update : updates) {
+            const Rect clipped = update.Intersect(shown);
+            if (clipped.IsEmpty())
+                continue;
+            uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
+                static_cast<size_t>(clipped.top - shown.top) * static_cast<size_t>(surface->pitch) +
+                static_cast<size_t>(clipped.left - shown.left) * surface->format->BytesPerPixel;
+            // A blit of the whole update goes straight from its source
+            // into the framebuffer, which then holds that part of the
+            // primary's picture: one copy of the frame instead of two.
+            const bool words = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+            if (!words ||
+                !rows.WriteInto(clipped, to, surface->pitch, format == SDL_PIXELFORMAT_RGB888,
+                                Point { shown.left, shown.top }, window.FramebufferGeneration()))
+                CopyRows(rows, clipped, to, surface->pitch, format, scratch);
+            sent.push_back(SDL_Rect { clipped.left - shown.left, clipped.top - shown.top, clipped.Width(),
+                                      clipped.Height() });
         }
         window.MarkTextureFilled(area);
-        SDL_UpdateWindowSurface(window.GetSdlWindow());
+        if (!sent.empty())
+            SDL_UpdateWindowSurfaceRects(window.GetSdlWindow(), sent.data(), static_cast<int>(sent.size()));
     }
 
-    void PresentThroughRenderer(SdlWindow& window, PrimaryRows& rows, const Rect& area, const Rect& changed,
+    void PresentThroughRenderer(SdlWindow& window, PrimaryRows& rows, const Rect& area, std::span<const Rect> changed,
                                 bool fullScreen)
     {
         SDL_Renderer* renderer = window.GetRenderer(m_options.vsync);
@@ -174,18 +189,23 @@ private:
         SDL_Texture* texture = window.GetStreamingTexture(area.Width(), area.Height(), SDL_PIXELFORMAT_RGB888);
         if (!texture)
             return;
-        const Rect update = window.TextureIsFresh(area) ? area : changed;
-        if (!update.IsEmpty()) {
+        const Rect whole[] = { area };
+        const std::span<const Rect> updates = window.TextureIsFresh(area) ? std::span<const Rect>(whole) : changed;
+        // The renderer shows whole frames: with nothing changed there is
+        // nothing to show again.
+        if (updates.empty())
+            return;
+        std::vector<uint32_t> scratch;
+        for (const Rect& update : updates) {
             const SDL_Rect rect { update.left - area.left, update.top - area.top, update.Width(), update.Height() };
             void* pixels = nullptr;
             int pitch = 0;
             if (SDL_LockTexture(texture, &rect, &pixels, &pitch) != 0)
                 return;
-            std::vector<uint32_t> scratch;
             CopyRows(rows, update, static_cast<uint8_t*>(pixels), pitch, SDL_PIXELFORMAT_RGB888, scratch);
             SDL_UnlockTexture(texture);
-            window.MarkTextureFilled(area);
         }
+        window.MarkTextureFilled(area);
         // Where the opaque texture covers the whole output (stretched in
         // full screen when the mode is not the window's size) no clear goes
         // first; a window partly off the screen shows it at the area's corner.

@@ -24,6 +24,33 @@ Rect Union(const Rect& a, const Rect& b)
 
 bool Inside(const Rect& inner, const Rect& outer) { return !inner.IsEmpty() && inner.Intersect(outer) == inner; }
 
+// Adds `rect` to parts that never overlap: whatever it overlaps is joined
+// into the rectangle around them; past a dozen parts, all become one.
+void AddPart(std::vector<Rect>& parts, Rect rect)
+{
+    if (rect.IsEmpty())
+        return;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (!parts[i].Intersect(rect).IsEmpty()) {
+                rect = Union(rect, parts[i]);
+                parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+                grew = true;
+                break;
+            }
+        }
+    }
+    parts.push_back(rect);
+    constexpr size_t kMostParts = 12;
+    if (parts.size() > kMostParts) {
+        Rect all;
+        for (const Rect& part : parts)
+            all = Union(all, part);
+        parts.assign(1, all);
+    }
+}
+
 // Source coordinate of the centre of destination pixel `offset` of a span
 // `destLength` long mapped onto `sourceLength` source pixels.
 inline int32_t MapCoordinate(int32_t offset, int32_t sourceLength, int32_t destLength)
@@ -543,6 +570,78 @@ HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sour
     return DD_OK;
 }
 
+HRESULT SurfaceImpl::BltParts(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
+                              std::span<const Rect> parts)
+{
+    auto* from = dynamic_cast<SurfaceImpl*>(source);
+    BothLocked locks(m_core->mutex, from && from->m_core != m_core ? &from->m_core->mutex : nullptr);
+
+    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Blt, m_caps); Failed(result))
+        return result;
+    if (m_lost)
+        return DDERR_SURFACELOST;
+    if (m_locked)
+        return DDERR_SURFACEBUSY;
+    if (flags & DDBLT_COLORFILL)
+        return DDERR_INVALIDPARAMS;
+    const Rect dest = destRect ? *destRect : Bounds();
+    if (dest.IsEmpty())
+        return DDERR_INVALIDRECT;
+    // The destination may reach past the surface: only the parts are
+    // written, and they are cut to it.
+    const std::optional<Rect> clip = ClipRect();
+    const Rect target = dest.Intersect(clip ? *clip : Bounds());
+    if (!from)
+        return DDERR_INVALIDPARAMS;
+    if (from->m_lost)
+        return DDERR_SURFACELOST;
+    if (from->m_locked)
+        return DDERR_SURFACEBUSY;
+    const Rect sourceArea = sourceRect ? *sourceRect : from->Bounds();
+    if (!Inside(sourceArea, from->Bounds()))
+        return DDERR_INVALIDRECT;
+
+    std::vector<Rect> targets;
+    for (const Rect& part : parts)
+        AddPart(targets, part.Intersect(target));
+    if (targets.empty()) {
+        // Still a present, which has nothing to copy.
+        if (IsPrimary())
+            PrimaryPartsChanged(targets);
+        return DD_OK;
+    }
+    std::optional<ColorKey> key;
+    if ((flags & DDBLT_KEYSRCOVERRIDE) == 0 && (flags & DDBLT_KEYSRC))
+        key = from->m_colorKey;
+    if (from->m_held)
+        from->TakeBackHeld();
+    // One part that is the whole blit is the plain blit, with its way
+    // straight into a window.
+    if (targets.size() == 1 && targets.front() == target && from->m_bits != m_bits) {
+        CopyFrom(*from->m_bits, sourceArea, dest, target, key);
+        return DD_OK;
+    }
+    std::optional<SurfaceBits> copy;
+    Rect copiedArea = sourceArea;
+    if (from->m_bits == m_bits) {
+        // Overlapping copy within one surface: go through a copy.
+        copy = CopyOf(*from->m_bits, sourceArea);
+        copiedArea = Rect { 0, 0, sourceArea.Width(), sourceArea.Height() };
+    }
+    const SurfaceBits& pixels = copy ? *copy : *from->m_bits;
+    if (IsPrimary() && m_held) {
+        const bool covered = std::any_of(targets.begin(), targets.end(),
+                                         [&](const Rect& part) { return Inside(m_held->rect, part); });
+        if (!covered)
+            TakeBackHeld();
+    }
+    for (const Rect& part : targets)
+        CopyPixels(pixels, copiedArea, *m_bits, dest, part, key, PlanCopy(pixels, copiedArea, *m_bits, dest, part, key));
+    if (IsPrimary())
+        PrimaryPartsChanged(targets);
+    return DD_OK;
+}
+
 HRESULT SurfaceImpl::BltFast(uint32_t x, uint32_t y, Surface* source, const Rect* sourceRect, uint32_t flags)
 {
     auto* from = dynamic_cast<SurfaceImpl*>(source);
@@ -587,6 +686,17 @@ HRESULT SurfaceImpl::BltFast(uint32_t x, uint32_t y, Surface* source, const Rect
 
 HRESULT SurfaceImpl::Flip(Surface* target, uint32_t)
 {
+    const Rect all[] = { Bounds() };
+    return FlipShowing(target, all);
+}
+
+HRESULT SurfaceImpl::FlipChanged(Surface* target, uint32_t, std::span<const Rect> changed)
+{
+    return FlipShowing(target, changed);
+}
+
+HRESULT SurfaceImpl::FlipShowing(Surface* target, std::span<const Rect> changed)
+{
     std::lock_guard lock(m_core->mutex);
     if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Flip, m_caps); Failed(result))
         return result;
@@ -601,7 +711,10 @@ HRESULT SurfaceImpl::Flip(Surface* target, uint32_t)
     if (m_held)
         TakeBackHeld();
     std::swap(m_bits, m_backBuffer->m_bits);
-    PrimaryChanged(Bounds());
+    std::vector<Rect> parts;
+    for (const Rect& part : changed)
+        AddPart(parts, part.Intersect(Bounds()));
+    PrimaryPartsChanged(parts);
     return DD_OK;
 }
 
@@ -666,12 +779,27 @@ void SurfaceImpl::PrimaryChanged(const Rect& changed, PrimaryRows::Producer* pro
     PrimaryRows rows(*m_bits, producer, changed.top, changed.bottom, IsPrimary() ? this : nullptr);
     if (!IsPrimary() || changed.IsEmpty())
         return;
+    const Rect parts[] = { changed };
+    PresentChanged(rows, parts);
+}
+
+void SurfaceImpl::PrimaryPartsChanged(std::span<const Rect> parts)
+{
+    if (m_held && std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Inside(m_held->rect, part); }))
+        m_held.reset();
+    PrimaryRows rows(*m_bits, nullptr, 0, 0, this);
+    PresentChanged(rows, parts);
+}
+
+void SurfaceImpl::PresentChanged(PrimaryRows& rows, std::span<const Rect> changed)
+{
     DisplayBackend& backend = *m_core->backend;
-    m_pendingDirty = Union(m_pendingDirty, changed);
+    for (const Rect& part : changed)
+        AddPart(m_pendingDirty, part);
     if (std::this_thread::get_id() != backend.PresentThread())
         return;
-    const Rect dirty = m_pendingDirty;
-    m_pendingDirty = Rect {};
+    std::vector<Rect> dirty;
+    dirty.swap(m_pendingDirty);
     Window* window = m_core->LiveWindow();
     const bool fullScreen = m_core->FullScreen();
     Rect area = Bounds();
@@ -682,7 +810,13 @@ void SurfaceImpl::PrimaryChanged(const Rect& changed, PrimaryRows::Producer* pro
     }
     if (area.IsEmpty())
         return;
-    backend.Present(rows, area, dirty.Intersect(area), window, fullScreen);
+    std::vector<Rect> shown;
+    for (const Rect& part : dirty) {
+        const Rect inside = part.Intersect(area);
+        if (!inside.IsEmpty())
+            shown.push_back(inside);
+    }
+    backend.Present(rows, area, shown, window, fullScreen);
     if (rows.Held() && window) {
         m_held = rows.Held();
         m_heldWindow = window;

@@ -222,11 +222,12 @@ TEST_F(ControlsTest, CheckBoxFlipsOnAnyButtonAndRunsNoCallback)
     }
     EXPECT_EQ(counter.runs, 0);
 
-    // Writing the state neither redraws nor tells the listener.
+    // Writing the state does not tell the listener; what the box shows
+    // changes, so it is drawn again (nothing else redraws it).
     box->m_bDirty = false;
     box->SetProperty("IsChecked", "0", 0);
     EXPECT_EQ(Read(box, "IsChecked"), "0");
-    EXPECT_FALSE(box->m_bDirty);
+    EXPECT_TRUE(box->m_bDirty);
 }
 
 // ---------------------------------------------------------------------------

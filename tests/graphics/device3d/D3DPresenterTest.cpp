@@ -288,12 +288,12 @@ TEST_F(D3DPresenterTest, QuadDrawnAgainWithChangedRowsFlagged) {
             presenter->Clear(0xff000070u);
         }
 
-        std::vector<uint8_t> flags(static_cast<size_t>(c.frameHeight), 0);
+        std::vector<Rect> changed;
         for (uint32_t row : c.changed) {
             Scribble(*texture, random, row, row + 1);
-            flags[row] = 1;
+            changed.push_back(Rect::FromSize(0, static_cast<int32_t>(row), c.frameWidth, 1));
         }
-        presenter->DrawTexturedQuad(texture.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, flags);
+        presenter->DrawTexturedQuad(texture.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, &changed);
         DrawWithTheDevice(*texture, *expected, width, height, quad.u0, quad.v0, quad.u1, quad.v1);
         EXPECT_EQ(Bytes(*shown), Bytes(*expected));
     }

@@ -383,7 +383,8 @@ TEST(DDInterfacePresent, WindowedPresentShowsTheDrawSurfaceAndHonoursTheDirtyRec
     EXPECT_EQ(rig.mDriver->PresentedPixels(), Solid(64 * 48, 0xFFFF0000));
 
     DisplayRig::Fill(*display.m_pDrawSurface, 0xFF0000FF);
-    const Glim::Rect dirty(8, 4, 10, 6);
+    Glim::DirtyRegion dirty;
+    dirty.Add(Glim::Rect(8, 4, 10, 6));
     ASSERT_TRUE(display.Redraw(&dirty));
     const std::vector<uint32_t> shown = rig.mDriver->PresentedPixels();
     for (int32_t y = 0; y < 48; ++y) {
@@ -438,9 +439,8 @@ TEST(DDInterfacePresent, FullScreenFlipsOrBlitsTheWholePicture) {
         const uint32_t flipsBefore = rig.mDriver->CallCount(DisplayCall::Flip);
         const uint32_t presentsBefore = rig.mDriver->PresentCount();
         DisplayRig::Fill(*display.m_pDrawSurface, 0xFF00FF00);
-        const Glim::Rect dirty(0, 0, 1, 1);  // full screen ignores it
         for (int frame = 0; frame < 3; ++frame) {
-            ASSERT_TRUE(display.Redraw(&dirty));
+            ASSERT_TRUE(display.Redraw(nullptr));
         }
         EXPECT_EQ(rig.mDriver->CallCount(DisplayCall::Flip) - flipsBefore, c.flips);
         EXPECT_EQ(rig.mDriver->PresentCount() - presentsBefore, 3u);

@@ -322,4 +322,108 @@ TEST_F(DisplayPresentTest, BlitsOffThePresentThreadWriteAtOnce)
     EXPECT_EQ(driver->PresentedPixels(), std::vector<uint32_t>(200 * 150, 0xFF336699u));
 }
 
+// Parts of a blit onto the primary, and the changed parts told to a flip:
+// the primary holds, and the window shows, the whole blit's pixels within
+// the parts and what it showed before elsewhere; a present writes only the
+// parts into the window, and with no part it writes nothing. Plain and
+// stretched, and a flip in 16 bits.
+TEST_F(DisplayPresentTest, PartsOfABlitAndOfAFlipAreAllThatIsShown)
+{
+    struct Case {
+        const char* name;
+        Rect destination;   // on the screen
+        Rect source;
+        std::vector<Rect> parts;
+    };
+    const Case cases[] = {
+        { "plain", Rect::FromSize(100, 100, 200, 150), Rect::FromSize(0, 0, 200, 150),
+          { Rect::FromSize(110, 105, 30, 20), Rect::FromSize(250, 200, 60, 90) } },
+        { "stretched", Rect::FromSize(100, 100, 200, 150), Rect::FromSize(7, 3, 131, 97),
+          { Rect::FromSize(101, 140, 17, 9), Rect::FromSize(180, 100, 5, 150) } },
+        { "none", Rect::FromSize(100, 100, 200, 150), Rect::FromSize(0, 0, 200, 150), {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->SetDesktopSize(Size { 360, 280 });
+        std::unique_ptr<Display> display;
+        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+        ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+        SurfaceDesc primaryDesc;
+        primaryDesc.flags = DDSD_CAPS;
+        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+        std::shared_ptr<Surface> primary, mirror, draw;
+        ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
+        ASSERT_EQ(display->CreateSurface(Offscreen(360, 280), mirror), DD_OK);
+        ASSERT_EQ(display->CreateSurface(Offscreen(200, 150), draw), DD_OK);
+        std::shared_ptr<Clipper> clipper;
+        ASSERT_EQ(display->CreateClipper(0, clipper), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window.get()), DD_OK);
+        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        BltFx fx;
+        fx.fillColor = 0x00102030;
+        ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        ASSERT_EQ(mirror->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        std::mt19937 random(3);
+        SurfaceDesc locked;
+        ASSERT_EQ(draw->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+        for (uint32_t y = 0; y < locked.height; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
+            for (uint32_t x = 0; x < locked.width; ++x)
+                WriteArgbPixel(locked.pixelFormat, row + x * 4, random());
+        }
+        ASSERT_EQ(draw->Unlock(), DD_OK);
+        // The mirror takes the whole blit, then keeps it only within the
+        // parts, as far as they lie in the window.
+        const Rect client = Rect::FromSize(100, 100, 200, 150);
+        std::shared_ptr<Surface> whole;
+        ASSERT_EQ(display->CreateSurface(Offscreen(360, 280), whole), DD_OK);
+        ASSERT_EQ(whole->Blt(&c.destination, draw.get(), &c.source, DDBLT_WAIT, nullptr), DD_OK);
+        uint64_t area = 0;
+        for (const Rect& part : c.parts) {
+            const Rect inside = part.Intersect(client);
+            ASSERT_EQ(mirror->Blt(&inside, whole.get(), &inside, DDBLT_WAIT, nullptr), DD_OK);
+            area += static_cast<uint64_t>(inside.Width()) * static_cast<uint64_t>(inside.Height());
+        }
+
+        const uint32_t presents = driver->PresentCount();
+        const uint64_t written = driver->PresentedPixelCount();
+        ASSERT_EQ(primary->BltParts(&c.destination, draw.get(), &c.source, DDBLT_WAIT, c.parts), DD_OK);
+        EXPECT_EQ(driver->PresentCount(), presents + 1);
+        EXPECT_EQ(driver->PresentedPixelCount() - written, area);
+        EXPECT_EQ(Picture(*primary, client), Picture(*mirror, client));
+        EXPECT_EQ(driver->PresentedPixels(), Picture(*mirror, client));
+    }
+
+    // Full screen: the back buffer is filled anew, the flip told that only
+    // a corner changed; the window shows the new front there and the old one
+    // elsewhere (no part of the screen being held anywhere else).
+    driver->SetDesktopSize(Size { 160, 120 });
+    std::unique_ptr<Display> display;
+    ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(display->SetDisplayMode(160, 120, 16, 0, 0), DD_OK);
+    SurfaceDesc flipping;
+    flipping.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    flipping.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    flipping.backBufferCount = 1;
+    std::shared_ptr<Surface> primary, back;
+    ASSERT_EQ(display->CreateSurface(flipping, primary), DD_OK);
+    ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+    BltFx red;
+    red.fillColor = 0xF800;
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &red), DD_OK);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    BltFx blue;
+    blue.fillColor = 0x001F;
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &blue), DD_OK);
+    const uint64_t written = driver->PresentedPixelCount();
+    const Rect corner[] = { Rect::FromSize(0, 0, 20, 10) };
+    ASSERT_EQ(primary->FlipChanged(nullptr, DDFLIP_WAIT, corner), DD_OK);
+    EXPECT_EQ(driver->PresentedPixelCount() - written, 200u);
+    const std::vector<uint32_t> shown = driver->PresentedPixels();
+    EXPECT_EQ(shown[5 * 160 + 19], 0xFF0000FFu);
+    EXPECT_EQ(shown[5 * 160 + 20], 0xFFFF0000u);
+    EXPECT_EQ(shown[10 * 160 + 0], 0xFFFF0000u);
+}
+
 } // namespace
