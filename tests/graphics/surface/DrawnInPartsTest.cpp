@@ -1,9 +1,9 @@
 // A frame drawn again in parts: each draw cut by a clip gives, inside the
 // clip, the pixels the same draw gives uncut, and leaves every pixel outside
 // it as it was. For the draws the widgets make (plain, stretched both ways,
-// turned and scaled, tinted, additive, fills and lines), onto a display
-// surface in 32 and 16 bits and onto a memory image, cut by clips that cross
-// the picture's edges and its middle.
+// turned and scaled, distorted, tinted, additive, fills and lines), onto a
+// display surface in 32 and 16 bits and onto a memory image, cut by clips
+// that cross the picture's edges and its middle.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Transform.h"
 #include "graphics/memory/MemoryImage.h"
+#include "graphics/raster/TriRaster.h"
 #include "graphics/surface/SurfaceTestSupport.h"
 
 namespace SurfaceTest {
@@ -104,6 +105,15 @@ const Draw kDraws[] = {
          transform.Translate(32, 24);
          g.DrawImageTransform(&opaque, transform, 0, 0, Rect(0, 0, 20, 16));
      }},
+    {"distorted",
+     [](Glim::Graphics& g, Glim::Image& opaque, Glim::Image&) {
+         // As a distorted bitmap draws its mesh: textured triangles sharing an edge.
+         const Glim::TriVertexTriangle mesh[2] = {
+             {{4.3f, 6.2f, 0, 0, 0}, {58.6f, 3.1f, 1, 0, 0}, {9.7f, 44.4f, 0, 1, 0}},
+             {{58.6f, 3.1f, 1, 0, 0}, {51.2f, 40.8f, 1, 1, 0}, {9.7f, 44.4f, 0, 1, 0}}};
+         g.mDestImage->DrawTexturedTriangles(&opaque, mesh, 2, g.mClipRect, Color::White(), g.mDrawMode, g.mTransX,
+                                             g.mTransY, g.mLinearBlend);
+     }},
     {"mirrored",
      [](Glim::Graphics& g, Glim::Image& opaque, Glim::Image&) {
          g.mFastStretch = true;
@@ -123,7 +133,12 @@ const Draw kDraws[] = {
 const Rect kClips[] = {Rect(0, 0, 20, 48), Rect(20, 0, 23, 48), Rect(43, 0, 21, 48), Rect(0, 0, 64, 11),
                        Rect(0, 11, 64, 1),  Rect(7, 12, 30, 29), Rect(33, 9, 1, 30), Rect(9, 30, 50, 1)};
 
-class DrawnInParts : public ::testing::TestWithParam<size_t> {};
+class DrawnInParts : public ::testing::TestWithParam<size_t> {
+protected:
+    // As the game does at start-up: without the fillers the turned and
+    // scaled and the distorted pictures draw nothing, whole or in parts.
+    static void SetUpTestSuite() { Glim::TriRaster::InitFillers(); }
+};
 
 TEST_P(DrawnInParts, EachPartGivesWhatTheWholeDrawGivesThere) {
     const Platform::PixelFormat& format = kFormats[GetParam()].mFormat;
