@@ -395,6 +395,25 @@ private:
                   const std::optional<ColorKey>& key);
     // GetSurfaceDesc with the display's lock already held.
     HRESULT DescribeLocked(SurfaceDesc& desc) const;
+    enum class BltKind { Whole, Parts };
+    // A blit's rectangles once checked: the destination, the part of it to
+    // write (cut to the clipper, and to the surface), and the source's area
+    // (none for a fill).
+    struct BltArea {
+        Rect dest;
+        Rect target;
+        Rect sourceArea;
+    };
+    // The checks of Blt and BltParts, in one order so that a bad blit gives
+    // the same error from either: the call's failure rule, this surface, the
+    // destination, then (but for a fill) the source. A blit of parts takes
+    // no fill, and its destination may reach past the surface: its target
+    // is cut to the surface instead. `from` is null when the source is not
+    // one of our surfaces. With the display's lock (or both) held.
+    [[nodiscard]] HRESULT CheckBlt(const Rect* destRect, const SurfaceImpl* from, const Rect* sourceRect,
+                                   uint32_t flags, BltKind kind, BltArea& area) const;
+    // The source's part of those checks, which BltFast makes too.
+    [[nodiscard]] static HRESULT CheckSource(const SurfaceImpl* from, const Rect* sourceRect, Rect& sourceArea);
     std::optional<Rect> ClipRect() const;
 
     std::shared_ptr<DisplayCore> m_core;

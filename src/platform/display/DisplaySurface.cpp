@@ -509,25 +509,55 @@ HRESULT SurfaceImpl::GetColorKey(uint32_t flags, ColorKey& key) const
     return DD_OK;
 }
 
-HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
-                         const BltFx* fx)
+HRESULT SurfaceImpl::CheckBlt(const Rect* destRect, const SurfaceImpl* from, const Rect* sourceRect, uint32_t flags,
+                              BltKind kind, BltArea& area) const
 {
-    auto* from = dynamic_cast<SurfaceImpl*>(source);
-    BothLocked locks(m_core->mutex, from && from->m_core != m_core ? &from->m_core->mutex : nullptr);
-
     if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Blt, m_caps); Failed(result))
         return result;
     if (m_lost)
         return DDERR_SURFACELOST;
     if (m_locked)
         return DDERR_SURFACEBUSY;
-    const Rect dest = destRect ? *destRect : Bounds();
-    if (dest.IsEmpty())
+    if (kind == BltKind::Parts && (flags & DDBLT_COLORFILL))
+        return DDERR_INVALIDPARAMS;
+    area.dest = destRect ? *destRect : Bounds();
+    if (area.dest.IsEmpty())
         return DDERR_INVALIDRECT;
+    // A blit of parts writes only its parts, cut to the surface, so its
+    // destination may reach past the surface even without a clipper.
     const std::optional<Rect> clip = ClipRect();
-    if (!clip && !Inside(dest, Bounds()))
+    if (kind == BltKind::Whole && !clip && !Inside(area.dest, Bounds()))
         return DDERR_INVALIDRECT;
-    const Rect target = clip ? dest.Intersect(*clip) : dest;
+    area.target = area.dest.Intersect(clip ? *clip : Bounds());
+    if (flags & DDBLT_COLORFILL)
+        return DD_OK;
+    return CheckSource(from, sourceRect, area.sourceArea);
+}
+
+HRESULT SurfaceImpl::CheckSource(const SurfaceImpl* from, const Rect* sourceRect, Rect& sourceArea)
+{
+    if (!from)
+        return DDERR_INVALIDPARAMS;
+    if (from->m_lost)
+        return DDERR_SURFACELOST;
+    if (from->m_locked)
+        return DDERR_SURFACEBUSY;
+    sourceArea = sourceRect ? *sourceRect : from->Bounds();
+    if (!Inside(sourceArea, from->Bounds()))
+        return DDERR_INVALIDRECT;
+    return DD_OK;
+}
+
+HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sourceRect, uint32_t flags,
+                         const BltFx* fx)
+{
+    auto* from = dynamic_cast<SurfaceImpl*>(source);
+    BothLocked locks(m_core->mutex, from && from->m_core != m_core ? &from->m_core->mutex : nullptr);
+
+    BltArea area;
+    if (HRESULT result = CheckBlt(destRect, from, sourceRect, flags, BltKind::Whole, area); Failed(result))
+        return result;
+    const auto& [dest, target, sourceArea] = area;
 
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
@@ -540,15 +570,6 @@ HRESULT SurfaceImpl::Blt(const Rect* destRect, Surface* source, const Rect* sour
         }
         return DD_OK;
     }
-    if (!from)
-        return DDERR_INVALIDPARAMS;
-    if (from->m_lost)
-        return DDERR_SURFACELOST;
-    if (from->m_locked)
-        return DDERR_SURFACEBUSY;
-    const Rect sourceArea = sourceRect ? *sourceRect : from->Bounds();
-    if (!Inside(sourceArea, from->Bounds()))
-        return DDERR_INVALIDRECT;
     if (target.IsEmpty())
         return DD_OK;
 
@@ -576,30 +597,10 @@ HRESULT SurfaceImpl::BltParts(const Rect* destRect, Surface* source, const Rect*
     auto* from = dynamic_cast<SurfaceImpl*>(source);
     BothLocked locks(m_core->mutex, from && from->m_core != m_core ? &from->m_core->mutex : nullptr);
 
-    if (HRESULT result = m_core->backend->Failures().Check(DisplayCall::Blt, m_caps); Failed(result))
+    BltArea area;
+    if (HRESULT result = CheckBlt(destRect, from, sourceRect, flags, BltKind::Parts, area); Failed(result))
         return result;
-    if (m_lost)
-        return DDERR_SURFACELOST;
-    if (m_locked)
-        return DDERR_SURFACEBUSY;
-    if (flags & DDBLT_COLORFILL)
-        return DDERR_INVALIDPARAMS;
-    const Rect dest = destRect ? *destRect : Bounds();
-    if (dest.IsEmpty())
-        return DDERR_INVALIDRECT;
-    // The destination may reach past the surface: only the parts are
-    // written, and they are cut to it.
-    const std::optional<Rect> clip = ClipRect();
-    const Rect target = dest.Intersect(clip ? *clip : Bounds());
-    if (!from)
-        return DDERR_INVALIDPARAMS;
-    if (from->m_lost)
-        return DDERR_SURFACELOST;
-    if (from->m_locked)
-        return DDERR_SURFACEBUSY;
-    const Rect sourceArea = sourceRect ? *sourceRect : from->Bounds();
-    if (!Inside(sourceArea, from->Bounds()))
-        return DDERR_INVALIDRECT;
+    const auto& [dest, target, sourceArea] = area;
 
     std::vector<Rect> targets;
     for (const Rect& part : parts)
@@ -655,15 +656,9 @@ HRESULT SurfaceImpl::BltFast(uint32_t x, uint32_t y, Surface* source, const Rect
         return DDERR_SURFACEBUSY;
     if (m_clipper)
         return DDERR_BLTFASTCANTCLIP;
-    if (!from)
-        return DDERR_INVALIDPARAMS;
-    if (from->m_lost)
-        return DDERR_SURFACELOST;
-    if (from->m_locked)
-        return DDERR_SURFACEBUSY;
-    const Rect sourceArea = sourceRect ? *sourceRect : from->Bounds();
-    if (!Inside(sourceArea, from->Bounds()))
-        return DDERR_INVALIDRECT;
+    Rect sourceArea;
+    if (HRESULT result = CheckSource(from, sourceRect, sourceArea); Failed(result))
+        return result;
     if (x > static_cast<uint32_t>(INT32_MAX) || y > static_cast<uint32_t>(INT32_MAX))
         return DDERR_INVALIDRECT;
     const Rect dest = Rect::FromSize(static_cast<int32_t>(x), static_cast<int32_t>(y), sourceArea.Width(),

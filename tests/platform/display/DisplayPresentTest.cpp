@@ -97,6 +97,18 @@ public:
         window = windows->CreateWindow(desc);
     }
 
+    // A windowed display on a 360 by 280 desktop: the primary, clipped to
+    // the window, an off-screen surface of the desktop's size to mirror it
+    // and a 200 by 150 one to draw in.
+    struct Windowed {
+        std::unique_ptr<Display> display;
+        std::shared_ptr<Surface> primary;
+        std::shared_ptr<Surface> mirror;
+        std::shared_ptr<Surface> draw;
+        std::shared_ptr<Clipper> clipper;
+    };
+    void OpenWindowed(Windowed& screen);
+
     ScopedFakeClock clock;
     std::unique_ptr<TestWindowSystem> windows;
     std::unique_ptr<MemoryDisplayDriver> driver;
@@ -111,6 +123,22 @@ SurfaceDesc Offscreen(uint32_t width, uint32_t height)
     desc.width = width;
     desc.height = height;
     return desc;
+}
+
+void DisplayPresentTest::OpenWindowed(Windowed& screen)
+{
+    driver->SetDesktopSize(Size { 360, 280 });
+    ASSERT_EQ(driver->CreateDisplay(screen.display), DD_OK);
+    ASSERT_EQ(screen.display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+    SurfaceDesc primaryDesc;
+    primaryDesc.flags = DDSD_CAPS;
+    primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(screen.display->CreateSurface(primaryDesc, screen.primary), DD_OK);
+    ASSERT_EQ(screen.display->CreateSurface(Offscreen(360, 280), screen.mirror), DD_OK);
+    ASSERT_EQ(screen.display->CreateSurface(Offscreen(200, 150), screen.draw), DD_OK);
+    ASSERT_EQ(screen.display->CreateClipper(0, screen.clipper), DD_OK);
+    ASSERT_EQ(screen.clipper->SetHWnd(0, window.get()), DD_OK);
+    ASSERT_EQ(screen.primary->SetClipper(screen.clipper), DD_OK);
 }
 
 // Every row of the surface, its pixels' bytes only.
@@ -248,21 +276,9 @@ TEST_F(DisplayPresentTest, BlitsOntoThePrimaryShowWhatTheyWrite)
     for (const FormatCase& c : kFormats) {
         SCOPED_TRACE(c.name);
         driver->SetDesktopFormat(c.format);
-        driver->SetDesktopSize(Size { 360, 280 });
-        std::unique_ptr<Display> display;
-        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
-        ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
-        SurfaceDesc primaryDesc;
-        primaryDesc.flags = DDSD_CAPS;
-        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-        std::shared_ptr<Surface> primary, mirror, draw;
-        ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
-        ASSERT_EQ(display->CreateSurface(Offscreen(360, 280), mirror), DD_OK);
-        ASSERT_EQ(display->CreateSurface(Offscreen(200, 150), draw), DD_OK);
-        std::shared_ptr<Clipper> clipper;
-        ASSERT_EQ(display->CreateClipper(0, clipper), DD_OK);
-        ASSERT_EQ(clipper->SetHWnd(0, window.get()), DD_OK);
-        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        Windowed screen;
+        ASSERT_NO_FATAL_FAILURE(OpenWindowed(screen));
+        auto& [display, primary, mirror, draw, clipper] = screen;
         ASSERT_EQ(mirror->SetClipper(clipper), DD_OK);
 
         std::mt19937 random(5);
@@ -344,21 +360,9 @@ TEST_F(DisplayPresentTest, PartsOfABlitAndOfAFlipAreAllThatIsShown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        driver->SetDesktopSize(Size { 360, 280 });
-        std::unique_ptr<Display> display;
-        ASSERT_EQ(driver->CreateDisplay(display), DD_OK);
-        ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
-        SurfaceDesc primaryDesc;
-        primaryDesc.flags = DDSD_CAPS;
-        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-        std::shared_ptr<Surface> primary, mirror, draw;
-        ASSERT_EQ(display->CreateSurface(primaryDesc, primary), DD_OK);
-        ASSERT_EQ(display->CreateSurface(Offscreen(360, 280), mirror), DD_OK);
-        ASSERT_EQ(display->CreateSurface(Offscreen(200, 150), draw), DD_OK);
-        std::shared_ptr<Clipper> clipper;
-        ASSERT_EQ(display->CreateClipper(0, clipper), DD_OK);
-        ASSERT_EQ(clipper->SetHWnd(0, window.get()), DD_OK);
-        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        Windowed screen;
+        ASSERT_NO_FATAL_FAILURE(OpenWindowed(screen));
+        auto& [display, primary, mirror, draw, clipper] = screen;
         BltFx fx;
         fx.fillColor = 0x00102030;
         ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);

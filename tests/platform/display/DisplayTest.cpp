@@ -347,6 +347,99 @@ TEST_F(DisplayTest, StretchingColourFillAndConversion)
     EXPECT_EQ(RawAt(*large, 3, 0), 0x07E0u);
 }
 
+// Bad blits: a blit of parts answers as the whole blit does, except where
+// it differs on purpose (it takes no fill, refused before its rectangles
+// are looked at, and its destination may reach past the surface). Rows
+// with two faults show which is found first.
+TEST_F(DisplayTest, BlitsAndBlitsOfPartsRefuseTheSameBadInputs)
+{
+    enum Fault : uint32_t {
+        kDestinationLost = 1,
+        kDestinationLocked = 2,
+        kSourceLost = 4,
+        kSourceLocked = 8,
+        kNoSource = 16,
+        kCallFails = 32,
+    };
+    struct Case {
+        const char* name;
+        uint32_t faults;
+        Rect destination;
+        Rect source;
+        uint32_t flags;
+        HRESULT blt;
+        HRESULT bltParts;
+    };
+    const Rect whole = Rect::FromSize(0, 0, 64, 64);
+    const Rect all = Rect::FromSize(0, 0, 32, 32);
+    const Rect empty = Rect::FromSize(8, 8, 0, 4);
+    const Case cases[] = {
+        { "call fails", kCallFails, whole, all, 0, DDERR_GENERIC, DDERR_GENERIC },
+        { "call fails, destination lost", kCallFails | kDestinationLost, whole, all, 0, DDERR_GENERIC, DDERR_GENERIC },
+        { "destination lost", kDestinationLost, whole, all, 0, DDERR_SURFACELOST, DDERR_SURFACELOST },
+        { "destination locked", kDestinationLocked, whole, all, 0, DDERR_SURFACEBUSY, DDERR_SURFACEBUSY },
+        { "destination locked and lost", kDestinationLocked | kDestinationLost, whole, all, 0, DDERR_SURFACELOST,
+          DDERR_SURFACELOST },
+        { "destination locked, its rectangle empty", kDestinationLocked, empty, all, 0, DDERR_SURFACEBUSY,
+          DDERR_SURFACEBUSY },
+        { "destination empty", 0, empty, all, 0, DDERR_INVALIDRECT, DDERR_INVALIDRECT },
+        { "destination empty, no source", kNoSource, empty, all, 0, DDERR_INVALIDRECT, DDERR_INVALIDRECT },
+        { "no source", kNoSource, whole, all, 0, DDERR_INVALIDPARAMS, DDERR_INVALIDPARAMS },
+        { "source lost", kSourceLost, whole, all, 0, DDERR_SURFACELOST, DDERR_SURFACELOST },
+        { "source locked", kSourceLocked, whole, all, 0, DDERR_SURFACEBUSY, DDERR_SURFACEBUSY },
+        { "source locked and lost", kSourceLocked | kSourceLost, whole, all, 0, DDERR_SURFACELOST, DDERR_SURFACELOST },
+        { "source locked, its rectangle past it", kSourceLocked, whole, Rect::FromSize(1, 0, 32, 32), 0,
+          DDERR_SURFACEBUSY, DDERR_SURFACEBUSY },
+        { "source rectangle past the source", 0, whole, Rect::FromSize(1, 0, 32, 32), 0, DDERR_INVALIDRECT,
+          DDERR_INVALIDRECT },
+        { "source rectangle empty", 0, whole, empty, 0, DDERR_INVALIDRECT, DDERR_INVALIDRECT },
+        // Where the two differ.
+        { "destination past the surface", 0, Rect::FromSize(-1, 0, 64, 64), all, 0, DDERR_INVALIDRECT, DD_OK },
+        { "fill", kNoSource, whole, all, DDBLT_COLORFILL, DD_OK, DDERR_INVALIDPARAMS },
+        { "fill, destination empty", kNoSource, empty, all, DDBLT_COLORFILL, DDERR_INVALIDRECT, DDERR_INVALIDPARAMS },
+        { "fill, destination locked", kNoSource | kDestinationLocked, whole, all, DDBLT_COLORFILL, DDERR_SURFACEBUSY,
+          DDERR_SURFACEBUSY },
+    };
+    ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_NORMAL), DD_OK);
+    BltFx fx;
+    fx.fillColor = 0x00123456;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool parts : { false, true }) {
+            SCOPED_TRACE(parts ? "parts" : "whole");
+            std::shared_ptr<Surface> to;
+            std::shared_ptr<Surface> from;
+            ASSERT_EQ(display->CreateSurface(OffscreenDesc(64, 64), to), DD_OK);
+            ASSERT_EQ(display->CreateSurface(OffscreenDesc(32, 32), from), DD_OK);
+            SurfaceDesc desc;
+            if (c.faults & kDestinationLocked) {
+                ASSERT_EQ(to->Lock(nullptr, desc, DDLOCK_WAIT), DD_OK);
+            }
+            if (c.faults & kSourceLocked) {
+                ASSERT_EQ(from->Lock(nullptr, desc, DDLOCK_WAIT), DD_OK);
+            }
+            if (c.faults & (kDestinationLost | kSourceLost)) {
+                driver->LoseSurfaces();
+                if (!(c.faults & kDestinationLost)) {
+                    ASSERT_EQ(to->Restore(), DD_OK);
+                }
+                if (!(c.faults & kSourceLost)) {
+                    ASSERT_EQ(from->Restore(), DD_OK);
+                }
+            }
+            if (c.faults & kCallFails)
+                driver->SetFailure(DisplayCall::Blt, DDERR_GENERIC);
+            Surface* source = (c.faults & kNoSource) ? nullptr : from.get();
+            const Rect partsList[] = { c.destination };
+            const HRESULT result = parts
+                ? to->BltParts(&c.destination, source, &c.source, c.flags | DDBLT_WAIT, partsList)
+                : to->Blt(&c.destination, source, &c.source, c.flags | DDBLT_WAIT, &fx);
+            EXPECT_EQ(result, parts ? c.bltParts : c.blt);
+            driver->ClearFailures();
+        }
+    }
+}
+
 TEST_F(DisplayTest, FullScreenFlippingChain)
 {
     ASSERT_EQ(display->SetCooperativeLevel(window.get(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
