@@ -321,8 +321,7 @@ Rect WidgetManager::FootprintOf(const WidgetContainer* node) const {
     if (reach.mWidth <= 0 || reach.mHeight <= 0) {
         return Rect();
     }
-    const Rect wider(reach.mX - 1, reach.mY - 1, reach.mWidth + 2, reach.mHeight + 2);
-    return wider.Intersection(bounds);
+    return reach;
 }
 
 void WidgetManager::SetMouseLayer(const std::vector<Widget*>& widgets) {

@@ -89,8 +89,8 @@ public:
     void MarkEverythingDirty() override;
     // The rectangle of the draw image that `node`'s drawing, with what hangs
     // from it, can reach where the tree stands now; empty when none of it
-    // is drawn (hidden, or out of the tree). A pixel wider than the clip
-    // its drawing gets, on every side.
+    // is drawn (hidden, or out of the tree): exactly the clip its drawing
+    // gets, and no wider, since its drawing keeps within that clip.
     Rect FootprintOf(const WidgetContainer* node) const;
 
     // What follows the mouse (the pointer, what it carries, what rides with
