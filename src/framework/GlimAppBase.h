@@ -500,6 +500,7 @@ public:
     int m_iScreenBltTime = 0;
     int m_iPresentCount = 0;
     int m_iDirtyUpdateCount = 0;
+    int64_t m_iDrawnPixels = 0;  // draw-image pixels drawn again, over every frame shown
 
     // Threads and state. Atomic where another thread reads or writes.
     bool m_bUseLoadingThread = true;

@@ -403,6 +403,7 @@ bool GlimAppBase::DrawFrame()
     m_iLastPresentTime = presentStart;
     // Only what was drawn is shown; a frame forced out shows everything.
     DirtyRegion shown = m_pWidgetManager->GetDrawnRegion();
+    m_iDrawnPixels += shown.Area();
     if (m_bShowDiagnosticOverlay)
         shown.Add(DiagnosticOverlayRegion());
     m_LastPresented = shown;
