@@ -4,10 +4,11 @@
 // in the frame's pixels. The widget manager gathers one per frame; the
 // display copies, stretches and shows no more than it covers.
 //
-// Rectangles that overlap or lie close are joined into the rectangle
-// around them, and so are the two that grow least when there are more
-// than kMaxRects, so the region may cover somewhat more than was added,
-// never less.
+// A rectangle added keeps only its part that nothing covers yet; parts
+// that lie close are joined into the rectangle around them where that
+// draws few pixels in vain, and the two that grow least when there are
+// more than kMaxRects, so the region may cover somewhat more than was
+// added, never less.
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,7 @@ namespace Glim {
 
 class DirtyRegion {
 public:
-    static constexpr size_t kMaxRects = 8;
+    static constexpr size_t kMaxRects = 24;
 
     // Adds `rect` (nothing when it is empty).
     void Add(const Rect& rect);
@@ -36,6 +37,10 @@ public:
     int64_t Area() const;
 
 private:
+    // Keeps `rect`, which overlaps nothing kept, joined with what lies close.
+    void Place(Rect rect);
+    void JoinCheapestPair();
+
     std::vector<Rect> m_Rects;
 };
 

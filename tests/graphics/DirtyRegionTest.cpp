@@ -42,7 +42,14 @@ TEST(DirtyRegion, WhatIsAddedStaysCoveredByFewRectanglesThatNeverOverlap) {
         {"apart", {Rect(0, 0, 10, 10), Rect(100, 100, 10, 10)}, 2, 200},
         {"inside", {Rect(0, 0, 50, 50), Rect(10, 10, 5, 5)}, 1, 2500},
         {"around", {Rect(10, 10, 5, 5), Rect(0, 0, 50, 50)}, 1, 2500},
-        {"crossing", {Rect(0, 10, 50, 10), Rect(20, 0, 10, 50)}, 1, 2500},
+        // The bar across stays, the one down keeps its parts above and below.
+        {"crossing", {Rect(0, 90, 200, 10), Rect(95, 0, 10, 200)}, 3, 3900},
+        // A small cross: the rectangle around both costs only a few rows.
+        {"a small crossing", {Rect(0, 10, 50, 10), Rect(20, 0, 10, 50)}, 2, 1300},
+        {"one moved by a pixel", {Rect(10, 10, 40, 30), Rect(11, 10, 40, 30)}, 1, 1230},
+        // Two bands a pillar reaches: the space between the bands beside the
+        // pillar is not drawn.
+        {"bands and a pillar", {Rect(0, 0, 1000, 100), Rect(0, 500, 1000, 100), Rect(100, 50, 50, 500)}, 3, 220000},
         {"side by side", {Rect(0, 0, 10, 10), Rect(10, 0, 10, 10)}, 1, 200},
         // The third joins the first two into one, which then overlaps nothing.
         {"a bridge", {Rect(0, 0, 10, 10), Rect(40, 0, 10, 10), Rect(5, 0, 40, 10)}, 1, 500},
