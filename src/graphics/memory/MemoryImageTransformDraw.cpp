@@ -1202,7 +1202,7 @@ void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Mat
     const int32_t colorValues[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
     const int32_t boundsValues[4] = {0, 0, mWidth, mHeight};
     TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices, 4, source, pixels,
-                                   static_cast<uint32_t>(mWidth) * 4, RasterFormatOf(*this), 4, smooth, false);
+                                   static_cast<uint32_t>(mWidth) * 4, RasterFormatOf(*this), smooth, false);
     PixelsChanged();
 }
 
@@ -1232,7 +1232,7 @@ void MemoryImage::DrawTexturedTriangles(Image* image, const TriVertexTriangle* t
             vertexColours = vertexColours || in.mColor != 0;
         }
         TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices, 3, source, pixels,
-                                       static_cast<uint32_t>(mWidth) * 4, format, 4, smooth, vertexColours);
+                                       static_cast<uint32_t>(mWidth) * 4, format, smooth, vertexColours);
     }
     PixelsChanged();
 }

@@ -11,6 +11,7 @@
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/raster/Clip.h"
 #include "graphics/raster/Fillers.h"
+#include "graphics/raster/Walk.h"
 
 namespace Glim::TriRaster {
 
@@ -242,7 +243,7 @@ void DrawTriangles(const int32_t* clip, const int32_t* colour, const Vertex* ver
 
 void DrawTrianglesWithin(const int32_t* clip, const int32_t* bounds, const int32_t* colour, const Vertex* vertices,
                          int32_t count, MemoryImage* texture, void* pixels, uint32_t pitch, int32_t format,
-                         int32_t bytesPerPixel, bool bilinear, bool vertexColours)
+                         bool bilinear, bool vertexColours)
 {
     // The pixels the triangles may reach, a pixel wider on every side than
     // their corners, within the destination.
@@ -280,28 +281,19 @@ void DrawTrianglesWithin(const int32_t* clip, const int32_t* bounds, const int32
         DrawTriangles(clip, colour, vertices, count, texture, pixels, pitch, format, bilinear, vertexColours);
         return;
     }
-    // A copy of the rows down to the reach's bottom, at the destination's
-    // pitch, so that every pixel keeps its address offset; only the reach is
-    // copied in, and only the clip within it copied back.
-    const size_t rowBytes = static_cast<size_t>(right - left) * static_cast<size_t>(bytesPerPixel);
-    const size_t firstByte = static_cast<size_t>(left) * static_cast<size_t>(bytesPerPixel);
-    auto copy = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bottom) * pitch);
-    auto* destination = static_cast<uint8_t*>(pixels);
-    for (int64_t y = top; y < bottom; ++y) {
-        const size_t row = static_cast<size_t>(y) * pitch + firstByte;
-        std::memcpy(copy.get() + row, destination + row, rowBytes);
-    }
+    // Cut only where the whole draw is cut, and written only inside the
+    // clip: the walk steps over the rest as the whole draw walks it.
+    struct ScissorScope {
+        explicit ScissorScope(const int32_t* clip) : saved(Detail::g_Scissor)
+        {
+            Detail::g_Scissor = {clip[0], clip[1], int64_t{clip[0]} + clip[2], int64_t{clip[1]} + clip[3]};
+        }
+        ~ScissorScope() { Detail::g_Scissor = saved; }
+        Detail::Scissor saved;
+    } scissor(clip);
     const int32_t reach[4] = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
                               static_cast<int32_t>(bottom - top)};
-    DrawTriangles(reach, colour, vertices, count, texture, copy.get(), pitch, format, bilinear, vertexColours);
-    const int64_t writeLeft = std::max<int64_t>(left, clip[0]);
-    const int64_t writeRight = std::min(right, clipRight);
-    const size_t writeFirst = static_cast<size_t>(writeLeft) * static_cast<size_t>(bytesPerPixel);
-    const size_t writeBytes = static_cast<size_t>(writeRight - writeLeft) * static_cast<size_t>(bytesPerPixel);
-    for (int64_t y = std::max<int64_t>(top, clip[1]); y < std::min(bottom, clipBottom); ++y) {
-        const size_t row = static_cast<size_t>(y) * pitch + writeFirst;
-        std::memcpy(destination + row, copy.get() + row, writeBytes);
-    }
+    DrawTriangles(reach, colour, vertices, count, texture, pixels, pitch, format, bilinear, vertexColours);
 }
 
 }  // namespace Glim::TriRaster

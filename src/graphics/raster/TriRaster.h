@@ -112,13 +112,13 @@ void DrawTriangles(const int32_t* clip, const int32_t* colour, const Vertex* ver
 
 // DrawTriangles for a draw a clip may cut anywhere: the triangles are cut
 // only at `bounds` (the whole destination), and where `clip` (inside
-// `bounds`) would cut them they are drawn into a copy of the pixels they
-// reach, of which only the clip is written back. Cut at the clip, their cut
-// edges would move: drawn so, any part gives inside its clip exactly what
-// the whole draw gives there. `bytesPerPixel` is the destination's.
+// `bounds`) would cut them they are walked whole and written only inside
+// the clip. Cut at the clip, their cut edges would move: drawn so, any part
+// gives inside its clip exactly what the whole draw gives there, for the
+// cost of the rows it walks past.
 void DrawTrianglesWithin(const int32_t* clip, const int32_t* bounds, const int32_t* colour, const Vertex* vertices,
                          int32_t count, MemoryImage* texture, void* pixels, uint32_t pitch, int32_t format,
-                         int32_t bytesPerPixel, bool bilinear, bool vertexColours);
+                         bool bilinear, bool vertexColours);
 
 // DrawTriangles after the texture has been read: `texture` is null for an
 // untextured draw, else a record whose texels stay valid for the call, and

@@ -13,6 +13,7 @@
 // not test the destination's bounds; DrawStrip keeps every vertex within a
 // quarter pixel of the clip rectangle, which bounds every span.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -89,6 +90,18 @@ inline int32_t ScaleByReciprocal(int64_t p, int64_t r)
 }
 
 inline uint32_t Ceil16(uint32_t v) { return (v + 0xFFFFu) & 0xFFFF0000u; }
+
+// The pixels a walk writes, whole pixels [left, right) x [top, bottom):
+// outside them it steps as if it drew, so what it writes inside is what
+// the whole walk writes there. Unbounded but while a draw cut by a clip
+// that must not move the triangles' edges runs (DrawTrianglesWithin).
+struct Scissor {
+    int64_t left = std::numeric_limits<int32_t>::min();
+    int64_t top = std::numeric_limits<int32_t>::min();
+    int64_t right = std::numeric_limits<int32_t>::max();
+    int64_t bottom = std::numeric_limits<int32_t>::max();
+};
+inline thread_local Scissor g_Scissor;
 
 // The values a pixel operation sees, 16.16 (u, v) and 8.16 (a, r, g, b).
 struct Interpolants {
@@ -236,12 +249,27 @@ inline void WalkTriangle(const FixedVertex* records, void* pixels, uint32_t pitc
     int64_t rowIndex = firstRow;
     uint32_t longX = static_cast<uint32_t>(top->x) + static_cast<uint32_t>(MulShift(longStep, firstOffset, 16));
 
+    const Scissor scissor = g_Scissor;
+    const int64_t scissorLeft = scissor.left * 65536;
+    const int64_t scissorRight = scissor.right * 65536;
     const auto drawRows = [&](int64_t rows, uint32_t shortX, int32_t shortStep) {
         for (; rows > 0; --rows) {
             const uint32_t left = longOnLeft ? longX : shortX;
             const uint32_t right = longOnLeft ? shortX : longX;
-            const uint32_t x0 = Ceil16(left);
-            const int32_t count = static_cast<int32_t>(Ceil16(right) - x0) >> 16;
+            uint32_t x0 = Ceil16(left);
+            int32_t count = static_cast<int32_t>(Ceil16(right) - x0) >> 16;
+            if (rowIndex < scissor.top || rowIndex >= scissor.bottom) {
+                count = 0;
+            } else if (count > 0) {
+                // Spans start on whole pixels, so a span cut on the left
+                // starts with the values the whole span has there.
+                const int64_t start = static_cast<int32_t>(x0);
+                const int64_t end = start + (int64_t{count} << 16);
+                const int64_t from = std::max(start, scissorLeft);
+                const int64_t to = std::min(end, scissorRight);
+                x0 = static_cast<uint32_t>(from);
+                count = to > from ? static_cast<int32_t>((to - from) >> 16) : 0;
+            }
             if (count > 0) {
                 // Start values are measured from the long edge, whichever side it is on.
                 const auto fromLongEdge = static_cast<int32_t>(x0 - longX);

@@ -923,27 +923,25 @@ bool DDImage::SurfaceRasterise(MemoryImage& source, const Rect& clip, const Colo
     uint32_t pitch = static_cast<uint32_t>(view.mPitch);
     // A layout the rasteriser cannot write is drawn over an XRGB copy of the
     // clipped area; the pixels the rasteriser changed are converted back.
-    // The rasteriser may read and write the whole surface (a draw the clip
-    // cuts is drawn whole, see DrawTrianglesWithin): all of it is copied.
-    std::vector<uint32_t> scratch;
+    // It writes, and reads what it blends with, only inside the clip, so
+    // the copy keeps the surface's rows but fills only the clipped area.
+    std::unique_ptr<uint32_t[]> scratch;
     const size_t scratchStride = static_cast<size_t>(view.mWidth);
-    int32_t bytesPerPixel = view.mBitCount / 8;
     if (format == 0) {
-        scratch.resize(scratchStride * static_cast<size_t>(view.mHeight));
+        scratch = std::make_unique_for_overwrite<uint32_t[]>(scratchStride * static_cast<size_t>(view.mHeight));
         WithPixelType(view, [&](auto pixelType) {
             using Pixel = decltype(pixelType);
-            for (int32_t row = 0; row < view.mHeight; ++row) {
+            for (int32_t row = area.mY; row < area.mY + area.mHeight; ++row) {
                 const Pixel* in = RowOf<Pixel>(view, row);
-                for (int32_t col = 0; col < view.mWidth; ++col) {
+                for (int32_t col = area.mX; col < area.mX + area.mWidth; ++col) {
                     scratch[static_cast<size_t>(row) * scratchStride + static_cast<size_t>(col)] =
                         ToXrgb(view, in[col]);
                 }
             }
         });
         format = 0x888;
-        pixels = scratch.data();
+        pixels = scratch.get();
         pitch = static_cast<uint32_t>(scratchStride * sizeof(uint32_t));
-        bytesPerPixel = 4;
     }
     const Rect whole = view.Bounds();
     const int32_t boundsValues[4] = {whole.mX, whole.mY, whole.mWidth, whole.mHeight};
@@ -952,13 +950,13 @@ bool DDImage::SurfaceRasterise(MemoryImage& source, const Rect& clip, const Colo
             const bool vertexColours =
                 vertices[first].colour != 0 || vertices[first + 1].colour != 0 || vertices[first + 2].colour != 0;
             TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices + first, 3, &source, pixels,
-                                           pitch, format, bytesPerPixel, smooth, vertexColours);
+                                           pitch, format, smooth, vertexColours);
         }
     } else {
         TriRaster::DrawTrianglesWithin(clipValues, boundsValues, colorValues, vertices, vertexCount, &source, pixels,
-                                       pitch, format, bytesPerPixel, smooth, false);
+                                       pitch, format, smooth, false);
     }
-    if (!scratch.empty()) {
+    if (scratch) {
         WithPixelType(view, [&](auto pixelType) {
             using Pixel = decltype(pixelType);
             for (int32_t row = area.mY; row < area.mY + area.mHeight; ++row) {
