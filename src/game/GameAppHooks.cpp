@@ -190,8 +190,7 @@ bool GameApp::CloseCreditsOnTop()
 
 void GameApp::GetScreenTransform(float* x, float* y, float* scale, float* matrixA, float* matrixB)
 {
-    hxWidget* screen = g_pLayoutManager != nullptr ? g_pLayoutManager->FindWidget("Screen") : nullptr;
-    if (dynamic_cast<hxScreen*>(screen) == nullptr) {
+    if (g_pLayoutManager == nullptr || g_pLayoutManager->GetScreenWidget() == nullptr) {
         GlimAppBase::GetScreenTransform(x, y, scale, matrixA, matrixB);
         return;
     }

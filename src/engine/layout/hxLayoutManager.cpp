@@ -5,6 +5,7 @@
 
 #include "engine/core/hxEditorMessage.h"
 #include "engine/hxEngine.h"
+#include "engine/widgets/hxScreen.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/Widget.h"
@@ -123,6 +124,15 @@ hxWidget* hxLayoutManager::FindWidget(const char* name)
     return it == m_WidgetIndex.end() ? nullptr : it->second;
 }
 
+hxScreen* hxLayoutManager::GetScreenWidget()
+{
+    if (!m_bScreenKnown) {
+        m_pScreen = dynamic_cast<hxScreen*>(FindWidget("Screen"));
+        m_bScreenKnown = true;
+    }
+    return m_pScreen;
+}
+
 hxWidget* hxLayoutManager::FindWidgetContaining(const char* text)
 {
     if (text == nullptr)
@@ -168,6 +178,7 @@ hxWidget* hxLayoutManager::CreateWidget(const char* className, const char* name,
     hxWidget* widget = created.release();
     const auto entry = m_Widgets.emplace(ownName, widget).first;
     m_WidgetIndex.emplace(entry->first, widget);
+    IndexChanged();
     widget->SetName(ownName);
 
     hxMsgWidgetCreated message;
@@ -189,6 +200,7 @@ void hxLayoutManager::DeleteWidget(const char* name)
     hxWidget* widget = it->second;
     ForgetWalkPosition(it);
     m_WidgetIndex.erase(std::string_view(it->first));
+    IndexChanged();
     m_Widgets.erase(it);
     for (auto& [path, set] : m_LayoutSets)
         set.erase(widget);
@@ -238,6 +250,7 @@ void hxLayoutManager::RenameWidget(const char* oldName, const char* newName)
     hxWidget* widget = node.mapped();
     const auto entry = m_Widgets.insert(std::move(node)).position;
     m_WidgetIndex.emplace(entry->first, widget);
+    IndexChanged();
     widget->SetName(newName);
 
     hxMsgWidgetRenamed message;

@@ -75,6 +75,8 @@ int hxScreenMarginX();
 int hxMouseX();
 int hxMouseY();
 
+class hxScreen;
+
 class hxLayoutManager {
 public:
     static constexpr int kLayerCount = 14;
@@ -90,6 +92,9 @@ public:
 
     // --- Registry. ---
     hxWidget* FindWidget(const char* name);
+    // The widget "Screen" when it is the engine's screen widget, else null;
+    // kept between changes of the registry, since every draw asks for it.
+    hxScreen* GetScreenWidget();
     // The first widget in name order whose name contains `text`.
     hxWidget* FindWidgetContaining(const char* text);
     // Null, attaching nothing, for an unknown class, a factory that fails or
@@ -255,6 +260,12 @@ public:
     Glim::GlimAppBase* m_pApp = nullptr;
 
 private:
+    // The registry's index changed: the screen widget is looked up again.
+    void IndexChanged() { m_bScreenKnown = false; }
+
+    hxScreen* m_pScreen = nullptr;
+    bool m_bScreenKnown = false;
+
     struct Page {
         // The layout's set; null for a hold.
         const hxLayoutSet* set = nullptr;

@@ -177,7 +177,7 @@ void hxGetScreenTransform(float* x, float* y, float* scale, float* offsetsX, flo
 {
     hxScreen* screen = nullptr;
     if (g_pLayoutManager != nullptr)
-        screen = dynamic_cast<hxScreen*>(g_pLayoutManager->FindWidget("Screen"));
+        screen = g_pLayoutManager->GetScreenWidget();
     if (x != nullptr)
         *x = screen != nullptr ? screen->m_fScalePointX + static_cast<float>(hxScreenMarginX()) : 0.0f;
     if (y != nullptr)
