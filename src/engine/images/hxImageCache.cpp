@@ -307,6 +307,7 @@ hxImageCacheEntry* hxImageCache::Lookup(std::string_view name, bool video, int f
         Stamp(entry);
         if (video && entry.m_pVideo && frame != -1 && entry.m_pImage)
             RequestFrame(entry, frame, keyParams);
+        Recount(entry);
         return &entry;
     }
 
@@ -327,6 +328,7 @@ hxImageCacheEntry* hxImageCache::Lookup(std::string_view name, bool video, int f
         }
     }
     Stamp(*entry);
+    Recount(*entry);
     hxImageCacheEntry* result = entry.get();
     m_Images.emplace(std::move(key), std::move(entry));
     return result;
@@ -385,12 +387,16 @@ int64_t hxImageCache::EntryBytes(const hxImageCacheEntry& entry)
     return bytes;
 }
 
+void hxImageCache::Recount(hxImageCacheEntry& entry)
+{
+    const int64_t bytes = EntryBytes(entry);
+    m_iTotalBytes += bytes - entry.m_iCountedBytes;
+    entry.m_iCountedBytes = bytes;
+}
+
 int64_t hxImageCache::GetMemoryBytes() const
 {
-    int64_t total = 0;
-    for (const auto& [name, entry] : m_Images)
-        total += EntryBytes(*entry);
-    return total;
+    return m_iTotalBytes;
 }
 
 int hxImageCache::GetMemoryMB() const
@@ -419,7 +425,7 @@ void hxImageCache::Trim()
     std::vector<Candidate> candidates;
     for (const auto& [name, entry] : m_Images) {
         if (entry->m_iLastUseState != state && entry->m_fLastUseTime < 1e10f)
-            candidates.push_back({ entry->m_fLastUseTime, &name, EntryBytes(*entry) });
+            candidates.push_back({ entry->m_fLastUseTime, &name, entry->m_iCountedBytes });
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.time < b.time; });
@@ -441,6 +447,7 @@ void hxImageCache::Unload(std::string_view name)
     if (found == m_Images.end())
         return;
     hxImageCacheEntry& entry = *found->second;
+    m_iTotalBytes -= entry.m_iCountedBytes;
     entry.m_pImage.reset();
     entry.m_pHitMask.reset();
     entry.m_pVideo.reset();
@@ -536,4 +543,5 @@ void hxImageCache::Reload(const std::string& key, hxImageCacheEntry& entry)
         *entry.m_pHitMask = std::move(mask);
     else
         entry.m_pHitMask = std::make_unique<Glim::HitMask>(std::move(mask));
+    Recount(entry);
 }

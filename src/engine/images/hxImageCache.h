@@ -80,6 +80,7 @@ struct hxImageCacheEntry {
     std::unique_ptr<hxImageCacheVideo> m_pVideo;   // null for a still image
     int m_iCurFrame = -1;           // video frame now in m_pImage; -1 none
     hxVideoKeyParams m_KeyParams;   // of the last frame upload
+    int64_t m_iCountedBytes = 0;    // what the cache's total holds of it
 };
 
 class hxImageCache {
@@ -142,6 +143,10 @@ private:
     void RequestFrame(hxImageCacheEntry& entry, int frame, hxVideoKeyParams* keyParams);
     void CreateVideoEntry(std::string_view name, hxImageCacheEntry& entry, int frame, hxVideoKeyParams* keyParams);
     static int64_t EntryBytes(const hxImageCacheEntry& entry);
+    // Brings the total up to the entry's size now; the cache calls it
+    // wherever an entry's pictures may have changed (made, looked up,
+    // reloaded), so that the per-frame trim reads one number.
+    void Recount(hxImageCacheEntry& entry);
 
     // Hot reload.
     void OnFolderChange(const Platform::FolderChange& change);
@@ -156,6 +161,7 @@ private:
     // By description file, under the spelling first asked for.
     std::map<std::string, std::unique_ptr<Glim::ImageFont>, Glim::GroupFileStore::NameKeyLess> m_Fonts;
     int m_iIncompleteRequests = 0;
+    int64_t m_iTotalBytes = 0;   // EntryBytes of every entry, as last counted
     std::string m_sKey;   // lookup scratch, keeps its capacity
 
     // Shared with the watch thread. Upper-case names relative to the

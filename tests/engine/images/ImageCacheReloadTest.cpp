@@ -90,6 +90,20 @@ TEST_F(ImageCacheReload, ReloadKeepsTheImageObjectAndRebuildsTheMask)
     EXPECT_FALSE(mask->Test(1, 1));
 }
 
+// The estimate the trim reads each frame follows a picture that another
+// size replaced.
+TEST_F(ImageCacheReload, EstimateFollowsAPictureReloadedAtAnotherSize)
+{
+    m_loader->Add("bg.png", 2, 2);
+    ASSERT_NE(m_cache->GetImage("bg"), nullptr);
+    EXPECT_EQ(m_cache->GetMemoryBytes(), 2 * 2 * 8 + 4 / 8);
+
+    m_loader->Add("bg.png", 16, 4);
+    m_watcher->PostName("BG.PNG");
+    PassQuietTime();
+    EXPECT_EQ(m_cache->GetMemoryBytes(), 16 * 4 * 8 + 64 / 8);
+}
+
 TEST_F(ImageCacheReload, FailedReloadKeepsTheOldPixels)
 {
     m_loader->Add("bg.png", 4, 4, 0xFFFF0000u);

@@ -126,6 +126,7 @@ TEST_F(ImageCacheTrim, EstimateCountsPixelsMaskAndVideoBytesIn64Bits)
     m_cache->Trim();
     EXPECT_EQ(UnloadedNames(m_trace.Text()), (Names { "a", "b", "huge0", "huge1", "huge2" }));
     EXPECT_EQ(m_cache->GetEntryCount(), 0u);
+    EXPECT_EQ(m_cache->GetMemoryBytes(), 0);
 }
 
 TEST_F(ImageCacheTrim, NothingGoesWhileEveryEntryBelongsToTheCurrentState)
