@@ -4,7 +4,8 @@
 // a load) drawn under it and following it; in a window and full screen.
 // With the custom cursor off the system pointer takes the kind's picture
 // and the held item is still drawn at the mouse. On a wide screen the same
-// holds over the side bars and across their edges, whatever the size.
+// holds over the side bars and across their edges, whatever the size, and
+// an item held from the bar shows every row of its picture once.
 
 #include <algorithm>
 #include <cmath>
