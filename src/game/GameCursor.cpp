@@ -74,11 +74,30 @@ void PlayFailSound()
         app->m_pSoundEffects->PlaySound("SE_CLICK_FAIL", false);
 }
 
-// The cursor's messages live in the section "cursor_msg".
-void ShowHint(const char* english)
+// A message of the section "cursor_msg": the data's key, and the English
+// text a table without the key shows where the key keeps a misspelling.
+struct TCursorMessage {
+    const char* key;
+    const char* english = nullptr;  // the key itself when null
+};
+
+constexpr TCursorMessage kNoUse{"It doesn't work here..."};
+// What the chronometer says where second sight finds nothing.
+constexpr TCursorMessage kNothingSeen[] = {
+    {"Nothing mistical here...", "Nothing mystical here..."},
+    {"See no mysterious things in here..."},
+    {"Second sight reveals nothing here..."},
+};
+
+void ShowHint(const TCursorMessage& message)
 {
-    if (GameApp* app = GameApp::Get())
-        app->m_HintWindow.ShowText(hxGetMsg("Cursor.cpp", english), "0xFFFFFFFF");
+    GameApp* app = GameApp::Get();
+    if (app == nullptr)
+        return;
+    std::string text = hxGetMsg("Cursor.cpp", message.key);
+    if (message.english != nullptr && text == message.key)
+        text = message.english;
+    app->m_HintWindow.ShowText(text, "0xFFFFFFFF");
 }
 
 std::string FloatText(float value)
@@ -460,16 +479,14 @@ void TGameCursor::ProcessItemReturn()
             const std::string name = m_pAttachment->GetName();
             if (app->m_Inventory.HasItem(name) && !app->m_Inventory.IsListedItem(name) &&
                 hxGameTime() > app->m_HintWindow.GetShowTime() + 0.2 && GetMouseY() < 630) {
-                ShowHint("It doesn't work here...");
+                ShowHint(kNoUse);
                 PlayFailSound();
             }
             app->m_Inventory.ReturnItemFromCursor(m_pAttachment);
         }
     } else if (m_iAttachmentBehaviour == 2) {
         if (m_pAttachment->GetName() == kGlowWidget) {
-            static constexpr const char* kTexts[] = {"Nothing mistical here...", "See no mysterious things in here...",
-                                                     "Second sight reveals nothing here..."};
-            ShowHint(kTexts[Platform::NextRandom() % 3]);
+            ShowHint(kNothingSeen[Platform::NextRandom() % 3]);
             PlayFailSound();
         }
         FlyItemBack(m_pAttachment);

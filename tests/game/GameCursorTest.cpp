@@ -2,11 +2,13 @@
 // system (which records the system cursor).
 
 #include <cmath>
+#include <set>
 
 #include "GameTestSupport.h"
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/core/hxHelpers.h"
 #include "game/GameCursor.h"
+#include "platform/system/Random.h"
 
 namespace GameTest {
 namespace GameCursorCases {
@@ -400,6 +402,52 @@ TEST_F(GameCursorTest, ASceneObjectReturnFliesBackAndTheGlowSpeaks)
     EXPECT_EQ(Cursor().GetAttachedItem(), nullptr);
     EXPECT_NE(Flight("ITEM_key"), nullptr);
     EXPECT_EQ(CountInTrace("hint window:"), 0);
+}
+
+// Where second sight finds nothing, the chronometer given back says one of
+// its three texts. The data keys the first with a misspelling: the demo
+// data's table and a table without the keys show the texts as they read,
+// and a table that translates the key as it is spelt shows its own text.
+TEST_F(GameCursorTest, TheChronometerMissSaysItsTextsAsTheyRead)
+{
+    LoadLayoutFile("screen/test/glow.xml", {{"GAMEMENU_L_SS_glow_ani", 20, 600, 40, 40, ""}});
+    hxWidget* glow = Find("GAMEMENU_L_SS_glow_ani");
+    const hxLocalization demo = g_Localization;
+    hxLocalization translating;
+    hxLocEntry translated;
+    translated[kLocKeySlot] = "Nothing mistical here...";
+    translated[kLocSectionSlot] = "cursor_msg";
+    translated[hxLocLanguageSlot(0)] = "Nothing of second sight here...";
+    translating.AppendEntry(translated);
+    const std::set<std::string> asTheyRead = {"Nothing mystical here...", "See no mysterious things in here...",
+                                              "Second sight reveals nothing here..."};
+    const struct {
+        const char* table;
+        const hxLocalization& texts;
+        std::set<std::string> said;
+    } cases[] = {
+        {"the demo data's", demo, asTheyRead},
+        {"without the keys", hxLocalization(), asTheyRead},
+        {"translating the misspelt key", translating,
+         {"Nothing of second sight here...", "See no mysterious things in here...",
+          "Second sight reveals nothing here..."}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.table);
+        g_Localization = entry.texts;
+        g_Localization.m_iLanguage = 0;
+        Platform::SeedRandom(1);
+        std::set<std::string> said;
+        for (int click = 0; click < 24; ++click) {
+            g_pAnimationManager->UnloadByName("GAMEMENU_L_SS_glow_ani|flyout");
+            Cursor().AttachItem(glow, 2, false);
+            m_app->MouseDownHook(400 + hxScreenMarginX(), 300, 0, 1);
+            Frames(4);
+            ASSERT_EQ(Cursor().GetAttachedItem(), nullptr);
+            said.insert(m_app->m_HintWindow.HintBoxText);
+        }
+        EXPECT_EQ(said, entry.said);
+    }
 }
 
 TEST_F(GameCursorTest, AFollowerTracksThePointerUntilTheLeftButtonIsUp)

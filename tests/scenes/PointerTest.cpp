@@ -4,9 +4,11 @@
 // a load) drawn under it and following it; in a window and full screen.
 // With the custom cursor off the system pointer takes the kind's picture
 // and the held item is still drawn at the mouse. On a wide screen the same
-// holds over the side bars and across their edges, whatever the size.
+// holds over the side bars and across their edges, whatever the size, and
+// an item held from the bar shows every row of its picture once.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -893,6 +895,127 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CarriedWhole,
                          ::testing::Values(WideSetUp{"Window1024x768", {1024, 768}, 1024, false, true},
                                            WideSetUp{"FullScreen1360x768", {1360, 768}, 1360, true, true},
                                            WideSetUp{"FullScreen1920x1080", {1920, 1080}, 1280, true, true}),
+                         [](const ::testing::TestParamInfo<WideSetUp>& info) { return std::string(info.param.name); });
+
+// An item carried from the bar shows every row of its picture once, in
+// order, at the rows it covers, whatever the screen: in the frame that
+// reaches the window, its box reads as the same picture drawn whole, one
+// to one, where the carried picture lies. The key drawn 84 rows high in
+// the 112 x 105 box of the pointer lies half a row below a whole row, so
+// each row of the screen meets the picture where two of its rows touch.
+class CarriedRows : public PointerShown, public ::testing::WithParamInterface<WideSetUp> {
+protected:
+    // The system pointer: no hand drawn over the item.
+    bool Custom() const override { return false; }
+    void Start()
+    {
+        StartWalk({.width = GetParam().width, .desktop = GetParam().desktop, .fullScreen = GetParam().fullScreen});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(m_app->m_pMemoryDriver, nullptr);
+        m_app->SetWindowed(!GetParam().fullScreen);
+        ASSERT_EQ(m_app->m_bIsWindowedNow, !GetParam().fullScreen);
+        ChooseCursor();
+        m_app->SetState(kStreet, false);
+        Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+             "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+    }
+    // The frame that reaches the window with the carried widget's picture
+    // drawn whole, one to one, from the first row and column the carried
+    // picture covers (the first pixel centres it holds); then the widget
+    // as the pointer left it. Drawn and presented whole.
+    Presented PictureDrawnWhole(hxWidget* held)
+    {
+        Glim::DDImage* picture = PictureOf(held);
+        const float scale = held->GetFloat("Scale");
+        const float left = held->GetFloat("Left");
+        const float top = held->GetFloat("Top");
+        const int width = held->GetWidth();
+        const int height = held->GetHeight();
+        auto first = [scale](float from, int extent) {
+            return std::ceil(from + static_cast<float>(extent) * (1.0f - scale) / 2 - 0.5f);
+        };
+        held->SetFloat("Scale", 1.0f, 0);
+        held->SetInt("Width", picture->mWidth, 0);
+        held->SetInt("Height", picture->mHeight, 0);
+        held->SetFloat("Left", first(left, width), 0);
+        held->SetFloat("Top", first(top, height), 0);
+        const ShownFrame whole(*m_app);
+        const Presented drawn = Shown();
+        held->SetFloat("Scale", scale, 0);
+        held->SetInt("Width", width, 0);
+        held->SetInt("Height", height, 0);
+        held->SetFloat("Left", left, 0);
+        held->SetFloat("Top", top, 0);
+        m_app->m_pWidgetManager->MarkEverythingDirty();
+        return drawn;
+    }
+    // The window's rows over the carried widget's box, and a row around it,
+    // against the picture drawn whole: each row shows what the same row
+    // shows there. The first rows that differ are named with the row of the
+    // picture drawn whole each shows instead, if any.
+    ::testing::AssertionResult ShowsEveryRowOnce(const Presented& shown, const Presented& whole, hxWidget* held)
+    {
+        if (shown.size.width != whole.size.width || shown.size.height != whole.size.height)
+            return ::testing::AssertionFailure() << "the window changed its size";
+        const int margin = hxScreenMarginX();
+        const int left = static_cast<int>(held->GetLeft());
+        const int top = static_cast<int>(held->GetTop());
+        const Platform::Point from = ClientOf(left + margin - 1, top - 1);
+        const Platform::Point to = ClientOf(left + margin + held->GetWidth() + 1, top + held->GetHeight() + 1);
+        const int x0 = std::max(from.x, 0);
+        const int x1 = std::min(to.x, shown.size.width - 1);
+        const int y0 = std::max(from.y, 0);
+        const int y1 = std::min(to.y, shown.size.height - 1);
+        auto same = [&](int y, int yWhole) {
+            for (int x = x0; x <= x1; ++x)
+                if (!Near(shown.At(x, y), whole.At(x, yWhole)))
+                    return false;
+            return true;
+        };
+        std::string wrong;
+        int count = 0;
+        for (int y = y0; y <= y1; ++y) {
+            if (same(y, y) || ++count > 4)
+                continue;
+            int instead = -1;
+            for (int other = y0; other <= y1 && instead < 0; ++other)
+                instead = same(y, other) ? other : -1;
+            wrong += " row " + std::to_string(y) + " shows " +
+                     (instead >= 0 ? "its row " + std::to_string(instead) : std::string("none of its rows")) + ";";
+        }
+        if (count == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << held->GetName() << " at " << left << "," << top << ": " << count
+                                             << " of the window rows " << y0 << " to " << y1
+                                             << " differ from the picture drawn whole:" << wrong;
+    }
+};
+
+TEST_P(CarriedRows, AnItemFromTheBarShowsEveryRowOfItsPictureOnce)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Give("inventory_key");
+    Play("click inventory_key\n");
+    hxWidget* held = m_app->m_Cursor.GetAttachedItem();
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(PictureOf(held), nullptr);
+    for (const auto& [x, y] : {std::pair{400, 300}, std::pair{713, 461}}) {
+        MoveTo(x, y);
+        ASSERT_FALSE(HasFatalFailure());
+        const LoopsHeldStill still;
+        Frames(20);
+        const Presented shown = Shown();
+        EXPECT_TRUE(ShowsEveryRowOnce(shown, PictureDrawnWhole(held), held)) << "mouse at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CarriedRows,
+                         ::testing::Values(WideSetUp{"FullScreen1024x768", {1024, 768}, 1024, true, false},
+                                           WideSetUp{"FullScreen1360x768", {1360, 768}, 1280, true, false},
+                                           WideSetUp{"FullScreen16by9", {1360, 768}, 1360, true, false},
+                                           WideSetUp{"FullScreen1920x1080", {1920, 1080}, 1280, true, false},
+                                           WideSetUp{"WindowOn1920x1080", {1920, 1080}, 1280, false, false}),
                          [](const ::testing::TestParamInfo<WideSetUp>& info) { return std::string(info.param.name); });
 
 } // namespace PointerCases

@@ -566,6 +566,7 @@ TEST(DemoData, LocalisationFilesRoundTrip)
     EXPECT_EQ(read, expected);
     EXPECT_EQ(read.at({"extras_msg", "The wallpaper has been succesfully saved in your Documents folder."}),
               "The wallpaper has been successfully saved in your Documents folder.");
+    EXPECT_EQ(read.at({"cursor_msg", "Nothing mistical here..."}), "Nothing mystical here...");
 
     // The INI file puts every English text back by position.
     hxLocalization keysOnly;

@@ -18,7 +18,28 @@
 #include <immintrin.h>
 #endif
 
+namespace Glim {
+class Matrix3;
+}
+namespace Glim::TriRaster {
+struct Vertex;
+}
+
 namespace Glim::ImageDraw {
+
+// The four corners of `srcRect` of `source` drawn through `matrix` and moved
+// by (x, y), the rectangle centred on the origin, as the rasteriser takes
+// them: pixel centres on whole coordinates, texture coordinates as fractions
+// of the source, vertex colour white; a strip (top left, top right, bottom
+// left, bottom right) into the four `vertices`. Drawn unsmoothed at one
+// texel a pixel along an axis, neither turned nor slanted, the picture is
+// placed so that each pixel it covers takes its texel at the texel's centre:
+// at a half-pixel place every pixel centre would lie where two texels meet,
+// and the rasteriser, whose steps fall a 65536th of a texel short, would
+// take the texel before each time (a picture's top row twice, its bottom
+// row never).
+void MatrixDrawCorners(const Matrix3& matrix, float x, float y, const Rect& srcRect, const MemoryImage& source,
+                       bool smooth, TriRaster::Vertex* vertices);
 
 // The widest instruction set the drawing loops use: what the processor has,
 // lowered to the limit set by SetSimdLimit. Every vector loop has a scalar

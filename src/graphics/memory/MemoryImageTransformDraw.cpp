@@ -1165,6 +1165,52 @@ int32_t RasterFormatOf(const MemoryImage& dest) {
 
 }  // namespace
 
+namespace ImageDraw {
+
+void MatrixDrawCorners(const Matrix3& matrix, float x, float y, const Rect& srcRect, const MemoryImage& source,
+                       bool smooth, TriRaster::Vertex* vertices) {
+    const float halfWidth = static_cast<float>(srcRect.mWidth) / 2;
+    const float halfHeight = static_cast<float>(srcRect.mHeight) / 2;
+    const float corners[4][2] = {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, halfHeight},
+                                 {halfWidth, halfHeight}};
+    const float imageWidth = static_cast<float>(source.mWidth);
+    const float imageHeight = static_cast<float>(source.mHeight);
+    const float u0 = static_cast<float>(srcRect.mX) / imageWidth;
+    const float u1 = static_cast<float>(srcRect.mX + srcRect.mWidth) / imageWidth;
+    const float v0 = static_cast<float>(srcRect.mY) / imageHeight;
+    const float v1 = static_cast<float>(srcRect.mY + srcRect.mHeight) / imageHeight;
+    const float texture[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+    const auto& m = matrix.m;
+    for (int i = 0; i < 4; ++i) {
+        const float px = corners[i][0];
+        const float py = corners[i][1];
+        vertices[i].x = m[0][0] * px + m[0][1] * py + m[0][2] + x - 0.5f;
+        vertices[i].y = m[1][0] * px + m[1][1] * py + m[1][2] + y - 0.5f;
+        vertices[i].u = texture[i][0];
+        vertices[i].v = texture[i][1];
+        vertices[i].colour = 0xFFFFFFFFu;
+    }
+    if (smooth || m[0][1] != 0 || m[1][0] != 0) {
+        return;
+    }
+    // The first pixel the picture covers keeps its first texel, and so on:
+    // the edge half a pixel before that pixel's centre covers the same
+    // pixels and takes each texel at its centre. Far or non-finite places
+    // are left to the rasteriser's own checks.
+    auto onCovered = [](float edge) {
+        const float moved = std::ceil(edge) - 0.5f;
+        return std::isfinite(moved) && std::fabs(moved - edge) <= 0.5f ? moved - edge : 0.0f;
+    };
+    const float dx = m[0][0] == 1.0f ? onCovered(vertices[0].x) : 0.0f;
+    const float dy = m[1][1] == 1.0f ? onCovered(vertices[0].y) : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].x += dx;
+        vertices[i].y += dy;
+    }
+}
+
+}  // namespace ImageDraw
+
 void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
                                        const Color& color, int32_t, const Rect& srcRect, bool smooth) {
     auto* source = AsMemory(image);
@@ -1176,27 +1222,8 @@ void MemoryImage::DrawImageTransformed(Image* image, float x, float y, const Mat
     if (pixels == nullptr || source->GetPixels() == nullptr) {
         return;
     }
-    const float halfWidth = static_cast<float>(srcRect.mWidth) / 2;
-    const float halfHeight = static_cast<float>(srcRect.mHeight) / 2;
-    const float corners[4][2] = {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, halfHeight},
-                                 {halfWidth, halfHeight}};
-    const float imageWidth = static_cast<float>(source->mWidth);
-    const float imageHeight = static_cast<float>(source->mHeight);
-    const float u0 = static_cast<float>(srcRect.mX) / imageWidth;
-    const float u1 = static_cast<float>(srcRect.mX + srcRect.mWidth) / imageWidth;
-    const float v0 = static_cast<float>(srcRect.mY) / imageHeight;
-    const float v1 = static_cast<float>(srcRect.mY + srcRect.mHeight) / imageHeight;
-    const float texture[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
     TriRaster::Vertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        const float px = corners[i][0];
-        const float py = corners[i][1];
-        vertices[i].x = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + x - 0.5f;
-        vertices[i].y = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + y - 0.5f;
-        vertices[i].u = texture[i][0];
-        vertices[i].v = texture[i][1];
-        vertices[i].colour = 0xFFFFFFFFu;
-    }
+    ImageDraw::MatrixDrawCorners(matrix, x, y, srcRect, *source, smooth, vertices);
     const Rect safeClip = clip.Intersection(BoundsOf(*this));
     const int32_t clipValues[4] = {safeClip.mX, safeClip.mY, safeClip.mWidth, safeClip.mHeight};
     const int32_t colorValues[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};

@@ -714,28 +714,8 @@ void DDImage::DrawImageTransformed(Image* image, float x, float y, const Matrix3
     if (source == nullptr || source->GetPixels() == nullptr) {
         return;
     }
-    // The source rectangle centred on the origin, through the matrix.
-    const float halfWidth = static_cast<float>(srcRect.mWidth) / 2;
-    const float halfHeight = static_cast<float>(srcRect.mHeight) / 2;
-    const float corners[4][2] = {
-        {-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, halfHeight}, {halfWidth, halfHeight}};
-    const float imageWidth = static_cast<float>(source->mWidth);
-    const float imageHeight = static_cast<float>(source->mHeight);
-    const float u0 = static_cast<float>(srcRect.mX) / imageWidth;
-    const float u1 = static_cast<float>(srcRect.mX + srcRect.mWidth) / imageWidth;
-    const float v0 = static_cast<float>(srcRect.mY) / imageHeight;
-    const float v1 = static_cast<float>(srcRect.mY + srcRect.mHeight) / imageHeight;
-    const float texture[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
     TriRaster::Vertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        const float px = corners[i][0];
-        const float py = corners[i][1];
-        vertices[i].x = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + x - 0.5f;
-        vertices[i].y = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + y - 0.5f;
-        vertices[i].u = texture[i][0];
-        vertices[i].v = texture[i][1];
-        vertices[i].colour = 0xFFFFFFFFu;
-    }
+    ImageDraw::MatrixDrawCorners(matrix, x, y, srcRect, *source, smooth, vertices);
     if (SurfaceRasterise(*source, clip, color, vertices, 4, false, smooth)) {
         DeletePixelCopies();
     }

@@ -441,6 +441,50 @@ TEST_F(RasterDraws, MatrixDrawCoversTheTransformedRectangleOnly) {
     EXPECT_TRUE(texture->mDrawn);
 }
 
+// A picture drawn unsmoothed through a matrix at one texel a pixel along an
+// axis shows each of its rows (or columns) once, in order, on the pixels it
+// covers, wherever it lies: at a half-pixel place every pixel centre meets
+// the picture where two of its rows touch. The other axis is stretched, so
+// that the draw is no plain copy. A pixel's green byte names its texel's
+// row, its blue byte the column.
+TEST_F(RasterDraws, OneTexelAPixelAlongAnAxisShowsEachTexelOnce) {
+    constexpr int kSide = 6;
+    std::vector<uint32_t> texels;
+    for (uint32_t row = 0; row < kSide; ++row)
+        for (uint32_t column = 0; column < kSide; ++column)
+            texels.push_back(0xFF000000u | (row + 1) << 8 | (column + 1));
+    auto picture = MakeImage(kSide, kSide, texels);
+    const struct {
+        const char* name;
+        bool alongRows;  // one texel a row, else one a column
+        float centre;    // of the picture along that axis
+        int first;       // the first row or column it covers
+    } cases[] = {
+        {"rows, on a whole pixel", true, 8.0f, 5},
+        {"rows, half a pixel below", true, 8.5f, 5},
+        {"rows, a quarter below", true, 8.25f, 5},
+        {"rows, three quarters below", true, 8.75f, 6},
+        {"columns, half a pixel right", false, 8.5f, 5},
+        {"columns, three quarters right", false, 8.75f, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = MakeFilled(16, 16, kOpaqueBlack);
+        image->SetAlphaFlags(false, false);
+        Glim::Matrix3 matrix;
+        matrix.Scale(c.alongRows ? 1.5f : 1.0f, c.alongRows ? 1.0f : 1.5f);
+        image->DrawImageTransformed(picture.get(), c.alongRows ? 8.0f : c.centre, c.alongRows ? c.centre : 8.0f,
+                                    matrix, Rect(0, 0, 16, 16), Color::White(), 0, Rect(0, 0, kSide, kSide), false);
+        // Along the axis, at the middle of the other: each pixel's texel.
+        for (int at = 0; at < 16; ++at) {
+            const uint32_t pixel = c.alongRows ? image->GetPixels()[at * 16 + 8] : image->GetPixels()[8 * 16 + at];
+            const int texel = static_cast<int>(c.alongRows ? (pixel >> 8 & 0xFF) : (pixel & 0xFF)) - 1;
+            const int want = at >= c.first && at < c.first + kSide ? at - c.first : -1;
+            EXPECT_EQ(texel, want) << (c.alongRows ? "row " : "column ") << at;
+        }
+    }
+}
+
 // Every clip-taking draw is aimed past all four sides of a clip that leaves a
 // border of untouched pixels; the border and the guard word must survive.
 TEST_F(RasterDraws, ClippedDrawsNeverTouchTheGuardBand) {
