@@ -9,8 +9,12 @@
 //   the point of the first, at every frame of the opening: nothing answers,
 //   neither the close-up's contents passing under the pointer nor what lies
 //   beneath, and the close-up ends open. The close-ups no segment opens are
-//   opened by their entries on their scene's first arrival.
+//   opened by their entries on their scene's first arrival, and closed;
+// - a close-up closing: wherever a close-up flies shut, the mouse moved
+//   onto and pressed on every widget of the close-up and of the scene
+//   beneath it that would answer: nothing answers until it has closed.
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -31,26 +35,26 @@ namespace TransitionSweepsCases {
 // trailer's layout.
 constexpr int kUnderPages = 180;
 
-// The close-ups no segment opens: each opened by its entry on its scene's
-// first arrival. (The park's fourth and the workshop's third have no entry
-// a player can click.)
-struct UnopenedRow {
+// Walks beside the segments, each on a scene's first arrival.
+struct ExtraWalk {
     const char* name;
     const char* script;
 };
 
-const UnopenedRow kUnopened[] = {
-    {"crows-close-up-2", "enter 30\nclick Target_zoom_2\nwait 1 s\n"},
-    {"solar-room-close-up-2", "enter 34\nclick Target_zoom_2\nwait 1 s\n"},
-    {"kitchen-close-up-1", "enter 38\nclick Target_zoom_1\nwait 1 s\n"},
-    {"kitchen-close-up-3", "enter 38\nclick Target_zoom_3\nwait 1 s\n"},
+// The close-ups no segment opens: each opened by its entry and closed. (The
+// park's fourth and the workshop's third have no entry a player can click.)
+const ExtraWalk kUnopened[] = {
+    {"crows-close-up-2", "enter 30\nclick Target_zoom_2\nwait 1 s\nclose-zoom\nwait 1 s\n"},
+    {"solar-room-close-up-2", "enter 34\nclick Target_zoom_2\nwait 1 s\nclose-zoom\nwait 1 s\n"},
+    {"kitchen-close-up-1", "enter 38\nclick Target_zoom_1\nwait 1 s\nclose-zoom\nwait 1 s\n"},
+    {"kitchen-close-up-3", "enter 38\nclick Target_zoom_3\nwait 1 s\nclose-zoom\nwait 1 s\n"},
 };
 
 std::vector<std::string> SweptWalks()
 {
     std::vector<std::string> names = ListSegments(VELMORA_WALKTHROUGH);
-    for (const UnopenedRow& row : kUnopened)
-        names.emplace_back(row.name);
+    for (const ExtraWalk& walk : kUnopened)
+        names.emplace_back(walk.name);
     return names;
 }
 
@@ -108,6 +112,41 @@ protected:
                 if (scene->IsZoomOpen(k))
                     m_Opened.insert(scene->SceneName() + " " + std::to_string(k));
             Note(PressWhileOpening(*scene, *frame), scene->SceneName() + " opening " + frame->GetContentLayout());
+        }
+    }
+
+    // Every animated closing of a close-up, once, at its first frame seen:
+    // the close-up and what lies beneath it, up to the frame's frontmost
+    // widget.
+    void ProbeClosingCloseUp()
+    {
+        TScene* scene = Scene();
+        if (scene == nullptr || !m_sFailure.empty())
+            return;
+        for (TZoomScreenFrame* frame : {m_app->m_pZoomFrame.get(), m_app->m_pMiniZoomFrame.get()}) {
+            const bool closing = frame->IsAnimating() && !frame->IsAppearing();
+            if (!closing) {
+                m_Closing.erase(frame);
+                continue;
+            }
+            if (!m_Closing.insert(frame).second)
+                continue;
+            ++m_iClosings;
+            const std::string content = frame->GetContentLayout();
+            m_Closed.insert(content);
+            int front = 0;
+            for (const std::string& layout : {content, frame->GetFrameLayout()})
+                if (const hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(layout.c_str()))
+                    for (hxWidget* widget : *set)
+                        if (const Glim::Widget* top = TopLevel(widget->GetGlimWidget()))
+                            front = std::max(front, top->m_iZOrder);
+            const auto beneath = [this, front](Glim::Widget* widget) {
+                if (widget == nullptr || widget->GetName() == "Screen")
+                    return false;
+                const Glim::Widget* top = TopLevel(widget);
+                return top != nullptr && top->m_iZOrder <= front;
+            };
+            Note(NothingAnswersBeneath(beneath, m_iProbes), scene->SceneName() + " closing " + content);
         }
     }
 
@@ -188,40 +227,50 @@ protected:
     {
         if (GetParam() == "new-game")
             m_Options.player = "";
-        for (const UnopenedRow& row : kUnopened)
-            if (GetParam() == row.name)
-                m_Scripts[row.name] = row.script;
+        for (const ExtraWalk& walk : kUnopened)
+            if (GetParam() == walk.name)
+                m_Scripts[walk.name] = walk.script;
         EXPECT_TRUE(PlayIsolated(GetParam()));
         EXPECT_EQ(m_sFailure, "");
         RecordProperty("fadeIns", m_iFadeIns);
         RecordProperty("openings", m_iOpenings);
+        RecordProperty("closings", m_iClosings);
         RecordProperty("probes", m_iProbes);
-        std::string opened;
-        for (const std::string& closeUp : m_Opened)
-            opened += " (" + closeUp + ")";
+        auto listed = [](const std::set<std::string>& names) {
+            std::string list;
+            for (const std::string& name : names)
+                list += " (" + name + ")";
+            return list;
+        };
         std::printf("%s: %d fade-ins (%d then covered by a cut-scene, a trailer or a box), %d close-up openings%s, "
-                    "%d presses and moves\n",
-                    GetParam().c_str(), m_iFadeIns, m_iLeadingIntoCover, m_iOpenings, opened.c_str(), m_iProbes);
+                    "%d closings%s, %d presses and moves\n",
+                    GetParam().c_str(), m_iFadeIns, m_iLeadingIntoCover, m_iOpenings, listed(m_Opened).c_str(),
+                    m_iClosings, listed(m_Closed).c_str(), m_iProbes);
     }
 
     std::string m_sFailure;
     bool m_bFadeInProbed = false;
     std::set<const TZoomScreenFrame*> m_Opening;
-    // "<scene> <k>" of every close-up opened.
+    std::set<const TZoomScreenFrame*> m_Closing;
+    // "<scene> <k>" of every close-up opened; the layout of every one closed.
     std::set<std::string> m_Opened;
+    std::set<std::string> m_Closed;
     int m_iFadeIns = 0;
     int m_iOpenings = 0;
+    int m_iClosings = 0;
     int m_iProbes = 0;
     int m_iLeadingIntoCover = 0;
 };
 
-// One walk for both: the arrivals are tried at a fade-in's first frame, the
-// openings from the frame after the press that started them.
-TEST_P(Transitions, NothingAnswersTheMouseWhileASceneFadesInOrACloseUpOpens)
+// One walk for all three: the arrivals and closings are tried at their
+// first frame, the openings from the frame after the press that started
+// them.
+TEST_P(Transitions, NothingAnswersTheMouseWhileASceneFadesInOrACloseUpOpensOrCloses)
 {
     m_AfterFrame = [this] {
         ProbeAppearingScene();
         ProbeOpeningCloseUp();
+        ProbeClosingCloseUp();
     };
     Play();
 }
