@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "audio/SoundEffectManager.h"
 #include "engine/core/ThxFunctor.h"
@@ -312,6 +313,7 @@ bool THiddenObjectGame::IsFoundAnimationPending() const
 
 void THiddenObjectGame::Update()
 {
+    EndFadeOutHold();
     if (m_pHintManager != nullptr)
         m_pHintManager->Update();
     hxWidget* held = CarriedWidget();
@@ -719,17 +721,24 @@ void THiddenObjectGame::OnTargetObjectClick(hxWidgetEvent* event)
     if (widget == nullptr)
         return;
     const std::string name = widget->GetName();
+    // A change of screen the click starts keeps this target live.
+    const std::string outer = std::exchange(m_sClickedTarget, name);
     hxWidget* carried = CarriedWidget();
+    const t_usable_object* applied = nullptr;
     if (carried != nullptr) {
         const std::string carriedName = carried->GetName();
         for (const t_usable_object& usable : m_UsableObjects) {
             if (usable.onWidgetName == name && usable.widgetName == carriedName) {
-                UsableItemApplied(usable);
-                return;
+                applied = &usable;
+                break;
             }
         }
     }
-    TargetClicked(widget);
+    if (applied != nullptr)
+        UsableItemApplied(*applied);
+    else
+        TargetClicked(widget);
+    m_sClickedTarget = outer;
 }
 
 void THiddenObjectGame::OnTargetObjectMouseEnter(hxWidgetEvent* event)

@@ -394,6 +394,8 @@ public:
     bool HasWorkFrom(int sceneId, int otherSceneId);
     // Plays the fade-out, then runs `onFinished` (it changes the state);
     // while a fade-out runs and unless `force`, `onFinished` is dropped.
+    // The fade-out holds the mouse until it stops, however it stops: only
+    // the target whose press started it still answers.
     void ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string& widgetName, bool force);
     // Tester profile only: the item straight into the bar.
     static void TesterAddItem(const std::string& displayName, const std::string& inventoryWidgetName);
@@ -505,6 +507,10 @@ private:
     static bool IsBarItem(const std::string& name);
     // Restores the entries and instances of a saved "HiddenObjectGame".
     void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
+    // ChangeScreen's hold on the mouse, and its end once the fade-out no
+    // longer plays (every update).
+    void HoldMouseWhileFadingOut();
+    void EndFadeOutHold();
     // The chronometer part of LoadState: reopens the saved open channel
     // and puts the saved play states into its animations.
     void LoadChronoState(TiXmlElement* game);
@@ -518,6 +524,8 @@ private:
     // While a save is restored, the widget and pointer refreshes wait for
     // its end.
     bool m_bRestoring = false;
+    // The target whose click is being answered; "" outside one.
+    std::string m_sClickedTarget;
     t_pickable_object* FindPickable(const std::string& widgetName);
     t_usable_object* FindUsable(const std::string& itemWidgetName);
 };

@@ -26,6 +26,9 @@ namespace {
 
 constexpr uint32_t kOpaqueAlpha = 0xB0;
 constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
+// The whole screen goes dark: nothing it shows answers, its boxes (235)
+// included.
+constexpr int kFadeOutHoldOrder = 240;
 
 bool Usable(hxWidget* widget)
 {
@@ -239,11 +242,36 @@ void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished,
         (void)g_pAnimationManager->CreateAnimation(holder.c_str());
     if (fade != nullptr) {
         fade->Play(std::move(onFinished), false);
+        HoldMouseWhileFadingOut();
         return;
     }
     // Without the fade-out the change happens at once.
     if (onFinished)
         onFinished->Call(nullptr);
+}
+
+void THiddenObjectGame::HoldMouseWhileFadingOut()
+{
+    // The scene being left takes no click: a close-up opened now would be
+    // saved open and found open on the way back. The way out pressed stays
+    // live, so a second press on it only sounds.
+    if (g_pLayoutManager == nullptr)
+        return;
+    std::vector<std::string> live;
+    if (!m_sClickedTarget.empty())
+        live.push_back(m_sClickedTarget);
+    g_pLayoutManager->HoldMouse(kFadeOut, kFadeOutHoldOrder, live);
+}
+
+void THiddenObjectGame::EndFadeOutHold()
+{
+    // Its end changes the state, whose entry unloads every layout and the
+    // hold with them; a fade-out that ended otherwise lets go here.
+    if (g_pLayoutManager == nullptr || !g_pLayoutManager->IsHoldingMouse(kFadeOut))
+        return;
+    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
+    if (fade == nullptr || !fade->IsPlaying())
+        g_pLayoutManager->ReleaseMouse(kFadeOut);
 }
 
 void THiddenObjectGame::CountFinishedSearch()

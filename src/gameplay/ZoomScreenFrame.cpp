@@ -161,8 +161,8 @@ void TZoomScreenFrame::Show()
 
 void TZoomScreenFrame::Hide()
 {
-    // Closed at once while it opened: nothing is left to hold the mouse for.
-    ReleaseOpeningHold();
+    // Closed at once while it flew: nothing is left to hold the mouse for.
+    ReleaseFlightHold();
     SetKind(1);
     hxSetLayoutSetProperty(SetOf(m_sFrameLayout), "Visible", "0", 0);
     RunOnce(m_pOnClose);
@@ -347,14 +347,19 @@ void TZoomScreenFrame::ZoomIn(bool zoomScreen)
     // Its contents fly past the pointer and the scene lies open beneath it:
     // until it has opened, no click acts on either (a double click on the
     // entry would take what passes under its second press).
-    g_pLayoutManager->HoldMouse(OpeningHold(), FrontOrder());
+    HoldMouseWhileFlying();
     animation->PlayRange(0, m_iAnimLength, false,
                          std::make_unique<ThxFunctor<TZoomScreenFrame>>(this, &TZoomScreenFrame::OnAppearFinished));
 }
 
-std::string TZoomScreenFrame::OpeningHold() const
+std::string TZoomScreenFrame::FlightHold() const
 {
-    return m_sFrameLayout + "|opening";
+    return m_sFrameLayout + "|flying";
+}
+
+void TZoomScreenFrame::HoldMouseWhileFlying()
+{
+    g_pLayoutManager->HoldMouse(FlightHold(), FrontOrder());
 }
 
 int TZoomScreenFrame::FrontOrder() const
@@ -382,15 +387,15 @@ int TZoomScreenFrame::FrontOrder() const
     return front;
 }
 
-void TZoomScreenFrame::ReleaseOpeningHold()
+void TZoomScreenFrame::ReleaseFlightHold()
 {
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->ReleaseMouse(OpeningHold());
+        g_pLayoutManager->ReleaseMouse(FlightHold());
 }
 
 void TZoomScreenFrame::OnAppearFinished(hxWidgetEvent*)
 {
-    ReleaseOpeningHold();
+    ReleaseFlightHold();
     // Forgotten before closing is enabled: the field's hover asks whether
     // an animation is current.
     const std::string finished = std::move(m_sCurrentAnimation);
@@ -425,12 +430,16 @@ void TZoomScreenFrame::ZoomOut(bool zoomScreen)
     if (zoomScreen)
         AddScreenKeys(animation, false);
     DisableClose();
+    // Flying shut, it still lies over the scene: nothing of either answers
+    // until it has closed (the door beneath the mill's fireplace would).
+    HoldMouseWhileFlying();
     animation->PlayRange(0, m_iAnimLength, false,
                          std::make_unique<ThxFunctor<TZoomScreenFrame>>(this, &TZoomScreenFrame::OnDisappearFinished));
 }
 
 void TZoomScreenFrame::OnDisappearFinished(hxWidgetEvent*)
 {
+    ReleaseFlightHold();
     hxSetLayoutSetProperty(SetOf(m_sFrameLayout), "Visible", "0", 0);
     hxSetLayoutSetProperty(SetOf(m_sContentLayout), "Visible", "0", 0);
     for (const auto& [name, color] : m_SavedColors)
@@ -453,7 +462,7 @@ bool TZoomScreenFrame::IsAnimating() const
 
 void TZoomScreenFrame::AbortAnimation()
 {
-    ReleaseOpeningHold();
+    ReleaseFlightHold();
     hxAnimationContainer* animation = GetCurrentAnimation();
     if (animation != nullptr && animation->IsPlaying()) {
         g_pAnimationManager->Unload(animation);

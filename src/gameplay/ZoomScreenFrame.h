@@ -64,9 +64,10 @@ public:
     void Hide();
     // Animated opening and closing. `zoomScreen`: the scene behind zooms by
     // 1.2 around the origin as well. A zoom still running is dropped first,
-    // without its finish. While the frame opens it holds the mouse, as a
-    // page does, from in front of itself: neither the content flying past
-    // the pointer nor the scene beneath answers until it has opened.
+    // without its finish. While the frame opens or closes it holds the
+    // mouse, as a page does, from in front of itself: neither the content
+    // flying past the pointer nor the scene beneath answers until it has
+    // opened or closed.
     void ZoomIn(bool zoomScreen);
     void ZoomOut(bool zoomScreen);
     bool IsAnimating() const;
@@ -172,10 +173,11 @@ private:
     bool IsMouseOverField() const;
     // Takes the functor out and runs it with a null event.
     static void RunOnce(std::unique_ptr<ThxFunctorBase>& functor);
-    // The layout manager's hold on the mouse while the frame opens: its
-    // name, and the place in the drawing order it takes, in front of the
-    // frame's and the content's frontmost widget.
-    std::string OpeningHold() const;
+    // The layout manager's hold on the mouse while the frame opens or
+    // closes: its name, and the place in the drawing order it takes, in
+    // front of the frame's and the content's frontmost widget.
+    std::string FlightHold() const;
     int FrontOrder() const;
-    void ReleaseOpeningHold();
+    void HoldMouseWhileFlying();
+    void ReleaseFlightHold();
 };

@@ -620,6 +620,50 @@ TEST_F(HintTest, DebugFramesOutlineClickableRecordsOnAMemorySurface)
     EXPECT_EQ(second.GetPixels()[120 * 1024 + left] & 0xFFFFFFu, 0u);
 }
 
+// While the scene fades out only the way out pressed answers, and only until
+// the fade-out stops, however it stops: its end, here changing no state, or
+// stopped midway.
+TEST_F(HintTest, AFadeOutHoldsTheMouseFromAllButItsWayOutUntilItStops)
+{
+    m_program.Write("screen/fadeinfadeout/fadeout_animation.xml", GameTest::AnimationOf("Door", 15));
+    std::vector<WidgetBox> layout = HintLayout();
+    layout.push_back({"Door", 400, 300, 100, 200, ""});
+    layout.push_back({"Lamp", 600, 300, 100, 100, ""});
+    StartScene(layout, 1024, [](TestScene& scene) {
+        scene.AddTargetObject("Door", 5);
+        scene.AddTargetObject("Lamp", 2);
+        scene.AddPickableObject("inv", "Inv", "Pick", "", true, false);
+    });
+    m_pScene->m_OnTarget = [](TestScene& scene, hxWidget* widget) {
+        if (widget->GetName() == "Door")
+            scene.ChangeScreen(nullptr, "", false);
+    };
+    auto answers = [this] {
+        std::vector<std::string> answered;
+        for (const std::string& line : m_pScene->m_Log)
+            if (line.rfind("OnMouseDown", 0) != 0)
+                answered.push_back(line);
+        return answered;
+    };
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped midway" : "ended");
+        m_pScene->m_Log.clear();
+        Click("Door");
+        Step(5);
+        m_pSounds->m_Calls.clear();
+        ClickBeneath("Lamp");
+        ClickBeneath("Pick");
+        Click("Door");
+        EXPECT_EQ(answers(), (std::vector<std::string>{"TargetClicked Door", "TargetClicked Door"}));
+        EXPECT_EQ(m_pSounds->Played(), (std::vector<std::string>{"SE_CLICK_TARGET", "SE_CLICK_CHANGESCREEN"}));
+        if (stopped)
+            g_pAnimationManager->Find("screen\\fadeinfadeout\\fadeout_animation.xml")->Stop();
+        Step(60);
+        Click("Lamp");
+        EXPECT_EQ(answers().back(), "TargetClicked Lamp");
+    }
+}
+
 TEST_F(HintTest, TwoTravelClicksStartOneFade)
 {
     // The scene's fade-out, half a second long.

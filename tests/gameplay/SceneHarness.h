@@ -320,6 +320,8 @@ protected:
     {
         using Button = Platform::TestWindowSystem::Button;
         const Platform::Point client = ClientOf(x, y);
+        Glim::Widget* pressed = m_app->GetWidgetAt(x, y, nullptr, nullptr);
+        m_sLastPressed = pressed != nullptr ? pressed->GetName() : std::string();
         m_app->TestWindows().MouseMove(m_app->MainWindow(), client);
         m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Left, true, client);
         m_app->TestWindows().MouseButton(m_app->MainWindow(), Button::Left, false, client);
@@ -462,6 +464,9 @@ protected:
     // itself: the sweeps act there as a player would, at any moment.
     std::function<void()> m_AfterFrame;
     bool m_bInAfterFrame = false;
+    // The widget the last ClickAt pressed on ("" for none), for sweeps that
+    // act on what a press started.
+    std::string m_sLastPressed;
     // Frames stepped so far (Step), for reports.
     long m_iFramesStepped = 0;
     bool m_bMissExpected = false;

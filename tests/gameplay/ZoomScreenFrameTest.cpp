@@ -1,7 +1,8 @@
 // The zoom frames on the scene harness: the flight keys of a close-up and
 // its frame, the scene's zoom, the layer rectangle that follows the frame,
-// the tail's longer closing, clicks and the pointer while animating, the
-// colours given back, and zooms dropped or replaced midway.
+// the tail's longer closing, clicks and the pointer while animating (the
+// scene beneath a closing one too), the colours given back, and zooms
+// dropped or replaced midway.
 
 #include "DemoHarness.h"
 
@@ -349,6 +350,39 @@ TEST_F(ZoomFrameTest, WhileAnimatingClicksAndHoversDoNothingAndTheEndShowsTheWay
     Turns();
     AdvanceGameTime(0.5);
     EXPECT_EQ(Kind(), 1);
+}
+
+TEST_F(ZoomFrameTest, WhileClosingNeitherTheCloseUpNorTheSceneBeneathAnswersUntilItStops)
+{
+    m_pScene->AddTargetObject("SceneBack", 2);
+    // Beside the frame, its field and its close button: the scene alone.
+    constexpr int kX = 950;
+    constexpr int kY = 400;
+    for (const bool aborted : {false, true}) {
+        SCOPED_TRACE(aborted ? "the closing aborted" : "the closing ended");
+        m_pScene->m_Log.clear();
+        ZoomIn(true);
+        AdvanceGameTime(0.5);
+        ZoomOut(true);
+        ShowFrame(3);
+        MoveMouseTo(kX, kY);
+        EXPECT_EQ(Kind(), 1);
+        ClickAt(kX, kY);
+        ClickBeneath("global_zoom_frame_close_button2");
+        EXPECT_TRUE(m_pScene->m_Log.empty()) << m_pScene->m_Log.front();
+        EXPECT_EQ(m_iCloseClicks, 0);
+        if (aborted)
+            Frame().AbortAnimation();
+        else
+            AdvanceGameTime(0.5);
+        ASSERT_FALSE(Frame().IsAnimating());
+        // Closed, the scene takes the mouse again where it lies.
+        MoveMouseTo(kX, kY - 10);
+        EXPECT_EQ(Kind(), 2);
+        ClickAt(kX, kY);
+        EXPECT_EQ(m_pScene->m_Log.back(), "TargetClicked SceneBack");
+        MoveMouseTo(60, 40);
+    }
 }
 
 TEST_F(ZoomFrameTest, ClosingGivesTheFrameItsColoursBack)

@@ -182,6 +182,14 @@ Glim::Widget* WalkFixture::TopLevel(Glim::Widget* widget)
     return widget;
 }
 
+std::optional<double> WalkFixture::FadeOutStart()
+{
+    const hxAnimationContainer* fade = g_pAnimationManager->Find(TScene::kFadeOut);
+    if (fade == nullptr || !fade->IsPlaying())
+        return std::nullopt;
+    return fade->startTime;
+}
+
 ::testing::AssertionResult WalkFixture::NothingAnswersBeneath(const std::function<bool(Glim::Widget*)>& beneath,
                                                                int& tried)
 {
@@ -205,6 +213,7 @@ Glim::Widget* WalkFixture::TopLevel(Glim::Widget* widget)
     const std::string facts = scene != nullptr ? WorkFacts(*scene) : "";
     const std::string open = openCloseUps();
     const std::set<std::string> layouts = LoadedLayouts();
+    const std::optional<double> fadeOut = FadeOutStart();
     m_pSounds->m_Calls.clear();
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
     for (const MouseProbe& probe : probes) {
@@ -222,7 +231,7 @@ Glim::Widget* WalkFixture::TopLevel(Glim::Widget* widget)
         if (answered.empty() && (top == nullptr || top->GetName() == "Screen" || beneath(top))) {
             ClickAt(probe.x, probe.y);
             Step(3);
-            if (GameApp::GetState() != state || Playing(TScene::kFadeOut))
+            if (GameApp::GetState() != state || FadeOutStart() != fadeOut)
                 answered = "the scene was left";
             else if (scene != nullptr && WorkFacts(*scene) != facts)
                 answered = "the scene's facts changed";

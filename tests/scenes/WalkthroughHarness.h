@@ -102,12 +102,16 @@ protected:
     // The widget's ancestor that hangs under the screen widget (or under
     // the tree, for one outside it).
     Glim::Widget* TopLevel(Glim::Widget* widget);
+    // The start (game time) of the scene's fade-out while it plays: a press
+    // that starts one, or starts it again, changes it.
+    static std::optional<double> FadeOutStart();
     // What a player tries on whatever lies beneath something that holds the
     // mouse: game time standing still, the mouse moved onto the centre of
     // every shown widget inside the picture that `beneath` picks and that
     // would answer the mouse (MouseProbes.h), and pressed there where no
     // widget in front of them takes the press. Nothing may answer: no
-    // hover, no change of the pointer, no change of state, of the scene's
+    // hover, no change of the pointer, no change of state or fade-out
+    // begun, of the scene's
     // story facts or open close-ups, no layout loaded or unloaded, no
     // sound, nothing on the pointer. `tried` counts the points.
     ::testing::AssertionResult NothingAnswersBeneath(const std::function<bool(Glim::Widget*)>& beneath, int& tried);

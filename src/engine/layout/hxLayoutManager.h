@@ -179,12 +179,13 @@ public:
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
     // A moment with no layout of its own holds the mouse as a page does: a
     // cut-scene made of widgets of layouts already loaded (a picture or a
-    // video a scene shows over itself), a scene fading in, a close-up
-    // flying open, the menu fading out into the game. The layer's base
-    // lies among the screen's widgets at `zOrder`, after those of that
-    // order, and `live` names widgets behind it that still answer (a
-    // cut-scene's skip button). Holding again under the same name keeps one
-    // hold. ReleaseMouse, or unloading every layout, ends it.
+    // video a scene shows over itself), a scene fading in or out, a
+    // close-up flying open or shut, the menu fading out into the game. The
+    // layer's base lies among the screen's widgets at `zOrder`, after those
+    // of that order, and `live` names widgets behind it that still answer
+    // (a cut-scene's skip button, the way out a scene fades out by).
+    // Holding again under the same name keeps one hold. ReleaseMouse, or
+    // unloading every layout, ends it.
     void HoldMouse(const std::string& name, int zOrder, const std::vector<std::string>& live = {});
     void ReleaseMouse(const std::string& name);
     bool IsHoldingMouse(const std::string& name) const;
