@@ -352,6 +352,46 @@ TEST_F(HintTest, TheHintWindowClosesAfterTenSecondsOfGameTimeOrAPressAfterATenth
     EXPECT_FALSE(Visible("hint_text"));
 }
 
+// A load leaves the box as it is in memory, so a save keeps nothing of it:
+// the element a save writes, with the box up or not, is its version alone,
+// and a save of an older form, which kept the box, loads the same way.
+TEST_F(HintTest, TheHintWindowSavesOnlyWhatALoadReadsBack)
+{
+    Start();
+    THintWindow& window = m_app->m_HintWindow;
+    window.LoadLayout();
+    const auto saved = [&] {
+        TiXmlElement scene("Scene");
+        window.Save(&scene);
+        TiXmlPrinter printer;
+        printer.SetStreamPrinting();
+        scene.Accept(&printer);
+        return std::string(printer.CStr());
+    };
+    const std::string written = "<Scene><HintWindow version=\"1\" /></Scene>";
+    EXPECT_EQ(saved(), written);
+    window.ShowText("It's locked.", "0xFFFFFFFF");
+    Step(1);
+    ASSERT_TRUE(Visible("hint_text"));
+    EXPECT_EQ(saved(), written);
+
+    window.Close();
+    Step(1);
+    ASSERT_FALSE(Visible("hint_text"));
+    TiXmlDocument older;
+    older.Parse("<Scene><HintWindow version=\"1\" bHintBoxVisible=\"1\" HintBoxText=\"Kept?\" "
+                "HintBoxTime=\"-2.5\"><HintBoxTopAnim bRealTime=\"0\" bPaused=\"1\" bLoop=\"0\" "
+                "startFrame=\"0\" endFrame=\"7\" currentFrame=\"3\" m_fCurrentFrame=\"3.3\" />"
+                "</HintWindow></Scene>");
+    ASSERT_NE(older.RootElement(), nullptr);
+    window.Load(older.RootElement());
+    Step(1);
+    EXPECT_FALSE(Visible("hint_text"));
+    EXPECT_EQ(window.GetShowTime(), 0.0);
+    EXPECT_EQ(window.HintBoxText, "It's locked.");
+    EXPECT_EQ(saved(), written);
+}
+
 TEST_F(HintTest, TheFoundWindowFadesInShowsOneItemAndRunsItsCallbackOnce)
 {
     Start();
