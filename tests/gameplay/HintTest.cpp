@@ -315,6 +315,43 @@ TEST_F(HintTest, SavesWriteWholeSecondsAndLoadsAreClampedAndMatchedByName)
     EXPECT_TRUE(Hints().IsHintCharged());
 }
 
+// Out of a puzzle the last one's skip name and recharge wait for the next
+// puzzle, which replaces them; a save there, loaded at any fraction of the
+// game time and written at once, is the same.
+TEST_F(HintTest, OutOfAPuzzleASaveIsWrittenAgainAsItWasRead)
+{
+    Start();
+    Difficulty().m_fHintTime = 40.0f;
+    Difficulty().m_fSkipTime = 30.0f;
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    ASSERT_NE(root, nullptr);
+    const char* saves[] = {
+        // A hint used 25 s ago; the last puzzle's skip recharging for longer
+        // than its time, which only a puzzle's own frames end.
+        "<HintManager m_fLastHintUse=\"25\" m_bSkipMode=\"0\" m_fSkipStartTime=\"4000\" "
+        "m_CallBackName=\"p_01P1_skip\" m_bHintAvailable=\"0\" />",
+        "<HintManager m_bSkipMode=\"0\" m_fSkipStartTime=\"0\" m_CallBackName=\"\" m_bHintAvailable=\"1\" />",
+    };
+    for (const char* save : saves) {
+        // A second of game time in frames: the fractions the clock passes.
+        for (int frame = 0; frame < 100; ++frame) {
+            SCOPED_TRACE(std::string(save) + " at " + std::to_string(hxGameTime()));
+            while (TiXmlElement* old = root->FirstChildElement("HintManager"))
+                root->RemoveChild(old);
+            TiXmlDocument document;
+            document.Parse(save);
+            root->InsertEndChild(*document.RootElement());
+            Hints().Load();
+            ASSERT_FALSE(Hints().m_bSkipMode);
+            Hints().Save();
+            TiXmlPrinter printer;
+            root->FirstChildElement("HintManager")->Accept(&printer);
+            ASSERT_EQ(printer.Str(), std::string(save) + "\n");
+            Step(1);
+        }
+    }
+}
+
 TEST_F(HintTest, TheHintWindowClosesAfterTenSecondsOfGameTimeOrAPressAfterATenth)
 {
     Start();
