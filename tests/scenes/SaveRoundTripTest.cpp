@@ -6,17 +6,24 @@
 
 #include <tinyxml.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WalkthroughHarness.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "game/Menu.h"
+#include "game/SaveFolder.h"
 
 namespace SceneTest {
 namespace SaveRoundTripCases {
+
+constexpr const char* kPlayer = "Walker";
 
 std::string FileText(const std::string& path)
 {
@@ -74,6 +81,16 @@ protected:
         m_app->GetMenu()->GetSavePath(path);
         return path;
     }
+    // The player's files in the save folder, by name.
+    static std::map<std::string, std::string> PlayerFiles()
+    {
+        std::map<std::string, std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Game::GetSaveFolder(), error))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = FileText(entry.path().string());
+        return files;
+    }
     // From the main menu: Play, clicked once the menu has faded in, and the
     // save written in the frame the game enters `state`. The save then on
     // disk.
@@ -112,6 +129,44 @@ TEST_F(SaveRoundTrip, ANewGamesSaveIsWrittenAgainAsItWasRead)
     ASSERT_EQ(SavedState(read), STATE_SCREEN_01) << read;
     const std::string written = PlayAndSave(STATE_SCREEN_01);
     EXPECT_EQ(FirstDifference(read, written), "");
+}
+
+// The story played from a new profile as scripts/story-saves plays it, the
+// player's files kept after each segment as the profile save writes them;
+// then each set of files in a fresh run's save folder, Play, and the save
+// written again.
+TEST_F(SaveRoundTrip, EverySaveOfTheStoryIsWrittenAgainAsItWasRead)
+{
+    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/story.list", std::ios::binary);
+    const std::vector<std::string> names = ParseStoryList(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_FALSE(names.empty());
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> kept;
+    m_Options.player = "";
+    m_AfterSegment = [&](const std::string& name) {
+        m_app->GetMenu()->SaveProfile();
+        kept.emplace_back(name, PlayerFiles());
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(PlayChain(names));
+    m_AfterSegment = nullptr;
+    ASSERT_EQ(kept.size(), names.size());
+
+    const std::string saveName = std::string(kPlayer) + "_se.xml";
+    for (const auto& [segment, files] : kept) {
+        SCOPED_TRACE("the save after " + segment);
+        const auto save = files.find(saveName);
+        ASSERT_NE(save, files.end());
+        const int state = SavedState(save->second);
+        ASSERT_GE(state, kFirstSceneState);
+
+        Restart();
+        const std::filesystem::path folder = Game::GetSaveFolder();
+        for (const auto& [file, bytes] : files)
+            std::ofstream(folder / file, std::ios::binary) << bytes;
+        m_Options = {.player = kPlayer};
+        const std::string written = PlayAndSave(state);
+        EXPECT_EQ(FirstDifference(save->second, written), "");
+    }
 }
 
 } // namespace SaveRoundTripCases
