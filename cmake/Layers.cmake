@@ -63,16 +63,17 @@ function(velmora_tests label library)
     target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main LibXml2::LibXml2)
     # The tests that lay the demo data wait for its whole sets, made once
-    # before them by one test of the scene layer's binary; the story test,
-    # which plays the whole game, has a time limit of its own and starts
-    # before the short ones (a clean run has no times to order them by).
+    # before them by one test of the scene layer's binary; the two tests
+    # that play the whole story (the story test and the round trip of its
+    # saves) have a time limit of their own and start before the short ones
+    # (a clean run has no times to order them by).
     set(demo_fixture "")
     if(label MATCHES "^(game|gameplay|scenes)$")
       set(demo_fixture FIXTURES_REQUIRED demo_data)
     endif()
     set(filter "*")
     if(label STREQUAL "scenes")
-      set(filter "-Story.TheMainStory*:DemoDataCache.*")
+      set(filter "-Story.TheMainStory*:SaveRoundTrip.EverySaveOfTheStory*:DemoDataCache.*")
       gtest_discover_tests(test_${label}
         NO_PRETTY_VALUES
         TEST_FILTER "DemoDataCache.*"
@@ -80,7 +81,7 @@ function(velmora_tests label library)
         DISCOVERY_TIMEOUT 120)
       gtest_discover_tests(test_${label}
         NO_PRETTY_VALUES
-        TEST_FILTER "Story.TheMainStory*"
+        TEST_FILTER "Story.TheMainStory*:SaveRoundTrip.EverySaveOfTheStory*"
         PROPERTIES LABELS ${label} TIMEOUT 900 COST 10000 ${demo_fixture}
         DISCOVERY_TIMEOUT 120)
     endif()

@@ -436,6 +436,12 @@ void THiddenObjectGame::AddUsableObject(const std::string& targetWidgetName, con
                                         bool visible, int cursorKind, bool hidden, bool targetHidden)
 {
     AddTargetObject(targetWidgetName, kKindAction);
+    ListUsableObject(targetWidgetName, itemWidgetName, visible, cursorKind, hidden, targetHidden);
+}
+
+void THiddenObjectGame::ListUsableObject(const std::string& targetWidgetName, const std::string& itemWidgetName,
+                                         bool visible, int cursorKind, bool hidden, bool targetHidden)
+{
     if (FindUsable(itemWidgetName) != nullptr)
         return;
     t_usable_object record;

@@ -505,6 +505,9 @@ private:
     // An item the bar's template holds: the only names a saved pickable
     // may give.
     static bool IsBarItem(const std::string& name);
+    // AddUsableObject without its target zone.
+    void ListUsableObject(const std::string& targetWidgetName, const std::string& itemWidgetName, bool visible,
+                          int cursorKind, bool hidden, bool targetHidden);
     // Restores the entries and instances of a saved "HiddenObjectGame".
     void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
     // ChangeScreen's hold on the mouse, and its end once the fade-out no

@@ -369,9 +369,18 @@ void THiddenObjectGame::LoadState(TiXmlElement* element, bool stateOnly)
     ForChildren(game, "UsableObject", [&](TiXmlElement* child) {
         const std::string target = TextOf(child, "onWidgetName");
         const std::string item = TextOf(child, "widgetName");
-        if (mayName({target, item}))
-            AddUsableObject(target, item, FlagOf(child, "bVisible"), IntOf(child, "cursor_kind"),
-                            FlagOf(child, "bHidden"), FlagOf(child, "bTargetHidden"));
+        if (!mayName({target, item}))
+            return;
+        // An applied usable gave its zone up; the zones the scene still has
+        // are the saved targets.
+        const bool visible = FlagOf(child, "bVisible");
+        const int cursorKind = IntOf(child, "cursor_kind");
+        const bool hidden = FlagOf(child, "bHidden");
+        const bool targetHidden = FlagOf(child, "bTargetHidden");
+        if (visible)
+            AddUsableObject(target, item, visible, cursorKind, hidden, targetHidden);
+        else
+            ListUsableObject(target, item, visible, cursorKind, hidden, targetHidden);
     });
     for (const t_target_object& way : m_WaysOut)
         AddTargetObject(way.widgetName, way.cursorKind);

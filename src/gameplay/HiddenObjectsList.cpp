@@ -453,7 +453,6 @@ void THiddenObjectsListPic::Load(TiXmlElement* parent)
         return;
     bListVisible = BoolAttribute(element, "bListVisible");
     const int wait = std::clamp(IntAttribute(element, "AnimationEndTime"), 0, kMaxAppearMs);
-    AnimationEndTime = ClockMilliseconds() + static_cast<uint32_t>(wait);
     int read = 0;
     for (TiXmlElement* item = element->FirstChildElement("Item"); item != nullptr && read < kMaxSavedEntries;
          item = item->NextSiblingElement("Item"), ++read) {
@@ -473,5 +472,8 @@ void THiddenObjectsListPic::Load(TiXmlElement* parent)
                                                   : nullptr)
             animation->LoadState("AppearAnimation", item, nullptr);
     }
+    // After the entries: each one's StartAppear sets the end anew, and the
+    // saved end is what a save at once writes again.
+    AnimationEndTime = ClockMilliseconds() + static_cast<uint32_t>(wait);
     UpdateList(nullptr);
 }

@@ -574,6 +574,10 @@ bool ReadSeconds(const TiXmlElement* element, const char* name, double limit, do
     return true;
 }
 
+// The most seconds a save may say the last puzzle's skip has recharged
+// while no puzzle is on: its recharge is never finished there.
+constexpr double kMaxIdleSkipSeconds = 1 << 23;
+
 } // namespace
 
 void THintManager::Load()
@@ -614,5 +618,13 @@ void THintManager::Load()
                 m_bSkipRecharging = true;
             }
         }
+    } else if (!m_bSkipMode) {
+        // Out of a puzzle, the last one's callback and skip recharge only
+        // wait for the next puzzle's StartSkipMode, which replaces them:
+        // they are kept as saved, so that the save is written again the same.
+        m_CallBackName = name != nullptr ? name : "";
+        double done = 0.0;
+        m_bSkipRecharging = ReadSeconds(element, "m_fSkipStartTime", kMaxIdleSkipSeconds, done) && done != 0.0;
+        m_fSkipStartTime = m_bSkipRecharging ? now - done : 0.0;
     }
 }

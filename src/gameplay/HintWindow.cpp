@@ -15,7 +15,6 @@
 #include "gameplay/Inventory.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"
-#include "storage/TextConversion.h"
 
 namespace {
 
@@ -149,22 +148,14 @@ void THintWindow::OnCloseAnimationEnd(hxWidgetEvent*)
 
 void THintWindow::Save(TiXmlElement* parent)
 {
+    // Only what a load reads back: a loaded game shows the box as it is in
+    // memory, so its text, time and animations are not kept. Saves that
+    // hold them still load.
     if (parent == nullptr)
         return;
     TiXmlElement element("HintWindow");
     element.SetAttribute("version", 1);
-    element.SetAttribute("bHintBoxVisible", bHintBoxVisible ? "1" : "0");
-    element.SetAttribute("HintBoxText", hxAnsiToUtf8(HintBoxText));
-    element.SetDoubleAttribute("HintBoxTime", HintBoxTime != 0.0 ? HintBoxTime - hxGameTime() : 0.0);
-    TiXmlNode* added = parent->InsertEndChild(element);
-    auto* saved = added != nullptr ? added->ToElement() : nullptr;
-    if (saved == nullptr || g_pAnimationManager == nullptr)
-        return;
-    const std::pair<const char*, const char*> anims[] = {
-        {kAnimCenter, "HintBoxAnim"}, {kAnimTop, "HintBoxTopAnim"}, {kAnimTopB, "HintBoxTopBAnim"}};
-    for (const auto& [file, child] : anims)
-        if (hxAnimationContainer* anim = g_pAnimationManager->Find(file))
-            anim->SaveState(saved, child);
+    parent->InsertEndChild(element);
 }
 
 void THintWindow::Load(TiXmlElement* parent)

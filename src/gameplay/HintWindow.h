@@ -23,7 +23,6 @@ public:
     static constexpr const char* kLayout = "screen\\HintWindow\\layout.xml";
     static constexpr const char* kAnimTop = "screen\\hintwindow\\hint_top.xml";
     static constexpr const char* kAnimTopB = "screen\\hintwindow\\hint_topb.xml";
-    static constexpr const char* kAnimCenter = "screen\\hintwindow\\hint_center.xml";
 
     // Registers "TutorialBackCallback" and "OnHintMapClick" as do-nothing
     // handlers; the destructor removes them.
@@ -45,6 +44,8 @@ public:
     // Game time the current text was shown; 0 when none is up.
     double GetShowTime() const { return HintBoxText.empty() ? 0.0 : HintBoxTime; }
 
+    // The element "HintWindow" with its version: nothing of the box, which
+    // a load leaves as it is.
     void Save(TiXmlElement* parent);
     // A missing element leaves the window as it is.
     void Load(TiXmlElement* parent);

@@ -221,6 +221,34 @@ TEST_F(HiddenObjectLists, PicturesFadeInOneAfterAnother)
     EXPECT_EQ(Pics().GetEntries().size(), 2u);
 }
 
+// Once the pictures have faded in, a save loaded and written again gives
+// the same bytes: the load's own fade set-up does not count as a fade.
+TEST_F(HiddenObjectLists, APictureSaveAfterTheFadeIsWrittenAgainAsItWasRead)
+{
+    Pics().Clear();
+    Pics().AddItem("PicA", "Apple", 1);
+    Pics().AddItem("PicB", "Bell", 1);
+    Pics().AddObjectToFind("Apple", 0, 1, false);
+    Pics().AddObjectToFind("Bell", 0, 1, false);
+    Step(100);
+    ASSERT_EQ(Pics().GetRemainingAppearFrames(), 0);
+    const auto saved = [&] {
+        TiXmlElement root("GameApp");
+        Pics().Save(&root);
+        TiXmlPrinter printer;
+        root.Accept(&printer);
+        return std::string(printer.CStr());
+    };
+    const std::string first = saved();
+    ASSERT_NE(first.find("AnimationEndTime=\"0\""), std::string::npos) << first;
+    TiXmlDocument document;
+    document.Parse(first.c_str());
+    ASSERT_NE(document.RootElement(), nullptr);
+    Pics().Load(document.RootElement());
+    EXPECT_EQ(saved(), first);
+    EXPECT_EQ(Pics().GetRemainingAppearFrames(), 0);
+}
+
 TEST_F(HiddenObjectLists, PictureSaveIsBounded)
 {
     Pics().Clear();

@@ -22,7 +22,8 @@ std::vector<WidgetBox> SearchProps()
         {"Cup_sh", 104, 104, 60, 60, ""},  {"Cup", 100, 100, 60, 60, ""}, {"Key1", 300, 100, 40, 40, ""},
         {"Key2", 300, 300, 40, 40, ""},    {"Star", 500, 300, 40, 40, ""},   {"CoinFly", 600, 200, 40, 40, ""},
         {"Coin", 600, 200, 40, 40, ""}, {"MorphT", 700, 400, 40, 40, ""}, {"Morph1", 760, 400, 40, 40, ""},
-        {"Morph2", 820, 400, 40, 40, ""},  {"MorphFly", 880, 400, 40, 40, ""},
+        {"Morph2", 820, 400, 40, 40, ""},  {"MorphFly", 880, 400, 40, 40, ""}, {"Lock", 900, 100, 40, 40, ""},
+        {"Tool", 900, 200, 40, 40, ""},
     };
 }
 
@@ -265,6 +266,7 @@ TEST_F(HiddenObjectSearch, StateRoundTripsWithEqualBytes)
         scene.AddStencilObject("inv", "Key2");
         scene.AddPickableObject("inventory_key", "P\xe9", "Key1", "", true, false);
         scene.AddUsableObject("Morph1", "Morph2", true, 2, false, true);
+        scene.AddUsableObject("Lock", "Tool", true, 2, false, false);
         scene.AddCollectObject("Coin", "CoinFly", 7, true, false);
         scene.AddMorphingObject("MorphFly", "MorphT", "Morph1", "Morph2", 3, true, true);
         scene.m_ChronoChannels.resize(2);
@@ -272,7 +274,10 @@ TEST_F(HiddenObjectSearch, StateRoundTripsWithEqualBytes)
         scene.m_ChronoChannels[1].iItemFoundCount = 2;
         scene.m_ChronoChannels[1].iItemFoundFlags = 36;
     });
+    // A usable applied gives its zone up, and a load does not bring it back.
+    m_pScene->UsableItemApplied(m_pScene->m_UsableObjects[1]);
     const std::string first = Save();
+    ASSERT_EQ(first.find("Widget=\"Lock\""), std::string::npos) << first;
     auto element = Parse(first);
     m_pScene->LoadState(element.get(), false);
     EXPECT_EQ(Save(), first);

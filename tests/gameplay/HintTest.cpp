@@ -315,6 +315,43 @@ TEST_F(HintTest, SavesWriteWholeSecondsAndLoadsAreClampedAndMatchedByName)
     EXPECT_TRUE(Hints().IsHintCharged());
 }
 
+// Out of a puzzle the last one's skip name and recharge wait for the next
+// puzzle, which replaces them; a save there, loaded at any fraction of the
+// game time and written at once, is the same.
+TEST_F(HintTest, OutOfAPuzzleASaveIsWrittenAgainAsItWasRead)
+{
+    Start();
+    Difficulty().m_fHintTime = 40.0f;
+    Difficulty().m_fSkipTime = 30.0f;
+    TiXmlElement* root = GameApp::GetSaveRoot();
+    ASSERT_NE(root, nullptr);
+    const char* saves[] = {
+        // A hint used 25 s ago; the last puzzle's skip recharging for longer
+        // than its time, which only a puzzle's own frames end.
+        "<HintManager m_fLastHintUse=\"25\" m_bSkipMode=\"0\" m_fSkipStartTime=\"4000\" "
+        "m_CallBackName=\"p_01P1_skip\" m_bHintAvailable=\"0\" />",
+        "<HintManager m_bSkipMode=\"0\" m_fSkipStartTime=\"0\" m_CallBackName=\"\" m_bHintAvailable=\"1\" />",
+    };
+    for (const char* save : saves) {
+        // A second of game time in frames: the fractions the clock passes.
+        for (int frame = 0; frame < 100; ++frame) {
+            SCOPED_TRACE(std::string(save) + " at " + std::to_string(hxGameTime()));
+            while (TiXmlElement* old = root->FirstChildElement("HintManager"))
+                root->RemoveChild(old);
+            TiXmlDocument document;
+            document.Parse(save);
+            root->InsertEndChild(*document.RootElement());
+            Hints().Load();
+            ASSERT_FALSE(Hints().m_bSkipMode);
+            Hints().Save();
+            TiXmlPrinter printer;
+            root->FirstChildElement("HintManager")->Accept(&printer);
+            ASSERT_EQ(printer.Str(), std::string(save) + "\n");
+            Step(1);
+        }
+    }
+}
+
 TEST_F(HintTest, TheHintWindowClosesAfterTenSecondsOfGameTimeOrAPressAfterATenth)
 {
     Start();
@@ -350,6 +387,46 @@ TEST_F(HintTest, TheHintWindowClosesAfterTenSecondsOfGameTimeOrAPressAfterATenth
     window.ShowText("Again.", "0xFFFFFFFF");
     window.ShowText("", "0xFFFFFFFF");
     EXPECT_FALSE(Visible("hint_text"));
+}
+
+// A load leaves the box as it is in memory, so a save keeps nothing of it:
+// the element a save writes, with the box up or not, is its version alone,
+// and a save of an older form, which kept the box, loads the same way.
+TEST_F(HintTest, TheHintWindowSavesOnlyWhatALoadReadsBack)
+{
+    Start();
+    THintWindow& window = m_app->m_HintWindow;
+    window.LoadLayout();
+    const auto saved = [&] {
+        TiXmlElement scene("Scene");
+        window.Save(&scene);
+        TiXmlPrinter printer;
+        printer.SetStreamPrinting();
+        scene.Accept(&printer);
+        return std::string(printer.CStr());
+    };
+    const std::string written = "<Scene><HintWindow version=\"1\" /></Scene>";
+    EXPECT_EQ(saved(), written);
+    window.ShowText("It's locked.", "0xFFFFFFFF");
+    Step(1);
+    ASSERT_TRUE(Visible("hint_text"));
+    EXPECT_EQ(saved(), written);
+
+    window.Close();
+    Step(1);
+    ASSERT_FALSE(Visible("hint_text"));
+    TiXmlDocument older;
+    older.Parse("<Scene><HintWindow version=\"1\" bHintBoxVisible=\"1\" HintBoxText=\"Kept?\" "
+                "HintBoxTime=\"-2.5\"><HintBoxTopAnim bRealTime=\"0\" bPaused=\"1\" bLoop=\"0\" "
+                "startFrame=\"0\" endFrame=\"7\" currentFrame=\"3\" m_fCurrentFrame=\"3.3\" />"
+                "</HintWindow></Scene>");
+    ASSERT_NE(older.RootElement(), nullptr);
+    window.Load(older.RootElement());
+    Step(1);
+    EXPECT_FALSE(Visible("hint_text"));
+    EXPECT_EQ(window.GetShowTime(), 0.0);
+    EXPECT_EQ(window.HintBoxText, "It's locked.");
+    EXPECT_EQ(saved(), written);
 }
 
 TEST_F(HintTest, TheFoundWindowFadesInShowsOneItemAndRunsItsCallbackOnce)

@@ -299,11 +299,27 @@ void hxAnimationContainer::SeekToEnd()
     SetFrame(totalEnd, 0, true);
 }
 
+float hxAnimationContainer::MomentOfFrame(int frame, int subframe)
+{
+    return static_cast<float>(subframe * 0.001 + frame);
+}
+
+bool hxAnimationContainer::IsMomentOfFrame(float value, int frame)
+{
+    // Past the floats' whole numbers the moment may lie a little below the
+    // frame; a subframe out of range or no number at all is none.
+    const double thousandths = (static_cast<double>(value) - frame) * 1000.0;
+    if (!(thousandths >= -1000.0 && thousandths <= 2000.0))
+        return false;
+    const int subframe = std::clamp(static_cast<int>(std::lround(thousandths)), 0, 1000);
+    return MomentOfFrame(frame, subframe) == value;
+}
+
 void hxAnimationContainer::SetFrame(int frame, int subframe, bool apply)
 {
     subframe = std::clamp(subframe, 0, 1000);
     currentFrame = frame;
-    currentFrameF = static_cast<float>(subframe * 0.001 + frame);
+    currentFrameF = MomentOfFrame(frame, subframe);
     if (!apply)
         return;
     applying = true;

@@ -134,7 +134,8 @@ public:
     // Appends the play-state element `elementName` to `parent`.
     void SaveState(TiXmlElement* parent, const char* elementName) const;
     // Restores the play state from the first child `elementName` of `parent`
-    // and takes `onFinish` over; the saved frame is applied at once. With no
+    // and takes `onFinish` over; the saved frame is applied at once, whole,
+    // and currentFrameF keeps the fraction it was saved with. With no
     // parent or no such element the functor is deleted (and, with an
     // element missing, the previous one too).
     void LoadState(const char* elementName, TiXmlElement* parent, std::unique_ptr<ThxFunctorBase> onFinish);
@@ -187,6 +188,10 @@ public:
 
 private:
     double Now() const;
+    // currentFrameF at `frame` and `subframe` (thousandths, 0..1000).
+    static float MomentOfFrame(int frame, int subframe);
+    // Whether `value` is currentFrameF at some subframe of `frame`.
+    static bool IsMomentOfFrame(float value, int frame);
 
     // Reused text of the value being applied.
     std::string m_sValue;

@@ -190,11 +190,18 @@ void hxAnimationContainer::LoadState(const char* elementName, TiXmlElement* pare
     hxXmlGetInt(element, "startFrame", &startFrame);
     hxXmlGetInt(element, "endFrame", &endFrame);
     hxXmlGetInt(element, "currentFrame", &currentFrame);
-    hxXmlGetFloat(element, "m_fCurrentFrame", &currentFrameF);
+    float savedFrameF = 0.0f;
+    const bool fractionSaved = hxXmlGetFloat(element, "m_fCurrentFrame", &savedFrameF) != nullptr;
 
     // Frames from a file may lie anywhere in the int range: 64 bits.
     const int64_t framesIn = static_cast<int64_t>(currentFrame) - startFrame;
     startTime = Now() - static_cast<double>(framesIn) * static_cast<double>(hxFrameSeconds);
     onFinish = std::move(finish);
     SetFrame(currentFrame, 0, true);
+    // The whole frame is applied, but the fraction it was saved at is kept,
+    // so that the state is written again as it was read: a container
+    // stopped part of a frame in never ticks it away. A fraction no moment
+    // of the saved frame has stays the whole frame.
+    if (fractionSaved && IsMomentOfFrame(savedFrameF, currentFrame))
+        currentFrameF = savedFrameF;
 }

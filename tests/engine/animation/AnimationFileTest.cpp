@@ -274,11 +274,12 @@ TEST_F(AnimationFile, PlayStateRoundTrips)
         // The saved frame is applied at once, whatever the play state.
         EXPECT_EQ(Last("w", "Left"), hxFormatInt(c.frameAfterLoad * 10)) << c.what;
 
+        // Written again before any tick, the same text, the fraction of
+        // the frame too.
+        EXPECT_EQ(restored.currentFrameF, original.currentFrameF) << c.what;
         TiXmlElement again("Scene");
         restored.SaveState(&again, "m_Fade");
-        const std::string second = Print(*again.FirstChildElement());
-        EXPECT_EQ(second.substr(0, second.find(" m_fCurrentFrame")), std::string("<m_Fade ") + c.attributes)
-            << c.what;
+        EXPECT_EQ(Print(*again.FirstChildElement()), text) << c.what;
 
         Advance(500 * kMillisecond);
         restored.Update(hxGameTime());
@@ -325,6 +326,47 @@ TEST_F(AnimationFile, APlayStateNeverPlayedIsWrittenAlikeBeforeAndAfterALoad)
         TiXmlElement again("Scene");
         restored.SaveState(&again, "m_Anim");
         EXPECT_EQ(Print(*again.FirstChildElement()), written);
+    }
+}
+
+// A saved fraction that no moment of the saved frame has (a save made by
+// hand, or an old one without it) is read as the whole frame.
+TEST_F(AnimationFile, AFractionNoMomentOfTheSavedFrameHasIsReadAsTheWholeFrame)
+{
+    Widget("w");
+    const struct {
+        const char* what;
+        int frame;
+        const char* fraction;  // null: no attribute
+        float read;
+    } cases[] = {
+        {"a fraction of the frame", 9, "9.25", 9.25f},
+        {"the next frame's start", 9, "10", 10.0f},
+        {"no fraction saved", 9, nullptr, 9.0f},
+        {"below the frame", 9, "8.5", 9.0f},
+        {"past the next frame", 9, "10.5", 9.0f},
+        {"not a number", 9, "x", 9.0f},
+        {"infinite", 9, "inf", 9.0f},
+        {"beyond every frame", 9, "1e30", 9.0f},
+        // A frame past the floats' whole numbers is kept as the nearest one.
+        {"a frame no float holds", 16777217, "16777216", 16777216.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlElement scene("Scene");
+        auto* saved = new TiXmlElement("a");
+        saved->SetAttribute("bPaused", 1);
+        saved->SetAttribute("endFrame", 30);
+        saved->SetAttribute("currentFrame", c.frame);
+        if (c.fraction != nullptr)
+            saved->SetAttribute("m_fCurrentFrame", c.fraction);
+        scene.LinkEndChild(saved);
+        hxAnimationContainer anim;
+        anim.AddKey("Left", "w", hxPropertyType_Integer, hxController_Linear, 0, "0");
+        anim.AddKey("Left", "w", hxPropertyType_Integer, hxController_Linear, 30, "300");
+        anim.LoadState("a", &scene, nullptr);
+        EXPECT_EQ(anim.currentFrame, c.frame);
+        EXPECT_EQ(anim.currentFrameF, c.read);
     }
 }
 

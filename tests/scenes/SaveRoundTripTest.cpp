@@ -1,0 +1,173 @@
+// A save read and written again is the same bytes. A save is read as a
+// player's Play reads it, from the main menu, and written the moment the
+// game has entered the state it holds, by the call the fast menu's exit
+// makes: the exit's own fade-out, and the scene's fade-in after Play, are
+// time played, which the search's timing and running animations count.
+
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "WalkthroughHarness.h"
+#include "game/GameApp.h"
+#include "game/GameState.h"
+#include "game/Menu.h"
+#include "game/SaveFolder.h"
+
+namespace SceneTest {
+namespace SaveRoundTripCases {
+
+constexpr const char* kPlayer = "Walker";
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first line where `read` and `written` differ, as each has it; ""
+// when they are the same.
+std::string FirstDifference(const std::string& read, const std::string& written)
+{
+    if (read == written)
+        return "";
+    size_t line = 1;
+    size_t start = 0;
+    size_t at = 0;
+    while (at < read.size() && at < written.size() && read[at] == written[at]) {
+        if (read[at] == '\n') {
+            ++line;
+            start = at + 1;
+        }
+        ++at;
+    }
+    const auto lineOf = [start](const std::string& text) {
+        const size_t end = text.find('\n', start);
+        return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    return "line " + std::to_string(line) + "\n  read:    " + lineOf(read) + "\n  written: " + lineOf(written);
+}
+
+// The state a save document holds; -1 when it holds none.
+int SavedState(const std::string& save)
+{
+    TiXmlDocument document;
+    document.Parse(save.c_str());
+    const TiXmlElement* root = document.RootElement();
+    int state = -1;
+    if (root == nullptr || root->QueryIntAttribute("state", &state) != TIXML_SUCCESS)
+        return -1;
+    return state;
+}
+
+// From a scene that has faded in: the fast menu's exit, the main menu.
+std::string ExitRoad(int state)
+{
+    return "enter " + std::to_string(state) +
+           "\nclick GAMEMENU_menu_button\nwait anim screen\\FastMenu\\begin.xml\nclick FASTMENU_exit\nwait state 4\n";
+}
+
+class SaveRoundTrip : public WalkFixture {
+protected:
+    std::string SavePath()
+    {
+        std::string path;
+        m_app->GetMenu()->GetSavePath(path);
+        return path;
+    }
+    // The player's files in the save folder, by name.
+    static std::map<std::string, std::string> PlayerFiles()
+    {
+        std::map<std::string, std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Game::GetSaveFolder(), error))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = FileText(entry.path().string());
+        return files;
+    }
+    // From the main menu: Play, clicked once the menu has faded in, and the
+    // save written in the frame the game enters `state`. The save then on
+    // disk.
+    std::string PlayAndSave(int state)
+    {
+        const std::string name = "play-" + std::to_string(++m_iPlays);
+        m_Scripts[name] = "enter 4\nwait 3 s\nclick BUTTON_Play\n";
+        if (::testing::AssertionResult played = PlayIsolated(name); !played) {
+            ADD_FAILURE() << played.message();
+            return "";
+        }
+        for (int frame = 0; GameApp::GetState() != state; ++frame) {
+            if (frame == 1000) {
+                ADD_FAILURE() << "Play did not lead into state " << state;
+                return "";
+            }
+            Step(1);
+        }
+        m_app->GetMenu()->SaveProfile();
+        return FileText(SavePath());
+    }
+
+    int m_iPlays = 0;
+};
+
+// A new game: the first scene's intro skipped part of a frame in and the
+// tutorial declined, the fast menu's exit, then Play.
+TEST_F(SaveRoundTrip, ANewGamesSaveIsWrittenAgainAsItWasRead)
+{
+    m_Options.player = "";
+    m_Scripts["intro-skipped"] = "enter 9\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                                 "click INTRO2_skip\nclick TYN_No\nwait 1 s\n";
+    m_Scripts["exit"] = ExitRoad(STATE_SCREEN_01);
+    ASSERT_TRUE(PlayChain({"new-game", "intro-skipped", "exit"}));
+    const std::string read = FileText(SavePath());
+    ASSERT_EQ(SavedState(read), STATE_SCREEN_01) << read;
+    const std::string written = PlayAndSave(STATE_SCREEN_01);
+    EXPECT_EQ(FirstDifference(read, written), "");
+}
+
+// The story played from a new profile as scripts/story-saves plays it, the
+// player's files kept after each segment as the profile save writes them;
+// then each set of files in a fresh run's save folder, Play, and the save
+// written again.
+TEST_F(SaveRoundTrip, EverySaveOfTheStoryIsWrittenAgainAsItWasRead)
+{
+    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/story.list", std::ios::binary);
+    const std::vector<std::string> names = ParseStoryList(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_FALSE(names.empty());
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> kept;
+    m_Options.player = "";
+    m_AfterSegment = [&](const std::string& name) {
+        m_app->GetMenu()->SaveProfile();
+        kept.emplace_back(name, PlayerFiles());
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(PlayChain(names));
+    m_AfterSegment = nullptr;
+    ASSERT_EQ(kept.size(), names.size());
+
+    const std::string saveName = std::string(kPlayer) + "_se.xml";
+    for (const auto& [segment, files] : kept) {
+        SCOPED_TRACE("the save after " + segment);
+        const auto save = files.find(saveName);
+        ASSERT_NE(save, files.end());
+        const int state = SavedState(save->second);
+        ASSERT_GE(state, kFirstSceneState);
+
+        Restart();
+        const std::filesystem::path folder = Game::GetSaveFolder();
+        for (const auto& [file, bytes] : files)
+            std::ofstream(folder / file, std::ios::binary) << bytes;
+        m_Options = {.player = kPlayer};
+        const std::string written = PlayAndSave(state);
+        EXPECT_EQ(FirstDifference(save->second, written), "");
+    }
+}
+
+} // namespace SaveRoundTripCases
+} // namespace SceneTest
