@@ -23,10 +23,15 @@ Rect Around(const Rect& a, const Rect& b) {
                 static_cast<int32_t>(bottom - top));
 }
 
-// Little enough: the pixels a rectangle around both would draw in vain, a
+// Close, and the pixels a rectangle around both would draw in vain few: a
 // few rows or columns of a neighbour. `a` and `b` do not overlap.
 bool WorthJoining(const Rect& a, const Rect& b) {
     constexpr int64_t kGap = 8;
+    const bool near = a.mX <= Right(b) + kGap && b.mX <= Right(a) + kGap && a.mY <= Bottom(b) + kGap &&
+                      b.mY <= Bottom(a) + kGap;
+    if (!near) {
+        return false;
+    }
     const Rect both = Around(a, b);
     return AreaOf(both) - AreaOf(a) - AreaOf(b) <= (int64_t{both.mWidth} + both.mHeight) * kGap;
 }

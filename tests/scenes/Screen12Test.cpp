@@ -583,7 +583,9 @@ TEST_F(BombRoom, AClickOnTheWayBackWhileLeavingDoesNotStartTrailer4Again)
     Play("click Target_Back\nskip-trailer\nwait Screen_12.m_bTrailer4Played == 1\n");
     ASSERT_EQ(GameApp::GetState(), kBombRoom);
     const int before = CountTrack(19);
-    Play("click Target_Back\nwait state 27\n");
+    // The fade-out holds the mouse: the press lands on it.
+    ClickBeneath("Target_Back");
+    Play("wait state 27\n");
     EXPECT_EQ(CountTrack(19), before);
     EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
 }
