@@ -278,13 +278,16 @@ int main(int argc, char** argv)
                 [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, Change::None); });
         AddCase(pairs, ++key, std::string("present full screen scaled 768x576 every row new ") + mode.name,
                 frameBytes, [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, Change::EveryRow); });
-        // The parts' bytes on the screen: the scaled frame's parts grow
-        // with it.
-        const size_t partBytes = 24u * 48u * 32u * static_cast<size_t>(bits / 8);
+        // The parts' bytes on the screen (as the frame's region joins them):
+        // the scaled frame's parts grow with it.
+        const size_t partBytes =
+            static_cast<size_t>(ScatteredParts(Size { kWidth, kHeight }).Area()) * static_cast<size_t>(bits / 8);
+        const size_t scaledPartBytes =
+            static_cast<size_t>(ScatteredParts(Size { 768, 576 }).Area()) * static_cast<size_t>(bits / 8) * 16 / 9;
         AddCase(pairs, ++key, std::string("present full screen 1024x768 24 parts ") + mode.name, partBytes,
                 [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }, Change::Parts); });
         AddCase(pairs, ++key, std::string("present full screen scaled 768x576 24 parts ") + mode.name,
-                partBytes * 16 / 9,
+                scaledPartBytes,
                 [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, Change::Parts); });
     }
     const int result = pairs.Run(argc, argv);
