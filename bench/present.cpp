@@ -10,13 +10,15 @@
 //   they read: they are measured against a memcpy of the 32-bit bytes
 //   they write too.
 // - full screen: the display's Redraw with the full-screen presenter, in a
-//   32- and a 16-bit mode of the 1024 x 768 desktop: the draw surface into
-//   the presenter's texture, its quad over the render surface, the copy to
-//   the back buffer, the flip and the upload; "scaled" draws a 768 x 576
-//   frame filtered over the whole screen. The presenter draws again only
-//   rows that changed: "every row new" changes a pixel in each row of the
-//   frame before each present (a frame that moves everywhere), the others
-//   present the same frame over and over (a scene at rest).
+//   32- and a 16-bit mode of the 1024 x 768 desktop, with page flipping as
+//   the game has it: the draw surface straight onto the front and into the
+//   window's framebuffer; "scaled" draws a 768 x 576 frame filtered over
+//   the whole screen into the presenter's render surface first (from the
+//   frame itself at 32 bits, through the presenter's texture at 16). A
+//   whole frame each time, or ("24 parts") only two dozen small parts of
+//   it, as a scene at rest changes, against memcpy of the bytes those parts
+//   cover on the screen; "every row new" changes a pixel in each row of the
+//   frame before each present.
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "graphics/DirtyRegion.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/surface/DDInterfaceBliter.h"
 #include "platform/display/Display.h"
@@ -137,13 +140,31 @@ public:
     Glim::DDAppSettings m_settings;
 };
 
+// Two dozen parts of a frame of `draw` size, 48 x 32 pixels each, spread
+// over it.
+Glim::DirtyRegion ScatteredParts(Size draw)
+{
+    Glim::DirtyRegion parts;
+    for (int32_t row = 0; row < 4; ++row) {
+        for (int32_t column = 0; column < 6; ++column)
+            parts.Add(Glim::Rect(column * draw.width / 6 + 7, row * draw.height / 4 + 5, 48, 32));
+    }
+    return parts;
+}
+
+// What the frame changes before each present: nothing (the whole frame is
+// shown), a pixel in every row (the whole frame is shown), or two dozen
+// parts (only they are shown).
+enum class Change { None, EveryRow, Parts };
+
 // The display in full screen on the desktop (1024 x 768 under the dummy
 // driver) in a mode of `bits`, drawing a frame of `draw` size, which the
 // presenter stretches over the screen.
 class FullScreenStage final : public Stage {
 public:
-    FullScreenStage(int32_t bits, Size draw, bool everyRowNew)
-        : m_everyRowNew(everyRowNew)
+    FullScreenStage(int32_t bits, Size draw, Change change)
+        : m_change(change)
+        , m_parts(ScatteredParts(draw))
     {
         m_host.m_settings.m_iWidth = m_host.m_settings.m_iWindowWidth = draw.width;
         m_host.m_settings.m_iHeight = m_host.m_settings.m_iWindowHeight = draw.height;
@@ -168,9 +189,9 @@ public:
     {
         if (!m_display)
             return false;
-        if (m_everyRowNew && !TouchEveryRow())
+        if (m_change == Change::EveryRow && !TouchEveryRow())
             return false;
-        if (!m_display->Redraw(nullptr))
+        if (!m_display->Redraw(m_change == Change::Parts ? &m_parts : nullptr))
             return false;
         Windows().PumpMessages();
         return true;
@@ -189,7 +210,8 @@ private:
         return frame.Unlock() == DD_OK;
     }
 
-    bool m_everyRowNew;
+    Change m_change;
+    Glim::DirtyRegion m_parts;
     ScopedTraceCapture m_trace;   // keeps the set-up traces out of the report
     FullScreenHost m_host;
     std::unique_ptr<Window> m_window;
@@ -251,11 +273,22 @@ int main(int argc, char** argv)
         const int32_t bits = mode.bits;
         const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bits / 8);
         AddCase(pairs, ++key, std::string("present full screen 1024x768 ") + mode.name, frameBytes,
-                [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }, false); });
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }, Change::None); });
         AddCase(pairs, ++key, std::string("present full screen scaled 768x576 ") + mode.name, frameBytes,
-                [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, false); });
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, Change::None); });
         AddCase(pairs, ++key, std::string("present full screen scaled 768x576 every row new ") + mode.name,
-                frameBytes, [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, true); });
+                frameBytes, [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, Change::EveryRow); });
+        // The parts' bytes on the screen (as the frame's region joins them):
+        // the scaled frame's parts grow with it.
+        const size_t partBytes =
+            static_cast<size_t>(ScatteredParts(Size { kWidth, kHeight }).Area()) * static_cast<size_t>(bits / 8);
+        const size_t scaledPartBytes =
+            static_cast<size_t>(ScatteredParts(Size { 768, 576 }).Area()) * static_cast<size_t>(bits / 8) * 16 / 9;
+        AddCase(pairs, ++key, std::string("present full screen 1024x768 24 parts ") + mode.name, partBytes,
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { kWidth, kHeight }, Change::Parts); });
+        AddCase(pairs, ++key, std::string("present full screen scaled 768x576 24 parts ") + mode.name,
+                scaledPartBytes,
+                [bits] { return std::make_unique<FullScreenStage>(bits, Size { 768, 576 }, Change::Parts); });
     }
     const int result = pairs.Run(argc, argv);
     // The last stage's window goes before the window system does.

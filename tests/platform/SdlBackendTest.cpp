@@ -135,8 +135,9 @@ std::shared_ptr<Surface> OffscreenSurface(Display& display, Size size)
     return display.CreateSurface(desc, surface) == DD_OK ? surface : nullptr;
 }
 
-// A surface of the display's format with a picture of distinct pixels.
-std::shared_ptr<Surface> PictureSurface(Display& display, Size size)
+// A surface of the display's format with a picture of distinct pixels, one
+// picture for each `seed`.
+std::shared_ptr<Surface> PictureSurface(Display& display, Size size, uint32_t seed = 1)
 {
     std::shared_ptr<Surface> surface = OffscreenSurface(display, size);
     if (!surface)
@@ -148,7 +149,7 @@ std::shared_ptr<Surface> PictureSurface(Display& display, Size size)
     for (uint32_t y = 0; y < locked.height; ++y) {
         uint8_t* row = static_cast<uint8_t*>(locked.surface) + static_cast<size_t>(y) * static_cast<size_t>(locked.pitch);
         for (uint32_t x = 0; x < locked.width; ++x)
-            WriteArgbPixel(locked.pixelFormat, row + x * bpp, (x * 2654435761u) ^ (y * 40503u));
+            WriteArgbPixel(locked.pixelFormat, row + x * bpp, ((x * 2654435761u) ^ (y * 40503u)) * seed);
     }
     return surface->Unlock() == DD_OK ? surface : nullptr;
 }
@@ -582,10 +583,11 @@ TEST_F(SdlBackendTest, AWindowShowsTheScreenUnderItPixelForPixelOnEitherPath)
 }
 
 // A blit onto the primary goes from its source straight into the window's
-// framebuffer: in every format, plain and stretched, with the window on the
-// screen or partly off it, the window shows what the same blit gives an
-// off-screen surface, also after a small change; and the primary, read
-// afterwards, holds that picture.
+// framebuffer, and so does each part of a blit of parts: in every format,
+// plain and stretched, with the window on the screen or partly off it, the
+// window shows what the same blits give an off-screen surface, also after
+// a small change and after two frames shown in parts; and the primary,
+// read afterwards, holds that picture.
 TEST_F(SdlBackendTest, FramesBlittedIntoTheWindowMatchTheSameBlitOffScreen)
 {
     const PixelFormat formats[] = { PixelFormatXrgb8888, PixelFormatXbgr8888, PixelFormatRgb565, PixelFormatRgb555,
@@ -644,15 +646,33 @@ TEST_F(SdlBackendTest, FramesBlittedIntoTheWindowMatchTheSameBlitOffScreen)
                 const Rect smallOnScreen = Rect::FromSize(small.left + origin.x, small.top + origin.y, 30, 20);
                 ASSERT_EQ(primary->Blt(&smallOnScreen, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
                 expectShown();
+
+                // Two frames shown in parts, one at the visible area's
+                // corner, one at the opposite one.
+                for (const uint32_t seed : { 5u, 11u }) {
+                    std::shared_ptr<Surface> next = PictureSurface(*display, drawn, seed);
+                    ASSERT_TRUE(next);
+                    const int32_t right = visibleInClient.right;
+                    const int32_t bottom = visibleInClient.bottom;
+                    std::vector<Rect> parts { Rect::FromSize(visibleInClient.left + seed, visibleInClient.top, 40, 12),
+                                              Rect::FromSize(visibleInClient.left + 60, visibleInClient.top + 30, 7, 50),
+                                              Rect::FromSize(right - 20 - seed, bottom - 9, 20 + seed, 9) };
+                    ASSERT_EQ(reference->BltParts(nullptr, next.get(), nullptr, DDBLT_WAIT, parts), DD_OK);
+                    for (Rect& part : parts)
+                        part = Rect { part.left + origin.x, part.top + origin.y, part.right + origin.x, part.bottom + origin.y };
+                    ASSERT_EQ(primary->BltParts(&destination, next.get(), nullptr, DDBLT_WAIT, parts), DD_OK);
+                    expectShown();
+                }
                 ExpectSamePicture(Colours(*primary, visible), Colours(*reference, visibleInClient), visible.Width());
             }
         }
     }
 }
 
-// What a blit left in the window's framebuffer comes back to the primary
-// whenever the primary's pixels are needed, or before the framebuffer
-// holding them goes.
+// What a blit, or blits of parts after it, left in the window's
+// framebuffer comes back to the primary whenever the primary's pixels are
+// needed, before the framebuffer holding them goes, and before the window
+// shows another part of the screen.
 TEST_F(SdlBackendTest, APictureLeftInTheWindowComesBackToThePrimary)
 {
     struct Shown {
@@ -724,6 +744,18 @@ TEST_F(SdlBackendTest, APictureLeftInTheWindowComesBackToThePrimary)
               EXPECT_EQ(t.draw->Blt(&inDraw, patch.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
               return std::pair { t.primary, t.frame };
           } },
+        // The window moved well away: a part shown where it is now.
+        { "the window moved and a part shown", false,
+          [this](Shown& t) {
+              SDL_SetWindowPosition(SdlWindow::From(t.window.get())->GetSdlWindow(), 500, 320);
+              system->PumpMessages();
+              const Point origin = t.window->ClientToScreen(Point {});
+              EXPECT_EQ(origin.x, 500);
+              const Rect moved = Rect::FromSize(origin.x, origin.y, t.frame.Width(), t.frame.Height());
+              const Rect part[] = { Rect::FromSize(origin.x + 5, origin.y + 7, 30, 20) };
+              EXPECT_EQ(t.primary->BltParts(&moved, t.draw.get(), nullptr, DDBLT_WAIT, part), DD_OK);
+              return std::pair { t.primary, t.frame };
+          } },
         { "the primary flipped", true,
           [](Shown& t) {
               EXPECT_EQ(t.primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
@@ -733,46 +765,63 @@ TEST_F(SdlBackendTest, APictureLeftInTheWindowComesBackToThePrimary)
           } },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Shown t;
-        WindowDesc desc;
-        desc.clientWidth = 320;
-        desc.clientHeight = 240;
-        desc.position = Point { 100, 50 };
-        if (c.fullScreen)
-            desc.kind = WindowKind::FullScreen;
-        t.window = system->CreateWindow(desc);
-        ASSERT_TRUE(t.window);
-        t.driver = DisplayDriver::CreateSdl();
-        ASSERT_TRUE(t.driver);
-        ASSERT_EQ(t.driver->CreateDisplay(t.display), DD_OK);
-        SurfaceDesc primaryDesc;
-        primaryDesc.flags = DDSD_CAPS;
-        primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
-        if (c.fullScreen) {
-            ASSERT_EQ(t.display->SetCooperativeLevel(t.window.get(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-            const Size desktop = t.display->GetDesktopSize();
-            ASSERT_EQ(t.display->SetDisplayMode(static_cast<uint32_t>(desktop.width),
-                                                static_cast<uint32_t>(desktop.height), 32, 0, 0),
-                      DD_OK);
-            primaryDesc.flags |= DDSD_BACKBUFFERCOUNT;
-            primaryDesc.caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-            primaryDesc.backBufferCount = 1;
-            t.frame = Rect::FromSize(0, 0, desktop.width, desktop.height);
-        } else {
-            ASSERT_EQ(t.display->SetCooperativeLevel(t.window.get(), DDSCL_NORMAL), DD_OK);
-            const Point origin = t.window->ClientToScreen(Point {});
-            t.frame = Rect::FromSize(origin.x, origin.y, 320, 240);
-        }
-        ASSERT_EQ(t.display->CreateSurface(primaryDesc, t.primary), DD_OK);
-        t.draw = PictureSurface(*t.display, Size { t.frame.Width(), t.frame.Height() });
-        ASSERT_TRUE(t.draw);
-        ASSERT_EQ(t.primary->Blt(&t.frame, t.draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        for (const bool inParts : { false, true }) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(inParts ? "then in parts" : "in one blit");
+            Shown t;
+            WindowDesc desc;
+            desc.clientWidth = 320;
+            desc.clientHeight = 240;
+            desc.position = Point { 100, 50 };
+            if (c.fullScreen)
+                desc.kind = WindowKind::FullScreen;
+            t.window = system->CreateWindow(desc);
+            ASSERT_TRUE(t.window);
+            t.driver = DisplayDriver::CreateSdl();
+            ASSERT_TRUE(t.driver);
+            ASSERT_EQ(t.driver->CreateDisplay(t.display), DD_OK);
+            SurfaceDesc primaryDesc;
+            primaryDesc.flags = DDSD_CAPS;
+            primaryDesc.caps = DDSCAPS_PRIMARYSURFACE;
+            if (c.fullScreen) {
+                ASSERT_EQ(t.display->SetCooperativeLevel(t.window.get(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+                const Size desktop = t.display->GetDesktopSize();
+                ASSERT_EQ(t.display->SetDisplayMode(static_cast<uint32_t>(desktop.width),
+                                                    static_cast<uint32_t>(desktop.height), 32, 0, 0),
+                          DD_OK);
+                primaryDesc.flags |= DDSD_BACKBUFFERCOUNT;
+                primaryDesc.caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+                primaryDesc.backBufferCount = 1;
+                t.frame = Rect::FromSize(0, 0, desktop.width, desktop.height);
+            } else {
+                ASSERT_EQ(t.display->SetCooperativeLevel(t.window.get(), DDSCL_NORMAL), DD_OK);
+                const Point origin = t.window->ClientToScreen(Point {});
+                t.frame = Rect::FromSize(origin.x, origin.y, 320, 240);
+            }
+            ASSERT_EQ(t.display->CreateSurface(primaryDesc, t.primary), DD_OK);
+            t.draw = PictureSurface(*t.display, Size { t.frame.Width(), t.frame.Height() });
+            ASSERT_TRUE(t.draw);
+            ASSERT_EQ(t.primary->Blt(&t.frame, t.draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            // Two frames changed in parts, the draw surface following them.
+            for (const uint32_t seed : { 3u, 7u }) {
+                if (!inParts)
+                    continue;
+                std::shared_ptr<Surface> next = PictureSurface(*t.display, Size { t.frame.Width(), t.frame.Height() }, seed);
+                ASSERT_TRUE(next);
+                std::vector<Rect> parts { Rect::FromSize(static_cast<int32_t>(seed), 2, 50, 9), Rect::FromSize(100, 60, 13, 70),
+                                          Rect::FromSize(t.frame.Width() - 31, t.frame.Height() - 12, 31, 12) };
+                ASSERT_EQ(t.draw->BltParts(nullptr, next.get(), nullptr, DDBLT_WAIT, parts), DD_OK);
+                for (Rect& part : parts)
+                    part = Rect { part.left + t.frame.left, part.top + t.frame.top, part.right + t.frame.left,
+                                  part.bottom + t.frame.top };
+                ASSERT_EQ(t.primary->BltParts(&t.frame, next.get(), nullptr, DDBLT_WAIT, parts), DD_OK);
+            }
 
-        const auto [surface, rect] = c.next(t);
-        ASSERT_TRUE(surface);
-        ExpectSamePicture(Colours(*surface, rect),
-                          Colours(*t.draw, Rect::FromSize(0, 0, t.frame.Width(), t.frame.Height())), rect.Width());
+            const auto [surface, rect] = c.next(t);
+            ASSERT_TRUE(surface);
+            ExpectSamePicture(Colours(*surface, rect),
+                              Colours(*t.draw, Rect::FromSize(0, 0, t.frame.Width(), t.frame.Height())), rect.Width());
+        }
     }
 }
 

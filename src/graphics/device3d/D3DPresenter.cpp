@@ -209,7 +209,12 @@ bool FilteredStretch::Draw(Platform::Surface& texture, Platform::Surface& target
     const int32_t textureHeight = static_cast<int32_t>(textureDesc.height);
     // The quad covers the render surface exactly, from whole pixel to whole
     // pixel; texel positions stay far inside the 16.16 range.
-    if (!store || textureDesc.pixelFormat != Platform::PixelFormatArgb8888 || static_cast<float>(columns) != width || static_cast<float>(rows) != height ||
+    // A frame of 32-bit XRGB pixels serves as well as its texture: the two
+    // differ in alpha only, which the opaque quad never shows (every channel
+    // is filtered on its own).
+    const bool knownTexels = textureDesc.pixelFormat == Platform::PixelFormatArgb8888 ||
+                        textureDesc.pixelFormat == Platform::PixelFormatXrgb8888;
+    if (!store || !knownTexels || static_cast<float>(columns) != width || static_cast<float>(rows) != height ||
         columns != static_cast<int32_t>(targetDesc.width) || rows != static_cast<int32_t>(targetDesc.height) ||
         textureWidth <= 0 || textureHeight <= 0 || textureWidth > 8192 || textureHeight > 8192 ||
         !std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1) ||

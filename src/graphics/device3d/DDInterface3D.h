@@ -60,7 +60,8 @@ public:
     virtual void SetViewport(int32_t width, int32_t height) = 0;
     virtual void Clear(uint32_t argb) = 0;
     // One scene with one quad covering (0, 0, width, height) of the render
-    // surface, texture coordinates from (u0, v0) to (u1, v1).
+    // surface, texture coordinates from (u0, v0) to (u1, v1). `texture` may
+    // be any surface the device samples, a frame of 32-bit XRGB pixels too.
     // `changedTexels` lists the parts of the texture that changed since the
     // last quad (null: any texel may have); the device may then leave the
     // pixels made only from unchanged texels as they are. Returns the parts

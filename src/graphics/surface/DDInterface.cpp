@@ -175,8 +175,7 @@ int DDInterface::Init(Platform::Window* window, bool windowed) {
     m_iModeBits = app.m_iFullScreenBitDepth;
     m_bWindowedSetup = windowed;
     m_bCursorAreaSaved = false;
-    m_iPlainFlips = 0;
-    m_FlippedBefore.clear();
+    m_FrontFrame = Platform::Rect{};
     DebugPrintf("Application requests %4lu x %4lu [%2d:%2d]\n", TraceSize(m_iDrawWidth), TraceSize(m_iDrawHeight),
                 m_DrawRatio[0], m_DrawRatio[1]);
 
@@ -419,9 +418,8 @@ HRESULT DDInterface::CreateSurface(const Platform::SurfaceDesc& desc, std::share
 void DDInterface::SetDrawToVideoMemory(bool on) {
     std::lock_guard lock(m_CritSect);
     m_bVideoMemoryDraw = on;
-    // Frames drawn into the back buffer leave the presenter nothing to go by.
-    m_pBliter->ForgetFlippedFrames();
-    m_iPlainFlips = 0;
+    // The next frame comes from another surface: it is shown whole.
+    m_FrontFrame = Platform::Rect{};
     if (!m_pDrawSurface) {
         // Not set up: the next Init applies the flag.
         return;

@@ -196,11 +196,10 @@ public:
 
     std::string m_sLastError;
     std::unique_ptr<hxBliter> m_pBliter;
-    // What the last flip changed of the screen (page flipping without the
-    // presenter), and how many flips in a row only frames were flipped: the
-    // back buffer follows the frames from the second on.
-    std::vector<Platform::Rect> m_FlippedBefore;
-    int32_t m_iPlainFlips = 0;
+    // Where the primary holds the frame the last present showed from the
+    // frame's surface (empty when it holds none): only there does the next
+    // present copy just what changed.
+    Platform::Rect m_FrontFrame;
 
 private:
     int InitWindowed(const DDAppSettings& app);

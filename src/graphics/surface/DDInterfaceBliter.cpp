@@ -135,18 +135,25 @@ void hxBliter::Render(Platform::Surface* drawSurface, const std::vector<Platform
     if (!m_bActive || drawSurface == nullptr) {
         return;
     }
-    // Changes the texture has not seen count as everything.
-    if (!m_bTextureFilled) {
-        changed = nullptr;
+    Platform::Surface* texels = m_pTexture.get();
+    if (SamplesFrame(*drawSurface)) {
+        // Copying the frame into the texture would only set its alpha.
+        texels = drawSurface;
+        m_bTextureFilled = false;
+    } else {
+        // Changes the texture has not seen count as everything.
+        if (!m_bTextureFilled) {
+            changed = nullptr;
+        }
+        UpdateTexture(*drawSurface, changed);
     }
-    UpdateTexture(*drawSurface, changed);
     SetViewport(m_iSecondaryWidth, m_iSecondaryHeight);
     // The half-texel offsets line texel centres up with the device's pixel
     // centres.
     const float textureWidth = static_cast<float>(m_iTextureWidth);
     const float textureHeight = static_cast<float>(m_iTextureHeight);
     const std::vector<Platform::Rect>* drawn = m_pDevice->DrawTexturedQuad(
-        m_pTexture.get(), static_cast<float>(m_iSecondaryWidth), static_cast<float>(m_iSecondaryHeight),
+        texels, static_cast<float>(m_iSecondaryWidth), static_cast<float>(m_iSecondaryHeight),
         0.5f / textureWidth, 0.5f / textureHeight, (static_cast<float>(m_iRenderWidth) + 0.5f) / textureWidth,
         (static_cast<float>(m_iRenderHeight) + 0.5f) / textureHeight, changed);
     if (drawn != nullptr) {
@@ -154,6 +161,13 @@ void hxBliter::Render(Platform::Surface* drawSurface, const std::vector<Platform
     } else {
         m_drawnParts.assign(1, Platform::Rect::FromSize(0, 0, m_iSecondaryWidth, m_iSecondaryHeight));
     }
+}
+
+bool hxBliter::SamplesFrame(Platform::Surface& frame) const {
+    Platform::SurfaceDesc desc;
+    return m_iTextureWidth == m_iRenderWidth && m_iTextureHeight == m_iRenderHeight &&
+           Platform::Succeeded(frame.GetSurfaceDesc(desc)) && desc.pixelFormat == Platform::PixelFormatXrgb8888 &&
+           static_cast<int32_t>(desc.width) == m_iRenderWidth && static_cast<int32_t>(desc.height) == m_iRenderHeight;
 }
 
 void hxBliter::UpdateTexture(Platform::Surface& drawSurface, const std::vector<Platform::Rect>* changed) {
@@ -169,7 +183,6 @@ void hxBliter::UpdateTexture(Platform::Surface& drawSurface, const std::vector<P
 
 Platform::Surface* hxBliter::Present(Platform::Surface* frame, const std::vector<Platform::Rect>* changed,
                                      std::vector<Platform::Rect>& shown) {
-    m_iFlipsInARow = 0;
     if (m_iSecondaryWidth == m_iRenderWidth && m_iSecondaryHeight == m_iRenderHeight) {
         if (changed != nullptr) {
             shown = *changed;
@@ -183,42 +196,9 @@ Platform::Surface* hxBliter::Present(Platform::Surface* frame, const std::vector
     return GetSurface();
 }
 
-std::vector<Platform::Rect> hxBliter::PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer,
-                                                     const Platform::Rect& dest,
-                                                     const std::vector<Platform::Rect>* changed,
-                                                     bool onlyFramesFlipped) {
-    const int32_t flips = m_iFlipsInARow;
-    std::vector<Platform::Rect> shown;
-    Platform::Surface* surface = Present(frame, changed, shown);
-    for (Platform::Rect& part : shown) {
-        part = part.Intersect(dest);
-    }
-    std::erase_if(shown, [](const Platform::Rect& part) { return part.IsEmpty(); });
-    // The back buffer holds the frame before the last one: it takes what
-    // this frame changed and what the last one did.
-    const bool partial = onlyFramesFlipped && flips >= 2;
-    std::vector<Platform::Rect> copied = shown;
-    if (partial) {
-        copied.insert(copied.end(), m_shownBefore.begin(), m_shownBefore.end());
-    } else {
-        copied.assign(1, dest);
-    }
-    if (Platform::Failed(backBuffer.BltParts(&dest, surface, &dest, Platform::DDBLT_WAIT, copied))) {
-        m_iFlipsInARow = 0;
-        return {dest};
-    }
-    m_shownBefore = shown;
-    m_iFlipsInARow = onlyFramesFlipped ? flips + 1 : 0;
-    // Until the flipped surfaces follow the frames, the screen may change
-    // anywhere.
-    return partial ? shown : copied;
-}
-
 void hxBliter::Release() {
     m_bTextureFilled = false;
     m_drawnParts.clear();
-    m_shownBefore.clear();
-    m_iFlipsInARow = 0;
     m_pDevice.reset();
     m_pTexture.reset();
     m_pSurface.reset();

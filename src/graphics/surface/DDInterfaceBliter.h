@@ -1,12 +1,14 @@
 #pragma once
 
 // hxBliter, the secondary draw-surface presenter of a full-screen display:
-// it copies the frame into a texture and draws that texture, bilinearly
-// filtered, over a render surface of the back buffer's size, from which the
-// display's present copies the screen rectangle. Only the parts of the frame
-// that changed are copied and drawn again, and only the pixels made from
-// them are shown again. It needs the Direct3D layer's presenter device;
-// without one its set-up fails and the display presents directly.
+// it draws the frame, bilinearly filtered, over a render surface of the back
+// buffer's size, from which the display's present copies the screen
+// rectangle. The quad samples a texture the frame is copied into, or the
+// frame itself where the texture would differ from it in alpha only. Only
+// the parts of the frame that changed are copied and drawn again, and only
+// the pixels made from them are shown again. It needs the Direct3D layer's
+// presenter device; without one its set-up fails and the display presents
+// directly.
 //
 // One per display, owned by it; main thread, under the display lock.
 
@@ -43,18 +45,6 @@ public:
     // the parts of that surface that changed (`changed` as Render takes it).
     Platform::Surface* Present(Platform::Surface* frame, const std::vector<Platform::Rect>* changed,
                                std::vector<Platform::Rect>& shown);
-    // Present with page flipping: puts the frame into `dest` of
-    // `backBuffer`, which the display flips next, and returns the parts of
-    // the screen that change with the flip. After two such presents in a
-    // row the back buffer holds the frame shown two flips ago, so only the
-    // parts shown since are copied; `onlyFramesFlipped` false (something
-    // else draws into the flipped surfaces) copies the whole rectangle.
-    std::vector<Platform::Rect> PresentFlipped(Platform::Surface* frame, Platform::Surface& backBuffer,
-                                               const Platform::Rect& dest, const std::vector<Platform::Rect>* changed,
-                                               bool onlyFramesFlipped);
-    // The flipped surfaces were drawn into directly: the next two
-    // PresentFlipped calls copy the whole rectangle.
-    void ForgetFlippedFrames() { m_iFlipsInARow = 0; }
     void Release();
     void SetViewport(int32_t width, int32_t height);
 
@@ -80,14 +70,15 @@ public:
 
 private:
     void Fail(const char* trace);
+    // The quad may sample `frame` itself: 32-bit XRGB pixels (the texture's
+    // but for alpha) of the draw surface's size, which the texture has too.
+    bool SamplesFrame(Platform::Surface& frame) const;
     // Brings the texture up to the frame of `drawSurface` where it changed
     // (`changed`; null or a texture not yet filled: all of it).
     void UpdateTexture(Platform::Surface& drawSurface, const std::vector<Platform::Rect>* changed);
 
     bool m_bTextureFilled = false;                // the texture holds the last frame
     std::vector<Platform::Rect> m_drawnParts;     // of the render surface, by the last Render
-    std::vector<Platform::Rect> m_shownBefore;    // screen parts the last PresentFlipped changed
-    int32_t m_iFlipsInARow = 0;  // PresentFlipped calls since the set-up or another present
 };
 
 }  // namespace Glim

@@ -89,6 +89,16 @@ bool DDInterface::Redraw(const DirtyRegion* dirty) {
     }
     const DDAppSettings app = m_pApp->GetDisplaySettings();
 
+    const Platform::Rect source = Platform::Rect::FromSize(0, 0, m_iDrawWidth, m_iDrawHeight);
+    Platform::Rect dest = ToPlatformRect(m_ScreenRect);
+    if (Platform::Window* window = LiveWindow()) {
+        dest = Offset(dest, window->ClientToScreen(Platform::Point{0, 0}));
+    }
+    // Only what changed is copied while the front still holds the last
+    // frame where this one goes; otherwise all of it is.
+    if (m_FrontFrame != dest) {
+        dirty = nullptr;
+    }
     // What changed of the frame, and where on the screen it lands.
     const Rect frame(0, 0, m_iDrawWidth, m_iDrawHeight);
     DirtyRegion changed;
@@ -100,11 +110,6 @@ bool DDInterface::Redraw(const DirtyRegion* dirty) {
     }
     const std::vector<Platform::Rect> framePartsList = FrameParts(changed);
     const std::vector<Platform::Rect>* frameParts = dirty != nullptr ? &framePartsList : nullptr;
-    const Platform::Rect source = Platform::Rect::FromSize(0, 0, m_iDrawWidth, m_iDrawHeight);
-    Platform::Rect dest = ToPlatformRect(m_ScreenRect);
-    if (Platform::Window* window = LiveWindow()) {
-        dest = Offset(dest, window->ClientToScreen(Platform::Point{0, 0}));
-    }
     const std::vector<Platform::Rect> parts = ScreenParts(changed, source, dest);
 
     // Waits for any drawing still pending on the draw surface.
@@ -114,7 +119,23 @@ bool DDInterface::Redraw(const DirtyRegion* dirty) {
         m_pDrawSurface->Unlock();
     }
 
+    // The surface the screen rectangle takes the frame of `frameSurface`
+    // from, its rectangle there and the parts of the screen that changed:
+    // the presenter's render surface when it is active, else the frame.
+    std::vector<Platform::Rect> shownParts;
+    Platform::Rect shownFrom;
+    auto shownSurface = [&](Platform::Surface* frameSurface) {
+        if (m_pBliter->m_bActive) {
+            shownFrom = dest;
+            return m_pBliter->Present(frameSurface, frameParts, shownParts);
+        }
+        shownFrom = source;
+        shownParts = parts;
+        return frameSurface;
+    };
+
     bool failed = false;
+    const bool pageFlipping = !m_bWindowedSetup && app.m_bUsePageFlipping && !app.m_bGdiSurfaceShown;
     if (m_bWindowedSetup) {
         const bool waitForBlank = app.m_bWaitForVSync && !app.m_bSoftVSyncWindowed;
         HRESULT result;
@@ -142,53 +163,39 @@ bool DDInterface::Redraw(const DirtyRegion* dirty) {
                 m_pPrimarySurface->BltParts(&dest, m_pSecondarySurface.get(), &source, Platform::DDBLT_WAIT, parts);
         }
         failed = CheckResult(result, "Redraw Windowed");
-    } else if (app.m_bUsePageFlipping && !app.m_bGdiSurfaceShown) {
-        // Only a drawn cursor puts anything but frames into the flipped surfaces.
-        const bool onlyFrames = m_pSoftCursorImage == nullptr;
+    } else if (pageFlipping && (m_bVideoMemoryDraw || m_pSoftCursorImage != nullptr)) {
+        // The frame was drawn into the back buffer, or a cursor goes over it
+        // there: the back buffer is flipped.
         std::vector<Platform::Rect> flipped = parts;
         if (!m_bVideoMemoryDraw) {
-            if (m_pBliter->m_bActive) {
-                flipped = m_pBliter->PresentFlipped(m_pDrawSurface.get(), *m_pSecondarySurface, dest, frameParts,
-                                                    onlyFrames);
-            } else {
-                // The back buffer holds the frame before the last one: it
-                // takes what this frame changed and what the last one did,
-                // once both flipped surfaces have had a whole frame.
-                const bool partial = onlyFrames && m_iPlainFlips >= 2;
-                std::vector<Platform::Rect> copied = parts;
-                if (partial) {
-                    copied.insert(copied.end(), m_FlippedBefore.begin(), m_FlippedBefore.end());
-                } else {
-                    copied.assign(1, dest);
-                    flipped = copied;
-                }
-                if (Platform::Failed(m_pSecondarySurface->BltParts(&dest, m_pDrawSurface.get(), &source,
-                                                                   Platform::DDBLT_WAIT, copied))) {
-                    m_iPlainFlips = 0;
-                } else {
-                    m_iPlainFlips = onlyFrames ? m_iPlainFlips + 1 : 0;
-                }
-                m_FlippedBefore = parts;
-            }
+            // The back buffer holds the frame before the last one with the
+            // cursor over it: all of it is replaced.
+            Platform::Surface* from = shownSurface(m_pDrawSurface.get());
+            flipped.assign(1, dest);
+            m_pSecondarySurface->BltParts(&dest, from, &shownFrom, Platform::DDBLT_WAIT, flipped);
         }
         m_iCursorDrawnX = m_iCursorX.load();
         m_iCursorDrawnY = m_iCursorY.load();
         DrawCursor(m_pSecondarySurface.get(), true);
         const HRESULT result = m_pPrimarySurface->FlipChanged(nullptr, Platform::DDFLIP_WAIT, flipped);
+        // The front now holds what the back buffer held.
+        m_FrontFrame = Platform::Rect{};
         m_bPresenting = false;
         return !CheckResult(result, "Redraw FullScreen Flip");
     } else {
+        // Frames go onto the front. With page flipping this stands for the
+        // flip: ours exchanges two pictures in memory and shows the new
+        // front, which keeps no picture from tearing, and while nothing but
+        // frames goes into the flipped surfaces the front shows the same
+        // picture when only what changed is copied onto it. The back buffer
+        // would take each change twice (it holds the frame before the last
+        // one) and the flip would copy it once more.
         Platform::Surface* frameSurface = m_bVideoMemoryDraw ? m_pSecondarySurface.get() : m_pDrawSurface.get();
-        HRESULT result;
-        if (m_pBliter->m_bActive) {
-            std::vector<Platform::Rect> shownParts;
-            Platform::Surface* shown = m_pBliter->Present(frameSurface, frameParts, shownParts);
-            result = m_pPrimarySurface->BltParts(&dest, shown, &dest, Platform::DDBLT_WAIT, shownParts);
-        } else {
-            result = m_pPrimarySurface->BltParts(&dest, frameSurface, &source, Platform::DDBLT_WAIT, parts);
-        }
-        failed = CheckResult(result, "Redraw FullScreen Blt");
+        Platform::Surface* from = shownSurface(frameSurface);
+        const HRESULT result = m_pPrimarySurface->BltParts(&dest, from, &shownFrom, Platform::DDBLT_WAIT, shownParts);
+        failed = CheckResult(result, pageFlipping ? "Redraw FullScreen Flip" : "Redraw FullScreen Blt");
     }
+    m_FrontFrame = failed ? Platform::Rect{} : dest;
     m_bPresenting = false;
     return !failed;
 }

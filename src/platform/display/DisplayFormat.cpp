@@ -167,7 +167,6 @@ PrimaryRows::PrimaryRows(const SurfaceBits& bits, Producer* producer, int32_t to
     : m_bits(bits)
     , m_producer(producer)
     , m_owner(owner)
-    , m_top(producer ? top : 0)
     , m_done(producer ? top : 0)
     , m_bottom(producer ? bottom : 0)
 {
@@ -187,12 +186,17 @@ void PrimaryRows::ProduceThrough(int32_t y)
 bool PrimaryRows::WriteInto(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords, Point origin,
                             uint64_t generation)
 {
-    if (!m_producer || !m_owner || m_done != m_top || m_held)
+    if (!m_producer || !m_owner || (m_held && (m_held->origin != origin || m_held->generation != generation)))
         return false;
     if (!m_producer->ProduceWords(area, to, pitch, keepWords))
         return false;
-    m_held = HeldFrame { area, origin, generation };
-    m_done = m_bottom;
+    if (!m_held) {
+        m_held = HeldFrame { area, origin, generation };
+        return true;
+    }
+    Rect& around = m_held->rect;
+    around = Rect { std::min(around.left, area.left), std::min(around.top, area.top), std::max(around.right, area.right),
+                    std::max(around.bottom, area.bottom) };
     return true;
 }
 

@@ -123,10 +123,13 @@ private:
 
 class SurfaceImpl;
 
-// Where a present left part of the primary's picture instead of the
+// Where presents left part of the primary's picture instead of the
 // primary's own memory: the window's framebuffer, which shows it. `origin`
 // is the primary's pixel at the framebuffer's corner; `generation` tells the
-// framebuffer it was written into from any later one of the window.
+// framebuffer it was written into from any later one of the window. The
+// rectangle may take in more than was left there: after a present the
+// framebuffer shows the primary's picture wherever it shows the primary, so
+// the rectangle around the parts left in it is the picture too.
 struct HeldFrame {
     Rect rect;
     Point origin;
@@ -139,10 +142,10 @@ struct HeldFrame {
 // reads them, so the upload finds them still in cache. Backends read rows
 // only through Row(); whatever rows were not read are copied when the
 // object goes. A backend that shows the primary from memory of its own may
-// instead take the blit's pixels straight into that memory (WriteInto): the
-// primary's rows are then not written at all, and the backend keeps the
-// picture for the primary until the primary asks for it back
-// (DisplayBackend::GiveBack).
+// instead take the blit's pixels straight into that memory (WriteInto), the
+// whole blit or each part of a blit of parts: the primary's rows there are
+// then not written at all, and the backend keeps the picture for the
+// primary until the primary asks for it back (DisplayBackend::GiveBack).
 class PrimaryRows {
 public:
     // Copies rows [top, bottom) of the blit's target into the primary.
@@ -154,8 +157,9 @@ public:
         // 0xFFRRGGBB words into `to` (the word of the area's corner),
         // `pitch` bytes a row; where the primary is 32-bit XRGB and
         // `keepWords` is set, its words as they are. False, writing
-        // nothing, unless `area` is the blit's whole target and the blit
-        // neither converts between formats nor skips keyed pixels.
+        // nothing, unless `area` is the blit's whole target (or one of its
+        // parts) and the blit neither converts between formats nor skips
+        // keyed pixels. Produce leaves an area written so alone.
         virtual bool ProduceWords(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords) noexcept = 0;
 
     protected:
@@ -179,11 +183,12 @@ public:
     void Finish() noexcept;
 
     // The blit's pixels of `area` straight into the backend's memory, as
-    // Producer::ProduceWords; only before any row was read. On success the
-    // backend holds `area` of the picture from now on (see HeldFrame) and
-    // the primary's rows are left as they were.
+    // Producer::ProduceWords. On success the backend holds `area` of the
+    // picture from now on (see HeldFrame) and the primary's rows there are
+    // left as they were. Every call of one present gives the same `origin`
+    // and `generation`.
     bool WriteInto(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords, Point origin, uint64_t generation);
-    // What WriteInto left with the backend, if it did.
+    // The rectangle around what WriteInto left with the backend, if it did.
     const std::optional<HeldFrame>& Held() const { return m_held; }
     // The primary being presented; null for changes not made by a blit.
     SurfaceImpl* Owner() const { return m_owner; }
@@ -194,7 +199,6 @@ private:
     const SurfaceBits& m_bits;
     Producer* m_producer;
     SurfaceImpl* m_owner;
-    int32_t m_top;
     int32_t m_done;
     int32_t m_bottom;
     int32_t m_band;
@@ -376,14 +380,20 @@ public:
     // not written yet: they are copied while presenting (or at once when
     // nothing is presented).
     void PrimaryChanged(const Rect& changed, PrimaryRows::Producer* producer = nullptr);
-    // The same for parts none of which overlaps another, copied already.
-    void PrimaryPartsChanged(std::span<const Rect> parts);
+    // The same for parts none of which overlaps another: copied already,
+    // or by `producer` as PrimaryChanged's.
+    void PrimaryPartsChanged(std::span<const Rect> parts, PrimaryRows::Producer* producer = nullptr);
     uint32_t ModeGeneration() const { return m_modeGeneration; }
     // Takes back into the primary's memory what a present left with the
     // window (PrimaryRows::WriteInto). Every use of the primary's pixels
-    // other than a write over the whole held part does so first; so does the
-    // window before its memory goes. Any thread; takes the display's lock.
+    // other than a write over the whole held part, or a blit of parts shown
+    // at once, does so first; so does the window before its memory goes, and
+    // a backend before it writes over it otherwise than with changes of the
+    // picture where it stands. Any thread; takes the display's lock.
     void TakeBackHeld();
+    // TakeBackHeld, unless what is held lies in `window`'s framebuffer of
+    // `generation` at `origin`, where the next present writes.
+    void KeepHeldOnlyAt(const Window* window, Point origin, uint64_t generation);
 
 private:
     Rect Bounds() const { return Rect { 0, 0, static_cast<int32_t>(m_bits->width), static_cast<int32_t>(m_bits->height) }; }

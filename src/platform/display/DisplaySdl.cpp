@@ -128,13 +128,27 @@ private:
         SDL_Surface* surface = window.GetFramebuffer();
         if (!surface)
             return;
-        if (rows.Owner())
-            window.SetFramebufferHolder(*rows.Owner());
+        SurfaceImpl* owner = rows.Owner();
+        if (owner)
+            window.SetFramebufferHolder(*owner);
         const uint32_t format = surface->format->format;
         const Rect whole[] = { area };
-        const std::span<const Rect> updates = window.TextureIsFresh(area) ? std::span<const Rect>(whole) : changed;
+        const bool fresh = window.TextureIsFresh(area);
+        const std::span<const Rect> updates = fresh ? std::span<const Rect>(whole) : changed;
         std::vector<uint32_t> scratch;
-        if (fullScreen && (area.Width() != surface->w || area.Height() != surface->h)) {
+        const bool stretched = fullScreen && (area.Width() != surface->w || area.Height() != surface->h);
+        const Point corner = AreaCorner(window, area, fullScreen);
+        const Rect shown = Rect::FromSize(area.left - corner.x, area.top - corner.y, surface->w, surface->h);
+        // What the framebuffer holds of the primary's picture may stay there
+        // while presents only write the picture's changes over it in place;
+        // anything else reads the primary's rows there or writes over them.
+        if (owner) {
+            if (fresh || stretched)
+                owner->TakeBackHeld();
+            else
+                owner->KeepHeldOnlyAt(&window, Point { shown.left, shown.top }, window.FramebufferGeneration());
+        }
+        if (stretched) {
             SDL_Surface* staging = window.GetStagingSurface(area.Width(), area.Height(), format);
             if (!staging)
                 return;
@@ -152,8 +166,6 @@ private:
             SDL_UpdateWindowSurface(window.GetSdlWindow());
             return;
         }
-        const Point corner = AreaCorner(window, area, fullScreen);
-        const Rect shown = Rect::FromSize(area.left - corner.x, area.top - corner.y, surface->w, surface->h);
         std::vector<SDL_Rect> sent;
         for (const Rect& update : updates) {
             const Rect clipped = update.Intersect(shown);
@@ -162,9 +174,10 @@ private:
             uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
                 static_cast<size_t>(clipped.top - shown.top) * static_cast<size_t>(surface->pitch) +
                 static_cast<size_t>(clipped.left - shown.left) * surface->format->BytesPerPixel;
-            // A blit of the whole update goes straight from its source
-            // into the framebuffer, which then holds that part of the
-            // primary's picture: one copy of the frame instead of two.
+            // A blit of the whole update (or of a part that is the update)
+            // goes straight from its source into the framebuffer, which
+            // then holds that part of the primary's picture: one copy of
+            // the frame instead of two.
             const bool words = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
             if (!words ||
                 !rows.WriteInto(clipped, to, surface->pitch, format == SDL_PIXELFORMAT_RGB888,

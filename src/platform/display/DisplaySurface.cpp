@@ -25,7 +25,7 @@ Rect Union(const Rect& a, const Rect& b)
 bool Inside(const Rect& inner, const Rect& outer) { return !inner.IsEmpty() && inner.Intersect(outer) == inner; }
 
 // Adds `rect` to parts that never overlap: whatever it overlaps is joined
-// into the rectangle around them; past a dozen parts, all become one.
+// into the rectangle around them; past 64 parts, all become one.
 void AddPart(std::vector<Rect>& parts, Rect rect)
 {
     if (rect.IsEmpty())
@@ -42,7 +42,9 @@ void AddPart(std::vector<Rect>& parts, Rect rect)
         }
     }
     parts.push_back(rect);
-    constexpr size_t kMostParts = 12;
+    // Frames change in up to a few dozen small parts; joining them would
+    // copy and show much that did not change.
+    constexpr size_t kMostParts = 64;
     if (parts.size() > kMostParts) {
         Rect all;
         for (const Rect& part : parts)
@@ -264,10 +266,12 @@ public:
         , m_plan(plan)
     {
     }
+    const Rect& Target() const { return m_target; }
+
     void Produce(int32_t top, int32_t bottom) noexcept override
     {
         const Rect band { m_target.left, std::max(top, m_target.top), m_target.right, std::min(bottom, m_target.bottom) };
-        if (!band.IsEmpty())
+        if (!band.IsEmpty() && !m_written)
             CopyPixels(m_source, m_sourceRect, m_dest, m_destRect, band, m_key, m_plan);
     }
 
@@ -306,6 +310,7 @@ public:
             else
                 converter.Convert(from, reinterpret_cast<uint32_t*>(row), width);
         }
+        m_written = true;
         return true;
     }
 
@@ -337,6 +342,56 @@ private:
     const Rect& m_target;
     const std::optional<ColorKey>& m_key;
     const CopyPlan& m_plan;
+    bool m_written = false;   // into the backend's memory instead
+};
+
+// The copy of a blit of parts, none overlapping another: each part as
+// BlitRows copies a whole blit, so that the backend may take any of them
+// straight from the source. Everything it refers to must outlive it.
+class PartsRows final : public PrimaryRows::Producer {
+public:
+    PartsRows(const SurfaceBits& source, const Rect& sourceRect, SurfaceBits& dest, const Rect& destRect,
+              std::span<const Rect> parts, const std::optional<ColorKey>& key, std::vector<uint8_t>& scratch)
+    {
+        // Reserved, so that the parts' references to their plans hold.
+        m_plans.reserve(parts.size());
+        m_parts.reserve(parts.size());
+        size_t widest = 0;
+        for (const Rect& part : parts) {
+            m_plans.push_back(PlanCopy(source, sourceRect, dest, destRect, part, key));
+            if (!m_plans.back().columns.empty())
+                widest = std::max(widest, static_cast<size_t>(part.Width()) * source.info.bytesPerPixel);
+        }
+        // One row of scratch serves every stretched part: parts are copied
+        // one after another.
+        scratch.resize(std::max(scratch.size(), widest));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (!m_plans[i].columns.empty()) {
+                m_plans[i].scratch = scratch.data();
+                m_plans[i].scratchBytes = scratch.size();
+            }
+            m_parts.emplace_back(source, sourceRect, dest, destRect, parts[i], key, m_plans[i]);
+        }
+    }
+
+    void Produce(int32_t top, int32_t bottom) noexcept override
+    {
+        for (BlitRows& part : m_parts)
+            part.Produce(top, bottom);
+    }
+
+    bool ProduceWords(const Rect& area, uint8_t* to, int32_t pitch, bool keepWords) noexcept override
+    {
+        for (BlitRows& part : m_parts) {
+            if (part.Target() == area)
+                return part.ProduceWords(area, to, pitch, keepWords);
+        }
+        return false;
+    }
+
+private:
+    std::vector<CopyPlan> m_plans;
+    std::vector<BlitRows> m_parts;
 };
 
 } // namespace
@@ -630,16 +685,18 @@ HRESULT SurfaceImpl::BltParts(const Rect* destRect, Surface* source, const Rect*
         copiedArea = Rect { 0, 0, sourceArea.Width(), sourceArea.Height() };
     }
     const SurfaceBits& pixels = copy ? *copy : *from->m_bits;
-    if (IsPrimary() && m_held) {
-        const bool covered = std::any_of(targets.begin(), targets.end(),
-                                         [&](const Rect& part) { return Inside(m_held->rect, part); });
-        if (!covered)
+    if (IsPrimary()) {
+        // Parts shown at once are written over the window's copy of the
+        // picture too, which may go on holding the rest; parts only noted
+        // for a later present would leave it out of date there.
+        if (m_held && std::this_thread::get_id() != m_core->backend->PresentThread())
             TakeBackHeld();
+        PartsRows rows(pixels, copiedArea, *m_bits, dest, targets, key, m_rowScratch);
+        PrimaryPartsChanged(targets, &rows);
+        return DD_OK;
     }
     for (const Rect& part : targets)
         CopyPixels(pixels, copiedArea, *m_bits, dest, part, key, PlanCopy(pixels, copiedArea, *m_bits, dest, part, key));
-    if (IsPrimary())
-        PrimaryPartsChanged(targets);
     return DD_OK;
 }
 
@@ -778,12 +835,15 @@ void SurfaceImpl::PrimaryChanged(const Rect& changed, PrimaryRows::Producer* pro
     PresentChanged(rows, parts);
 }
 
-void SurfaceImpl::PrimaryPartsChanged(std::span<const Rect> parts)
+void SurfaceImpl::PrimaryPartsChanged(std::span<const Rect> parts, PrimaryRows::Producer* producer)
 {
     if (m_held && std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Inside(m_held->rect, part); }))
         m_held.reset();
-    PrimaryRows rows(*m_bits, nullptr, 0, 0, this);
-    PresentChanged(rows, parts);
+    Rect rows;
+    for (const Rect& part : parts)
+        rows = Union(rows, part);
+    PrimaryRows owed(*m_bits, producer, rows.top, rows.bottom, this);
+    PresentChanged(owed, parts);
 }
 
 void SurfaceImpl::PresentChanged(PrimaryRows& rows, std::span<const Rect> changed)
@@ -803,6 +863,10 @@ void SurfaceImpl::PresentChanged(PrimaryRows& rows, std::span<const Rect> change
         Size size = window->GetClientSize();
         area = Rect::FromSize(origin.x, origin.y, size.width, size.height).Intersect(Bounds());
     }
+    // A window that shows nothing of this present, or another window, would
+    // not follow the picture any more.
+    if (m_held && (area.IsEmpty() || window != m_heldWindow))
+        TakeBackHeld();
     if (area.IsEmpty())
         return;
     std::vector<Rect> shown;
@@ -813,10 +877,23 @@ void SurfaceImpl::PresentChanged(PrimaryRows& rows, std::span<const Rect> change
     }
     backend.Present(rows, area, shown, window, fullScreen);
     if (rows.Held() && window) {
-        m_held = rows.Held();
+        // The backend kept what it held before only where this present
+        // wrote (KeepHeldOnlyAt).
+        const HeldFrame& now = *rows.Held();
+        if (m_held && m_heldWindow == window && m_held->origin == now.origin && m_held->generation == now.generation)
+            m_held->rect = Union(m_held->rect, now.rect);
+        else
+            m_held = now;
         m_heldWindow = window;
         m_heldWindowToken = window->LifetimeToken();
     }
+}
+
+void SurfaceImpl::KeepHeldOnlyAt(const Window* window, Point origin, uint64_t generation)
+{
+    std::lock_guard lock(m_core->mutex);
+    if (m_held && (m_heldWindow != window || m_held->origin != origin || m_held->generation != generation))
+        TakeBackHeld();
 }
 
 // ---------------------------------------------------------------------------

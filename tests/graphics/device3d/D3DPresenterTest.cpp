@@ -182,6 +182,49 @@ TEST_F(D3DPresenterTest, StretchGivesTheDevicesPixels) {
     }
 }
 
+// A frame of 32-bit XRGB pixels, whatever their unused top byte holds, is
+// stretched as the texture it is copied into would be: the presenter's
+// quad drawn from the frame itself gives the pixels the device draws from
+// that texture.
+TEST_F(D3DPresenterTest, FrameSampledAsItIsGivesItsTexturesPixels) {
+    struct Case {
+        const char* name;
+        int32_t frameWidth, frameHeight;
+        int32_t screenWidth, screenHeight;
+        PixelFormat target;
+    };
+    const Case cases[] = {
+        {"wide screen", 1280, 768, 1920, 1080, PixelFormatXrgb8888},
+        {"a little wider", 75, 41, 80, 43, PixelFormatXbgr8888},
+        {"16-bit screen", 37, 23, 61, 47, PixelFormatRgb565},
+    };
+    std::mt19937 random(53);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Surface> frame = Make(PixelFormatXrgb8888, c.frameWidth, c.frameHeight,
+                                              DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+        std::shared_ptr<Surface> texture =
+            Make(PixelFormatArgb8888, c.frameWidth, c.frameHeight, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+        std::shared_ptr<Surface> shown = Make(c.target, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
+        std::shared_ptr<Surface> expected = Make(c.target, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
+        ASSERT_TRUE(frame && texture && shown && expected);
+        Scribble(*frame, random, 0, static_cast<uint32_t>(c.frameHeight));
+        ASSERT_EQ(texture->Blt(nullptr, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+
+        const float width = static_cast<float>(c.screenWidth);
+        const float height = static_cast<float>(c.screenHeight);
+        const Quad quad = FrameQuad(c.frameWidth, c.frameHeight, c.frameWidth, c.frameHeight);
+        std::string failure;
+        std::unique_ptr<Glim::D3DPresenterDevice> presenter =
+            Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
+        ASSERT_NE(presenter, nullptr) << failure;
+        presenter->SetViewport(c.screenWidth, c.screenHeight);
+        presenter->DrawTexturedQuad(frame.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, {});
+        DrawWithTheDevice(*texture, *expected, width, height, quad.u0, quad.v0, quad.u1, quad.v1);
+        EXPECT_EQ(Bytes(*shown), Bytes(*expected));
+    }
+}
+
 // Puts the full instruction set back however a test ends.
 struct SimdLimitScope {
     ~SimdLimitScope() { Glim::ImageDraw::SetSimdLimit(Glim::ImageDraw::SimdLevel::Avx2); }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -415,17 +415,16 @@ TEST(DDInterfacePresent, WindowedPresentWaitsForTheBlankOnlyWhenAsked) {
     }
 }
 
-// Full screen presents by flipping (or by a blit to the primary while a
-// system box is up or flipping is off), always the whole picture, with bars
-// left and right when the picture keeps its own aspect.
+// Full screen shows the whole picture, with page flipping, without it and
+// while a system box is up, with bars left and right when the picture keeps
+// its own aspect.
 TEST(DDInterfacePresent, FullScreenFlipsOrBlitsTheWholePicture) {
     struct Case {
         const char* name;
         bool pageFlipping;
         bool gdiShown;
-        uint32_t flips;
     };
-    const Case cases[] = {{"flip", true, false, 3}, {"no flipping", false, false, 0}, {"box up", true, true, 0}};
+    const Case cases[] = {{"flip", true, false}, {"no flipping", false, false}, {"box up", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DisplayRig rig;
@@ -436,13 +435,11 @@ TEST(DDInterfacePresent, FullScreenFlipsOrBlitsTheWholePicture) {
         DDInterface& display = *rig.mDisplay;
         ASSERT_EQ(display.m_ScreenRect, Glim::Rect(20, 0, 120, 90));
 
-        const uint32_t flipsBefore = rig.mDriver->CallCount(DisplayCall::Flip);
         const uint32_t presentsBefore = rig.mDriver->PresentCount();
         DisplayRig::Fill(*display.m_pDrawSurface, 0xFF00FF00);
         for (int frame = 0; frame < 3; ++frame) {
             ASSERT_TRUE(display.Redraw(nullptr));
         }
-        EXPECT_EQ(rig.mDriver->CallCount(DisplayCall::Flip) - flipsBefore, c.flips);
         EXPECT_EQ(rig.mDriver->PresentCount() - presentsBefore, 3u);
         ASSERT_EQ(rig.mDriver->PresentedSize(), (Platform::Size{160, 90}));
         const std::vector<uint32_t> shown = rig.mDriver->PresentedPixels();
@@ -453,25 +450,31 @@ TEST(DDInterfacePresent, FullScreenFlipsOrBlitsTheWholePicture) {
     }
 }
 
+// The text names the path whatever its last step: frames from the draw
+// surface reach a flipping front by a copy, frames drawn into the back
+// buffer by a flip.
 TEST(DDInterfacePresent, FailedFinalCopyNamesThePresentPath) {
     using namespace Platform;
     struct Case {
         const char* name;
         bool windowed;
         bool pageFlipping;
+        bool videoMemory;
         DisplayCall call;
         const char* text;
     };
     const Case cases[] = {
-        {"window", true, true, DisplayCall::Blt, "Redraw Windowed: DDERR_SURFACELOST"},
-        {"flip", false, true, DisplayCall::Flip, "Redraw FullScreen Flip: DDERR_SURFACELOST"},
-        {"blit", false, false, DisplayCall::Blt, "Redraw FullScreen Blt: DDERR_SURFACELOST"},
+        {"window", true, true, false, DisplayCall::Blt, "Redraw Windowed: DDERR_SURFACELOST"},
+        {"flip", false, true, false, DisplayCall::Blt, "Redraw FullScreen Flip: DDERR_SURFACELOST"},
+        {"flip of the back buffer", false, true, true, DisplayCall::Flip, "Redraw FullScreen Flip: DDERR_SURFACELOST"},
+        {"blit", false, false, false, DisplayCall::Blt, "Redraw FullScreen Blt: DDERR_SURFACELOST"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DisplayRig rig;
         rig.mHost.mSettings.m_bUsePageFlipping = c.pageFlipping;
         ASSERT_EQ(rig.Init(c.windowed), 0);
+        rig.mDisplay->SetDrawToVideoMemory(c.videoMemory);
         rig.mDriver->SetFailure(c.call, DDERR_SURFACELOST);
         EXPECT_FALSE(rig.mDisplay->Redraw(nullptr));
         EXPECT_EQ(rig.mDisplay->m_sLastError, c.text);
@@ -665,6 +668,107 @@ TEST(DDInterfacePresent, FullScreenFrameAfterDrawingIntoTheBackBufferIsShownWhol
     for (int present = 0; present < 3; ++present) {
         ASSERT_TRUE(display.Redraw(nullptr));
         EXPECT_EQ(rig.mDriver->PresentedPixels(), shown) << present;
+    }
+}
+
+// Frames changed in a few small parts, each present told only those, show
+// after every present what a display presenting the same frame whole
+// shows: flipping or not, through the presenter (stretched or as large as
+// the screen) or straight from the draw surface, with bars, at both
+// depths, with a system box up for a while and frames drawn into the back
+// buffer for a while.
+TEST(DDInterfacePresent, FullScreenFramesShownInPartsMatchAWholePresent) {
+    struct Case {
+        const char* name;
+        Platform::Size logical;
+        int32_t bits;
+        bool pageFlipping;
+        bool presenter;
+        bool desktopAspect;
+    };
+    const Case cases[] = {
+        {"stretched, flipping", {107, 61}, 32, true, true, true},
+        {"stretched, flipping, 16-bit", {107, 61}, 16, true, true, true},
+        {"stretched, blitting", {107, 61}, 32, false, true, true},
+        {"screen size, flipping", {160, 120}, 32, true, true, true},
+        {"screen size, flipping, 16-bit", {160, 120}, 16, true, true, true},
+        {"no presenter, flipping", {160, 120}, 32, true, false, true},
+        {"bars, no presenter, flipping", {64, 48}, 32, true, false, false},
+    };
+    // Pixels of the pattern `seed` within `rect` of the draw surface.
+    auto paint = [](Platform::Surface& draw, const Glim::Rect& rect, uint32_t seed) {
+        Platform::SurfaceDesc desc;
+        ASSERT_EQ(draw.Lock(nullptr, desc, Platform::DDLOCK_WAIT), Platform::DD_OK);
+        const uint32_t bpp = desc.pixelFormat.BytesPerPixel();
+        for (int32_t y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
+            auto* row = static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+            for (int32_t x = rect.mX; x < rect.mX + rect.mWidth; ++x) {
+                Platform::WriteArgbPixel(desc.pixelFormat, row + static_cast<size_t>(x) * bpp,
+                                         (static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u) * seed);
+            }
+        }
+        draw.Unlock();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto open = [&](DisplayRig& rig) {
+            rig.SetLogicalSize(c.logical.width, c.logical.height);
+            rig.mHost.mSettings.m_iFullScreenBitDepth = c.bits;
+            rig.mHost.mSettings.m_bUsePageFlipping = c.pageFlipping;
+            rig.mHost.mSettings.m_bFullScreenDesktopAspect = c.desktopAspect;
+            rig.mHost.mSettings.m_bAutoWidescreen = true;
+            if (!c.presenter) {
+                rig.mDisplay->m_pD3DInterface.reset();
+            }
+            ASSERT_EQ(rig.Init(false), 0);
+            ASSERT_EQ(rig.mDisplay->m_pBliter->m_bActive, c.presenter);
+        };
+        DisplayRig parts;
+        DisplayRig whole;
+        ASSERT_NO_FATAL_FAILURE(open(parts));
+        ASSERT_NO_FATAL_FAILURE(open(whole));
+        const Glim::Rect frame(0, 0, c.logical.width, c.logical.height);
+        std::mt19937 random(7);
+        for (int present = 0; present < 12; ++present) {
+            SCOPED_TRACE(present);
+            // The first frame is new everywhere; then a few parts change,
+            // some at the edges.
+            Glim::DirtyRegion dirty;
+            const int changes = present == 0 ? 1 : 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < changes; ++i) {
+                Glim::Rect rect = frame;
+                if (present > 0) {
+                    const int32_t width = 1 + static_cast<int32_t>(random() % 17);
+                    const int32_t height = 1 + static_cast<int32_t>(random() % 9);
+                    const int32_t x = i == 0 ? c.logical.width - width : static_cast<int32_t>(random() % c.logical.width);
+                    const int32_t y = static_cast<int32_t>(random() % c.logical.height);
+                    rect = Glim::Rect(x, y, width, height).Intersection(frame);
+                }
+                const uint32_t seed = 3 + static_cast<uint32_t>(random() % 1000);
+                paint(*parts.mDisplay->m_pDrawSurface, rect, seed);
+                paint(*whole.mDisplay->m_pDrawSurface, rect, seed);
+                dirty.Add(rect);
+            }
+            const bool boxUp = c.pageFlipping && (present == 5 || present == 6);
+            parts.mHost.mSettings.m_bGdiSurfaceShown = boxUp;
+            whole.mHost.mSettings.m_bGdiSurfaceShown = boxUp;
+            // Frames drawn into the back buffer for a while: the draw
+            // surface's frame comes back whole afterwards.
+            const bool backBuffer = present == 8 || present == 9;
+            const uint32_t backColour = 0xFF000000u | static_cast<uint32_t>(random());
+            for (DisplayRig* rig : {&parts, &whole}) {
+                if (rig->mDisplay->m_bVideoMemoryDraw != backBuffer) {
+                    rig->mDisplay->SetDrawToVideoMemory(backBuffer);
+                }
+                if (backBuffer) {
+                    DisplayRig::Fill(*rig->mDisplay->m_pSecondarySurface, backColour);
+                }
+            }
+            // A frame drawn into the back buffer changed everywhere.
+            ASSERT_TRUE(parts.mDisplay->Redraw(backBuffer ? nullptr : &dirty));
+            ASSERT_TRUE(whole.mDisplay->Redraw(nullptr));
+            ASSERT_EQ(parts.mDriver->PresentedPixels(), whole.mDriver->PresentedPixels());
+        }
     }
 }
 

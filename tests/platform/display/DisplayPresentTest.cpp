@@ -338,11 +338,23 @@ TEST_F(DisplayPresentTest, BlitsOffThePresentThreadWriteAtOnce)
     EXPECT_EQ(driver->PresentedPixels(), std::vector<uint32_t>(200 * 150, 0xFF336699u));
 }
 
+// Two dozen small parts scattered over the client area, as a frame at
+// rest changes.
+std::vector<Rect> ScatteredParts()
+{
+    std::vector<Rect> parts;
+    for (int32_t row = 0; row < 4; ++row) {
+        for (int32_t column = 0; column < 6; ++column)
+            parts.push_back(Rect::FromSize(103 + column * 33, 104 + row * 37, 9 + column, 7 + row));
+    }
+    return parts;
+}
+
 // Parts of a blit onto the primary, and the changed parts told to a flip:
 // the primary holds, and the window shows, the whole blit's pixels within
 // the parts and what it showed before elsewhere; a present writes only the
-// parts into the window, and with no part it writes nothing. Plain and
-// stretched, and a flip in 16 bits.
+// parts into the window, and with no part it writes nothing. Plain,
+// stretched and in two dozen parts, and a flip in 16 bits.
 TEST_F(DisplayPresentTest, PartsOfABlitAndOfAFlipAreAllThatIsShown)
 {
     struct Case {
@@ -357,6 +369,7 @@ TEST_F(DisplayPresentTest, PartsOfABlitAndOfAFlipAreAllThatIsShown)
         { "stretched", Rect::FromSize(100, 100, 200, 150), Rect::FromSize(7, 3, 131, 97),
           { Rect::FromSize(101, 140, 17, 9), Rect::FromSize(180, 100, 5, 150) } },
         { "none", Rect::FromSize(100, 100, 200, 150), Rect::FromSize(0, 0, 200, 150), {} },
+        { "two dozen", Rect::FromSize(100, 100, 200, 150), Rect::FromSize(0, 0, 200, 150), ScatteredParts() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
