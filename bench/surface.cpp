@@ -1,9 +1,9 @@
 // The surface image's drawing beside the memory image's on the same
 // pictures, interleaved in one run: the surface image is the display's
-// screen image on the memory display (32-bit), its pictures surface images
-// as loaded images are. Goal: within 1.2 of the memory image. Glyphs are
-// drawn each on its own and, as the image font draws a text, under one lock
-// of the surface.
+// screen image on the memory display (32-bit; one case on a 5-6-5 screen),
+// its pictures surface images as loaded images are. Goal: within 1.2 of the
+// memory image. Glyphs are drawn each on its own and, as the image font
+// draws a text, under one lock of the surface.
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +38,13 @@ public:
     Glim::ImageHost* GetImageHost() override { return nullptr; }
 };
 
-// A windowed 32-bit display on the memory backend.
+// A windowed display on the memory backend, 32-bit unless asked otherwise.
 class SurfaceDisplay {
 public:
-    SurfaceDisplay() {
+    explicit SurfaceDisplay(const Platform::PixelFormat* format = nullptr) {
+        if (format != nullptr) {
+            mDriver->SetDesktopFormat(*format);
+        }
         mDriver->SetDesktopSize(Platform::Size{1280, 1024});
         mWindows->SetDesktopSize(Platform::Size{1280, 1024});
         Platform::WindowDesc desc;
@@ -190,6 +193,16 @@ int main(int argc, char** argv) {
     pairs.Add("surface faded band at a fractional place", "memory image", 1.2,
               [&] { screen.DrawImageAtFloat(band.get(), -0.37f, 300.25f, bandRect, all, faded, 0); },
               [&] { memory->DrawImageAtFloat(bandMemory.get(), -0.37f, 300.25f, bandRect, all, faded, 0); });
+    // The same band on a 5-6-5 screen.
+    SurfaceDisplay display565(&Platform::PixelFormatRgb565);
+    if (!display565.IsReady()) {
+        std::fprintf(stderr, "the 16-bit display did not start\n");
+        return 1;
+    }
+    auto band565 = display565.Make(kWidth, kBandHeight, bandPixels);
+    pairs.Add("surface 5-6-5 band at a fractional place", "memory image", 1.2,
+              [&] { display565.Screen().DrawImageAtFloat(band565.get(), -0.37f, 300.25f, bandRect, all, white, 0); },
+              [&] { memory->DrawImageAtFloat(bandMemory.get(), -0.37f, 300.25f, bandRect, all, white, 0); });
     constexpr int32_t kTreeWidth = 160;
     constexpr int32_t kTreeHeight = 300;
     const std::vector<uint32_t> treePixels = MakeTree(kTreeWidth, kTreeHeight);
