@@ -51,6 +51,7 @@ struct BilinearSource {
     uint32_t mColorAlpha;
 };
 
+// Eight samples from their four texels each (SampleBilinearTexels8).
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline Samples8 SampleTexels8(const __m256i texels[4], __m256i px,
                                                                                    __m256i py,
                                                                                    const BilinearSource& source) {
