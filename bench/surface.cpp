@@ -1,10 +1,12 @@
 // The surface image's drawing beside the memory image's on the same
 // pictures, interleaved in one run: the surface image is the display's
-// screen image on the memory display (32-bit), its pictures surface images
-// as loaded images are. Goal: within 1.2 of the memory image. Glyphs are
-// drawn each on its own and, as the image font draws a text, under one lock
-// of the surface.
+// screen image on the memory display (32-bit; one case on a 5-6-5 screen),
+// its pictures surface images as loaded images are. Goal: within 1.2 of the
+// memory image. Glyphs are drawn each on its own and, as the image font
+// draws a text, under one lock of the surface.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -36,10 +38,13 @@ public:
     Glim::ImageHost* GetImageHost() override { return nullptr; }
 };
 
-// A windowed 32-bit display on the memory backend.
+// A windowed display on the memory backend, 32-bit unless asked otherwise.
 class SurfaceDisplay {
 public:
-    SurfaceDisplay() {
+    explicit SurfaceDisplay(const Platform::PixelFormat* format = nullptr) {
+        if (format != nullptr) {
+            mDriver->SetDesktopFormat(*format);
+        }
         mDriver->SetDesktopSize(Platform::Size{1280, 1024});
         mWindows->SetDesktopSize(Platform::Size{1280, 1024});
         Platform::WindowDesc desc;
@@ -70,6 +75,41 @@ private:
     std::unique_ptr<Glim::DDInterface> mDisplay;
     bool mReady = false;
 };
+
+// A band of fog as wide as the screen: clear above and below and in gaps
+// along the band, opaque in its densest parts, translucent between.
+std::vector<uint32_t> MakeBand(int32_t width, int32_t height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        const double across = std::sin(3.14159265 * y / (height - 1));
+        for (int32_t x = 0; x < width; ++x) {
+            const double density = 0.5 + 0.5 * std::sin(x / 37.0 + 3 * std::sin(y / 23.0));
+            const int alpha = std::clamp(static_cast<int>(400 * across * density) - 60, 0, 255);
+            pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(0xB0 + x % 40) << 16 | 0xC8D0u;
+        }
+    }
+    return pixels;
+}
+
+// A tree: an opaque trunk and crown with soft edges on clear texels.
+std::vector<uint32_t> MakeTree(int32_t width, int32_t height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const double dx = (x - width / 2.0) / (width * 0.45);
+            const double dy = (y - height * 0.38) / (height * 0.36);
+            const double crown = (1 - std::sqrt(dx * dx + dy * dy)) * 30;
+            const double trunk = std::min(width * 0.08 - std::fabs(x - width / 2.0), height - 1.0 - y);
+            const double inside = y > height * 0.6 ? std::max(crown, trunk) : crown;
+            const uint32_t alpha = static_cast<uint32_t>(std::clamp(inside, 0.0, 1.0) * 255);
+            const uint32_t rgb = crown > 0 ? 0x306020u + static_cast<uint32_t>((x * 7 + y * 3) % 48) * 0x100
+                                           : 0x604020u;
+            pixels[static_cast<size_t>(y) * width + x] = alpha << 24 | rgb;
+        }
+    }
+    return pixels;
+}
 
 }  // namespace
 
@@ -137,6 +177,48 @@ int main(int argc, char** argv) {
                   drawTinted(screen, font.get());
               },
               [&] { drawTinted(*memory, fontMemory.get()); });
+
+    // Pictures between pixels, as a menu at rest draws them: a band of fog
+    // moved by a fractional place (white, and faded by a colour alpha), and
+    // a tree turned by a degree and a half.
+    constexpr int32_t kBandHeight = 256;
+    const std::vector<uint32_t> bandPixels = MakeBand(kWidth, kBandHeight);
+    auto band = display.Make(kWidth, kBandHeight, bandPixels);
+    auto bandMemory = ImageOf(bandPixels, kWidth, kBandHeight);
+    const Rect bandRect(0, 0, kWidth, kBandHeight);
+    pairs.Add("surface band 1024x256 at a fractional place", "memory image", 1.2,
+              [&] { screen.DrawImageAtFloat(band.get(), -0.37f, 300.25f, bandRect, all, white, 0); },
+              [&] { memory->DrawImageAtFloat(bandMemory.get(), -0.37f, 300.25f, bandRect, all, white, 0); });
+    const Color faded(255, 255, 255, 140);
+    pairs.Add("surface faded band at a fractional place", "memory image", 1.2,
+              [&] { screen.DrawImageAtFloat(band.get(), -0.37f, 300.25f, bandRect, all, faded, 0); },
+              [&] { memory->DrawImageAtFloat(bandMemory.get(), -0.37f, 300.25f, bandRect, all, faded, 0); });
+    // The same band on a 5-6-5 screen.
+    SurfaceDisplay display565(&Platform::PixelFormatRgb565);
+    if (!display565.IsReady()) {
+        std::fprintf(stderr, "the 16-bit display did not start\n");
+        return 1;
+    }
+    auto band565 = display565.Make(kWidth, kBandHeight, bandPixels);
+    pairs.Add("surface 5-6-5 band at a fractional place", "memory image", 1.2,
+              [&] { display565.Screen().DrawImageAtFloat(band565.get(), -0.37f, 300.25f, bandRect, all, white, 0); },
+              [&] { memory->DrawImageAtFloat(bandMemory.get(), -0.37f, 300.25f, bandRect, all, white, 0); });
+    constexpr int32_t kTreeWidth = 160;
+    constexpr int32_t kTreeHeight = 300;
+    const std::vector<uint32_t> treePixels = MakeTree(kTreeWidth, kTreeHeight);
+    auto tree = display.Make(kTreeWidth, kTreeHeight, treePixels);
+    auto treeMemory = ImageOf(treePixels, kTreeWidth, kTreeHeight);
+    const Rect treeRect(0, 0, kTreeWidth, kTreeHeight);
+    const double treeAngle = 1.5 * 3.14159265 / 180;
+    pairs.Add("surface tree 160x300 turned by 1.5 degrees", "memory image", 1.2,
+              [&] {
+                  screen.DrawImageRotated(tree.get(), 700.4f, 250.7f, treeRect, all, white, 0, treeAngle,
+                                          kTreeWidth / 2.0f, kTreeHeight - 1.0f);
+              },
+              [&] {
+                  memory->DrawImageRotated(treeMemory.get(), 700.4f, 250.7f, treeRect, all, white, 0, treeAngle,
+                                           kTreeWidth / 2.0f, kTreeHeight - 1.0f);
+              });
 
     const Frame frame;
     const std::vector<uint32_t> small = MakeSprite(Frame::kSpriteSize, Frame::kSpriteSize, 21);

@@ -82,15 +82,13 @@ void NativeAddRows(const uint32_t* native, size_t nativeStride, uint8_t* out, pt
 void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
 
 // Eight bilinear samples of 32-bit pixels at once, AVX2 only, with the
-// scalar loops' arithmetic: per lane a 16.16 position (px, py), f = (position
-// & 0xFFFE) | 1 on each axis, `index` the sample's top-left texel in
-// `pixels` (rows `stride` pixels apart), the four weights products of (1 - f)
-// or f >> 16, alpha a_t = (alpha_t x weight_t) >> 16, then (a_t x
-// colorAlpha) >> 8 when scaleAlpha. Out: alphaSum = sum of a_t; rbSum the
-// sums of blue x a_t (low 16 bits) and red x a_t (high 16 bits); gSum the sum
-// of green x a_t. Every sum fits its 16 bits.
-// SampleBilinearTexels8 takes each lane's four texels already fetched
-// (top-left, top-right, bottom-left, bottom-right) in place of `index`.
+// scalar loops' arithmetic: per lane the four texels (top-left, top-right,
+// bottom-left, bottom-right) and a 16.16 position (px, py), f = (position &
+// 0xFFFE) | 1 on each axis, the four weights products of (1 - f) or f >> 16,
+// alpha a_t = (alpha_t x weight_t) >> 16, then (a_t x colorAlpha) >> 8 when
+// scaleAlpha. Out: alphaSum = sum of a_t; rbSum the sums of blue x a_t (low
+// 16 bits) and red x a_t (high 16 bits); gSum the sum of green x a_t. Every
+// sum fits its 16 bits. The bilinear rows (BilinearRows.h) fetch the texels.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void SampleBilinearTexels8(
     const __m256i texels[4], __m256i px, __m256i py, bool scaleAlpha, __m256i colorAlpha, __m256i& alphaSum,
     __m256i& rbSum, __m256i& gSum) {
@@ -119,16 +117,6 @@ void FadeRow(uint32_t* out, int32_t width, uint32_t solid, uint32_t alpha);
         gSum = _mm256_add_epi16(gSum,
                                 _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), a));
     }
-}
-
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SampleBilinear8(
-    const uint32_t* pixels, size_t stride, __m256i index, __m256i px, __m256i py, bool scaleAlpha,
-    __m256i colorAlpha, __m256i& alphaSum, __m256i& rbSum, __m256i& gSum) {
-    const int* base = reinterpret_cast<const int*>(pixels);
-    const __m256i texels[4] = {_mm256_i32gather_epi32(base, index, 4), _mm256_i32gather_epi32(base + 1, index, 4),
-                               _mm256_i32gather_epi32(base + stride, index, 4),
-                               _mm256_i32gather_epi32(base + stride + 1, index, 4)};
-    SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
 }
 
 // Lanes 0..n-1 set (n 0..8), for the masked loads and stores of row ends.

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "graphics/memory/BilinearRows.h"
 #include "graphics/memory/MemoryImage.h"
 #include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/Transform.h"
@@ -138,17 +139,19 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
 // compositing division in float, which truncates to the exact quotient for
 // numerators below 2^24. Where every destination alpha is 255 the divisor is
 // 256 for each sample that is not skipped or opaque, and the quotient a shift.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ComposeRotated8(
-    const RotateSetup& setup, __m256i alphaSum, __m256i rbSum, __m256i gSum, uint32_t* out) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ComposeRotated8(const RotateSetup& setup,
+                                                                                 const Samples8& samples,
+                                                                                 uint32_t* out) {
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaSum = samples.mAlpha;
     const __m256i empty = _mm256_cmpeq_epi32(alphaSum, zero);
     if (_mm256_movemask_epi8(empty) == -1) {
         return;
     }
-    __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);  // blue low, red high
-    __m256i g = _mm256_srli_epi32(gSum, 8);
+    __m256i rb = samples.mRedBlue;  // blue low, red high
+    __m256i g = samples.mGreen;
     if (setup.normal && !setup.white) {
         // Tint factors on the 16-bit halves: blue low, red high; green low.
         const __m256i tintRb = _mm256_set1_epi32(static_cast<int>(setup.colorPlusOne[2] | setup.colorPlusOne[0] << 16));
@@ -214,9 +217,10 @@ __attribute__((target("avx2"))) inline __m256i ChannelQuotient(__m256i v, __m256
     _mm256_storeu_si256(target, _mm256_blendv_epi8(result, d, empty));
 }
 
-// The last 1..7 samples of a row: `draw(count, scratch)` composes eight
-// samples onto a scratch row holding the row's `count` pixels and opaque
-// black after them (lanes there are per-lane independent and thrown away).
+// The last 1..7 samples of a row: `draw(scratch)` composes eight samples
+// onto a scratch row holding the row's `count` pixels and opaque black after
+// them (lanes there are per-lane independent and thrown away; opaque, they
+// keep the shortcut for opaque destinations).
 template <typename Draw>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void ComposeTail(int count, uint32_t* out, Draw draw) {
     const __m256i inside = FirstLanes(count);
@@ -225,183 +229,40 @@ template <typename Draw>
     _mm256_store_si256(row, _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
                                                 _mm256_maskload_epi32(reinterpret_cast<const int*>(out), inside),
                                                 inside));
-    draw(count, scratch);
+    draw(scratch);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inside, _mm256_load_si256(row));
 }
 
-// Eight rotated samples a step, the four texels gathered. Samples i .. last
-// of the row, the last 1..7 through a scratch row; returns last + 1. Positions
-// (16.16) fit 32 bits: the caller checks the source size.
-__attribute__((target("avx2"))) int64_t RotateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
-                                                      int64_t sy, int64_t stepX, int64_t stepY, int64_t i,
-                                                      int64_t last, uint32_t* out) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i laneStepX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepX)));
-    const __m256i laneStepY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepY)));
-    const __m256i stride = _mm256_set1_epi32(static_cast<int>(setup.srcStride));
-    const __m256i origin = _mm256_set1_epi32(static_cast<int>(setup.srcOrigin));
-    const bool scaleAlpha = setup.normal && !setup.white;
-    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
-    // Lanes at and past `count` repeat lane 0's texels, which lie inside the
-    // span, and write to a scratch row that is not copied back.
-    auto group = [&](int64_t at, int count, uint32_t* target) __attribute__((target("avx2"), always_inline)) {
-        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sx + at * stepX)), laneStepX);
-        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sy + at * stepY)), laneStepY);
-        __m256i index = _mm256_add_epi32(
-            origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
-        if (count < 8) {
-            const __m256i inside = FirstLanes(count);
-            index = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(index, _mm256_setzero_si256()), index, inside);
-        }
-        __m256i alphaSum;
-        __m256i rbSum;
-        __m256i gSum;
-        SampleBilinear8(pixels, setup.srcStride, index, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
-        ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
-    };
-    for (; i + 8 <= last + 1; i += 8) {
-        group(i, 8, out + i);
-    }
-    if (i <= last) {
-        ComposeTail(static_cast<int>(last + 1 - i), out + i,
-                    [&](int count, uint32_t* scratch) __attribute__((target("avx2"), always_inline)) { group(i, count, scratch); });
-        i = last + 1;
-    }
-    return i;
-}
+// The bilinear rows' sink onto a memory image's pixels.
+struct ComposeSink {
+    using Pixel = uint32_t;
+    const RotateSetup& mSetup;
+    uint32_t mOpaqueAlpha = 0;
+    bool mSolid = false;  // opaque samples are written as they are
 
-// The same for a draw that only moves the picture (step one texel along x,
-// none along y): every sample of the row has the same fractions, and its
-// texels are neighbours in two source rows, so they are loaded rather than
-// gathered. The caller's narrowed span keeps every texel inside the source.
-__attribute__((target("avx2"))) int64_t TranslateRowAvx2(const uint32_t* pixels, const RotateSetup& setup, int64_t sx,
-                                                        int64_t sy, int64_t i, int64_t last, uint32_t* out) {
-    const bool scaleAlpha = setup.normal && !setup.white;
-    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int>(setup.colorAlpha));
-    // Only the low 16 bits of a position count for the fractions.
-    const __m256i px = _mm256_set1_epi32(static_cast<int>(sx & 0xFFFF));
-    const __m256i py = _mm256_set1_epi32(static_cast<int>(sy & 0xFFFF));
-    const uint32_t* top = pixels + setup.srcOrigin + static_cast<size_t>(sy >> 16) * setup.srcStride;
-    const uint32_t* bottom = top + setup.srcStride;
-    const int64_t column = sx >> 16;  // source column of sample 0, maybe negative
-    // The sample of four opaque texels: its alphas are the same everywhere.
-    __m256i opaqueAlphas[4];
-    __m256i opaqueAlphaSum;
-    {
-        const __m256i white = _mm256_set1_epi32(-1);
-        const __m256i texels[4] = {white, white, white, white};
-        __m256i rbSum;
-        __m256i gSum;
-        SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, opaqueAlphaSum, rbSum, gSum);
-        for (int t = 0; t < 4; ++t) {
-            const __m256i one[4] = {t == 0 ? white : _mm256_setzero_si256(), t == 1 ? white : _mm256_setzero_si256(),
-                                    t == 2 ? white : _mm256_setzero_si256(), t == 3 ? white : _mm256_setzero_si256()};
-            SampleBilinearTexels8(one, px, py, scaleAlpha, colorAlpha, opaqueAlphas[t], rbSum, gSum);
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void SetOpaqueAlpha(uint32_t alphaSum) {
+        mOpaqueAlpha = alphaSum;
+        mSolid = mSetup.normal && mSetup.white && alphaSum > 250;
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Transparent(uint32_t*) {}
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Opaque(__m256i colour, uint32_t* target) {
+        if (mSolid) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
+                                _mm256_or_si256(colour, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+            return;
         }
+        const Samples8 samples{_mm256_set1_epi32(static_cast<int>(mOpaqueAlpha)), _mm256_and_si256(colour, _mm256_set1_epi32(0x00FF00FF)),
+                               _mm256_and_si256(_mm256_srli_epi32(colour, 8), _mm256_set1_epi32(0xFF))};
+        ComposeRotated8(mSetup, samples, target);
     }
-    __m256i opaquePairAlphas[4];  // the alpha in both 16-bit halves
-    for (int t = 0; t < 4; ++t) {
-        opaquePairAlphas[t] = _mm256_or_si256(opaqueAlphas[t], _mm256_slli_epi32(opaqueAlphas[t], 16));
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Blend(const Samples8& samples, uint32_t* target) {
+        ComposeRotated8(mSetup, samples, target);
     }
-    // When each texel's alpha fits a signed byte and each row's pair of
-    // alphas sums to at most 128 (a draw at half a pixel gives 63 each), a
-    // pair's sum c0 x a0 + c1 x a1 is one byte multiply-add below 2^15, and
-    // the two pairs add to the sum below 2^16 that the 16-bit products give.
-    const int pairAlpha[4] = {_mm256_cvtsi256_si32(opaqueAlphas[0]), _mm256_cvtsi256_si32(opaqueAlphas[1]),
-                              _mm256_cvtsi256_si32(opaqueAlphas[2]), _mm256_cvtsi256_si32(opaqueAlphas[3])};
-    const bool pairSums = pairAlpha[0] + pairAlpha[1] <= 128 && pairAlpha[2] + pairAlpha[3] <= 128 &&
-                          std::max({pairAlpha[0], pairAlpha[1], pairAlpha[2], pairAlpha[3]}) <= 127;
-    // A white draw whose opaque samples are solid writes them as they are.
-    const bool solidRow = setup.normal && setup.white && _mm256_cvtsi256_si32(opaqueAlphaSum) > 250;
-    const __m256i topPair = _mm256_set1_epi16(static_cast<int16_t>(pairAlpha[0] | pairAlpha[1] << 8));
-    const __m256i bottomPair = _mm256_set1_epi16(static_cast<int16_t>(pairAlpha[2] | pairAlpha[3] << 8));
-    const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    // Eight samples from their texels (top-left, top-right, bottom-left,
-    // bottom-right) onto `target`.
-    auto group = [&](const __m256i (&texels)[4], uint32_t* target) __attribute__((target("avx2"), always_inline)) {
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(texels[0], texels[1]), _mm256_or_si256(texels[2], texels[3]));
-        if (_mm256_testz_si256(any, alphaByte)) {
-            return;  // four transparent texels everywhere: nothing drawn
-        }
-        __m256i alphaSum;
-        __m256i rbSum;
-        __m256i gSum;
-        const __m256i all = _mm256_and_si256(_mm256_and_si256(texels[0], texels[1]), _mm256_and_si256(texels[2], texels[3]));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(all, _mm256_set1_epi32(0x00FFFFFF)),
-                                                    _mm256_set1_epi32(-1))) == -1) {
-            // Opaque texels: the alphas are known, only the colours are summed.
-            alphaSum = opaqueAlphaSum;
-            if (pairSums) {
-                // Channel sums in 16-bit lanes, each pixel's four in a row;
-                // packed as bytes they are the sums >> 8, placed where the
-                // compose step takes them.
-                auto sums = [&](__m256i topTexels, __m256i bottomTexels) __attribute__((target("avx2"), always_inline)) {
-                    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(topTexels, topPair),
-                                                              _mm256_maddubs_epi16(bottomTexels, bottomPair)),
-                                             8);
-                };
-                const __m256i packed =
-                    _mm256_packus_epi16(sums(_mm256_unpacklo_epi8(texels[0], texels[1]),
-                                             _mm256_unpacklo_epi8(texels[2], texels[3])),
-                                        sums(_mm256_unpackhi_epi8(texels[0], texels[1]),
-                                             _mm256_unpackhi_epi8(texels[2], texels[3])));
-                if (solidRow) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_or_si256(packed, alphaByte));
-                    return;
-                }
-                rbSum = _mm256_slli_epi16(_mm256_and_si256(packed, pairMask), 8);
-                gSum = _mm256_and_si256(packed, _mm256_set1_epi32(0xFF00));
-                ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
-                return;
-            }
-            rbSum = _mm256_setzero_si256();
-            gSum = _mm256_setzero_si256();
-#pragma GCC unroll 4
-            for (int t = 0; t < 4; ++t) {
-                rbSum = _mm256_add_epi16(rbSum,
-                                         _mm256_mullo_epi16(_mm256_and_si256(texels[t], pairMask), opaquePairAlphas[t]));
-                gSum = _mm256_add_epi16(
-                    gSum, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels[t], 8), byteMask), opaqueAlphas[t]));
-            }
-            if (solidRow) {
-                const __m256i rb = _mm256_and_si256(_mm256_srli_epi16(rbSum, 8), pairMask);
-                const __m256i g = _mm256_and_si256(gSum, _mm256_set1_epi32(0xFF00));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
-                                    _mm256_or_si256(alphaByte, _mm256_or_si256(rb, g)));
-                return;
-            }
-        } else {
-            SampleBilinearTexels8(texels, px, py, scaleAlpha, colorAlpha, alphaSum, rbSum, gSum);
-        }
-        ComposeRotated8(setup, alphaSum, rbSum, gSum, target);
-    };
-    for (; i + 8 <= last + 1; i += 8) {
-        const size_t at = static_cast<size_t>(column + i);
-        const __m256i texels[4] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at)),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + at + 1)),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at)),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + at + 1))};
-        group(texels, out + i);
+    template <typename Draw>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Tail(int count, uint32_t* target, Draw draw) {
+        ComposeTail(count, target, draw);
     }
-    if (i <= last) {
-        // The row's last samples; lanes past the span read transparent
-        // texels and draw nothing.
-        const int count = static_cast<int>(last + 1 - i);
-        const size_t at = static_cast<size_t>(column + i);
-        const __m256i inside = FirstLanes(count);
-        auto load = [&](const uint32_t* from) __attribute__((target("avx2"), always_inline)) {
-            return _mm256_maskload_epi32(reinterpret_cast<const int*>(from), inside);
-        };
-        const __m256i texels[4] = {load(top + at), load(top + at + 1), load(bottom + at), load(bottom + at + 1)};
-        ComposeTail(count, out + i, [&](int, uint32_t* scratch) __attribute__((target("avx2"), always_inline)) {
-            group(texels, scratch);
-        });
-        i = last + 1;
-    }
-    return i;
-}
+};
 #endif
 
 template <typename Fetch>
@@ -412,7 +273,8 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::Rotate
     const int64_t stepX = static_cast<int64_t>(cosine * 65536);
     const int64_t stepY = static_cast<int64_t>(sine * 65536);
     const int64_t left = span.left;
-    // Gathers take 32-bit indices and the lanes 16.16 positions.
+    // The lanes take 16.16 positions, and gathers (for groups whose texels
+    // are not neighbours) 32-bit indices.
     const bool vector = ActiveSimd() >= SimdLevel::Avx2 && setup.srcWidth < 32768 && setup.srcHeight < 32768 &&
                         setup.srcOrigin + (static_cast<size_t>(setup.srcHeight) + 1) * setup.srcStride < (size_t{1} << 31);
     // An unturned draw (at a fractional position, say) loads its texels.
@@ -434,10 +296,19 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::Rotate
         int64_t i = first;
 #if defined(__SSE2__) && defined(__x86_64__)
         if constexpr (std::is_same_v<Fetch, DirectFetch>) {
+            const BilinearSource source{fetch.mPixels + setup.srcOrigin, setup.srcStride, setup.srcWidth,
+                                        setup.normal && !setup.white, setup.colorAlpha};
+            ComposeSink sink{setup};
             if (translation) {
-                i = TranslateRowAvx2(fetch.mPixels, setup, sx, sy, i, last, out);
+                // Sample i's texels; its column is never negative.
+                const uint32_t* top = source.mOrigin + static_cast<size_t>(sy >> 16) * setup.srcStride +
+                                      static_cast<size_t>((sx >> 16) + i);
+                TranslateRowAvx2(source, top, top + setup.srcStride, static_cast<uint32_t>(sx),
+                                 static_cast<uint32_t>(sy), last + 1 - i, out + i, sink);
+                i = last + 1;
             } else if (vector) {
-                i = RotateRowAvx2(fetch.mPixels, setup, sx, sy, stepX, stepY, i, last, out);
+                RotateRowAvx2(source, sx + i * stepX, sy + i * stepY, stepX, stepY, last + 1 - i, out + i, sink);
+                i = last + 1;
             }
         }
 #endif

@@ -19,6 +19,7 @@
 #include "graphics/surface/DDImageLocal.h"
 #include "graphics/surface/DDInterface.h"
 #include "graphics/device3d/DDInterface3D.h"
+#include "graphics/memory/BilinearRows.h"
 #include "graphics/memory/MemoryImageLocal.h"
 #include "graphics/Transform.h"
 #include "graphics/raster/TriRaster.h"
@@ -213,47 +214,255 @@ template <typename Fetch>
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// RotateWhiteXrgb eight samples a step, from u, v (16.16) at sample i; u and
-// v move on past the samples done. Returns the first sample left for the
-// scalar loop. Per 16-bit channel d x (256 - A) + (sum & 0xFF00) stays
-// within 255 x 256, so each channel is worked in its own 16-bit lane. The
-// caller checks that positions and texel indices fit 32 bits.
-__attribute__((target("avx2"))) int64_t RotateWhiteXrgbAvx2(const uint32_t* pixels, const RotateGeometry& g,
-                                                            int64_t& u, int64_t& v, int64_t du, int64_t dv, int64_t i,
-                                                            int64_t last, uint32_t* out) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i laneU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du)));
-    const __m256i laneV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv)));
-    const __m256i stride = _mm256_set1_epi32(static_cast<int>(g.mSrcStride));
-    const __m256i origin = _mm256_set1_epi32(static_cast<int>(g.mSrcOrigin));
-    const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-    for (; i + 8 <= last + 1; i += 8, u += 8 * du, v += 8 * dv) {
-        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), laneU);
-        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), laneV);
-        const __m256i index = _mm256_add_epi32(
-            origin, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), stride), _mm256_srli_epi32(px, 16)));
-        __m256i alphaSum;
-        __m256i rbSum;
-        __m256i gSum;
-        ImageDraw::SampleBilinear8(pixels, g.mSrcStride, index, px, py, false, _mm256_setzero_si256(), alphaSum, rbSum,
-                                   gSum);
-        const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(256), alphaSum);
-        const __m256i keepPair = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
-        __m256i* target = reinterpret_cast<__m256i*>(out + i);
-        const __m256i d = _mm256_loadu_si256(target);
-        const __m256i rb = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, pairMask), keepPair),
-                             _mm256_and_si256(rbSum, highBytes)),
-            8);
-        const __m256i green = _mm256_srli_epi32(
-            _mm256_add_epi32(
-                _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), _mm256_set1_epi32(0xFF)), keep),
-                _mm256_and_si256(gSum, _mm256_set1_epi32(0xFF00))),
-            8);
-        _mm256_storeu_si256(target, _mm256_or_si256(rb, _mm256_slli_epi32(green, 8)));
+// --- The writers eight samples a step, as sinks of the bilinear rows
+// (BilinearRows.h); each writes the pixels its scalar writer writes. ---
+
+using ImageDraw::Samples8;
+
+// Samples of opaque texels: the row's alpha sum, the colour's channels.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline Samples8 OpaqueSamples(uint32_t alphaSum,
+                                                                                   __m256i colour) {
+    return Samples8{_mm256_set1_epi32(static_cast<int>(alphaSum)),
+                    _mm256_and_si256(colour, _mm256_set1_epi32(0x00FF00FF)),
+                    _mm256_and_si256(_mm256_srli_epi32(colour, 8), _mm256_set1_epi32(0xFF))};
+}
+
+// RotateWhiteXrgb. Per channel d x (256 - A) + (value << 8) stays within
+// 255 x 256, so each channel is worked in its own 16-bit lane.
+struct WhiteXrgbSink {
+    using Pixel = uint32_t;
+    uint32_t mOpaqueAlpha = 0;
+
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void SetOpaqueAlpha(uint32_t alphaSum) {
+        mOpaqueAlpha = alphaSum;
     }
-    return i;
+    // With no alpha D keeps its channels and loses its top byte.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Transparent(uint32_t* target) {
+        ImageDraw::StorePixels8(target,
+                                _mm256_and_si256(ImageDraw::LoadPixels8(target), _mm256_set1_epi32(0x00FFFFFF)));
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Opaque(__m256i colour, uint32_t* target) {
+        Write(_mm256_set1_epi32(static_cast<int>(256 - mOpaqueAlpha)),
+              _mm256_and_si256(_mm256_slli_epi32(colour, 8), _mm256_set1_epi32(static_cast<int>(0xFF00FF00u))),
+              _mm256_and_si256(colour, _mm256_set1_epi32(0xFF00)), target);
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Blend(const Samples8& samples, uint32_t* target) {
+        Write(_mm256_sub_epi32(_mm256_set1_epi32(256), samples.mAlpha), _mm256_slli_epi16(samples.mRedBlue, 8),
+              _mm256_slli_epi32(samples.mGreen, 8), target);
+    }
+    template <typename Draw>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Tail(int count, uint32_t* target, Draw draw) {
+        ImageDraw::ScratchTail(count, target, draw);
+    }
+    // keep = 256 - A; the values << 8, red and blue in their 16-bit lanes,
+    // green in the low one.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static void Write(__m256i keep, __m256i redBlue,
+                                                                             __m256i green, uint32_t* target) {
+        const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF);
+        const __m256i keepPair = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+        const __m256i d = ImageDraw::LoadPixels8(target);
+        const __m256i rb = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, pairMask), keepPair), redBlue), 8);
+        const __m256i g = _mm256_srli_epi32(
+            _mm256_add_epi32(
+                _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), _mm256_set1_epi32(0xFF)), keep), green),
+            8);
+        ImageDraw::StorePixels8(target, _mm256_or_si256(rb, _mm256_slli_epi32(g, 8)));
+    }
+};
+
+// RotateWhite565 and RotateWhite555: the 8-bit colour packed at the top of
+// each field of the spread form, D spread and scaled by (256 - A) >> 3.
+template <bool k565>
+struct WhiteSpreadSink {
+    using Pixel = uint16_t;
+    uint32_t mOpaqueAlpha = 0;
+
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void SetOpaqueAlpha(uint32_t alphaSum) {
+        mOpaqueAlpha = alphaSum;
+    }
+    // With no alpha D stays, but for the top bit of a 5-5-5 word.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Transparent(uint16_t* target) {
+        if constexpr (!k565) {
+            ImageDraw::StorePixels8(target,
+                                    _mm256_and_si256(ImageDraw::LoadPixels8(target), _mm256_set1_epi32(0x7FFF)));
+        }
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Opaque(__m256i colour, uint16_t* target) {
+        Blend(OpaqueSamples(mOpaqueAlpha, colour), target);
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Blend(const Samples8& samples, uint16_t* target) {
+        const __m256i red = _mm256_srli_epi32(samples.mRedBlue, 16);
+        const __m256i blue = _mm256_and_si256(samples.mRedBlue, _mm256_set1_epi32(0xFFFF));
+        const __m256i green = samples.mGreen;
+        const __m256i spreadMask = _mm256_set1_epi32(static_cast<int>(k565 ? kSpread565 : kSpread555));
+        const __m256i packed = _mm256_or_si256(
+            _mm256_slli_epi32(_mm256_srli_epi32(green, k565 ? 2 : 3), 21),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(red, 3), k565 ? 11 : 10), _mm256_srli_epi32(blue, 3)));
+        const __m256i d = ImageDraw::LoadPixels8(target);
+        const __m256i spread = _mm256_and_si256(_mm256_or_si256(d, _mm256_slli_epi32(d, 16)), spreadMask);
+        const __m256i scale = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), samples.mAlpha), 3);
+        const __m256i kept = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(scale, spread), 5), spreadMask);
+        const __m256i sum = _mm256_add_epi32(packed, kept);
+        ImageDraw::StorePixels8(target, _mm256_or_si256(sum, _mm256_srli_epi32(sum, 16)));
+    }
+    template <typename Draw>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Tail(int count, uint16_t* target, Draw draw) {
+        ImageDraw::ScratchTail(count, target, draw);
+    }
+};
+
+// The channel values of eight samples (sums >> 8): red, green, blue.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ChannelValues(const Samples8& samples,
+                                                                                __m256i (&values)[3]) {
+    values[0] = _mm256_srli_epi32(samples.mRedBlue, 16);
+    values[1] = samples.mGreen;
+    values[2] = _mm256_and_si256(samples.mRedBlue, _mm256_set1_epi32(0xFFFF));
+}
+
+// Whether every channel of the layout has at most 8 bits: then a channel
+// sum >> (16 - bits) is the value (sum >> 8) >> (8 - bits), which the sinks
+// below take.
+bool NarrowChannels(const SurfaceView& view) {
+    return view.mChannelBits[0] <= 8 && view.mChannelBits[1] <= 8 && view.mChannelBits[2] <= 8;
+}
+
+// RotateChannels, for layouts of narrow channels.
+template <typename PixelType>
+struct ChannelsSink {
+    using Pixel = PixelType;
+    uint32_t mMask[3];
+    uint32_t mShift[3];
+    uint32_t mDown[3];  // from the value (times colour + 1 when tinted) to the field
+    uint32_t mColorPlusOne[3];
+    bool mTinted;
+    uint32_t mOpaqueAlpha = 0;
+
+    ChannelsSink(const SurfaceView& view, const RotateChannels& writer) : mTinted(writer.mTinted) {
+        for (int c = 0; c < 3; ++c) {
+            mMask[c] = view.mMask[c];
+            mShift[c] = static_cast<uint32_t>(view.mShift[c]);
+            mDown[c] = static_cast<uint32_t>((mTinted ? 16 : 8) - view.mChannelBits[c]);
+            mColorPlusOne[c] = writer.mColorPlusOne[c];
+        }
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void SetOpaqueAlpha(uint32_t alphaSum) {
+        mOpaqueAlpha = alphaSum;
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Transparent(Pixel* target) {
+        Blend(Samples8{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()}, target);
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Opaque(__m256i colour, Pixel* target) {
+        Blend(OpaqueSamples(mOpaqueAlpha, colour), target);
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Blend(const Samples8& samples, Pixel* target) {
+        __m256i values[3];
+        ChannelValues(samples, values);
+        const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(256), samples.mAlpha);
+        const __m256i d = ImageDraw::LoadPixels8(target);
+        __m256i out = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            __m256i value = values[c];
+            if (mTinted) {
+                value = _mm256_mullo_epi32(value, _mm256_set1_epi32(static_cast<int>(mColorPlusOne[c])));
+            }
+            value = _mm256_srl_epi32(value, _mm_cvtsi32_si128(static_cast<int>(mDown[c])));
+            out = _mm256_add_epi32(out, _mm256_sll_epi32(value, _mm_cvtsi32_si128(static_cast<int>(mShift[c]))));
+            const __m256i mask = _mm256_set1_epi32(static_cast<int>(mMask[c]));
+            out = _mm256_add_epi32(
+                out, _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, mask), keep), 8), mask));
+        }
+        ImageDraw::StorePixels8(target, out);
+    }
+    template <typename Draw>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Tail(int count, Pixel* target, Draw draw) {
+        ImageDraw::ScratchTail(count, target, draw);
+    }
+};
+
+// RotateAdditive, for layouts of narrow channels.
+template <typename PixelType>
+struct AdditiveSink {
+    using Pixel = PixelType;
+    uint32_t mMask[3];
+    uint32_t mShift[3];
+    uint32_t mDown[3];  // from the value to the field
+    uint32_t mLargest[3];
+    uint32_t mLevel[3];
+
+    AdditiveSink(const SurfaceView& view, const RotateAdditive& writer) {
+        for (int c = 0; c < 3; ++c) {
+            mMask[c] = view.mMask[c];
+            mShift[c] = static_cast<uint32_t>(view.mShift[c]);
+            mDown[c] = static_cast<uint32_t>(8 - view.mChannelBits[c]);
+            mLargest[c] = (1u << view.mChannelBits[c]) - 1u;
+            mLevel[c] = writer.mLevels[c];
+        }
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void SetOpaqueAlpha(uint32_t) {}
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Transparent(Pixel* target) {
+        Blend(Samples8{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()}, target);
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Opaque(__m256i colour, Pixel* target) {
+        Blend(OpaqueSamples(0, colour), target);  // the alpha sum is not used
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Blend(const Samples8& samples, Pixel* target) {
+        __m256i values[3];
+        ChannelValues(samples, values);
+        const __m256i d = ImageDraw::LoadPixels8(target);
+        __m256i out = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(mShift[c]));
+            const __m256i value = _mm256_srl_epi32(values[c], _mm_cvtsi32_si128(static_cast<int>(mDown[c])));
+            const __m256i added =
+                _mm256_srli_epi32(_mm256_mullo_epi32(value, _mm256_set1_epi32(static_cast<int>(mLevel[c]))), 8);
+            const __m256i field =
+                _mm256_srl_epi32(_mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(mMask[c]))), shift);
+            const __m256i sum =
+                _mm256_min_epu32(_mm256_add_epi32(added, field), _mm256_set1_epi32(static_cast<int>(mLargest[c])));
+            out = _mm256_or_si256(out, _mm256_sll_epi32(sum, shift));
+        }
+        ImageDraw::StorePixels8(target, out);
+    }
+    template <typename Draw>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) void Tail(int count, Pixel* target, Draw draw) {
+        ImageDraw::ScratchTail(count, target, draw);
+    }
+};
+
+// Calls fn(sink) with the vector form of the writer for this pixel type and
+// returns true; false when it has none.
+template <typename Pixel, typename Writer, typename Fn>
+bool WithSink(const SurfaceView& view, const Writer& writer, Fn&& fn) {
+    if constexpr (std::is_same_v<Writer, RotateWhiteXrgb> && std::is_same_v<Pixel, uint32_t>) {
+        WhiteXrgbSink sink;
+        fn(sink);
+        return true;
+    } else if constexpr (std::is_same_v<Writer, RotateWhite565> && std::is_same_v<Pixel, uint16_t>) {
+        WhiteSpreadSink<true> sink;
+        fn(sink);
+        return true;
+    } else if constexpr (std::is_same_v<Writer, RotateWhite555> && std::is_same_v<Pixel, uint16_t>) {
+        WhiteSpreadSink<false> sink;
+        fn(sink);
+        return true;
+    } else if constexpr (std::is_same_v<Writer, RotateChannels>) {
+        if (!NarrowChannels(view)) {
+            return false;
+        }
+        ChannelsSink<Pixel> sink(view, writer);
+        fn(sink);
+        return true;
+    } else if constexpr (std::is_same_v<Writer, RotateAdditive>) {
+        if (!NarrowChannels(view)) {
+            return false;
+        }
+        AdditiveSink<Pixel> sink(view, writer);
+        fn(sink);
+        return true;
+    } else {
+        return false;
+    }
 }
 #endif
 
@@ -262,10 +471,14 @@ void RotateRows(const SurfaceView& view, Fetch fetch, const RotateGeometry& g, c
     const int64_t du = ToInt32(g.mCos * 65536);
     const int64_t dv = ToInt32(g.mSin * 65536);
     const int64_t left = g.mSpan.left;
-    // Gathers take 32-bit indices and the lanes 16.16 positions.
-    const bool vector = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2 && g.mSrcWidth < 32768 &&
-                        g.mSrcHeight < 32768 &&
+    const bool avx2 = ImageDraw::ActiveSimd() >= ImageDraw::SimdLevel::Avx2;
+    // An unturned draw (at a fractional position, say) loads its texels.
+    const bool translation = avx2 && du == 65536 && dv == 0;
+    // The lanes take 16.16 positions, and gathers (for groups whose texels
+    // are not neighbours) 32-bit indices.
+    const bool vector = avx2 && g.mSrcWidth < 32768 && g.mSrcHeight < 32768 &&
                         g.mSrcOrigin + (static_cast<size_t>(g.mSrcHeight) + 1) * g.mSrcStride < (size_t{1} << 31);
+    (void)translation;
     (void)vector;
     for (int64_t row = g.mSpan.firstRow; row <= g.mSpan.lastRow; ++row) {
         if (row >= view.mHeight) {
@@ -290,10 +503,23 @@ void RotateRows(const SurfaceView& view, Fetch fetch, const RotateGeometry& g, c
         Pixel* out = RowOf<Pixel>(view, static_cast<int32_t>(row)) + left;
         int64_t i = first;
 #if defined(__SSE2__) && defined(__x86_64__)
-        if constexpr (std::is_same_v<Pixel, uint32_t> && std::is_same_v<Fetch, ImageDraw::DirectFetch> &&
-                      std::is_same_v<Writer, RotateWhiteXrgb>) {
-            if (vector) {
-                i = RotateWhiteXrgbAvx2(fetch.mPixels, g, u, v, du, dv, i, last, out);
+        if constexpr (std::is_same_v<Fetch, ImageDraw::DirectFetch>) {
+            if (translation || vector) {
+                const ImageDraw::BilinearSource source{fetch.mPixels + g.mSrcOrigin, g.mSrcStride, g.mSrcWidth,
+                                                       g.mScaleAlpha, g.mColorAlphaPlusOne};
+                const bool drawn = WithSink<Pixel>(view, writer, [&](auto& sink) {
+                    if (translation) {
+                        const uint32_t* top = source.mOrigin + static_cast<size_t>(v >> 16) * g.mSrcStride +
+                                              static_cast<size_t>(u >> 16);
+                        ImageDraw::TranslateRowAvx2(source, top, top + g.mSrcStride, static_cast<uint32_t>(u),
+                                                    static_cast<uint32_t>(v), last + 1 - first, out + first, sink);
+                    } else {
+                        ImageDraw::RotateRowAvx2(source, u, v, du, dv, last + 1 - first, out + first, sink);
+                    }
+                });
+                if (drawn) {
+                    continue;
+                }
             }
         }
 #endif

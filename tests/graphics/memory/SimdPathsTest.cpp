@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 #include <thread>
@@ -598,6 +599,118 @@ TEST(SimdPaths, SurfaceRotationsAgreeWithTheScalarLoop) {
                                             mode, angle, from.mWidth / 2.0f, from.mHeight / 2.0f);
                 },
                 "rotation " + std::to_string(n));
+        }
+    }
+}
+
+// Moved and slightly turned draws, whose rows load their texels and move
+// them into their lanes, gathering only the groups that span more than two
+// rows or nine columns: turns from none (a draw at a float place) through a
+// step a hair below one texel and those where a group crosses one row, to
+// those where it crosses two, both ways, and near a half turn, where the
+// steps go backwards. Source rectangles at the image's corners (so that a
+// load past the rectangle would leave the image's pixels), inside it (its
+// neighbours differ from the texels inside), and as narrow as a group or
+// narrower; places that cut the picture at every side of the clip; sources
+// with long runs (groups of transparent or opaque texels), short runs, and
+// opaque ones; white, faded, additive and tinted additive draws.
+struct SlightTurnCase {
+    double degrees;
+    Rect from;
+    float x;
+    float y;
+    Rect clip;
+    Color color;
+    int32_t mode;
+    AlphaMix mix;
+    int maxRun;
+};
+
+constexpr int32_t kSlightSourceWidth = 40;
+constexpr int32_t kSlightSourceHeight = 30;
+
+std::vector<SlightTurnCase> SlightTurnCases() {
+    const double turns[] = {0.0, 0.004, -0.3, 1.5, -2.0, 7.0, 9.5, 178.0, -179.5, 180.0};
+    const Rect froms[] = {Rect(0, 0, kSlightSourceWidth, kSlightSourceHeight),  // every edge of the image
+                          Rect(25, 18, 15, 12),                                   // its bottom-right corner
+                          Rect(5, 4, 24, 12),                                     // inside it
+                          Rect(31, 0, 9, 30),                                     // a group wide, at its right
+                          Rect(3, 2, 7, 20)};                                     // narrower than a group
+    const Rect clips[] = {Rect(0, 0, kDestWidth, kDestHeight), Rect(3, 1, 70, 4)};
+    std::mt19937 random(13);
+    std::vector<SlightTurnCase> cases;
+    for (const double degrees : turns) {
+        for (int n = 0; n < 20; ++n) {
+            SlightTurnCase c;
+            c.degrees = degrees;
+            c.from = froms[n % 5];
+            const int kind = (n / 5) % 4;  // white, faded, additive, tinted additive
+            c.mode = kind >= 2 ? 1 : 0;
+            c.color = kind == 0 || kind == 2
+                          ? Color::White()
+                          : Color(static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                                  static_cast<int32_t>(random() % 256), static_cast<int32_t>(1 + random() % 255));
+            c.mix = n % 3 == 2 ? AlphaMix::Opaque : AlphaMix::Sprite;
+            c.maxRun = n % 3 == 0 ? 40 : 1 + n % 9;
+            c.x = static_cast<float>(random() % 9000) / 100.0f - static_cast<float>(c.from.mWidth) / 2 - 5.0f;
+            c.y = static_cast<float>(random() % 800) / 100.0f - static_cast<float>(c.from.mHeight) / 2;
+            if (n % 7 == 6) {
+                c.x = std::floor(c.x);
+                c.y = std::floor(c.y);
+            }
+            c.clip = clips[(n / 2) % 2];
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+std::string NameOf(const SlightTurnCase& c, size_t index) {
+    return "case " + std::to_string(index) + ", " + std::to_string(c.degrees) + " degrees from " +
+           std::to_string(c.from.mX) + "," + std::to_string(c.from.mY) + " at " + std::to_string(c.x) + "," +
+           std::to_string(c.y);
+}
+
+template <typename Target>
+void DrawSlightTurn(Target& target, Glim::MemoryImage* source, const SlightTurnCase& c) {
+    if (c.degrees == 0.0) {
+        target.DrawImageAtFloat(source, c.x, c.y, c.from, c.clip, c.color, c.mode);
+    } else {
+        target.DrawImageRotated(source, c.x, c.y, c.from, c.clip, c.color, c.mode, c.degrees * std::numbers::pi / 180,
+                                c.from.mWidth / 2.0f, c.from.mHeight / 2.0f);
+    }
+}
+
+TEST(SimdPaths, MovedAndSlightlyTurnedDrawsAgreeWithTheScalarLoop) {
+    std::mt19937 random(14);
+    const std::vector<SlightTurnCase> cases = SlightTurnCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SlightTurnCase& c = cases[i];
+        const AlphaMix destMix = i % 2 == 0 ? AlphaMix::Opaque : AlphaMix::Layer;
+        const std::vector<uint32_t> dest = RunPixels(random, kDestWidth * kDestHeight, destMix, 12);
+        auto source = MakeImage(kSlightSourceWidth, kSlightSourceHeight,
+                                RunPixels(random, kSlightSourceWidth * kSlightSourceHeight, c.mix, c.maxRun));
+        ExpectLevelsAgree(dest, [&](MemoryImage& image) { DrawSlightTurn(image, source.get(), c); }, NameOf(c, i));
+    }
+}
+
+// The same on surfaces of every layout: both 32-bit orders, 5-6-5 and 5-5-5
+// (their own white rules), 4-4-4 and 5-6-5 in the other order (channel by
+// channel).
+TEST(SimdPaths, SurfaceMovedAndSlightlyTurnedDrawsAgreeWithTheScalarLoop) {
+    const std::vector<SlightTurnCase> cases = SlightTurnCases();
+    for (const SurfaceTest::Format& format : SurfaceTest::kFormats) {
+        SCOPED_TRACE(format.mName);
+        SurfaceTest::WindowedDisplay display(format.mFormat);
+        std::mt19937 random(15);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const SlightTurnCase& c = cases[i];
+            const std::vector<uint32_t> raw = RandomWords(random, kDestWidth * kDestHeight);
+            auto source = display.MakeImage(
+                kSlightSourceWidth, kSlightSourceHeight,
+                RunPixels(random, kSlightSourceWidth * kSlightSourceHeight, c.mix, c.maxRun));
+            ExpectSurfaceLevelsAgree(
+                display, raw, [&](Glim::DDImage& target) { DrawSlightTurn(target, source.get(), c); }, NameOf(c, i));
         }
     }
 }
