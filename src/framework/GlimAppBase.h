@@ -188,7 +188,8 @@ public:
 
     // --- Start-up and shutdown. ---
     // Prepares the process and the display. A value means the program must
-    // end with that exit code (the message was shown already).
+    // end with that exit code (the message was shown already); 0 after an
+    // end signal, which leaves the window unmade.
     [[nodiscard]] virtual std::optional<int> Init();
     // Starts the framework threads and runs the main loop until shutdown.
     virtual void Start();

@@ -17,6 +17,7 @@
 #include "platform/display/Display.h"
 #include "platform/files/Folders.h"
 #include "platform/system/GameClock.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/Random.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/window/Window.h"
@@ -181,6 +182,13 @@ std::optional<int> GlimAppBase::Init()
     Rect screen{0, 0, m_iWidth, m_iHeight};
     m_pWidgetManager->SetMouseRects(screen, screen);
 
+    // An end signal during the start: no window or display is made, and the
+    // program ends with exit code 0, as on a close (before the main loop
+    // nothing is open that a close would save).
+    if (IsEndRequested()) {
+        EndProgram(0);
+        return m_FatalExitCode;
+    }
     CreateMainWindow();
     if (m_FatalExitCode)
         return m_FatalExitCode;

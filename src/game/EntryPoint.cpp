@@ -18,6 +18,7 @@
 #include "graphics/codecs/PackScreens.h"
 #include "platform/files/Folders.h"
 #include "platform/system/GameClock.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "storage/PackTools.h"
@@ -58,6 +59,18 @@ std::string SceneIdList()
     return list;
 }
 
+// A run of the game holds the end signals' handlers from its first step to
+// its last, so that SIGTERM, SIGHUP and Ctrl+C are requests the start looks
+// at between its steps (the window system takes them once it pumps). A tool
+// keeps their default action: it ends at once.
+class EndSignalHandlers {
+public:
+    EndSignalHandlers() { Platform::InstallEndSignalHandlers(); }
+    ~EndSignalHandlers() { Platform::RemoveEndSignalHandlers(); }
+    EndSignalHandlers(const EndSignalHandlers&) = delete;
+    EndSignalHandlers& operator=(const EndSignalHandlers&) = delete;
+};
+
 // Console output of the tools: standard output, flushed at once.
 void WriteConsole(const char* text)
 {
@@ -75,7 +88,9 @@ std::string GetProgramFolder()
 std::optional<int> StartUp(const TGameSwitches& switches, const std::string& programFolder)
 {
     hxGameClock::Start();
-    Glim::GroupFileStore::Init(programFolder);
+    // The walk of a large data folder takes its time: an end signal stops it.
+    if (!Glim::GroupFileStore::Init(programFolder, &Platform::IsEndRequested))
+        return kExitOk;
 
     switch (switches.packTool) {
     case TTool::MakeGroup:
@@ -111,9 +126,14 @@ int RunGame(GameApp& app, const TGameSwitches& switches)
         // A second instance is no failure; everything else ends non-zero.
         return *failed;
     }
-    hxInitEngine(&app, switches.editorMode);
-    hxDetectLowSpec();
-    app.Start();
+    // Before the main loop there is no scene a close would save. The image
+    // cache's folder watch stops its walk by itself.
+    if (!Platform::IsEndRequested())
+        hxInitEngine(&app, switches.editorMode);
+    if (!Platform::IsEndRequested()) {
+        hxDetectLowSpec();
+        app.Start();
+    }
     const int exitCode = app.GetExitCode().value_or(kExitOk);
     // The menu's preload thread reads through the engine and the store.
     if (TMenu* menu = app.GetMenu())
@@ -136,8 +156,14 @@ int Main(int argc, const char* const* argv, const AppMaker& makeApp)
         switches.editorMode = false;
         std::erase(switches.frameworkArguments, std::string("-editor"));
     }
+    std::optional<EndSignalHandlers> endSignals;
+    if (switches.packTool == TTool::None && switches.locTool == TTool::None)
+        endSignals.emplace();
     if (std::optional<int> toolExit = StartUp(switches, GetProgramFolder()))
         return *toolExit;
+    // Each further step of the start is skipped once an end signal came.
+    if (Platform::IsEndRequested())
+        return kExitOk;
     // A start scene nobody can reach would be dropped in silence at Play.
     if (switches.hasScreen && GetStateOfSceneId(switches.startScreenId) == STATE_NONE) {
         Platform::WriteNotice("Error: -screen \"" + switches.screenValue + "\" is no scene id; the scene ids are " +
@@ -147,6 +173,8 @@ int Main(int argc, const char* const* argv, const AppMaker& makeApp)
 
     Glim::RegisterAudioServices();
     std::unique_ptr<GameApp> app = makeApp ? makeApp() : std::make_unique<GameApp>();
+    if (Platform::IsEndRequested())
+        return kExitOk;
     std::vector<const char*> arguments;
     for (const std::string& argument : switches.frameworkArguments)
         arguments.push_back(argument.c_str());

@@ -26,14 +26,16 @@ std::string GetProgramFolder();
 
 // Clock base, file store over `programFolder` (ending in '\'), the pack
 // tools, the localisation table and the localisation tools. A value is the
-// exit code of a tool that ran (0 when it succeeded); the program then ends.
-// Tools open no window.
+// exit code of a tool that ran (0 when it succeeded), or 0 when an end
+// signal stopped the file store's walk; the program then ends. Tools open
+// no window.
 std::optional<int> StartUp(const TGameSwitches& switches, const std::string& programFolder);
 
 // InitGame, the engine, the low-end machine check and the main loop until
-// the game ends; the engine is shut down before returning. The exit code:
-// 0, or the framework's code when its start-up or display failed. The
-// caller deletes the application afterwards.
+// the game ends, each skipped once an end signal came; the engine is shut
+// down before returning. The exit code: 0, or the framework's code when its
+// start-up or display failed. The caller deletes the application
+// afterwards.
 int RunGame(GameApp& app, const TGameSwitches& switches);
 
 // The application object Main runs; by default a GameApp.

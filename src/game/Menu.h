@@ -88,8 +88,10 @@ public:
     void PreloadThread();
     // Sets the stop flag and joins the thread; nothing when none runs.
     void StopPreload();
-    // Joins the thread when it runs, letting it finish its folders.
-    void WaitForPreload();
+    // Joins the thread when it runs, letting it finish its folders. False,
+    // the thread still running, when an end signal came meanwhile: the
+    // program's end stops it.
+    bool WaitForPreload();
     // The machine's memory in megabytes; tests replace it.
     int (*m_pfnPhysicalMemoryMB)() = nullptr;
 
@@ -173,4 +175,6 @@ private:
     std::vector<std::string> m_RegisteredNames;
     std::thread m_PreloadThread;
     std::atomic<bool> m_bStopPreload{false};
+    // Set by the thread as it returns.
+    std::atomic<bool> m_bPreloadThreadDone{false};
 };

@@ -2,6 +2,7 @@
 // preload thread that reads the fonts of the language and the scene folders
 // into memory and parses their XML files into the document cache.
 
+#include <chrono>
 #include <string>
 
 #include "engine/layout/hxDocumentCache.h"
@@ -13,6 +14,7 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/MenuHelpers.h"
+#include "platform/system/ProcessEnd.h"
 #include "storage/GroupFileStore.h"
 
 namespace {
@@ -20,6 +22,9 @@ namespace {
 constexpr int kSceneFolderMemoryMB = 1500;
 constexpr float kProgressLeft = 281.0f;
 constexpr float kProgressWidth = 497.0f;
+// How often a wait for the thread looks for an end signal. The thread reads
+// real files, so the wait is on the wall clock.
+constexpr std::chrono::milliseconds kWaitStep{10};
 
 // Scene folders of the later scenes ("SCREEN_2x") stay on disk.
 bool IsSkippedSceneFolder(const std::string& name)
@@ -63,6 +68,7 @@ void TMenu::StartPreload()
     if (m_PreloadThread.joinable() || m_uPreloadIndex.load() >= m_PreloadFolders.size())
         return;
     m_bStopPreload.store(false);
+    m_bPreloadThreadDone.store(false);
     // The store's table must not change while the thread walks it.
     hxSetStorePreloadRunning(true);
     m_PreloadThread = std::thread(&TMenu::PreloadThread, this);
@@ -77,16 +83,27 @@ void TMenu::StopPreload()
     hxSetStorePreloadRunning(false);
 }
 
-void TMenu::WaitForPreload()
+bool TMenu::WaitForPreload()
 {
     if (!m_PreloadThread.joinable())
-        return;
+        return true;
+    // A large data set takes its time; an end signal is not kept waiting.
+    while (!m_bPreloadThreadDone.load()) {
+        if (Platform::IsEndRequested())
+            return false;
+        std::this_thread::sleep_for(kWaitStep);
+    }
     m_PreloadThread.join();
     hxSetStorePreloadRunning(false);
+    return true;
 }
 
 void TMenu::PreloadThread()
 {
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(true); }
+    } done{m_bPreloadThreadDone};
     const size_t count = m_PreloadFolders.size();
     for (unsigned index = m_uPreloadIndex.load(); index < count; index = m_uPreloadIndex.load()) {
         if (m_bStopPreload.load())
@@ -120,9 +137,11 @@ void TMenu::UpdatePreload()
     if (!m_bPreloadPending || !m_bFadeInDone || m_PreloadFolders.empty())
         return;
     // A recorded or replayed run must not depend on how far the thread got
-    // by this update: it waits for the thread's end.
-    if (GameApp* app = GameApp::Get(); app != nullptr && (app->m_bRecordingDemo || app->m_bPlayingDemo))
-        WaitForPreload();
+    // by this update: it waits for the thread's end. An end signal cuts the
+    // wait short, and the update leaves the loading screen as it was.
+    if (GameApp* app = GameApp::Get();
+        app != nullptr && (app->m_bRecordingDemo || app->m_bPlayingDemo) && !WaitForPreload())
+        return;
     const unsigned index = m_uPreloadIndex.load();
     const size_t count = m_PreloadFolders.size();
     const bool waits = m_bPreloadWaitsForPress.load();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -94,6 +95,11 @@ bool IsSoundName(std::string_view upperName)
     return upperName.find(".WAV") != std::string_view::npos || upperName.find(".OGG") != std::string_view::npos;
 }
 
+bool Stopped(const StopTest& stop)
+{
+    return stop && stop();
+}
+
 bool HasNonAsciiByte(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
@@ -120,14 +126,17 @@ std::shared_ptr<Platform::File> GroupFileLocked(const GroupFile& group)
     return group.file;
 }
 
-void ScanPacks(Store& store, std::vector<ScanRecord>& scan)
+// False when `stop` ended the scan.
+bool ScanPacks(Store& store, std::vector<ScanRecord>& scan, const StopTest& stop)
 {
     auto listing = Platform::ListFolder(store.baseFolder);
     if (!listing)
-        return;
+        return true;
     for (const Platform::FolderEntry& item : *listing) {
         if (item.isFolder || !EndsWithNoCase(item.name, ".grp"))
             continue;
+        if (Stopped(stop))
+            return false;
         std::string path = store.baseFolder + item.name;
         if (store.groups.size() >= kMaxPacks) {
             NoticePrintf("GroupFileStore: too many packs, %s skipped\n", path.c_str());
@@ -151,6 +160,7 @@ void ScanPacks(Store& store, std::vector<ScanRecord>& scan)
         for (DirectoryRecord& record : directory.records)
             scan.push_back({ std::move(record.name), record.offset, record.size, record.timeStamp, packNumber });
     }
+    return true;
 }
 
 // A link to a folder met during the walk, followed once the real folders
@@ -162,13 +172,15 @@ struct FolderLink {
 
 // `folder` is relative to the base folder and ends in '\' (empty for the base
 // folder itself). Real sub-folders are walked at once; links to folders are
-// collected in `links` for ScanLooseFiles.
-void ScanLooseFolder(const Store& store, const std::string& folder, std::vector<ScanRecord>& scan,
-    std::set<Platform::FileIdentity>& walked, std::vector<FolderLink>& links)
+// collected in `links` for ScanLooseFiles. False when `stop` ended the walk.
+bool ScanLooseFolder(const Store& store, const std::string& folder, std::vector<ScanRecord>& scan,
+    std::set<Platform::FileIdentity>& walked, std::vector<FolderLink>& links, const StopTest& stop)
 {
+    if (Stopped(stop))
+        return false;
     auto listing = Platform::ListFolder(store.baseFolder + folder);
     if (!listing)
-        return;
+        return true;
     for (const Platform::FolderEntry& item : *listing) {
         // A '\' inside a Linux file name would read as a folder separator.
         if (item.name.find('\\') != std::string::npos) {
@@ -181,14 +193,17 @@ void ScanLooseFolder(const Store& store, const std::string& folder, std::vector<
                 continue;
             if (item.isLink)
                 links.push_back({ folder + item.name + "\\", item.identity });
-            else if (walked.insert(item.identity).second)
-                ScanLooseFolder(store, folder + item.name + "\\", scan, walked, links);
+            else if (walked.insert(item.identity).second &&
+                     !ScanLooseFolder(store, folder + item.name + "\\", scan, walked, links, stop))
+                return false;
             continue;
         }
         // What a save killed mid-write left behind is no data file.
         if (Platform::IsTemporaryFileName(item.name))
             continue;
         if (HasNonAsciiByte(item.name)) {
+            if (Stopped(stop))
+                return false;
             std::string folderPath = store.baseFolder + folder;
             Platform::ShowMessageBox(nullptr,
                 FormatString("Incorrect filename <%s%s>! Please, remove this file, it contains non-english "
@@ -199,6 +214,7 @@ void ScanLooseFolder(const Store& store, const std::string& folder, std::vector<
         scan.push_back({ folder + item.name, 0, static_cast<uint32_t>(item.size),
             Platform::FileTimeSeconds32(item.lastWrite), 0 });
     }
+    return true;
 }
 
 // Every loose file below the base folder. Links to folders are followed
@@ -206,21 +222,24 @@ void ScanLooseFolder(const Store& store, const std::string& folder, std::vector<
 // once: first every real folder under its own name, then the folders that
 // links lead to and that were not walked yet, under the link's name. So a
 // link loop, or a link back into the tree, adds nothing and cannot make the
-// walk go on for ever.
-void ScanLooseFiles(const Store& store, std::vector<ScanRecord>& scan)
+// walk go on for ever. False when `stop` ended the walk.
+bool ScanLooseFiles(const Store& store, std::vector<ScanRecord>& scan, const StopTest& stop)
 {
     std::set<Platform::FileIdentity> walked;
     if (auto root = Platform::GetFileInfo(store.baseFolder))
         walked.insert(root->identity);
     std::vector<FolderLink> links;
-    ScanLooseFolder(store, {}, scan, walked, links);
+    if (!ScanLooseFolder(store, {}, scan, walked, links, stop))
+        return false;
     // Walking a linked folder may find further links; they join the queue.
     for (size_t i = 0; i < links.size(); ++i) {
         if (!walked.insert(links[i].target).second)
             continue;
         const std::string folder = links[i].folder;
-        ScanLooseFolder(store, folder, scan, walked, links);
+        if (!ScanLooseFolder(store, folder, scan, walked, links, stop))
+            return false;
     }
+    return true;
 }
 
 SoundHeader CaptureEntrySoundHeader(const Store& store, const Entry& entry)
@@ -240,8 +259,9 @@ SoundHeader CaptureEntrySoundHeader(const Store& store, const Entry& entry)
 // Gives every sound entry its header from the cache, capturing the headers of
 // new or changed sounds from their files and rewriting the cache when
 // anything changed. Runs on the de-duplicated table, so a sound present twice
-// (loose and packed) cannot make the cache change at every start.
-void UpdateSoundHeaders(Store& store)
+// (loose and packed) cannot make the cache change at every start. False, and
+// the cache left as it was, when `stop` ended the captures.
+bool UpdateSoundHeaders(Store& store, const StopTest& stop)
 {
     auto cachePath = DiskPath(store, kSoundListName);
     std::vector<SoundListRecord> records;
@@ -268,6 +288,8 @@ void UpdateSoundHeaders(Store& store)
             entry.soundHeader = found->header;
             continue;
         }
+        if (Stopped(stop))
+            return false;
         entry.soundHeader = CaptureEntrySoundHeader(store, entry);
         changed = true;
         if (found != records.end() && found->name == entry.name) {
@@ -279,10 +301,11 @@ void UpdateSoundHeaders(Store& store)
     }
 
     if (!changed || !cachePath)
-        return;
+        return true;
     records.insert(records.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     // A missing "cache" folder only costs the captures at the next start.
     (void)Platform::WriteFileAtomically(*cachePath, SerializeSoundList(std::move(records)));
+    return true;
 }
 
 std::string AsUpperKey(std::string_view name)
@@ -381,7 +404,7 @@ void HandleCloser::operator()(Handle* handle) const
     delete handle;
 }
 
-void Init(std::string_view baseFolder)
+bool Init(std::string_view baseFolder, const StopTest& stop)
 {
     Shutdown();
     Store& store = TheStore();
@@ -393,8 +416,10 @@ void Init(std::string_view baseFolder)
         store.baseFolder += '\\';
 
     std::vector<ScanRecord> scan;
-    ScanPacks(store, scan);
-    ScanLooseFiles(store, scan);
+    if (!ScanPacks(store, scan, stop) || !ScanLooseFiles(store, scan, stop)) {
+        Shutdown();
+        return false;
+    }
 
     std::vector<Entry> entries(scan.size());
     for (size_t i = 0; i < scan.size(); ++i) {
@@ -420,8 +445,12 @@ void Init(std::string_view baseFolder)
     store.entries = std::move(entries);
     store.sortedCount = store.entries.size();
 
-    UpdateSoundHeaders(store);
+    if (!UpdateSoundHeaders(store, stop)) {
+        Shutdown();
+        return false;
+    }
     store.initialised = true;
+    return true;
 }
 
 void Shutdown()

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,11 +90,18 @@ struct NameKeyLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// Asked by a long walk whether to give up (the program is ending).
+using StopTest = std::function<bool()>;
+
 // Builds the table from the packs and the loose files of the base folder.
 // May be called again; it rebuilds everything. Links to folders are followed,
 // each folder on disk walked once; the temporaries of unfinished saves
-// (Platform::IsTemporaryFileName) are no entries.
-void Init(std::string_view baseFolder);
+// (Platform::IsTemporaryFileName) are no entries. `stop`, when given, is
+// asked before each pack, folder, file-name message and sound header the
+// walk reads: once it says so, the walk ends, the store is left as
+// Shutdown leaves it, the sound list is not rewritten, and the result is
+// false.
+bool Init(std::string_view baseFolder, const StopTest& stop = {});
 void Shutdown();
 bool IsInitialised();
 const std::string& GetBaseFolder();   // ends in '\'

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "platform/system/ProcessEnd.h"
 #include "storage/Common.h"
 #include "support/TempFolder.h"
 
@@ -309,6 +311,26 @@ TEST_P(StartupShowing, TheWindowShowsWhenTheLoopStarts)
 
 INSTANTIATE_TEST_SUITE_P(Startup, StartupShowing, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "Window" : "FullScreen"); });
+
+// An end signal during the start: Init opens no window and ends with exit
+// code 0, and Start runs no loop.
+TEST(StartupEndSignal, NoWindowOpensAfterAnEndSignal)
+{
+    Platform::ScopedFakeClock clock(kStartNanoseconds);
+    TestApp app;
+    Platform::InstallEndSignalHandlers();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(app.Init(), std::optional<int>(0));
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    bool looped = false;
+    app.m_onFrame = [&app, &looped] {
+        looped = true;
+        app.Shutdown();
+    };
+    app.Start();
+    EXPECT_FALSE(looped);
+    Platform::RemoveEndSignalHandlers();
+}
 
 // A display that cannot make its 3-D surfaces falls back to 2-D without a
 // word.

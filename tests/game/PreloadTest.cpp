@@ -5,11 +5,13 @@
 #include "MenuTestSupport.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/localisation/hxLocalization.h"
+#include "platform/system/ProcessEnd.h"
 
 namespace PreloadCases {
 
@@ -111,6 +113,40 @@ TEST_F(Preload, ARecordedRunsFirstFrameFindsThePreloadDone)
     EXPECT_EQ(Menu().m_uPreloadIndex.load(), Menu().m_PreloadFolders.size());
     EXPECT_EQ(Property("LOADING_PRESSKEY", "Visible"), "1");
     EXPECT_FALSE(hxIsStorePreloadRunning());
+    m_app->m_bRecordingDemo = false;
+}
+
+// Nor does an end signal wait for a large preload: the recorded run ends its
+// wait for the thread and leaves the loading screen as it was, the thread
+// still reading, and the program's end stops it. The documents take the
+// thread seconds under the sanitizers; the signal comes after a tenth of one.
+TEST_F(Preload, AnEndSignalIsNotKeptWaitingByARecordedRunsPreload)
+{
+    std::vector<GameTest::W> widgets;
+    for (int i = 0; i < 15000; ++i)
+        widgets.push_back({"TextLabel", "label" + std::to_string(i)});
+    const std::string large = GameTest::LayoutText(widgets);
+    for (int i = 0; i < 12; ++i)
+        m_program.Write("screen/SCREEN_1/large" + std::to_string(i) + ".xml", large);
+    g_iMemoryMB = 4000;
+    Glim::GroupFileStore::Init(m_program.ProgramPath());
+    m_app->m_bRecordingDemo = true;
+    Platform::InstallEndSignalHandlers();
+    // While the entry waits for the thread (the fade-in ends at once here).
+    std::thread signal([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)std::raise(SIGTERM);
+    });
+    m_app->SetState(STATE_MAIN_MENU, false);
+    signal.join();
+    EXPECT_LT(Menu().m_uPreloadIndex.load(), Menu().m_PreloadFolders.size());
+    EXPECT_TRUE(hxIsStorePreloadRunning());
+    EXPECT_TRUE(Menu().m_bPreloadPending);
+    EXPECT_TRUE(Loaded(TMenu::kLoadingLayout));
+    EXPECT_FALSE(Loaded(TMenu::kLayout));
+    Menu().StopPreload();
+    EXPECT_FALSE(hxIsStorePreloadRunning());
+    Platform::RemoveEndSignalHandlers();
     m_app->m_bRecordingDemo = false;
 }
 

@@ -4,7 +4,8 @@
 // know unless the trace is asked for; a window destroyed under it by another
 // program (on an X server of the test's own) ends it as a close request
 // does; on such a server SIGTERM ends it whatever is on screen, the fatal
-// message box too, and no process of it outlives it, SIGKILL included. The
+// message box too, and no process of it outlives it, SIGKILL included;
+// SIGTERM during the start ends it as quickly, however large its data. The
 // program is copied beside data made by the test, since its program folder
 // is the folder it runs from.
 
@@ -36,6 +37,12 @@ namespace ProcessCases {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+
+// The large data set of the start's test, and how soon after SIGTERM the
+// program must have ended.
+constexpr int kStartFolders = 300;
+constexpr int kStartFiles = 60;
+constexpr double kStartEndBoundSeconds = 5.0;
 
 class Process {
 public:
@@ -658,6 +665,79 @@ TEST_F(VelmoraEnd, NoProcessOfTheProgramOutlivesItsKill)
         std::error_code unreadable;
         const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
         EXPECT_NE(exe.string(), m_program) << entry.path();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The start: an end signal is not kept waiting for a large data set.
+
+// Whether process `pid` has a folder below `folder` open.
+bool ReadsBelow(pid_t pid, const std::filesystem::path& folder)
+{
+    const std::string prefix = folder.string() + "/";
+    std::error_code error;
+    for (const auto& descriptor :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(descriptor.path(), gone).string().rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Pictures no screen of the start shows, `folders` folders of `files`
+// each, beside the demo data: the file store walks them before the window
+// opens and the image cache's folder watch walks them again after it, which
+// takes the start seconds under the sanitizers. Only their names matter to
+// the walks: they are empty, which keeps them quick to make and remove.
+void LayManyPictures(const std::filesystem::path& folder, int folders, int files)
+{
+    for (int f = 0; f < folders; ++f) {
+        const std::filesystem::path set =
+            folder / "pictures" / ("set" + std::to_string(f / 100)) / ("f" + std::to_string(f));
+        std::filesystem::create_directories(set);
+        for (int i = 0; i < files; ++i)
+            std::ofstream(set / ("p" + std::to_string(i) + ".png"), std::ios::binary);
+    }
+}
+
+// SIGTERM while the file store reads the pictures, before the window opens,
+// as the window opens, and while the folder watch reads them: the program
+// ends with exit code 0, as on a signal in play, well before the start
+// would have finished, and enters no screen. The bound is generous for the
+// sanitizers; the README promises a second.
+TEST_F(VelmoraProcess, SigtermDuringTheStartEndsItWhateverTheDataSize)
+{
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    LayManyPictures(m_folder.Path(), kStartFolders, kStartFiles);
+    struct Row {
+        const char* what;
+        const char* after;  // a line of the trace to wait for first; null: none
+        bool walk;          // then wait until the program reads the pictures
+    };
+    const Row rows[] = {
+        {"the file store's walk", nullptr, true},
+        {"the window's start", "Display is", false},
+        {"the folder watch's walk", "Display is", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Process velmora(m_program, {}, Environment(true, true));
+        if (row.after != nullptr) {
+            ASSERT_TRUE(velmora.WaitForOutput(row.after, 300s)) << velmora.Output();
+        }
+        const auto end = std::chrono::steady_clock::now() + 300s;
+        bool reads = !row.walk;
+        while (!reads && !(reads = ReadsBelow(velmora.Pid(), m_folder.Path() / "pictures")) &&
+               std::chrono::steady_clock::now() < end && velmora.WaitForExit(0s) == -1)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(reads) << velmora.Output();
+        const auto signalled = std::chrono::steady_clock::now();
+        velmora.Signal(SIGTERM);
+        EXPECT_EQ(velmora.WaitForExit(300s), 0) << velmora.Output();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_LT(took, kStartEndBoundSeconds) << velmora.Output();
+        EXPECT_EQ(velmora.Output().find("GameApp: state "), std::string::npos) << velmora.Output();
     }
 }
 

@@ -927,6 +927,43 @@ TEST_F(SoundListTest, WithoutACacheFolderEveryStartCapturesAgain)
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "cache"));
 }
 
+// A start the program gives up (an end signal) at any question of the walk
+// leaves no table, not even the entries read before, and the cache as it
+// was, though a changed sound would rewrite it; a stop from the first
+// question on reads nothing, so no file-name box comes either. The first
+// start that is never stopped makes the table and the cache.
+TEST_F(SoundListTest, AStoppedStartLeavesNoTableAndTheCacheAsItWas)
+{
+    BuildSounds();
+    Loose("images/caf\xC3\xA9.png", "cafe");
+    Init();
+    const std::string cacheBytes = m_folder.Read("cache/sndlist.dat");
+    Loose("sounds/a.wav", Wav(2222), kT0 + 60);
+    m_boxes.clear();
+
+    int stopAt = 1;
+    for (; stopAt < 1000; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        if (Store::Init(m_folder.ProgramPath(), [&asked, stopAt] { return ++asked == stopAt; })) {
+            EXPECT_EQ(asked, stopAt - 1);
+            break;
+        }
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_FALSE(Store::IsInitialised());
+        EXPECT_EQ(Store::GetEntryCount(), 0);
+        EXPECT_EQ(ReadAllText("sounds\\readme.txt"), "<absent>");
+        EXPECT_EQ(m_folder.Read("cache/sndlist.dat"), cacheBytes);
+        if (stopAt == 1) {
+            EXPECT_TRUE(m_boxes.empty());
+        }
+    }
+    // Each pack, folder and changed sound is asked about.
+    EXPECT_GE(stopAt - 1, 1 + 5 + 1);
+    EXPECT_EQ(Length("sounds\\a.wav"), 2222u);
+    EXPECT_NE(m_folder.Read("cache/sndlist.dat"), cacheBytes);
+}
+
 TEST_F(SoundListTest, RegisteringAWavCapturesItsHeader)
 {
     BuildSounds();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/files/FileSystem.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/Trace.h"
 
 namespace Platform {
@@ -132,6 +133,10 @@ bool InotifyWatcher::WatchTree(const std::string& relative, bool report)
     bool first = true;
     bool topWatched = false;
     while (!pending.empty()) {
+        // A large tree takes its time, and a program that is ending needs
+        // no watch: an end signal stops the walk with the watches made.
+        if (IsEndRequested())
+            break;
         std::string folder = std::move(pending.back());
         pending.pop_back();
         const std::string path = FullPath(folder);

@@ -15,7 +15,9 @@
 // When the kernel's event queue overflows, changes were lost: the watcher
 // reports one overflow (everything may have changed) and walks the tree again
 // to watch folders it missed. When the system runs out of watches, a trace
-// line says so once and the watches made so far stay.
+// line says so once and the watches made so far stay. An end signal
+// (ProcessEnd.h) stops a walk of the tree the same way: the program is
+// ending.
 
 #include <functional>
 #include <memory>

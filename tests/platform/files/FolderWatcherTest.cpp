@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/system/ProcessEnd.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -139,6 +141,24 @@ TEST(FolderWatcher, StartFailsWithoutAFolder)
     auto watcher = Platform::CreateFolderWatcher(folder.String());
     ASSERT_TRUE(watcher->Start(recorder.Callback()));
     EXPECT_FALSE(watcher->Start(recorder.Callback()));
+}
+
+// A program that is ending does not walk a tree it will never watch: after
+// an end signal a watch walks no folder, so it cannot start; once the
+// request is forgotten it starts as usual.
+TEST(FolderWatcher, AnEndSignalStopsTheWalk)
+{
+    TestSupport::TempFolder folder;
+    folder.Write("Screens/a.png", "a");
+    Recorder recorder;
+    Platform::InstallEndSignalHandlers();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    auto watcher = Platform::CreateFolderWatcher(folder.String());
+    EXPECT_FALSE(watcher->Start(recorder.Callback()));
+    EXPECT_FALSE(watcher->IsRunning());
+    Platform::RemoveEndSignalHandlers();
+    EXPECT_TRUE(watcher->Start(recorder.Callback()));
+    watcher->Stop();
 }
 
 TEST(FakeFolderWatcher, PassesChangesOnOnlyWhileStarted)
