@@ -89,6 +89,10 @@ void FillWords(uint32_t* out, size_t count, uint32_t value) {
     }
 }
 
+void CopyWords(uint32_t* out, const uint32_t* from, size_t count) {
+    std::memcpy(out, from, count * sizeof(uint32_t));
+}
+
 void FillWords(uint16_t* out, size_t count, uint16_t value) {
     // The vector stores may alias anything; the scalar ones stay 16-bit.
     size_t i = 0;
@@ -149,7 +153,7 @@ void CopyRunsOntoOpaque(Fetch fetch, const uint8_t* runs, size_t srcFirst, size_
             const uint32_t alpha = fetch(at) >> 24;
             if (alpha == 255) {
                 if constexpr (std::is_same_v<Fetch, DirectFetch>) {
-                    std::memcpy(out + i, fetch.mPixels + at, static_cast<size_t>(count) * sizeof(uint32_t));
+                    ImageDraw::CopyWords(out + i, fetch.mPixels + at, static_cast<size_t>(count));
                 } else {
                     for (int32_t k = 0; k < count; ++k) {
                         out[i + k] = fetch(at + static_cast<size_t>(k));

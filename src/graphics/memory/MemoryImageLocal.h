@@ -67,6 +67,10 @@ inline int64_t StepQuotient(int64_t n, int64_t d) {
 // Sets count words (16 or 32 bits) from out on to value.
 void FillWords(uint32_t* out, size_t count, uint32_t value);
 void FillWords(uint16_t* out, size_t count, uint16_t value);
+// Copies count words through the library's memcpy, out of line so that a
+// run the compiler knows is short (a run table's byte) is not copied a
+// word at a time.
+void CopyWords(uint32_t* out, const uint32_t* from, size_t count);
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // Rows of a 32-bit surface whose channels are 8 bits each, in any order; AVX2

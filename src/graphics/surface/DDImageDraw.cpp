@@ -306,6 +306,19 @@ struct PaletteWords {
     uint32_t operator()(size_t index) const { return mNative[mIndices[index]]; }
 };
 
+// Copies count native words from index `at` on. Overloads, not a test of
+// decltype(words) in the draw's nested lambdas: the compiler took that
+// test as false and copied every opaque run a word at a time.
+template <typename Pixel, typename Words>
+void CopyRun(Pixel* out, const Words& words, size_t at, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        out[k] = static_cast<Pixel>(words(at + static_cast<size_t>(k)));
+    }
+}
+void CopyRun(uint32_t* out, const DirectWords& words, size_t at, int32_t count) {
+    ImageDraw::CopyWords(out, words.mNative + at, static_cast<size_t>(count));
+}
+
 template <typename Fn>
 void WithWords(const NativeSource& source, Fn&& fn) {
     if (source.mIndices != nullptr) {
@@ -333,13 +346,16 @@ void WalkAlphaRuns(const SurfaceView& view, Words words, const NativeSource& sou
             const int32_t count = std::min<int32_t>(std::max<int32_t>(source.mRuns[at], 1), place.mWidth - i);
             const uint32_t alpha = words(at) >> 24;
             if (alpha == 255) {
-                if (kBlockCopy && step == 1) {
-                    std::memcpy(out + i, words.mNative + at, static_cast<size_t>(count) * sizeof(uint32_t));
-                } else {
-                    for (int32_t k = 0; k < count; ++k) {
-                        Pixel& d = out[(i + k) * step];
-                        d = static_cast<Pixel>(rules.Opaque(words(at + static_cast<size_t>(k)), d));
+                bool copied = false;
+                if constexpr (kBlockCopy) {
+                    if (step == 1) {
+                        ImageDraw::CopyWords(out + i, words.mNative + at, static_cast<size_t>(count));
+                        copied = true;
                     }
+                }
+                for (int32_t k = 0; !copied && k < count; ++k) {
+                    Pixel& d = out[(i + k) * step];
+                    d = static_cast<Pixel>(rules.Opaque(words(at + static_cast<size_t>(k)), d));
                 }
             } else if (alpha != 0) {
                 for (int32_t k = 0; k < count; ++k) {
@@ -1301,14 +1317,7 @@ bool DDImage::SurfaceDrawImage(Image* image, int32_t x, int32_t y, const Rect& s
                             keyed ? std::min<int32_t>(std::max<int32_t>(native.mRuns[at], 1), place.mWidth - i)
                                   : place.mWidth - i;
                         if (!keyed || (words(at) >> 24) != 0) {
-                            if constexpr (std::is_same_v<Pixel, uint32_t> &&
-                                          std::is_same_v<decltype(words), DirectWords>) {
-                                std::memcpy(out + i, words.mNative + at, static_cast<size_t>(count) * sizeof(uint32_t));
-                            } else {
-                                for (int32_t k = 0; k < count; ++k) {
-                                    out[i + k] = static_cast<Pixel>(words(at + static_cast<size_t>(k)));
-                                }
-                            }
+                            CopyRun(out + i, words, at, count);
                         }
                         i += count;
                     }
