@@ -40,6 +40,7 @@
 #include "game/EntryPoint.h"
 #include "game/GameApp.h"
 #include "platform/window/WindowMessages.h"
+#include "support/MousePoint.h"
 #include "scenes/SceneRegistry.h"
 
 namespace {
@@ -252,31 +253,8 @@ private:
     // The window point the mouse mapping takes to the tree's point (x, y).
     Platform::LPARAM WindowPoint(int x, int y)
     {
-        Glim::WidgetManager& manager = *GetWidgetManager();
-        auto inverse = [](int value, int sourceStart, int sourceExtent, int destStart, int destExtent, auto forward) {
-            if (destExtent == 0)
-                return value;
-            const int guess = static_cast<int>((int64_t{value} - destStart) * sourceExtent / destExtent) + sourceStart;
-            for (int delta : {0, 1, -1, 2, -2})
-                if (forward(guess + delta) == value)
-                    return guess + delta;
-            return guess;
-        };
-        const Glim::Rect& source = manager.m_MouseSourceRect;
-        const Glim::Rect& dest = manager.m_MouseDestRect;
-        const int windowX = inverse(x, source.mX, source.mWidth, dest.mX, dest.mWidth, [&](int c) {
-            int mx = c;
-            int my = 0;
-            manager.MapMousePoint(mx, my);
-            return mx;
-        });
-        const int windowY = inverse(y, source.mY, source.mHeight, dest.mY, dest.mHeight, [&](int c) {
-            int mx = 0;
-            int my = c;
-            manager.MapMousePoint(mx, my);
-            return my;
-        });
-        return Platform::MakePointLParam(windowX, windowY);
+        const TestSupport::WindowPoint point = TestSupport::WindowPointOf(*GetWidgetManager(), x, y);
+        return Platform::MakePointLParam(point.x, point.y);
     }
 
     std::vector<Step> m_road;

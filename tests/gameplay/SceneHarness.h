@@ -24,6 +24,7 @@
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/InGameMenuListener.h"
 #include "platform/system/Random.h"
+#include "support/MousePoint.h"
 
 namespace SceneTest {
 
@@ -289,31 +290,8 @@ protected:
     // widget tree (the window may be scaled).
     Platform::Point ClientOf(int x, int y)
     {
-        Glim::WidgetManager& manager = *m_app->GetWidgetManager();
-        auto inverse = [](int value, int sourceStart, int sourceExtent, int destStart, int destExtent, auto forward) {
-            if (destExtent == 0)
-                return value;
-            const int guess = static_cast<int>((int64_t{value} - destStart) * sourceExtent / destExtent) + sourceStart;
-            for (int delta : {0, 1, -1, 2, -2})
-                if (forward(guess + delta) == value)
-                    return guess + delta;
-            return guess;
-        };
-        const Glim::Rect& src = manager.m_MouseSourceRect;
-        const Glim::Rect& dst = manager.m_MouseDestRect;
-        const int clientX = inverse(x, src.mX, src.mWidth, dst.mX, dst.mWidth, [&](int c) {
-            int mx = c;
-            int my = 0;
-            manager.MapMousePoint(mx, my);
-            return mx;
-        });
-        const int clientY = inverse(y, src.mY, src.mHeight, dst.mY, dst.mHeight, [&](int c) {
-            int mx = 0;
-            int my = c;
-            manager.MapMousePoint(mx, my);
-            return my;
-        });
-        return {clientX, clientY};
+        const TestSupport::WindowPoint point = TestSupport::WindowPointOf(*m_app->GetWidgetManager(), x, y);
+        return {point.x, point.y};
     }
     // A press and release at a point of the widget tree.
     void ClickAt(int x, int y)
