@@ -45,6 +45,19 @@ public:
         return surface;
     }
 
+    // The presenter onto `shown`, its viewport `width` x `height`; null,
+    // with the failure reported, when it cannot be made.
+    std::unique_ptr<Glim::D3DPresenterDevice> Presenter(Surface& shown, int32_t width, int32_t height) {
+        std::string failure;
+        std::unique_ptr<Glim::D3DPresenterDevice> presenter =
+            Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, shown, failure);
+        EXPECT_NE(presenter, nullptr) << failure;
+        if (presenter) {
+            presenter->SetViewport(width, height);
+        }
+        return presenter;
+    }
+
     // The quad as the software device draws it with the presenter's states.
     void DrawWithTheDevice(Surface& texture, Surface& target, float width, float height, float u0, float v0,
                            float u1, float v1) {
@@ -171,11 +184,8 @@ TEST_F(D3DPresenterTest, StretchGivesTheDevicesPixels) {
             v0 = -0.3f;
             v1 = 1.25f;
         }
-        std::string failure;
-        std::unique_ptr<Glim::D3DPresenterDevice> presenter =
-            Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
-        ASSERT_NE(presenter, nullptr) << failure;
-        presenter->SetViewport(c.screenWidth, c.screenHeight);
+        std::unique_ptr<Glim::D3DPresenterDevice> presenter = Presenter(*shown, c.screenWidth, c.screenHeight);
+        ASSERT_NE(presenter, nullptr);
         (void)presenter->DrawTexturedQuad(texture.get(), width, height, u0, v0, u1, v1, {});
         DrawWithTheDevice(*texture, *expected, width, height, u0, v0, u1, v1);
         ASSERT_EQ(Bytes(*shown), Bytes(*expected));
@@ -214,11 +224,8 @@ TEST_F(D3DPresenterTest, FrameSampledAsItIsGivesItsTexturesPixels) {
         const float width = static_cast<float>(c.screenWidth);
         const float height = static_cast<float>(c.screenHeight);
         const Quad quad = FrameQuad(c.frameWidth, c.frameHeight, c.frameWidth, c.frameHeight);
-        std::string failure;
-        std::unique_ptr<Glim::D3DPresenterDevice> presenter =
-            Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
-        ASSERT_NE(presenter, nullptr) << failure;
-        presenter->SetViewport(c.screenWidth, c.screenHeight);
+        std::unique_ptr<Glim::D3DPresenterDevice> presenter = Presenter(*shown, c.screenWidth, c.screenHeight);
+        ASSERT_NE(presenter, nullptr);
         presenter->DrawTexturedQuad(frame.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, {});
         DrawWithTheDevice(*texture, *expected, width, height, quad.u0, quad.v0, quad.u1, quad.v1);
         EXPECT_EQ(Bytes(*shown), Bytes(*expected));
@@ -276,11 +283,8 @@ TEST_F(D3DPresenterTest, EveryInstructionSetGivesTheDevicesPixels) {
             SCOPED_TRACE(static_cast<int>(level));
             std::shared_ptr<Surface> shown = Make(c.target, c.screenWidth, c.screenHeight, DDSCAPS_3DDEVICE);
             ASSERT_TRUE(shown);
-            std::string failure;
-            std::unique_ptr<Glim::D3DPresenterDevice> presenter =
-                Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
-            ASSERT_NE(presenter, nullptr) << failure;
-            presenter->SetViewport(c.screenWidth, c.screenHeight);
+            std::unique_ptr<Glim::D3DPresenterDevice> presenter = Presenter(*shown, c.screenWidth, c.screenHeight);
+            ASSERT_NE(presenter, nullptr);
             presenter->DrawTexturedQuad(texture.get(), width, height, quad.u0, quad.v0, quad.u1, quad.v1, {});
             EXPECT_EQ(Bytes(*shown), Bytes(*expected));
         }
@@ -320,11 +324,8 @@ TEST_F(D3DPresenterTest, QuadDrawnAgainWithChangedRowsFlagged) {
         const float width = static_cast<float>(c.screenWidth);
         const float height = static_cast<float>(c.screenHeight);
         const Quad quad = FrameQuad(c.frameWidth, c.frameHeight, c.frameWidth, c.frameHeight);
-        std::string failure;
-        std::unique_ptr<Glim::D3DPresenterDevice> presenter =
-            Glim::MakeD3DPresenter(Direct3DDriver::Software(), *mDisplay, *shown, failure);
-        ASSERT_NE(presenter, nullptr) << failure;
-        presenter->SetViewport(c.screenWidth, c.screenHeight);
+        std::unique_ptr<Glim::D3DPresenterDevice> presenter = Presenter(*shown, c.screenWidth, c.screenHeight);
+        ASSERT_NE(presenter, nullptr);
         const Quad first = c.between == Case::Moved ? Quad{quad.u0 + 0.1f, quad.v0, quad.u1, quad.v1} : quad;
         presenter->DrawTexturedQuad(texture.get(), width, height, first.u0, first.v0, first.u1, first.v1, {});
         if (c.between == Case::Cleared) {
