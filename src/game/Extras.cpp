@@ -143,6 +143,19 @@ void SetAnimationFrame(const char* name, double frame)
     }
 }
 
+// A change of page or a slide of a page's pictures takes the whole screen's
+// mouse, the boxes' too: a press would act on the page being left or on the
+// main menu beneath.
+constexpr const char* kPageChange = "screen\\dlg_extras|change";
+constexpr int kChangeOrder = 240;
+
+void HoldWhileSliding(const std::string& animation)
+{
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->BeginChange(animation, kChangeOrder,
+                                      [animation] { return hxIsAnimationPlaying(animation.c_str()); });
+}
+
 bool IsContentPage(int page)
 {
     return page >= 2 && page <= 7;
@@ -214,6 +227,8 @@ TExtras::TExtras()
 
 TExtras::~TExtras()
 {
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->EndChange(kPageChange);
     for (const std::string& name : m_RegisteredNames)
         hxRegisterCallback::Unregister(name);
 }
@@ -293,6 +308,8 @@ void TExtras::SetPage(int page)
         }
     }
     m_fChangeTime = static_cast<float>(hxClockTime());
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->BeginChange(kPageChange, kChangeOrder, [this] { return m_fChangeTime != 0.0f; });
 }
 
 void TExtras::Update()
@@ -370,6 +387,7 @@ void TExtras::ConceptStep(bool forward)
     const std::string name = std::string("screen\\dlg_concepts\\") + (forward ? "arr_forw_" : "arr_back_") +
                              std::to_string(m_iConceptIndex) + ".xml";
     Game::PlayAnimationOnce(name.c_str());
+    HoldWhileSliding(name);
     m_iConceptIndex = forward ? std::min(m_iConceptIndex + 1, 7) : std::max(m_iConceptIndex - 1, 1);
     if (Game::IsLayoutLoaded(PageLayout(m_iPage))) {
         Game::SetWidgetProperty("EXTRAS_lock", "Visible", "0");
@@ -386,9 +404,11 @@ void TExtras::WallpaperPage(int page)
 {
     if (page == 2 && m_iWallpaperPage == 1) {
         Game::PlayAnimationOnce("screen\\dlg_wallpapers\\page2.xml");
+        HoldWhileSliding("screen\\dlg_wallpapers\\page2.xml");
         m_iWallpaperPage = 2;
     } else if (page == 1 && m_iWallpaperPage == 2) {
         Game::PlayAnimationOnce("screen\\dlg_wallpapers\\page1.xml");
+        HoldWhileSliding("screen\\dlg_wallpapers\\page1.xml");
         m_iWallpaperPage = 1;
     }
 }

@@ -3,7 +3,8 @@
 // The extras menu of the main menu: a home page with six buttons and six
 // content pages (wallpapers, music, concept art, achievements, collectibles,
 // story). A page change cross-fades two "change" animations over 0.3 s of
-// clock time; the page left is unloaded when the change ends. Saving copies
+// clock time; the page left is unloaded when the change ends. A page change
+// and a slide of a page's pictures hold the mouse while they run. Saving copies
 // files of the store into "Velmora" in the user's Documents folder, each
 // file whole or not at all. Owned by the menu for the whole run. Main
 // thread.

@@ -617,6 +617,10 @@ void GameApp::UpdateFractionHook()
     if (m_InGameMenu.IsPaused())
         FreezeGameClock();
     UpdateVolumeFade();
+    // Last: a change lets the mouse go once everything of the frame has
+    // moved on.
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->UpdateChanges();
 }
 
 void GameApp::ReloadChangedLocalization()

@@ -98,7 +98,8 @@ void TMenu::FadeOutToGame()
 {
     m_bBusy = true;
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->HoldMouse(kPlayFadeOut, kFadeOutHoldOrder);
+        g_pLayoutManager->BeginChange(kPlayFadeOut, kFadeOutHoldOrder,
+                                      [] { return hxIsAnimationPlaying(kPlayFadeOut); });
     hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(kPlayFadeOut)
                                                                 : nullptr;
     if (fade != nullptr)
@@ -111,7 +112,7 @@ void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
 {
     m_bBusy = false;
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->ReleaseMouse(kPlayFadeOut);
+        g_pLayoutManager->EndChange(kPlayFadeOut);
     GameApp* app = GameApp::Get();
     if (app == nullptr)
         return;

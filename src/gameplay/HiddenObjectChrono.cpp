@@ -261,8 +261,11 @@ void THiddenObjectGame::OnChronoObjectClick(hxWidgetEvent* event)
         app->CompleteTutorialStep(kTutorialStepEcho);
     const std::string sound =
         static_cast<size_t>(n) <= channel->itemSounds.size() ? channel->itemSounds[static_cast<size_t>(n - 1)] : "";
+    const bool last = channel->iItemFoundCount + 1 >= channel->iItemTotalCount;
     // The last echo's completion may run inside: `channel` is not read after.
     channel->MarkFound(n, m_iInstance, m_iChronoChannel);
+    if (last)
+        BeginEnding();
     if (!sound.empty())
         PlaySound(sound.c_str());
     RemoveTargetObject(name);

@@ -153,6 +153,9 @@ void THiddenObjectGame::RegisterCallbacks()
 
 THiddenObjectGame::~THiddenObjectGame()
 {
+    // Its ending asks this object whether it still runs.
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->EndChange("ending|" + std::to_string(m_iInstance));
     for (const std::string& name : m_CallbackNames)
         hxRegisterCallback::Unregister(name);
     TrackInstance(this, false);
@@ -313,7 +316,6 @@ bool THiddenObjectGame::IsFoundAnimationPending() const
 
 void THiddenObjectGame::Update()
 {
-    EndFadeOutHold();
     if (m_pHintManager != nullptr)
         m_pHintManager->Update();
     hxWidget* held = CarriedWidget();

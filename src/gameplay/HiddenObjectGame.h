@@ -216,6 +216,16 @@ public:
     // A found object's fly-out is still running.
     bool IsFoundAnimationPending() const;
 
+    // --- A search's or puzzle's end runs whole. From the last find (a
+    // search's last counted object or an echo search's last echo taken, the
+    // puzzle's solving move, a timed return armed) until its flights have
+    // landed, its found window has closed and what it played has ended, it
+    // is a change of the layout manager that holds the mouse over the scene
+    // and the heads-up display: the way back waits. Pages opened over it
+    // (the found window, a trailer, the fast menu) answer. ---
+    virtual void BeginEnding();
+    bool IsEnding() const;
+
     // --- Hidden-object searches. ---
     // A widget missing now leaves the instance without one for good; more
     // than 50 instances of an entry are not kept.
@@ -397,6 +407,9 @@ public:
     // The fade-out holds the mouse until it stops, however it stops: only
     // the target whose press started it still answers.
     void ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string& widgetName, bool force);
+    // ChangeScreen without its click sound: the way out of a menu, which
+    // sounds its own.
+    void FadeOutTo(std::unique_ptr<ThxFunctorBase> onFinished, bool force);
     // Tester profile only: the item straight into the bar.
     static void TesterAddItem(const std::string& displayName, const std::string& inventoryWidgetName);
     // The point to hint at in `widget`, relative to its top-left corner.
@@ -475,6 +488,10 @@ public:
     std::vector<t_target_object> m_WaysOut;
 
 protected:
+    // Whether the ending still runs: a flight in the air, the found window
+    // shown, the base's echo animations or a flight playing. A scene adds
+    // what it plays.
+    virtual bool EndingRuns();
     // The widget of that name, or null; a probe that records no miss.
     static hxWidget* Widget(const std::string& name);
     static void SetCallbacks(const std::string& widgetName, const std::string& click, const std::string& enter,
@@ -510,10 +527,6 @@ private:
                           int cursorKind, bool hidden, bool targetHidden);
     // Restores the entries and instances of a saved "HiddenObjectGame".
     void LoadHiddenObjects(TiXmlElement* game, std::vector<std::pair<size_t, int>>& landed);
-    // ChangeScreen's hold on the mouse, and its end once the fade-out no
-    // longer plays (every update).
-    void HoldMouseWhileFadingOut();
-    void EndFadeOutHold();
     // The chronometer part of LoadState: reopens the saved open channel
     // and puts the saved play states into its animations.
     void LoadChronoState(TiXmlElement* game);

@@ -234,6 +234,11 @@ bool THiddenObjectGame::HasWorkFrom(int sceneId, int otherSceneId)
 void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string&, bool force)
 {
     PlaySound("SE_CLICK_CHANGESCREEN");
+    FadeOutTo(std::move(onFinished), force);
+}
+
+void THiddenObjectGame::FadeOutTo(std::unique_ptr<ThxFunctorBase> onFinished, bool force)
+{
     hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(kFadeOut) : nullptr;
     if (fade != nullptr && fade->IsPlaying() && !force)
         return;  // onFinished is freed here
@@ -242,36 +247,21 @@ void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished,
         (void)g_pAnimationManager->CreateAnimation(holder.c_str());
     if (fade != nullptr) {
         fade->Play(std::move(onFinished), false);
-        HoldMouseWhileFadingOut();
+        // The scene being left takes no click: a close-up opened now would
+        // be saved open and found open on the way back. The way out pressed
+        // stays live, so a second press on it only sounds. The change ends
+        // with the state's change, or when the fade-out stops otherwise.
+        std::vector<std::string> live;
+        if (!m_sClickedTarget.empty())
+            live.push_back(m_sClickedTarget);
+        if (g_pLayoutManager != nullptr)
+            g_pLayoutManager->BeginChange(kFadeOut, kFadeOutHoldOrder, [] { return hxIsAnimationPlaying(kFadeOut); },
+                                          live);
         return;
     }
     // Without the fade-out the change happens at once.
     if (onFinished)
         onFinished->Call(nullptr);
-}
-
-void THiddenObjectGame::HoldMouseWhileFadingOut()
-{
-    // The scene being left takes no click: a close-up opened now would be
-    // saved open and found open on the way back. The way out pressed stays
-    // live, so a second press on it only sounds.
-    if (g_pLayoutManager == nullptr)
-        return;
-    std::vector<std::string> live;
-    if (!m_sClickedTarget.empty())
-        live.push_back(m_sClickedTarget);
-    g_pLayoutManager->HoldMouse(kFadeOut, kFadeOutHoldOrder, live);
-}
-
-void THiddenObjectGame::EndFadeOutHold()
-{
-    // Its end changes the state, whose entry unloads every layout and the
-    // hold with them; a fade-out that ended otherwise lets go here.
-    if (g_pLayoutManager == nullptr || !g_pLayoutManager->IsHoldingMouse(kFadeOut))
-        return;
-    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
-    if (fade == nullptr || !fade->IsPlaying())
-        g_pLayoutManager->ReleaseMouse(kFadeOut);
 }
 
 void THiddenObjectGame::CountFinishedSearch()

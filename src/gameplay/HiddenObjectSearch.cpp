@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "audio/SoundEffectManager.h"
@@ -16,6 +17,7 @@
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "gameplay/HiddenObjectsList.h"
+#include "gameplay/HintWindow.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Random.h"
 
@@ -58,7 +60,52 @@ bool ClickPenaltyActive()
     return app != nullptr && app->Cursor().IsClickPenaltyActive();
 }
 
+// An ending holds the mouse where a scene's cut-scene does: over the scene,
+// its close-ups, the heads-up display and the task and tutorial windows,
+// under the pages, the boxes, the hint window and the pointer.
+constexpr int kEndingOrder = 180;
+
+// Every counted object of the search is found or on its way.
+bool AllTaken(const std::vector<t_hidden_object>& entries, const std::function<bool(const std::string&)>& flying)
+{
+    if (entries.empty())
+        return false;
+    for (const t_hidden_object& entry : entries) {
+        if (!entry.displayName.empty() && entry.displayName[0] == '*')
+            continue;
+        for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i)
+            if (!entry.instances[i].bFound && !flying(entry.instances[i].flyAnimation))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
+
+// --- The end of a search or puzzle --------------------------------------------------
+
+void THiddenObjectGame::BeginEnding()
+{
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->BeginChange("ending|" + std::to_string(m_iInstance), kEndingOrder,
+                                      [this] { return EndingRuns(); });
+}
+
+bool THiddenObjectGame::IsEnding() const
+{
+    return g_pLayoutManager != nullptr && g_pLayoutManager->IsChanging("ending|" + std::to_string(m_iInstance));
+}
+
+bool THiddenObjectGame::EndingRuns()
+{
+    TAppServices* app = TAppServices::Get();
+    if (IsFoundAnimationPending() || (app != nullptr && app->FoundWindow().IsShown()))
+        return true;
+    for (const std::string& file : BaseEndings())
+        if (hxIsAnimationPlaying(file.c_str()))
+            return true;
+    return false;
+}
 
 void THiddenObjectGame::AddHiddenObject(const std::string& displayName, const std::string& widgetName,
                                         int sortOrder, const std::string& invWidgetName, bool accessible,
@@ -302,6 +349,8 @@ void THiddenObjectGame::ClickHiddenObject(const std::string& name)
             instance.bAccesible = false;
             SetVisible(name + "_sh", false);
             FlyOutHiddenObject(e, i);
+            if (AllTaken(m_HiddenObjects, [](const std::string& flight) { return FindFlight(flight) != nullptr; }))
+                BeginEnding();
             return;
         }
     }
@@ -559,5 +608,6 @@ void THiddenObjectGame::CheckHiddenObjectSearchEnd()
             if (!entry.instances[i].bFound)
                 return;
     }
+    BeginEnding();
     FinishHiddenObjectMode();
 }

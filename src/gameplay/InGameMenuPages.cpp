@@ -110,6 +110,16 @@ std::vector<std::string> BookButtons()
     return names;
 }
 
+// The journal opening or closing takes the whole screen's mouse: a press
+// would turn a page that is going, or act on the scene beneath.
+void HoldWhileTurning(const std::string& animation)
+{
+    constexpr int kTurnOrder = 240;
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->BeginChange(animation, kTurnOrder,
+                                      [animation] { return hxIsAnimationPlaying(animation.c_str()); });
+}
+
 void Unload(const std::string& path)
 {
     if (g_pLayoutManager != nullptr)
@@ -259,7 +269,9 @@ void TInGameMenu::OpenJournal()
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
     (void)hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons());
     (void)hxPlayAnimation(kBook);
-    (void)hxPlayAnimation(GetJournalPageFile(m_sJournalPageName, "journal_open.xml").c_str());
+    const std::string opening = GetJournalPageFile(m_sJournalPageName, "journal_open.xml");
+    (void)hxPlayAnimation(opening.c_str());
+    HoldWhileTurning(opening);
     ShowJournalPageNumber(index);
     UpdateJournalArrows();
     if (hxAnimationContainer* renew = Anim(kBookRenew))
@@ -320,8 +332,9 @@ void TInGameMenu::CloseJournal()
         const int index = ClampPage(m_iJournalPage, static_cast<int>(pages.size()) - 1);
         m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
     }
-    (void)hxPlayAnimation(GetJournalPageFile(m_sJournalPageName, "journal_close.xml").c_str(),
-                          std::make_unique<ThxFunctor<TInGameMenu>>(this, &TInGameMenu::OnJournalClosed));
+    const std::string closing = GetJournalPageFile(m_sJournalPageName, "journal_close.xml");
+    (void)hxPlayAnimation(closing.c_str(), std::make_unique<ThxFunctor<TInGameMenu>>(this, &TInGameMenu::OnJournalClosed));
+    HoldWhileTurning(closing);
 }
 
 void TInGameMenu::OnJournalClosed(hxWidgetEvent*)

@@ -359,7 +359,7 @@ std::string TZoomScreenFrame::FlightHold() const
 
 void TZoomScreenFrame::HoldMouseWhileFlying()
 {
-    g_pLayoutManager->HoldMouse(FlightHold(), FrontOrder());
+    g_pLayoutManager->BeginChange(FlightHold(), FrontOrder(), [this] { return IsAnimating(); });
 }
 
 int TZoomScreenFrame::FrontOrder() const
@@ -390,7 +390,7 @@ int TZoomScreenFrame::FrontOrder() const
 void TZoomScreenFrame::ReleaseFlightHold()
 {
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->ReleaseMouse(FlightHold());
+        g_pLayoutManager->EndChange(FlightHold());
 }
 
 void TZoomScreenFrame::OnAppearFinished(hxWidgetEvent*)

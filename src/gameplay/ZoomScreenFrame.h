@@ -173,8 +173,8 @@ private:
     bool IsMouseOverField() const;
     // Takes the functor out and runs it with a null event.
     static void RunOnce(std::unique_ptr<ThxFunctorBase>& functor);
-    // The layout manager's hold on the mouse while the frame opens or
-    // closes: its name, and the place in the drawing order it takes, in
+    // The frame opening or closing is a change of the layout manager: its
+    // name, and the place in the drawing order it holds the mouse from, in
     // front of the frame's and the content's frontmost widget.
     std::string FlightHold() const;
     int FrontOrder() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -41,6 +42,20 @@ std::vector<std::string>& PendingEnds()
 {
     static std::vector<std::string> files;
     return files;
+}
+
+// The one-shot animations the current scene played, by file, with the
+// update in which each was played last: what an ending that began in that
+// update or before it waits for.
+std::map<std::string, int, Glim::GroupFileStore::NameKeyLess>& PlayedOnce()
+{
+    static std::map<std::string, int, Glim::GroupFileStore::NameKeyLess> files;
+    return files;
+}
+
+int UpdateNow()
+{
+    return GameApp::Get() != nullptr ? GameApp::GetUpdateCount() : 0;
 }
 
 // Ends that start ends: a chain longer than this is a loop.
@@ -199,6 +214,8 @@ hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorB
     const bool ending = end != nullptr && !loop && std::string_view(file) != kFadeOut &&
                         std::string_view(file) != kFadeIn;
     hxAnimationContainer* animation = hxPlayAnimation(file, std::move(end), loop);
+    if (animation != nullptr && !loop && std::string_view(file) != kFadeOut && std::string_view(file) != kFadeIn)
+        PlayedOnce()[file] = UpdateNow();
     std::vector<std::string>& pending = PendingEnds();
     if (ending && animation != nullptr && std::find(pending.begin(), pending.end(), file) == pending.end())
         pending.emplace_back(file);
@@ -350,6 +367,7 @@ void TScene::Enter()
     // phase keeps it away hides it in its own steps below.
     app.m_Inventory.ShowHudAtOnce();
     PendingEnds().clear();
+    PlayedOnce().clear();
     app.m_pMiniZoomFrame->Reset();
     app.m_pZoomFrame->Reset();
     if (m_Info.kind == TSceneKind::Puzzle)
@@ -561,28 +579,24 @@ bool TScene::OnMouseDown(int x, int y, int button, int clicks)
 
 void TScene::HoldMouseDuringCutScenes()
 {
-    if (g_pLayoutManager == nullptr || g_pAnimationManager == nullptr)
+    if (g_pLayoutManager == nullptr)
         return;
-    auto holdWhile = [](const char* animation, bool hold, std::span<const char* const> live) {
-        if (hold == g_pLayoutManager->IsHoldingMouse(animation))
-            return;
-        if (hold)
-            g_pLayoutManager->HoldMouse(animation, kCutSceneOrder, std::vector<std::string>(live.begin(), live.end()));
-        else
-            g_pLayoutManager->ReleaseMouse(animation);
-    };
-    auto playing = [](const char* animation) {
-        const hxAnimationContainer* running = g_pAnimationManager->Find(animation);
-        return running != nullptr && running->IsPlaying();
+    // A change ends by itself once its animation has stopped, however it
+    // ended.
+    auto holdWhilePlaying = [](const char* animation, std::span<const char* const> live) {
+        if (hxIsAnimationPlaying(animation))
+            g_pLayoutManager->BeginChange(animation, kCutSceneOrder,
+                                          [animation] { return hxIsAnimationPlaying(animation); },
+                                          std::vector<std::string>(live.begin(), live.end()));
     };
     for (const TCutSceneRow& cut : m_Tables.cutScenes)
-        holdWhile(cut.animation, playing(cut.animation), cut.live);
+        holdWhilePlaying(cut.animation, cut.live);
     // A scene appearing takes no click: the end of its fade-in may start a
     // cut-scene or a trailer over what the click would act on (the cellar's
     // way back before the fall, the riverside's close-up under its
     // arrival), and which one only that end knows. Where one starts, it
     // takes the mouse over in the same update.
-    holdWhile(kFadeIn, playing(kFadeIn), {});
+    holdWhilePlaying(kFadeIn, {});
 }
 
 void TScene::Leave()
@@ -770,7 +784,9 @@ void TScene::DropPendingReturn()
 void TScene::LeaveToMainMenu()
 {
     DropPendingReturn();
-    (void)Play(kFadeOut, hxMakeFunctor(this, &TScene::OnLeaveFadeOutDone));
+    // The way out every way out takes, forced: a fade-out under way (a
+    // timed return, a travel) leads to the menu instead.
+    FadeOutTo(hxMakeFunctor(this, &TScene::OnLeaveFadeOutDone), true);
 }
 
 void TScene::OnLeaveFadeOutDone(hxWidgetEvent*)
@@ -812,6 +828,7 @@ void TScene::PuzzleSolved(int solvedStage)
     app.m_HintManager.LeaveSkipMode();
     m_iCurState = solvedStage;
     CountSolvedPuzzle();
+    BeginEnding();
 }
 
 void TScene::StartReturn()
@@ -819,6 +836,30 @@ void TScene::StartReturn()
     const float delay = m_Tables.puzzle != nullptr ? m_Tables.puzzle->returnDelay : 0.0f;
     // 0 means "none pending": a return due at once still needs a time.
     m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + delay, 1e-3f);
+    // Until the return's fade-out takes over.
+    BeginEnding();
+}
+
+bool TScene::EndingRuns()
+{
+    if (THiddenObjectGame::EndingRuns() || m_fLeaveTime != 0.0f)
+        return true;
+    for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
+        if (trailer->IsRunning())
+            return true;
+    // What the scene played in the update the ending began or since: the
+    // moves that ended the search or solved the puzzle are its too.
+    for (const auto& [file, update] : PlayedOnce())
+        if (update >= m_iEndingFrom && hxIsAnimationPlaying(file.c_str()))
+            return true;
+    return false;
+}
+
+void TScene::BeginEnding()
+{
+    if (!IsEnding())
+        m_iEndingFrom = UpdateNow();
+    THiddenObjectGame::BeginEnding();
 }
 
 // ---------------------------------------------------------------------------

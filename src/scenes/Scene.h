@@ -325,6 +325,7 @@ public:
     // give as their refresher.
     void RefreshWidgetsDefault() { RefreshWidgets(); }
     void FinishHiddenObjectMode() override;
+    void BeginEnding() override;
 
     // --- TInGameMenuListener: the fade-out, then the profile saved and the
     // main menu. ---
@@ -360,9 +361,11 @@ public:
     // --- The puzzle frame. ---
     void OnSkip(hxWidgetEvent* event);
     // The solved routine's shared part: empty task text, a success sound,
-    // skip mode left, m_iCurState = `solvedStage`, the solved count.
+    // skip mode left, m_iCurState = `solvedStage`, the solved count; the
+    // puzzle's ending begins.
     void PuzzleSolved(int solvedStage);
-    // Arms the timed return (the puzzle's delay from now).
+    // Arms the timed return (the puzzle's delay from now); the puzzle's
+    // ending runs until it is due.
     void StartReturn();
     bool IsInstructionStage() const;
 
@@ -490,6 +493,10 @@ protected:
     // Puzzles: solve as the skip does (after the achievement flag and a
     // refresh).
     virtual void SolvePuzzle() {}
+
+    // The base's, a timed return pending, a trailer running, and the
+    // one-shot animations played since the update the ending began in.
+    bool EndingRuns() override;
 
     // Hint pattern hooks: a value is the result (true: the charge used), no
     // value goes on. HintInZoom without a value closes the close-up
@@ -633,6 +640,8 @@ private:
     unsigned m_ClosingZooms = 0;
     // FinishCutEndings is running.
     bool m_bFinishingEndings = false;
+    // The update the running ending began in.
+    int m_iEndingFrom = 0;
     // What endings run on the way out said, for the scene's return.
     std::string m_sHeldMessage;
     bool m_bHeldNewTask = false;

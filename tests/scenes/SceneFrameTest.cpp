@@ -445,9 +445,10 @@ TEST_F(SceneFrame, ASolvedPuzzleReturnsByItselfToItsNamedStateForced)
     EXPECT_EQ(GameApp::GetState(), kExitState);
 }
 
-// A solved puzzle left before its timed return: the way back leads to the
-// parent (the return, forced, does not overtake its fade-out), and the next
-// visit stays, however the last one ended (the return went with it).
+// A solved puzzle before its timed return: the way back pressed then waits
+// and the return leads on (the return is the puzzle's ending), another way
+// out (the map, the main menu) leaves at once; either way the next visit
+// stays (the return went with the visit that armed it).
 TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
 {
     const struct {
@@ -464,10 +465,14 @@ TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
         SolveThePuzzleOfANewGame();
         ASSERT_FALSE(HasFatalFailure());
         AdvanceGameTime(c.waited);
-        if (c.wayBack)
-            Click("Target_Back");
-        else
-            m_app->SetState(kMainState, false);
+        if (c.wayBack) {
+            ClickBeneath("Target_Back");
+            Step(5);
+            EXPECT_EQ(GameApp::GetState(), kPuzzleState);
+            Step(300);
+            EXPECT_EQ(GameApp::GetState(), kExitState);
+        }
+        m_app->SetState(kMainState, false);
         Step(60);
         EXPECT_EQ(GameApp::GetState(), kMainState);
         StepUntilFadedIn();
@@ -477,9 +482,10 @@ TEST_F(SceneFrame, APuzzleLeftBeforeItsTimedReturnIsLeftForGood)
     }
 }
 
-// The game left through the menu while a solved puzzle's timed return
-// waits: the menu's fade-out ends in the main menu, the return, forced,
-// does not take it over.
+// The game left through the fast menu (which a lost focus opens over the
+// held screen) while a solved puzzle's timed return waits: the menu's
+// fade-out ends in the main menu, the return, forced, does not take it
+// over.
 TEST_F(SceneFrame, AGameLeftDuringAPuzzlesTimedReturnEndsInTheMainMenu)
 {
     for (const double waited : {0.2, 1.0, 1.5}) {
@@ -488,7 +494,8 @@ TEST_F(SceneFrame, AGameLeftDuringAPuzzlesTimedReturnEndsInTheMainMenu)
         ASSERT_FALSE(HasFatalFailure());
         AdvanceGameTime(waited);
         ASSERT_EQ(GameApp::GetState(), kPuzzleState);
-        Click("GAMEMENU_menu_button");
+        m_app->ActivateAppHook(0);
+        m_app->ActivateAppHook(1);
         Step(30);
         Click("FASTMENU_exit");
         for (int frame = 0; frame < 120 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)

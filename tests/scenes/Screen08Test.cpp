@@ -485,8 +485,9 @@ TEST_F(Mill, TheFireplacesSearchIsSilentAndClosedWithItsCloseUpIsAbandonedToo)
     EXPECT_FALSE(Playing("screen\\screen_08\\zoom_2\\z2_loop_effect.xml"));
 }
 
-// The echo view's close button waits until the channel rests: closed during
-// the end, the end gave nothing and the channel never opened again.
+// The echo view's close button waits until the channel rests: the echo
+// search's end holds the mouse, so a press on it then reaches nothing, and
+// the end gives its items.
 TEST_F(Mill, TheEchoViewsCloseButtonDuringTheEndWaitsAndTheEndStillGivesItsItems)
 {
     struct Case {
@@ -520,7 +521,7 @@ TEST_F(Mill, TheEchoViewsCloseButtonDuringTheEndWaitsAndTheEndStillGivesItsItems
         rest += "wait anim " + c.folder + "C_item_" + std::to_string(c.echoes) + ".xml\n";
         Play(rest);
         ASSERT_TRUE(Playing(c.folder + "C_END.xml"));
-        Click("C_close_button");
+        ClickBeneath("C_close_button");
         EXPECT_EQ(Scene().m_iChronoChannel, c.channel);
         Play("wait Screen_08.m_iChronoChannel == -1\n");
         EXPECT_TRUE(IsPickable(c.item));

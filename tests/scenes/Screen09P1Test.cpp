@@ -486,27 +486,34 @@ TEST_F(Cylinders, BothRewardsInEitherOrderReturnTwoSecondsLater)
     }
 }
 
-// Left by the way back during the two seconds: the puzzle can be entered
-// again and stays (the return went with the visit that armed it).
-TEST_F(Cylinders, TheWayBackBeforeTheReturnLeavesTheNextVisitAlone)
+// The two seconds before the return are the puzzle's ending: the way back
+// pressed then waits, the return leads to the riverside, and the puzzle can
+// be entered again and stays (the return went with the visit that armed
+// it).
+TEST_F(Cylinders, TheWayBackBeforeTheReturnWaitsAndTheNextVisitStays)
 {
     Solved();
     FeedCrab();
     Play("click p1_Target_corzina2\nwait 3 s\nclick p1_Target_corzina1\nwait 1 s\n");
     ASSERT_EQ(Scene().m_iCurState, 3);
-    Play("click Target_Back\nwait state 23\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+    ClickBeneath("Target_Back");
+    Step(10);
+    EXPECT_FALSE(Playing(kFadeOut));
+    Play("wait state 23\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
          "skip-trailer\nwait Screen_09.m_iCurState == 1\nclick Target_p1\nwait state 24\nwait 3 s\n");
     EXPECT_EQ(GameApp::GetState(), kCylinders);
     EXPECT_FALSE(Playing(kFadeOut));
 }
 
+// The fast menu a lost focus opens during the return pauses it.
 TEST_F(Cylinders, APauseHoldsTheReturn)
 {
     Solved();
     FeedCrab();
     Play("click p1_Target_corzina2\nwait 3 s\nclick p1_Target_corzina1\nwait 1 s\n");
     ASSERT_EQ(Scene().m_iCurState, 3);
-    Click("GAMEMENU_menu_button");
+    m_app->ActivateAppHook(0);
+    m_app->ActivateAppHook(1);
     Step(60);
     ASSERT_TRUE(m_app->m_InGameMenu.IsPaused());
     Step(500);

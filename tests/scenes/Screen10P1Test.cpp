@@ -268,21 +268,21 @@ TEST_F(StepPuzzle, TheSkipShowsTheLastBoardAndReturnsToSceneEight)
     EXPECT_EQ(GameApp::GetState(), kHall);
 }
 
-TEST_F(StepPuzzle, TheWayBackDuringTheTwoSecondsLeadsToTheCellar)
+// The solve's two seconds are its ending: the way back, and the bar's back
+// target, pressed then, wait; the return leads to the hall.
+TEST_F(StepPuzzle, TheWayBackDuringTheTwoSecondsWaitsForTheReturnToTheHall)
 {
-    // The timed return, forced, used to overtake the way back's fade-out.
-    for (const bool button : {false, true}) {
-        SCOPED_TRACE(button ? "the back button" : "Target_Back");
+    for (const char* way : {"Target_Back", "GAMEMENU_ListTarget"}) {
+        SCOPED_TRACE(way);
         Board1();
         ChargeSkip();
         Skip();
         Play("wait 1 s\n");
-        if (button)
-            Scene().GoBack();
-        else
-            Click("Target_Back");
-        Play("wait state 25\nwait 3 s\n");
-        EXPECT_EQ(GameApp::GetState(), kCellar);
+        ClickBeneath(way);
+        Step(20);
+        EXPECT_FALSE(Playing(kFadeOut));
+        Play("wait state 21\nwait 3 s\n");
+        EXPECT_EQ(GameApp::GetState(), kHall);
         EXPECT_EQ(Scene().m_fLeaveTime, 0.0f);
     }
 }
@@ -290,12 +290,16 @@ TEST_F(StepPuzzle, TheWayBackDuringTheTwoSecondsLeadsToTheCellar)
 TEST_F(StepPuzzle, StepsAndNichesDoNothingOutsideTheBoards)
 {
     // After the solve the targets remain; a click would build names of a
-    // fourth board.
+    // fourth board. The ending holds them until the return: a press there
+    // reaches nothing.
     Board1();
     ChargeSkip();
     Skip();
     m_pSounds->m_Calls.clear();
-    Play("click p1_L1_b1_d\nclick p1_Target_01_01\nclick p1_Target_01_05\n");
+    for (const char* widget : {"p1_L1_b1_d", "p1_Target_01_01", "p1_Target_01_05"}) {
+        ClickBeneath(widget);
+        Step(5);
+    }
     EXPECT_EQ(Scene().m_iPressedButton, 0);
     EXPECT_EQ(CountPlayed("SE_s10p1_right"), 0);
     EXPECT_EQ(CountPlayed("SE_s10p1_wrong"), 0);

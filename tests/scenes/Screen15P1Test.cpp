@@ -197,7 +197,10 @@ TEST_F(Differences, TheSolveRunsOnceWhateverEndsOrIsClickedAfterIt)
         FreeTheMan();
         Play("click belt\n");
         ASSERT_EQ(Scene().m_iCurState, 2);
-        Play("click P8\nclick P9\nwait 1 s\n");
+        // The return's two seconds hold them: a press reaches nothing.
+        ClickBeneath("P8");
+        ClickBeneath("P9");
+        Play("wait 1 s\n");
         EXPECT_EQ(GameApp::GetState(), kPuzzle);
         EXPECT_EQ(Scene().m_iCurState, 2);
         EXPECT_EQ(Scene().m_iDifferenceCnt, 2);

@@ -321,8 +321,13 @@ TEST_F(BallGame, ThePlaneAlwaysSaysThePropellerIsScrewedTightly)
         SCOPED_TRACE(stage);
         while (Scene().m_iCurState < stage && Scene().m_iCurState < 3)
             WinLevel();
-        if (stage == 5)
-            Play("click p1_propeller\n");
+        if (stage == 5) {
+            // Taken, the propeller ends the puzzle: it is clicked on the
+            // next visit.
+            Play("click p1_propeller\nwait state 34\n");
+            m_app->SetState(kBallGame, false);
+            StepUntilFadedIn();
+        }
         ClearHint();
         Click("p1_Target_new");
         EXPECT_EQ(Message(), "The propeller is screwed tightly.");

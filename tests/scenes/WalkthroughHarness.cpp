@@ -926,10 +926,21 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
 {
     int x = 0;
     int y = 0;
-    if (::testing::AssertionResult found = CentreOf(name, x, y); !found)
+    if (::testing::AssertionResult found = WaitAnswering(at, name, x, y); !found)
         return Fail(at, found.message());
     ClickAt(x, y);
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WalkFixture::WaitAnswering(const Context& at, const std::string& name, int& x, int& y)
+{
+    // A player presses once the screen answers: a change of page or screen
+    // (a search's end, a page's slide) holds the mouse until it has run.
+    if (::testing::AssertionResult waited = WaitUntil(
+            at, [&] { return CentreOf(name, x, y) || !g_pLayoutManager->IsChanging(); }, name + " to answer");
+        !waited)
+        return waited;
+    return CentreOf(name, x, y);
 }
 
 ::testing::AssertionResult WalkFixture::WaitUntil(const Context& at, const std::function<bool()>& done,
@@ -970,7 +981,7 @@ std::string WalkFixture::TrailerSkipWidget()
     if (GameApp::GetState() != mainState) {
         int x = 0;
         int y = 0;
-        if (::testing::AssertionResult map = CentreOf(kMapButton, x, y); !map)
+        if (::testing::AssertionResult map = WaitAnswering(at, kMapButton, x, y); !map)
             return Fail(at, "the map cannot reach state " + std::to_string(mainState) + " (" + map.message() + ")");
         ClickAt(x, y);
         Step(40);

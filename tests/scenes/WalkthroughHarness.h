@@ -166,6 +166,9 @@ private:
     ::testing::AssertionResult TravelTo(const Context& at, int state);
     ::testing::AssertionResult WaitUntil(const Context& at, const std::function<bool()>& done, const std::string& what);
     ::testing::AssertionResult ClickWidget(const Context& at, const std::string& name);
+    // Waits while a change holds the mouse from the widget; then whether it
+    // is shown and topmost at its centre (x, y).
+    ::testing::AssertionResult WaitAnswering(const Context& at, const std::string& name, int& x, int& y);
     // Waits until the current scene has faded in: until then it holds the
     // mouse.
     ::testing::AssertionResult WaitSceneShown(const Context& at);

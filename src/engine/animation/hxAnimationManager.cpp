@@ -213,3 +213,10 @@ hxAnimationContainer* hxPlayAnimation(const char* name, std::unique_ptr<ThxFunct
     }
     return nullptr;
 }
+
+bool hxIsAnimationPlaying(const char* name)
+{
+    const hxAnimationContainer* container = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(name)
+                                                                           : nullptr;
+    return container != nullptr && container->IsPlaying();
+}

@@ -117,3 +117,6 @@ extern hxAnimationManager* g_pAnimationManager;
 // null when it is missing.
 hxAnimationContainer* hxPlayAnimation(const char* name, std::unique_ptr<ThxFunctorBase> onFinish = nullptr,
                                       bool loop = false);
+
+// The animation `name` is loaded and playing; asking never loads it.
+bool hxIsAnimationPlaying(const char* name);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -177,20 +178,32 @@ public:
     // page. Unloading the layout, or every
     // layout, closes it. False when the layout does not load.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
-    // A moment with no layout of its own holds the mouse as a page does: a
-    // cut-scene made of widgets of layouts already loaded (a picture or a
-    // video a scene shows over itself), a scene fading in or out, a
-    // close-up flying open or shut, the menu fading out into the game. The
-    // layer's base lies among the screen's widgets at `zOrder`, after those
-    // of that order, and `live` names widgets behind it that still answer
-    // (a cut-scene's skip button, the way out a scene fades out by).
-    // Holding again under the same name keeps one hold. ReleaseMouse, or
-    // unloading every layout, ends it.
-    void HoldMouse(const std::string& name, int zOrder, const std::vector<std::string>& live = {});
-    void ReleaseMouse(const std::string& name);
-    bool IsHoldingMouse(const std::string& name) const;
-    // The path of the page opened last that is still open (a hold's name),
-    // or "".
+    // --- Changes (hxLayoutPages.cpp): a change of page or screen (a scene
+    // fading in or out, a page's slide, a close-up's flight, a cut-scene, a
+    // search's end, the menu fading into the game) holds the mouse from the
+    // press that starts it until the next screen is its own, as a page
+    // does, though it has no layout of its own. Every animated change goes
+    // through BeginChange, so a new page or screen holds without a call of
+    // its own, and every hold ends by one rule: the first time `running`
+    // answers false (UpdateChanges asks once a frame), when its owner ends
+    // it by name, or when every layout is unloaded. ---
+    using ChangeTest = std::function<bool()>;
+    // The hold's layer is based among the screen's widgets at `zOrder`,
+    // after those of that order: what lies in front answers (a page opened
+    // over the change, the pointer), and the widgets named `live` behind it
+    // (a cut-scene's skip button, the way out a scene fades out by). A
+    // change begun again under a running one's name stays one change, its
+    // first test kept. `running` must not outlive what it asks.
+    void BeginChange(const std::string& name, int zOrder, ChangeTest running,
+                     const std::vector<std::string>& live = {});
+    void EndChange(const std::string& name);
+    bool IsChanging(const std::string& name) const;
+    bool IsChanging() const;
+    // Ends every change whose test answers false; the game calls it once a
+    // frame, after every update of the frame.
+    void UpdateChanges();
+    // The path of the page opened last that is still open (a change's
+    // name), or "".
     std::string GetTopPage() const;
     bool IsPage(const char* path) const;
 
@@ -268,11 +281,12 @@ private:
     bool m_bScreenKnown = false;
 
     struct Page {
-        // The layout's set; null for a hold.
+        // The layout's set; null for a change.
         const hxLayoutSet* set = nullptr;
-        std::string hold;
+        std::string change;
+        ChangeTest running;
         // The layer's base: a widget of no size and no mouse of its own,
-        // placed just behind the page's rearmost widget (a hold's at its
+        // placed just behind the page's rearmost widget (a change's at its
         // order).
         std::unique_ptr<Glim::Widget> base;
     };

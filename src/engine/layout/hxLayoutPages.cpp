@@ -1,8 +1,9 @@
-// Pages: layouts that hold the mouse while they are loaded. A page is a
-// modal layer of the widget manager, so presses, hover and focus follow one
-// rule for the framework's own dialogs and for every dialog and page made of
-// a layout: what lies in front of the layer's base takes them, what lies
-// behind it does not.
+// Pages and changes: layouts that hold the mouse while they are loaded, and
+// changes of page or screen that hold it while they run. Either is a modal
+// layer of the widget manager, so presses, hover and focus follow one rule
+// for the framework's own dialogs, for every dialog and page made of a
+// layout and for every change between them: what lies in front of the
+// layer's base takes them, what lies behind it does not.
 
 #include <algorithm>
 #include <string>
@@ -64,10 +65,11 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
     return true;
 }
 
-void hxLayoutManager::HoldMouse(const std::string& name, int zOrder, const std::vector<std::string>& live)
+void hxLayoutManager::BeginChange(const std::string& name, int zOrder, ChangeTest running,
+                                  const std::vector<std::string>& live)
 {
     Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
-    if (manager == nullptr || IsHoldingMouse(name))
+    if (manager == nullptr || IsChanging(name))
         return;
     // Beside the layouts' widgets, which hang under the screen.
     hxWidget* screen = FindWidget("Screen");
@@ -75,27 +77,53 @@ void hxLayoutManager::HoldMouse(const std::string& name, int zOrder, const std::
     if (parent == nullptr)
         parent = manager;
     Page page;
-    page.hold = name;
+    page.change = name;
+    page.running = std::move(running);
     page.base = NewBase();
     page.base->m_iZOrder = zOrder;
     parent->AddChild(page.base.get());
     OpenPage(std::move(page), live);
 }
 
-void hxLayoutManager::ReleaseMouse(const std::string& name)
+void hxLayoutManager::EndChange(const std::string& name)
 {
     for (size_t i = 0; i < m_Pages.size(); ++i) {
-        if (m_Pages[i].set == nullptr && m_Pages[i].hold == name) {
+        if (m_Pages[i].set == nullptr && m_Pages[i].change == name) {
             ClosePageAt(i);
             return;
         }
     }
 }
 
-bool hxLayoutManager::IsHoldingMouse(const std::string& name) const
+bool hxLayoutManager::IsChanging(const std::string& name) const
 {
     return std::any_of(m_Pages.begin(), m_Pages.end(),
-                       [&name](const Page& page) { return page.set == nullptr && page.hold == name; });
+                       [&name](const Page& page) { return page.set == nullptr && page.change == name; });
+}
+
+bool hxLayoutManager::IsChanging() const
+{
+    return std::any_of(m_Pages.begin(), m_Pages.end(), [](const Page& page) { return page.set == nullptr; });
+}
+
+void hxLayoutManager::UpdateChanges()
+{
+    // A test may end or begin changes of its own (a fade-out's end enters
+    // the next screen): the names are looked up again one by one.
+    std::vector<std::string> names;
+    for (const Page& page : m_Pages)
+        if (page.set == nullptr)
+            names.push_back(page.change);
+    for (const std::string& name : names) {
+        const auto found = std::find_if(m_Pages.begin(), m_Pages.end(), [&name](const Page& page) {
+            return page.set == nullptr && page.change == name;
+        });
+        if (found == m_Pages.end())
+            continue;
+        const ChangeTest running = found->running;
+        if (!running || !running())
+            EndChange(name);
+    }
 }
 
 void hxLayoutManager::OpenPage(Page page, const std::vector<std::string>& wayOuts)
@@ -151,7 +179,7 @@ std::string hxLayoutManager::GetTopPage() const
         return std::string();
     const Page& top = m_Pages.back();
     if (top.set == nullptr)
-        return top.hold;
+        return top.change;
     for (const auto& [path, set] : m_LayoutSets) {
         if (&set == top.set)
             return path;
