@@ -833,9 +833,13 @@ void TScene::PuzzleSolved(int solvedStage)
 
 void TScene::StartReturn()
 {
-    const float delay = m_Tables.puzzle != nullptr ? m_Tables.puzzle->returnDelay : 0.0f;
+    ReturnIn(m_Tables.puzzle != nullptr ? m_Tables.puzzle->returnDelay : 0.0f);
+}
+
+void TScene::ReturnIn(float seconds)
+{
     // 0 means "none pending": a return due at once still needs a time.
-    m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + delay, 1e-3f);
+    m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + seconds, 1e-3f);
     // Until the return's fade-out takes over.
     BeginEnding();
 }

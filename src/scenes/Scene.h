@@ -367,6 +367,8 @@ public:
     // Arms the timed return (the puzzle's delay from now); the puzzle's
     // ending runs until it is due.
     void StartReturn();
+    // The timed return `seconds` from now, an ending as StartReturn's.
+    void ReturnIn(float seconds);
     bool IsInstructionStage() const;
 
     // --- Helpers for scenes. ---

@@ -461,7 +461,7 @@ void TScreen_03P1::PickableTaken(hxWidget* widget, t_pickable_object record)
     if (record.widgetName == "p1_claw_hammer") {
         m_iCurState = 1;
         // Not saved: leaving earlier still ends the close-up by the stage.
-        m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + kReturnDelay, 1e-3f);
+        ReturnIn(kReturnDelay);
         RefreshSceneWidgets();
     }
     TScene::PickableTaken(widget, record);

@@ -257,12 +257,6 @@ void TScreen_16P2::PickableTaken(hxWidget* widget, t_pickable_object record)
     TScene::PickableTaken(widget, std::move(record));
 }
 
-void TScreen_16P2::ReturnIn(float seconds)
-{
-    // 0 means "none pending".
-    m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + seconds, 1e-3f);
-}
-
 // --- The skip ------------------------------------------------------------------------
 
 void TScreen_16P2::SolvePuzzle()

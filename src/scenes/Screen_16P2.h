@@ -77,7 +77,6 @@ private:
     // Adds the reward's pickable (once) and takes it.
     void GiveReward(int reward);
     void AddReward(int reward);
-    void ReturnIn(float seconds);
     // Values a save may hold that no play reaches read as a fresh start.
     void CheckLoaded();
     // The skip hands out the rewards: no solve by them meanwhile.

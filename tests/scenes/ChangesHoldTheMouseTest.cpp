@@ -1,0 +1,614 @@
+// Every change of page or screen a player makes, as a quick player makes
+// it: the press that starts it, then, at moments from a hundredth of a
+// second on while the change runs, the mouse moved onto and pressed at the
+// centre of every widget of the screen being left and beneath it that would
+// answer (those shown when the press came), and the way out pressed again.
+// Nothing may answer: no hover, no change of the pointer, no sound, no
+// layout loaded or unloaded, no state, page or music changed, no change
+// started again, no message, no file saved, nothing new in the save; the
+// way out may only sound. Then the next screen is there and answers.
+//
+// Dialogs and boxes open and close at once (PagesHoldTheMouse covers them
+// open), and a scene's and a close-up's ways in and out are swept over every
+// walkthrough segment by TransitionSweeps: here are the extras' list and
+// pages with each way in and back and their slides, Play into the game,
+// the in-game menu's exit, the journal opening and closing, and every
+// search's and puzzle's end.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MouseProbes.h"
+#include "ScreenWalk.h"
+#include "engine/layout/hxLayoutManager.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/Menu.h"
+#include "game/SceneMembers.h"
+#include "gameplay/HintWindow.h"
+#include "gameplay/InGameMenu.h"
+#include "platform/files/Folders.h"
+#include "platform/system/GameClock.h"
+#include "scenes/Screen_02.h"
+#include "storage/StringUtil.h"
+
+namespace SceneTest {
+namespace ChangesHoldTheMouseCases {
+
+constexpr TGameState kStreet = 12;
+constexpr const char* kMenuFadeOut = "screen\\MainMenu\\fadeout.xml";
+// Everything the screen shows beneath the hint window and the pointer.
+constexpr int kUnderTheHintWindow = 235;
+
+enum class From { Menu, Street, Segment };
+
+// How the test sees the change run, from the game's own state.
+enum class Runs {
+    // The extras' page change (its clock) or the named slide.
+    Extras,
+    // The named animation.
+    Animation,
+    // The scene's fade-out, until the state has changed.
+    Leaving,
+    // A search's or puzzle's end: a found object flying, the found window,
+    // an echo search's channel, a trailer, a timed return or its fade-out,
+    // the named closing animation.
+    Ending,
+};
+
+struct ChangeRow {
+    const char* name;
+    From from;
+    // Menu, Street: widgets pressed one after another to reach the moment
+    // before the change. Segment: the segment's name.
+    std::vector<const char*> setup;
+    // Segment: its line that starts the change (the last one of that
+    // text); "find-all": every counted object but one found first.
+    const char* step = "";
+    // Menu, Street: the presses, the last one starts the change (and is its
+    // way out).
+    std::vector<const char*> presses = {};
+    Runs runs = Runs::Animation;
+    const char* animation = nullptr;
+    // Pressed as a player would once it shows during the change.
+    const char* answer = nullptr;
+    // Shown and answering once the change has run.
+    std::vector<const char*> after = {};
+    // The state the change leads to; 0: not looked at.
+    TGameState state = 0;
+    // Lines played first (the segments a segment needs before it).
+    const char* before = "";
+    // A puzzle's solve ("Scene.member == V"): its move runs first, and its
+    // end begins once this holds.
+    const char* solved = nullptr;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Frames after the press at which the widgets are tried.
+constexpr int kMoments[] = {1, 5, 10, 15, 20, 30, 40, 60, 80, 100, 130, 160, 200, 250, 300, 400, 500, 700, 1000, 1500};
+
+// What a press could change, read at one instant.
+struct Facts {
+    TGameState state = 0;
+    std::optional<double> fadeOut;
+    bool playFadeOut = false;
+    float extrasChange = 0.0f;
+    int extrasPage = 0;
+    int wallpaperPage = 0;
+    int conceptIndex = 0;
+    std::set<std::string> layouts;
+    int kind = 0;
+    std::string carried;
+    double message = 0.0;
+    std::string sceneFacts;
+    std::string closeUps;
+    size_t music = 0;
+    size_t documents = 0;
+    bool paused = false;
+
+    // What differs from `other`; "" when nothing.
+    std::string Against(const Facts& other) const
+    {
+        std::ostringstream out;
+        if (state != other.state)
+            out << "the state became " << state << "; ";
+        if (fadeOut != other.fadeOut)
+            out << "a fade-out started; ";
+        if (playFadeOut != other.playFadeOut)
+            out << "the menu's fade-out started; ";
+        if (extrasChange != other.extrasChange || extrasPage != other.extrasPage)
+            out << "the extras went to page " << extrasPage << "; ";
+        if (wallpaperPage != other.wallpaperPage || conceptIndex != other.conceptIndex)
+            out << "a page's pictures slid; ";
+        if (layouts != other.layouts)
+            out << "a layout was loaded or unloaded; ";
+        if (kind != other.kind)
+            out << "the pointer's kind became " << kind << "; ";
+        if (carried != other.carried)
+            out << "the pointer took " << carried << "; ";
+        if (message != 0.0 && message != other.message)
+            out << "a message was shown; ";
+        if (sceneFacts != other.sceneFacts)
+            out << "the scene's facts changed; ";
+        if (closeUps != other.closeUps)
+            out << "the open close-ups became " << closeUps << "; ";
+        if (music != other.music)
+            out << "the music changed; ";
+        if (documents != other.documents)
+            out << "a file was saved into the documents; ";
+        if (paused != other.paused)
+            out << "the fast menu opened; ";
+        return out.str();
+    }
+};
+
+class ChangesHoldTheMouse : public ScreenWalk<TScreen_02, kStreet>, public ::testing::WithParamInterface<ChangeRow> {
+protected:
+    TScene* Current() { return dynamic_cast<TScene*>(m_app->GetCurrentScreen()); }
+
+    Facts Read()
+    {
+        Facts facts;
+        facts.state = GameApp::GetState();
+        facts.fadeOut = FadeOutStart();
+        const hxAnimationContainer* menuFade = g_pAnimationManager->Find(kMenuFadeOut);
+        facts.playFadeOut = menuFade != nullptr && menuFade->IsPlaying();
+        const TExtras& extras = m_app->GetMenu()->m_Extras;
+        facts.extrasChange = extras.m_fChangeTime;
+        facts.extrasPage = extras.m_iPage;
+        facts.wallpaperPage = extras.m_iWallpaperPage;
+        facts.conceptIndex = extras.m_iConceptIndex;
+        facts.layouts = LoadedLayouts();
+        facts.kind = m_app->m_Cursor.GetKind();
+        facts.carried = Carried();
+        facts.message = m_app->m_HintWindow.HintBoxTime;
+        if (TScene* scene = Current()) {
+            facts.sceneFacts = WorkFacts(*scene);
+            for (int k = 1; k <= TScene::kMaxCloseUps; ++k)
+                facts.closeUps += scene->IsZoomOpen(k) ? '1' : '0';
+        }
+        facts.music = Tracks().size();
+        std::error_code error;
+        const std::filesystem::path documents = Platform::GetDocumentsFolder() + "/Velmora";
+        if (std::filesystem::is_directory(documents, error))
+            for (const auto& entry : std::filesystem::directory_iterator(documents, error)) {
+                (void)entry;
+                ++facts.documents;
+            }
+        facts.paused = m_app->m_InGameMenu.IsPaused();
+        return facts;
+    }
+
+    std::string SaveText()
+    {
+        if (Current() == nullptr)
+            return {};
+        const std::string path = m_home.String() + "/probe-save.xml";
+        (void)m_app->Save(path.c_str());
+        TiXmlPrinter printer;
+        m_app->m_SaveDocument.Accept(&printer);
+        return printer.CStr();
+    }
+
+    // The change runs, as the game's own state tells it.
+    bool Running(TGameState start)
+    {
+        const ChangeRow& row = GetParam();
+        const auto playing = [](const char* name) { return name != nullptr && Playing(name); };
+        switch (row.runs) {
+        case Runs::Extras:
+            return m_app->GetMenu()->m_Extras.m_fChangeTime != 0.0f || playing(row.animation);
+        case Runs::Animation:
+            return GameApp::GetState() == start && playing(row.animation);
+        case Runs::Leaving:
+            return GameApp::GetState() == start;
+        case Runs::Ending: {
+            TScene* scene = Current();
+            if (GameApp::GetState() != start || scene == nullptr)
+                return false;
+            bool trailer = false;
+            for (size_t i = 0; scene->Trailer(i) != nullptr; ++i)
+                trailer = trailer || scene->Trailer(i)->IsRunning();
+            return scene->IsFoundAnimationPending() || m_app->m_FoundWindow.IsShown() || scene->m_iChronoChannel >= 0 ||
+                   trailer || scene->m_fLeaveTime != 0.0f || Playing(TScene::kFadeOut) || playing(row.animation) ||
+                   SceneAnimationSincePress(*scene);
+        }
+        }
+        return false;
+    }
+
+    // A one-shot animation of the scene's own folder plays that started
+    // after the change's press: the move that solved, what the end shows.
+    bool SceneAnimationSincePress(TScene& scene) const
+    {
+        std::string folder = scene.Info().layout;
+        folder = folder.substr(0, folder.rfind('\\') + 1);
+        for (const auto& [name, animation] : g_pAnimationManager->registry) {
+            if (animation == nullptr || !animation->IsPlaying() || animation->loop ||
+                animation->startTime < m_fPressTime)
+                continue;
+            if (Glim::CompareNoCase(name.substr(0, folder.size()), folder) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Every counted object of the current search but one found, each
+    // flight waited out; the one left.
+    std::string FindAllButOne()
+    {
+        THiddenObjectGame* scene = m_app->GetCurrentScreen()->GetHiddenObjectGame();
+        std::vector<std::string> left;
+        for (const t_hidden_object& entry : scene->m_HiddenObjects) {
+            if (!entry.displayName.empty() && entry.displayName[0] == '*')
+                continue;
+            for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i)
+                if (!entry.instances[i].bFound)
+                    left.push_back(entry.instances[i].widget);
+        }
+        if (left.empty())
+            return {};
+        for (size_t i = 0; i + 1 < left.size(); ++i) {
+            Click(left[i]);
+            for (int frame = 0; frame < 500 && scene->IsFoundAnimationPending(); ++frame)
+                Step(1);
+        }
+        Step(20);
+        return left.back();
+    }
+
+    // The moment before the change: the presses that start it.
+    std::vector<std::string> Reach()
+    {
+        const ChangeRow& row = GetParam();
+        NewGame();
+        if (HasFatalFailure())
+            return {};
+        m_app->m_bSSPresent = true;
+        if (row.from == From::Menu) {
+            m_bPassesThroughMenu = true;
+            EnterMenuSkippingTheIntro();
+            Step(40);
+        } else if (row.from == From::Street) {
+            // The journal's first page.
+            m_app->m_TaskObjectsFound = {"task_empty"};
+            m_app->m_bTutorialStarted = false;
+            m_app->m_TutorialWindow.SetEnabled(false);
+            m_app->SetState(kStreet, false);
+            Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                 "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+        } else {
+            return ReachSegmentStep();
+        }
+        for (const char* widget : row.setup) {
+            Click(widget);
+            if (HasFatalFailure())
+                return {};
+            Step(60);
+        }
+        std::vector<std::string> presses(row.presses.begin(), row.presses.end());
+        for (size_t i = 0; i + 1 < presses.size(); ++i) {
+            Click(presses[i]);
+            if (HasFatalFailure())
+                return {};
+            Step(60);
+        }
+        return {presses.back()};
+    }
+
+    std::vector<std::string> ReachSegmentStep()
+    {
+        const ChangeRow& row = GetParam();
+        const std::string text = ReadSegment(row.setup.front());
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        size_t at = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == row.step)
+                at = i;
+        EXPECT_NE(at, lines.size()) << row.setup.front() << " has no line " << row.step;
+        std::string prefix = row.before;
+        for (size_t i = 0; i < at; ++i)
+            prefix += lines[i] + "\n";
+        std::string step = row.step;
+        // The first press of a carry is not the change's.
+        if (step.rfind("carry ", 0) == 0) {
+            std::istringstream words(step);
+            std::string carry, item, to, target;
+            words >> carry >> item >> to >> target;
+            prefix += "click " + item + "\n";
+            step = "click " + target;
+        }
+        m_Scripts["reach"] = prefix;
+        EXPECT_TRUE(PlayIsolated("reach"));
+        if (::testing::Test::HasFailure())
+            return {};
+        StepUntilFadedIn();
+        if (step == "find-all") {
+            const std::string last = FindAllButOne();
+            EXPECT_FALSE(last.empty()) << "no object left to find";
+            return {last};
+        }
+        EXPECT_EQ(step.rfind("click ", 0), 0u) << step;
+        return {step.substr(6)};
+    }
+
+    // The running trailer's skip button; "" when none shows.
+    std::string TrailerSkip()
+    {
+        for (const char* candidate : {"TrailerSkip", "TrailerSkipBtn"}) {
+            std::string callback;
+            if (hxWidget* widget = Find(candidate); widget != nullptr && Visible(widget)) {
+                widget->GetProperty("OnClickCallback", callback);
+                if (callback.rfind("TrailerSkipBtn", 0) == 0)
+                    return candidate;
+            }
+        }
+        return {};
+    }
+
+    static std::string ReadSegment(const std::string& name)
+    {
+        std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + name + ".txt", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Once at one moment: every probe, then the way out again.
+    ::testing::AssertionResult TryEverything(const std::vector<MouseProbe>& probes, const std::set<std::string>& names,
+                                             const std::string& wayOut, int frame)
+    {
+        Glim::WidgetManager& manager = *m_app->GetWidgetManager();
+        const std::string at = "at frame " + std::to_string(frame) + ", ";
+        // Off the way out first, which may give the pointer back its arrow.
+        if (!probes.empty())
+            MoveMouseTo(probes.front().x, probes.front().y);
+        const Facts before = Read();
+        const std::string save = SaveText();
+        m_pSounds->m_Calls.clear();
+        for (const MouseProbe& probe : probes) {
+            MoveMouseTo(probe.x, probe.y);
+            if (Glim::Widget* over = manager.m_pOverWidget; over != nullptr && names.count(over->GetName()) != 0)
+                return ::testing::AssertionFailure() << at << "the mouse entered " << over->GetName();
+            // A press where a widget in front of the change takes it (the
+            // hint window) is that widget's.
+            Glim::Widget* top = m_app->GetWidgetAt(probe.x, probe.y, nullptr, nullptr);
+            if (top != nullptr && top->GetName() != "Screen" && names.count(top->GetName()) == 0)
+                continue;
+            ClickAt(probe.x, probe.y);
+            const std::string changed = Read().Against(before);
+            if (!changed.empty())
+                return ::testing::AssertionFailure() << at << "pressing " << probe.name << ": " << changed;
+            if (!m_pSounds->Played().empty())
+                return ::testing::AssertionFailure() << at << "pressing " << probe.name << " played "
+                                                     << m_pSounds->Played().front();
+        }
+        // The way out pressed again may only sound.
+        int x = 0;
+        int y = 0;
+        const bool shown = !wayOut.empty() && Find(wayOut.c_str()) != nullptr &&
+                           (CentreOf(wayOut, x, y) || CentreOf(wayOut, x, y, false));
+        if (shown) {
+            ClickAt(x, y);
+            if (const std::string changed = Read().Against(before); !changed.empty())
+                return ::testing::AssertionFailure() << at << "pressing the way out " << wayOut << " again: " << changed;
+        }
+        if (SaveText() != save)
+            return ::testing::AssertionFailure() << at << "the presses changed the save";
+        return ::testing::AssertionSuccess();
+    }
+
+    // "Scene.member == V" holds.
+    static bool Holds(const std::string& condition)
+    {
+        const size_t equals = condition.find(" == ");
+        const TMemberSlot slot = FindSceneMember(condition.substr(0, equals));
+        const std::string value = condition.substr(equals + 4);
+        switch (slot.value != nullptr ? slot.type : TMemberType::Bool) {
+        case TMemberType::Bool:
+            return slot.value != nullptr && *static_cast<bool*>(slot.value) == (value == "1");
+        case TMemberType::Int:
+            return *static_cast<int*>(slot.value) == std::stoi(value);
+        case TMemberType::Float:
+            return *static_cast<float*>(slot.value) == std::stof(value);
+        }
+        return false;
+    }
+
+    // Game time the change began: its press, or a puzzle's solve.
+    double m_fPressTime = 0.0;
+};
+
+TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
+{
+    const ChangeRow& row = GetParam();
+    const std::vector<std::string> presses = Reach();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(presses.size(), 1u);
+    const std::string wayOut = presses.front();
+
+    // The screen being left and what lies beneath it, as the press finds it.
+    const auto beneath = [this, &wayOut](Glim::Widget* widget) {
+        if (widget == nullptr || widget->GetName() == "Screen" || widget->GetName() == wayOut)
+            return false;
+        const Glim::Widget* top = TopLevel(widget);
+        return top != nullptr && top->m_iZOrder <= kUnderTheHintWindow;
+    };
+    std::vector<MouseProbe> probes;
+    std::set<std::string> names;
+    for (const MouseProbe& probe : AnsweringWidgets(beneath)) {
+        const int x = probe.x - hxScreenMarginX();
+        if (x < 0 || x >= 1024 || probe.y < 0 || probe.y >= 768)
+            continue;
+        probes.push_back(probe);
+        names.insert(probe.name);
+    }
+    ASSERT_FALSE(probes.empty());
+
+    const TGameState start = GameApp::GetState();
+    m_fPressTime = hxGameTime();
+    Click(wayOut);
+    ASSERT_FALSE(HasFatalFailure());
+    // A puzzle's solving move runs first: its end begins when it lands.
+    if (row.solved != nullptr) {
+        for (int i = 0; i < 300 && !Holds(row.solved); ++i)
+            Step(1);
+        ASSERT_TRUE(Holds(row.solved));
+        m_fPressTime = hxGameTime();
+    }
+    ASSERT_TRUE(Running(start)) << "the press started no change";
+    int frame = 0;
+    int moments = 0;
+    bool answered = row.answer == nullptr;
+    for (const int moment : kMoments) {
+        Step(moment - frame);
+        frame = moment;
+        if (!Running(start))
+            break;
+        ++moments;
+        const ::testing::AssertionResult held = TryEverything(probes, names, wayOut, frame);
+        ASSERT_TRUE(held) << row.name;
+        // What a player answers during the change: the found box's OK, a
+        // cut-scene's skip button.
+        int x = 0;
+        int y = 0;
+        if (!answered && m_app->m_FoundWindow.IsShown() && CentreOf(row.answer, x, y)) {
+            ClickAt(x, y);
+            answered = true;
+        }
+        if (const std::string skip = TrailerSkip(); !skip.empty() && CentreOf(skip, x, y))
+            ClickAt(x, y);
+    }
+    for (int i = 0; i < 6000 && Running(start); ++i) {
+        int x = 0;
+        int y = 0;
+        if (const std::string skip = TrailerSkip(); !skip.empty() && CentreOf(skip, x, y))
+            ClickAt(x, y);
+        Step(1);
+    }
+    EXPECT_FALSE(Running(start)) << "the change never ended";
+    EXPECT_TRUE(answered) << row.answer << " never showed";
+    EXPECT_GE(moments, 1);
+    Step(20);
+    if (row.state != 0) {
+        EXPECT_EQ(GameApp::GetState(), row.state);
+    }
+    for (const char* widget : row.after) {
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(CentreOf(widget, x, y)) << "after the change";
+    }
+    RecordProperty("moments", moments);
+    RecordProperty("probes", static_cast<int>(probes.size()));
+}
+
+using R = ChangeRow;
+constexpr const char* kBack = "MENU_BackButton";
+constexpr const char* kWallpapers = "EXTRAS_Button_Wallpapers";
+constexpr const char* kMusic = "EXTRAS_Button_Music";
+constexpr const char* kConcepts = "EXTRAS_Button_Concepts";
+constexpr const char* kAchievements = "EXTRAS_Button_Achievements";
+constexpr const char* kCollectibles = "EXTRAS_Button_Collectibles";
+constexpr const char* kStory = "EXTRAS_Button_Story";
+
+const ChangeRow kRows[] = {
+    // The extras: the list opened and closed, each page opened from it and
+    // left by the menu's back button (and the two with a close of their
+    // own by it), the slides of two pages.
+    {.name = "ExtrasOpen", .from = From::Menu, .setup = {}, .presses = {"BUTTON_Extras"}, .runs = Runs::Extras,
+     .after = {kMusic, kBack}},
+    {.name = "ExtrasClose", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kBack}, .runs = Runs::Extras,
+     .after = {"BUTTON_Play", "BUTTON_Extras"}},
+    {.name = "WallpapersOpen", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kWallpapers},
+     .runs = Runs::Extras, .after = {"WALLPAPERS_Target_wallpaper_1", kBack}},
+    {.name = "WallpapersBack", .from = From::Menu, .setup = {"BUTTON_Extras", kWallpapers}, .presses = {kBack},
+     .runs = Runs::Extras, .after = {kWallpapers, kBack}},
+    {.name = "WallpapersTurn", .from = From::Menu, .setup = {"BUTTON_Extras", kWallpapers},
+     .presses = {"WALLPAPERS_warr_forw"}, .runs = Runs::Extras, .animation = "screen\\dlg_wallpapers\\page2.xml",
+     .after = {"WALLPAPERS_warr_back", kBack}},
+    {.name = "MusicOpen", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kMusic}, .runs = Runs::Extras,
+     .after = {"EXTRAS_Music_save1", kBack}},
+    {.name = "MusicBack", .from = From::Menu, .setup = {"BUTTON_Extras", kMusic}, .presses = {kBack},
+     .runs = Runs::Extras, .after = {kMusic, kBack}},
+    {.name = "ConceptsOpen", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kConcepts},
+     .runs = Runs::Extras, .after = {"CONCEPTS_concept_save", kBack}},
+    {.name = "ConceptsBack", .from = From::Menu, .setup = {"BUTTON_Extras", kConcepts}, .presses = {kBack},
+     .runs = Runs::Extras, .after = {kConcepts, kBack}},
+    {.name = "ConceptsSlide", .from = From::Menu, .setup = {"BUTTON_Extras", kConcepts},
+     .presses = {"CONCEPTS_arr_forw"}, .runs = Runs::Extras, .animation = "screen\\dlg_concepts\\arr_forw_1.xml",
+     .after = {"CONCEPTS_arr_back", kBack}},
+    {.name = "AchievementsOpen", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kAchievements},
+     .runs = Runs::Extras, .after = {"DlgAchieve_close", kBack}},
+    {.name = "AchievementsBack", .from = From::Menu, .setup = {"BUTTON_Extras", kAchievements}, .presses = {kBack},
+     .runs = Runs::Extras, .after = {kAchievements, kBack}},
+    {.name = "AchievementsClose", .from = From::Menu, .setup = {"BUTTON_Extras", kAchievements},
+     .presses = {"DlgAchieve_close"}, .runs = Runs::Extras, .after = {kAchievements, kBack}},
+    {.name = "CollectiblesOpen", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kCollectibles},
+     .runs = Runs::Extras, .after = {"DlgCollect_close", kBack}},
+    {.name = "CollectiblesBack", .from = From::Menu, .setup = {"BUTTON_Extras", kCollectibles}, .presses = {kBack},
+     .runs = Runs::Extras, .after = {kCollectibles, kBack}},
+    {.name = "CollectiblesClose", .from = From::Menu, .setup = {"BUTTON_Extras", kCollectibles},
+     .presses = {"DlgCollect_close"}, .runs = Runs::Extras, .after = {kCollectibles, kBack}},
+    {.name = "StoryOpen", .from = From::Menu, .setup = {"BUTTON_Extras"}, .presses = {kStory}, .runs = Runs::Extras,
+     .after = {kBack}},
+    {.name = "StoryBack", .from = From::Menu, .setup = {"BUTTON_Extras", kStory}, .presses = {kBack},
+     .runs = Runs::Extras, .after = {kStory, kBack}},
+    // Play: the difficulty's OK fades the menu out into the game.
+    {.name = "PlayANewGame", .from = From::Menu, .setup = {"BUTTON_Play"}, .presses = {"difficulty_button_ok"},
+     .runs = Runs::Animation, .animation = kMenuFadeOut},
+    // The in-game menu's exit, and the journal opening and closing.
+    {.name = "InGameExit", .from = From::Street, .setup = {}, .presses = {"GAMEMENU_menu_button", "FASTMENU_exit"},
+     .runs = Runs::Leaving, .state = STATE_MAIN_MENU},
+    {.name = "JournalOpen", .from = From::Street, .setup = {}, .presses = {"GAMEMENU_book_button"},
+     .runs = Runs::Animation, .animation = "screen\\Journal\\empty\\journal_open.xml", .after = {"GAMEMENU_book_button"}},
+    {.name = "JournalClose", .from = From::Street, .setup = {"GAMEMENU_book_button"},
+     .presses = {"GAMEMENU_book_button"}, .runs = Runs::Animation,
+     .animation = "screen\\Journal\\empty\\journal_close.xml", .after = {"GAMEMENU_book_button", "Target_zoom_1"}},
+    // The searches' ends: the last object found.
+    {.name = "LostAndFoundFirstSearch", .from = From::Segment, .setup = {"lost-and-found-first"}, .step = "find-all",
+     .runs = Runs::Ending, .animation = "screen\\screen_01_h1\\h1_ani_bulb.xml", .answer = "sof_ok"},
+    {.name = "LostAndFoundSecondSearch", .from = From::Segment, .setup = {"lost-and-found-second"},
+     .step = "find-all", .runs = Runs::Ending, .answer = "sof_ok"},
+    {.name = "ToysSearch", .from = From::Segment, .setup = {"toys-search"}, .step = "click h1_i_mirror_and_comb_oll",
+     .runs = Runs::Ending},
+    {.name = "ExplosionEchoes", .from = From::Segment, .setup = {"explosion-echoes"},
+     .step = "click C_Target_item_4", .runs = Runs::Ending},
+    {.name = "HouseRescueEchoes", .from = From::Segment, .setup = {"house-rescue"}, .step = "click C_Target_item_4",
+     .runs = Runs::Ending},
+    // The puzzles' ends: the move that solves, or takes the reward.
+    {.name = "GateLock", .from = From::Segment, .setup = {"gate-lock"}, .step = "click left", .runs = Runs::Ending,
+     .before = "given segment platform-arrival\n", .solved = "Screen_01P1.m_iCurState == 2"},
+    {.name = "Suitcase", .from = From::Segment, .setup = {"suitcase"}, .step = "click p1_claw_hammer",
+     .runs = Runs::Ending, .solved = "Screen_03P1.m_iCurState == 1"},
+    {.name = "MemoryGame", .from = From::Segment, .setup = {"memory-game"}, .step = "click Target_6B",
+     .runs = Runs::Ending, .solved = "Screen_06P1.m_iCurState == 2"},
+    {.name = "Lock", .from = From::Segment, .setup = {"lock-solve"}, .step = "click Target_clock4",
+     .runs = Runs::Ending, .solved = "Screen_07P1.m_iCurState == 2"},
+    {.name = "MapPuzzle", .from = From::Segment, .setup = {"map-puzzle"}, .step = "carry p1_item_07 to Target_7",
+     .runs = Runs::Ending, .solved = "Screen_08P1.m_iCurState == 2"},
+    {.name = "Cylinders", .from = From::Segment, .setup = {"cylinders-solve"}, .step = "click p1_Target_disk_4",
+     .runs = Runs::Ending, .solved = "Screen_09P1.m_iCurState == 2"},
+    {.name = "StairPuzzle", .from = From::Segment, .setup = {"stair-puzzle"}, .step = "click p1_Target_03_03",
+     .runs = Runs::Ending, .solved = "Screen_10P1.m_iCurState == 4"},
+    {.name = "Differences", .from = From::Segment, .setup = {"differences"}, .step = "click P9",
+     .runs = Runs::Ending, .solved = "Screen_15P1.m_iCurState == 1"},
+    {.name = "BallGame", .from = From::Segment, .setup = {"ball-game"}, .step = "click p1_propeller",
+     .runs = Runs::Ending},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweep, ChangesHoldTheMouse, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+
+} // namespace ChangesHoldTheMouseCases
+} // namespace SceneTest
