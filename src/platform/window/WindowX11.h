@@ -4,8 +4,9 @@
 // Another program may destroy our window (a window manager's kill, a tool's
 // windowclose); X then answers what we draw into it with errors, which by
 // default end the process. Here such a window counts as lost instead, and
-// the window system ends the game as a close request does. The X headers
-// stay in WindowX11.cpp.
+// the window system ends the game as a close request does. And the window
+// manager is asked what frame it will put around a window, which SDL does
+// not tell before the window shows. The X headers stay in WindowX11.cpp.
 
 #include <cstdint>
 #include <optional>
