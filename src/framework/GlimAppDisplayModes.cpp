@@ -111,6 +111,10 @@ void GlimAppBase::CreateMainWindow()
                 position.x = work.right - kWorkAreaMargin - width;
             if (position.y + height > work.bottom - kWorkAreaMargin)
                 position.y = work.bottom - kWorkAreaMargin - height;
+            // A frame too large for the margins (one shrunk to the work
+            // area's height) keeps none rather than lose its edge.
+            position.x = std::max(position.x, work.left);
+            position.y = std::max(position.y, work.top);
         }
         desc.position = position;
         desc.clientWidth = m_iWindowWidth;

@@ -147,13 +147,10 @@ void SetAnimationFrame(const char* name, double frame)
 // mouse, the boxes' too: a press would act on the page being left or on the
 // main menu beneath.
 constexpr const char* kPageChange = "screen\\dlg_extras|change";
-constexpr int kChangeOrder = 240;
 
 void HoldWhileSliding(const std::string& animation)
 {
-    if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->BeginChange(animation, kChangeOrder,
-                                      [animation] { return hxIsAnimationPlaying(animation.c_str()); });
+    hxBeginChangeWhilePlaying(animation, hxChangeOrder_Screen);
 }
 
 bool IsContentPage(int page)
@@ -309,7 +306,7 @@ void TExtras::SetPage(int page)
     }
     m_fChangeTime = static_cast<float>(hxClockTime());
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->BeginChange(kPageChange, kChangeOrder, [this] { return m_fChangeTime != 0.0f; });
+        g_pLayoutManager->BeginChange(kPageChange, hxChangeOrder_Screen, [this] { return m_fChangeTime != 0.0f; });
 }
 
 void TExtras::Update()

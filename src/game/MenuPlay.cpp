@@ -16,10 +16,6 @@
 namespace {
 
 constexpr const char* kPlayFadeOut = "screen\\MainMenu\\fadeout.xml";
-// While the menu fades out into the game nothing of it answers the mouse,
-// its boxes (235) included: a button the difficulty's OK lay over neither
-// glows nor sounds under the still pointer.
-constexpr int kFadeOutHoldOrder = 240;
 // The save is renamed to "<save>.bad", never deleted.
 constexpr const char* kCorruptedKept = "Profile data was corrupted. It has been kept aside; Play starts a new game.";
 constexpr const char* kCorruptedStays = "Profile data was corrupted and could not be kept aside.";
@@ -98,8 +94,10 @@ void TMenu::FadeOutToGame()
 {
     m_bBusy = true;
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->BeginChange(kPlayFadeOut, kFadeOutHoldOrder,
-                                      [] { return hxIsAnimationPlaying(kPlayFadeOut); });
+        // Nothing of the menu answers the mouse while it fades out into the
+        // game, its boxes included: a button the difficulty's OK lay over
+        // neither glows nor sounds under the still pointer.
+        hxBeginChangeWhilePlaying(kPlayFadeOut, hxChangeOrder_Screen);
     hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(kPlayFadeOut)
                                                                 : nullptr;
     if (fade != nullptr)

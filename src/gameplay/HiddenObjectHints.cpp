@@ -26,9 +26,6 @@ namespace {
 
 constexpr uint32_t kOpaqueAlpha = 0xB0;
 constexpr const char* kFadeOut = "screen\\fadeinfadeout\\fadeout_animation.xml";
-// The whole screen goes dark: nothing it shows answers, its boxes (235)
-// included.
-constexpr int kFadeOutHoldOrder = 240;
 
 bool Usable(hxWidget* widget)
 {
@@ -247,16 +244,15 @@ void THiddenObjectGame::FadeOutTo(std::unique_ptr<ThxFunctorBase> onFinished, bo
         (void)g_pAnimationManager->CreateAnimation(holder.c_str());
     if (fade != nullptr) {
         fade->Play(std::move(onFinished), false);
-        // The scene being left takes no click: a close-up opened now would
-        // be saved open and found open on the way back. The way out pressed
-        // stays live, so a second press on it only sounds. The change ends
-        // with the state's change, or when the fade-out stops otherwise.
+        // The whole screen goes dark and takes no click, its boxes included:
+        // a close-up opened now would be saved open and found open on the
+        // way back. The way out pressed stays live, so a second press on it
+        // only sounds. The change ends with the state's change, or when the
+        // fade-out stops otherwise.
         std::vector<std::string> live;
         if (!m_sClickedTarget.empty())
             live.push_back(m_sClickedTarget);
-        if (g_pLayoutManager != nullptr)
-            g_pLayoutManager->BeginChange(kFadeOut, kFadeOutHoldOrder, [] { return hxIsAnimationPlaying(kFadeOut); },
-                                          live);
+        hxBeginChangeWhilePlaying(kFadeOut, hxChangeOrder_Screen, live);
         return;
     }
     // Without the fade-out the change happens at once.

@@ -60,11 +60,6 @@ bool ClickPenaltyActive()
     return app != nullptr && app->Cursor().IsClickPenaltyActive();
 }
 
-// An ending holds the mouse where a scene's cut-scene does: over the scene,
-// its close-ups, the heads-up display and the task and tutorial windows,
-// under the pages, the boxes, the hint window and the pointer.
-constexpr int kEndingOrder = 180;
-
 // Every counted object of the search is found or on its way.
 bool AllTaken(const std::vector<t_hidden_object>& entries, const std::function<bool(const std::string&)>& flying)
 {
@@ -87,7 +82,7 @@ bool AllTaken(const std::vector<t_hidden_object>& entries, const std::function<b
 void THiddenObjectGame::BeginEnding()
 {
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->BeginChange("ending|" + std::to_string(m_iInstance), kEndingOrder,
+        g_pLayoutManager->BeginChange("ending|" + std::to_string(m_iInstance), hxChangeOrder_Scene,
                                       [this] { return EndingRuns(); });
 }
 

@@ -110,16 +110,6 @@ std::vector<std::string> BookButtons()
     return names;
 }
 
-// The journal opening or closing takes the whole screen's mouse: a press
-// would turn a page that is going, or act on the scene beneath.
-void HoldWhileTurning(const std::string& animation)
-{
-    constexpr int kTurnOrder = 240;
-    if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->BeginChange(animation, kTurnOrder,
-                                      [animation] { return hxIsAnimationPlaying(animation.c_str()); });
-}
-
 void Unload(const std::string& path)
 {
     if (g_pLayoutManager != nullptr)
@@ -271,7 +261,9 @@ void TInGameMenu::OpenJournal()
     (void)hxPlayAnimation(kBook);
     const std::string opening = GetJournalPageFile(m_sJournalPageName, "journal_open.xml");
     (void)hxPlayAnimation(opening.c_str());
-    HoldWhileTurning(opening);
+    // Opening or closing, the journal takes the whole screen's mouse: a
+    // press would turn a page that is going, or act on the scene beneath.
+    hxBeginChangeWhilePlaying(opening, hxChangeOrder_Screen);
     ShowJournalPageNumber(index);
     UpdateJournalArrows();
     if (hxAnimationContainer* renew = Anim(kBookRenew))
@@ -334,7 +326,7 @@ void TInGameMenu::CloseJournal()
     }
     const std::string closing = GetJournalPageFile(m_sJournalPageName, "journal_close.xml");
     (void)hxPlayAnimation(closing.c_str(), std::make_unique<ThxFunctor<TInGameMenu>>(this, &TInGameMenu::OnJournalClosed));
-    HoldWhileTurning(closing);
+    hxBeginChangeWhilePlaying(closing, hxChangeOrder_Screen);
 }
 
 void TInGameMenu::OnJournalClosed(hxWidgetEvent*)

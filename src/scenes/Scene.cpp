@@ -61,11 +61,34 @@ int UpdateNow()
 // Ends that start ends: a chain longer than this is a loop.
 constexpr int kMostEndingRounds = 32;
 
-// A scene's own cut-scene lies where an embedded trailer's layout does:
-// over the scene, its close-ups, the heads-up menu and the task and
-// tutorial windows, under the pages, the boxes, the hint window and the
-// pointer.
-constexpr int kCutSceneOrder = 180;
+// The saved one-shot animations the current entry restored while they
+// played, by file, until its fade-in has ended. A scene's entry plays what
+// its flags say has not ended yet, and a play of one of these takes it over
+// where the save left it instead of starting it again: what a save read
+// back shows, and writes again, is what was saved.
+std::vector<const char*>& Resuming()
+{
+    static std::vector<const char*> files;
+    return files;
+}
+
+// The restored animation `file` names, taken off the list, while it still
+// plays as restored; null otherwise.
+hxAnimationContainer* TakeResumed(const char* file)
+{
+    std::vector<const char*>& resuming = Resuming();
+    hxAnimationContainer* wanted = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(file) : nullptr;
+    if (wanted == nullptr)
+        return nullptr;
+    for (auto it = resuming.begin(); it != resuming.end(); ++it) {
+        if (g_pAnimationManager->Find(*it) != wanted)
+            continue;
+        resuming.erase(it);
+        return wanted->IsPlaying() && !wanted->loop ? wanted : nullptr;
+    }
+    return nullptr;
+}
+
 
 } // namespace
 
@@ -213,7 +236,11 @@ hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorB
 {
     const bool ending = end != nullptr && !loop && std::string_view(file) != kFadeOut &&
                         std::string_view(file) != kFadeIn;
-    hxAnimationContainer* animation = hxPlayAnimation(file, std::move(end), loop);
+    hxAnimationContainer* animation = loop ? nullptr : TakeResumed(file);
+    if (animation != nullptr)
+        animation->onFinish = std::move(end);
+    else
+        animation = hxPlayAnimation(file, std::move(end), loop);
     if (animation != nullptr && !loop && std::string_view(file) != kFadeOut && std::string_view(file) != kFadeIn)
         PlayedOnce()[file] = UpdateNow();
     std::vector<std::string>& pending = PendingEnds();
@@ -268,6 +295,7 @@ bool TScene::IsTarget(std::string_view widget) const
 
 void TScene::StopAnimation(const char* file)
 {
+    (void)TakeResumed(file);
     if (hxAnimationContainer* animation = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(file) : nullptr)
         animation->Stop();
 }
@@ -543,6 +571,9 @@ void TScene::OnFadeInEnd(hxWidgetEvent*)
 void TScene::OnFadeInFinished(int event)
 {
     OnFadeIn();
+    // What the entry did not play again plays on as it is; later plays
+    // start over.
+    Resuming().clear();
     // Back in the scene: what its endings said on the way out.
     if (const std::string held = std::exchange(m_sHeldMessage, std::string()); !held.empty())
         ShowMessage(held);
@@ -581,13 +612,15 @@ void TScene::HoldMouseDuringCutScenes()
 {
     if (g_pLayoutManager == nullptr)
         return;
-    // A change ends by itself once its animation has stopped, however it
-    // ended.
+    // A scene's own cut-scene lies where an embedded trailer's layout does:
+    // over the scene, its close-ups, the heads-up menu and the task and
+    // tutorial windows, under the pages, the boxes, the hint window and the
+    // pointer. Its change ends by itself once its animation has stopped,
+    // however it ended.
     auto holdWhilePlaying = [](const char* animation, std::span<const char* const> live) {
         if (hxIsAnimationPlaying(animation))
-            g_pLayoutManager->BeginChange(animation, kCutSceneOrder,
-                                          [animation] { return hxIsAnimationPlaying(animation); },
-                                          std::vector<std::string>(live.begin(), live.end()));
+            hxBeginChangeWhilePlaying(animation, hxChangeOrder_Scene,
+                                      std::vector<std::string>(live.begin(), live.end()));
     };
     for (const TCutSceneRow& cut : m_Tables.cutScenes)
         holdWhilePlaying(cut.animation, cut.live);
@@ -605,6 +638,7 @@ void TScene::Leave()
     // A timed return belongs to the visit that armed it: the next entry
     // runs an update at once and must not find it due.
     m_fLeaveTime = 0.0f;
+    Resuming().clear();
     TGameScreen::Leave();
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadParticlePresets();
@@ -1154,10 +1188,15 @@ void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
     }
     if (flagsOnly)
         return;
+    Resuming().clear();
     if (g_pAnimationManager != nullptr) {
         const auto restore = [inner](const BoundAnimation& animation) {
-            if (hxAnimationContainer* container = g_pAnimationManager->GetAnimation(animation.file))
-                container->LoadState(animation.element, inner, animation.end ? animation.end() : nullptr);
+            hxAnimationContainer* container = g_pAnimationManager->GetAnimation(animation.file);
+            if (container == nullptr)
+                return;
+            container->LoadState(animation.element, inner, animation.end ? animation.end() : nullptr);
+            if (container->IsPlaying() && !container->loop)
+                Resuming().push_back(animation.file);
         };
         for (const BoundAnimation& animation : m_Animations) {
             if (animation.restoreAfter != nullptr)

@@ -392,7 +392,10 @@ public:
     // The task window's banner with the newest open task, moved by dx, dy.
     void ShowNewTask(float dx, float dy);
     // Plays (missing: the end action runs at once). An end action still
-    // pending when the scene is left runs then (FinishCutEndings).
+    // pending when the scene is left runs then (FinishCutEndings). A saved
+    // one-shot animation that the entry restored while it played, played
+    // again before the entry's fade-in has ended, goes on from the frame it
+    // was restored at, with this end action.
     static hxAnimationContainer* Play(const char* file, std::unique_ptr<ThxFunctorBase> end = nullptr,
                                       bool loop = false);
     static void Sound(const char* name, bool loop = false);

@@ -286,7 +286,7 @@ void TScreen_01::OnFadeIn()
         SetLayoutProperty(kInfo.layout, "AnimColor", "0");
         for (const char* widget : kIntroWidgets)
             SetWidget(widget, "AnimColor", "0xFFffFFff");
-        StopAnimation(kIntro);
+        // An intro a save caught playing goes on from there (Play).
         (void)Play(kIntro, hxMakeFunctor(this, &T::OnIntroFinished));
     } else if (!IsTarget("Target_screen_02")) {
         // Left to the menu while the question showed: the answer that

@@ -55,22 +55,33 @@ public:
     int m_idleFrames = 0;
 };
 
-class DemoDialogs : public ::testing::Test {
-protected:
-    DemoDialogs()
+// The dialog keeps the player's text in the registry store, in the test's
+// folder from before the application is made until after it is gone: the
+// application writes its settings as it ends.
+class ConfigHome {
+public:
+    explicit ConfigHome(const std::string& folder)
     {
-        // The dialog keeps the player's text in the registry store.
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_savedConfigHome = old;
-        setenv("XDG_CONFIG_HOME", m_folder.String().c_str(), 1);
+            m_saved = old;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     }
-    ~DemoDialogs() override
+    ~ConfigHome()
     {
-        if (m_savedConfigHome)
-            setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
+        if (m_saved)
+            setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
     }
+    ConfigHome(const ConfigHome&) = delete;
+    ConfigHome& operator=(const ConfigHome&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+class DemoDialogs : public ::testing::Test {
+protected:
     void SetUp() override
     {
         m_app.m_iWidth = 800;
@@ -141,7 +152,7 @@ protected:
     std::string StoreFile() { return m_folder.Read("Lanternfold/registry.txt"); }
 
     TestSupport::TempFolder m_folder;
-    std::optional<std::string> m_savedConfigHome;
+    ConfigHome m_configHome { m_folder.String() };
     Platform::ScopedFakeClock m_clock { AppTest::kStartNanoseconds };
     DialogApp m_app;
 };

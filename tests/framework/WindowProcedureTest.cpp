@@ -535,7 +535,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"PositionOffTheRightEdge", 640, 480, {0, 0, 1024, 768}, 900, 100, {640, 480},
                               {378, 100, 1020, 612}},
                       FitCase{"PositionAboveTheWorkArea", 640, 480, {0, 40, 1024, 768}, -50, 10, {640, 480},
-                              {4, 44, 646, 556}}),
+                              {4, 44, 646, 556}},
+                      // Shrunk to the work area's height, no room is left for
+                      // the margins: the frame keeps its top edge on screen.
+                      FitCase{"AsHighAsTheWorkAreaAtARememberedPlace", 1024, 768, {0, 0, 1366, 768}, 75, 0,
+                              {981, 736}, {75, 0, 1058, 768}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

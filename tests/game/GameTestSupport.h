@@ -421,6 +421,16 @@ protected:
     TestSupport::TempFolder m_home;
     ScopedEnv m_dataHome{"XDG_DATA_HOME", m_home.String().c_str()};
     ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_home.String().c_str()};
+    // Every other folder of the user that the game or a library it uses may
+    // write to (the extras' documents, the single-instance lock, caches, the
+    // home itself) is the test's own as well: no test writes into the home
+    // of whoever runs it.
+    TestSupport::TempFolder m_user;
+    ScopedEnv m_userHome{"HOME", m_user.String().c_str()};
+    ScopedEnv m_userDocuments{"XDG_DOCUMENTS_DIR", m_user.MakeFolder("Documents").c_str()};
+    ScopedEnv m_cacheHome{"XDG_CACHE_HOME", m_user.MakeFolder(".cache").c_str()};
+    ScopedEnv m_stateHome{"XDG_STATE_HOME", m_user.MakeFolder(".local/state").c_str()};
+    ScopedEnv m_runtimeDir{"XDG_RUNTIME_DIR", m_user.MakeFolder("run").c_str()};
     Game::TGameSwitches m_switches;
     std::unique_ptr<TestGameApp> m_app;
 };

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include "framework/DemoFile.h"
+#include "platform/Geometry.h"
 #include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
@@ -311,8 +313,8 @@ std::string FindProgram(const std::string& name)
 // An X server of the test's own, on a display number it picks itself.
 class OwnXServer {
 public:
-    OwnXServer(const std::string& program, const std::string& home)
-        : m_server(program, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+    OwnXServer(const std::string& program, const std::string& home, const std::string& screen = "1024x768")
+        : m_server(program, {"-displayfd", "1", "-screen", "0", screen + "x24", "-nolisten", "tcp"},
                    {"HOME=" + home})
     {
         // The number, on a line of its own, once the server listens.
@@ -392,6 +394,108 @@ TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
     EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
 }
+
+// The places the test window manager gave, one a line: "frame WINDOW X Y W
+// H" or "full WINDOW X Y W H".
+struct Placement {
+    bool framed = false;
+    unsigned long window = 0;
+    Platform::Rect rect;
+};
+std::vector<Placement> Placements(const std::string& output)
+{
+    std::vector<Placement> placements;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        unsigned long window = 0;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        if ((words >> kind >> window >> x >> y >> width >> height) && (kind == "frame" || kind == "full"))
+            placements.push_back({kind == "frame", window, Platform::Rect::FromSize(x, y, width, height)});
+    }
+    return placements;
+}
+
+// The game under a window manager that frames windows as a desktop's does
+// (the frame's corner where a new window asks to be, a title bar taller
+// than the game could guess, frames asked for before a window shows), on a
+// screen of each size: from the full-screen start, Alt+Enter there and back
+// three times, and every window lies whole on the screen with its frame
+// wherever the window manager put it (a full-screen window is framed for a
+// moment before it asks to be full screen: the window manager's affair).
+class VelmoraUnderAWindowManager : public VelmoraProcess, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VelmoraUnderAWindowManager, EveryWindowLiesWholeOnTheScreen)
+{
+    const std::string xvfb = FindProgram("Xvfb");
+    const std::string xdotool = FindProgram("xdotool");
+    if (xvfb.empty() || xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const std::string screenName = GetParam();
+    const Platform::Rect screen = Platform::Rect::FromSize(0, 0, std::stoi(screenName),
+                                                           std::stoi(screenName.substr(screenName.find('x') + 1)));
+    OwnXServer server(xvfb, m_home.String(), screenName);
+    ASSERT_FALSE(server.Display().empty()) << server.Output();
+    // Left and right 2, a title bar of 37, a bottom edge of 4.
+    Process manager(VELMORA_TEST_WM, {"2", "2", "37", "4"},
+                    {"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(manager.WaitForOutput("ready\n", 30s)) << manager.Output();
+
+    std::vector<std::string> environment = Environment(false, true);
+    environment.push_back("DISPLAY=" + server.Display());
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    // The system's X libraries leak by themselves at exit.
+    std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
+                 std::string("ASAN_OPTIONS=detect_leaks=0"));
+    Process velmora(m_program, {}, environment);
+    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state ", 120s)) << velmora.Output();
+    const auto placedSoon = [&manager](size_t count, bool framed) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::vector<Placement> placements = Placements(manager.Output());
+            if (placements.size() > count && placements.back().framed == framed)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(placedSoon(0, false)) << manager.Output() << velmora.Output();
+    for (int press = 1; press <= 6; ++press) {
+        SCOPED_TRACE("Alt+Enter " + std::to_string(press));
+        const size_t before = Placements(manager.Output()).size();
+        (void)XdoTool(xdotool, server.Display(), {"key", "alt+Return"});
+        ASSERT_TRUE(placedSoon(before, press % 2 == 1)) << manager.Output() << velmora.Output();
+    }
+
+    const std::vector<Placement> placements = Placements(manager.Output());
+    std::map<unsigned long, bool> endsFramed;
+    for (const Placement& placement : placements)
+        endsFramed[placement.window] = placement.framed;
+    int windows = 0;
+    for (const auto& [window, framed] : endsFramed)
+        windows += framed ? 1 : 0;
+    EXPECT_EQ(windows, 3) << manager.Output();
+    for (const Placement& placement : placements) {
+        const Platform::Rect& rect = placement.rect;
+        if (!endsFramed[placement.window])
+            continue;
+        EXPECT_TRUE(rect.left >= screen.left && rect.top >= screen.top && rect.right <= screen.right &&
+                    rect.bottom <= screen.bottom)
+            << "frame " << rect.left << "," << rect.top << " " << rect.Width() << "x" << rect.Height() << " on "
+            << screenName;
+    }
+    velmora.Signal(SIGTERM);
+    EXPECT_EQ(velmora.WaitForExit(60s), 0) << velmora.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VelmoraUnderAWindowManager,
+                         ::testing::Values("1024x768", "1366x768", "1360x768", "1920x1080"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---------------------------------------------------------------------------
 // The end: SIGTERM whatever is on screen, and no process left behind.

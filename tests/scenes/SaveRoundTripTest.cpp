@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "WalkthroughHarness.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "game/Menu.h"
 #include "game/SaveFolder.h"
+#include "platform/window/WindowMessages.h"
 
 namespace SceneTest {
 namespace SaveRoundTripCases {
@@ -129,6 +131,58 @@ TEST_F(SaveRoundTrip, ANewGamesSaveIsWrittenAgainAsItWasRead)
     ASSERT_EQ(SavedState(read), STATE_SCREEN_01) << read;
     const std::string written = PlayAndSave(STATE_SCREEN_01);
     EXPECT_EQ(FirstDifference(read, written), "");
+}
+
+// The frame of the first scene's intro in a save and whether it played
+// then; -1 when the save holds no intro.
+std::pair<int, bool> SavedIntro(const std::string& save)
+{
+    TiXmlDocument document;
+    document.Parse(save.c_str());
+    const TiXmlElement* outer = document.RootElement() != nullptr
+                                    ? document.RootElement()->FirstChildElement("Screen_01State")
+                                    : nullptr;
+    const TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement("Screen_01State") : nullptr;
+    const TiXmlElement* intro = inner != nullptr ? inner->FirstChildElement("start") : nullptr;
+    int frame = -1;
+    int paused = 1;
+    if (intro == nullptr || intro->QueryIntAttribute("currentFrame", &frame) != TIXML_SUCCESS ||
+        intro->QueryIntAttribute("bPaused", &paused) != TIXML_SUCCESS)
+        return {-1, false};
+    return {frame, paused == 0};
+}
+
+// The game closed from the window while the first scene's intro plays, as
+// Alt+F4 closes it, saving first; then Play in a fresh run. The save is
+// written again as it was read, and the intro goes on from the frame saved,
+// through the scene's fade-in and past it, never again from its start.
+TEST_F(SaveRoundTrip, ASaveDuringTheFirstScenesIntroGoesOnWhereTheIntroWas)
+{
+    m_Options.player = "";
+    m_Scripts["in-intro"] = "enter 9\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\nwait 1 s\n";
+    ASSERT_TRUE(PlayChain({"new-game", "in-intro"}));
+    for (const auto& [key, down] : {std::pair{Platform::VK_MENU, true}, {Platform::VK_F4, true},
+                                    {Platform::VK_F4, false}, {Platform::VK_MENU, false}})
+        m_app->TestWindows().Key(m_app->MainWindow(), key, down);
+    Turns();
+    ASSERT_TRUE(m_app->m_bShutdown);
+    const std::map<std::string, std::string> files = PlayerFiles();
+    const std::string read = files.at(std::string(kPlayer) + "_se.xml");
+    const auto [savedFrame, playing] = SavedIntro(read);
+    ASSERT_TRUE(playing) << read;
+    ASSERT_GT(savedFrame, 0) << read;
+
+    Restart();
+    for (const auto& [file, bytes] : files)
+        std::ofstream(std::filesystem::path(Game::GetSaveFolder()) / file, std::ios::binary) << bytes;
+    m_Options = {.player = kPlayer};
+    EXPECT_EQ(FirstDifference(read, PlayAndSave(STATE_SCREEN_01)), "");
+    const hxAnimationContainer* intro = g_pAnimationManager->Find("screen\\screen_01\\start.xml");
+    ASSERT_NE(intro, nullptr);
+    for (int frame = 1; frame <= 90; ++frame) {
+        Step(1);
+        ASSERT_GE(intro->currentFrame, savedFrame) << frame * 10 << " ms after Play entered the scene";
+    }
 }
 
 // The story played from a new profile as scripts/story-saves plays it, the

@@ -51,6 +51,14 @@ public:
         return path;
     }
 
+    // A folder below this one ('/' between folders), made; its path.
+    std::string MakeFolder(const std::string& relative) const
+    {
+        std::filesystem::path path = m_path / relative;
+        std::filesystem::create_directories(path);
+        return path.string();
+    }
+
     std::string Read(const std::string& relative) const
     {
         std::ifstream in(m_path / relative, std::ios::binary);

@@ -336,6 +336,20 @@ private:
 // Made by hxInitEngine, destroyed by hxShutdownEngine.
 extern hxLayoutManager* g_pLayoutManager;
 
+// How far a change's hold reaches, by the orders the layouts keep: a change
+// of the whole screen holds everything but the hint window (250) and the
+// pointer (254); a change of a scene beneath its pages holds the scene, its
+// close-ups, the heads-up display and the task and tutorial windows, and
+// leaves the pages (200), the boxes (235), the hint window and the pointer
+// in front of it.
+enum hxChangeOrder : int {
+    hxChangeOrder_Scene = 180,
+    hxChangeOrder_Screen = 240,
+};
+
+// The change named after the animation, running while it plays.
+void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const std::vector<std::string>& live = {});
+
 // The way the game opens a dialog or page: hxLayoutManager::LoadPage, then
 // "Layer" = `layer` on every widget of it (dialogs lie on layer "12").
 // False without a layout manager or when the layout does not load.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
@@ -196,6 +197,13 @@ bool hxLayoutManager::IsPage(const char* path) const
         return false;
     const hxLayoutSet* set = &entry->second;
     return std::any_of(m_Pages.begin(), m_Pages.end(), [set](const Page& page) { return page.set == set; });
+}
+
+void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const std::vector<std::string>& live)
+{
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->BeginChange(animation, zOrder, [animation] { return hxIsAnimationPlaying(animation.c_str()); },
+                                      live);
 }
 
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts)

@@ -39,11 +39,15 @@ public:
     // SDL's dummy and offscreen drivers have no window manager to hand out
     // the keyboard focus; there the windows take it themselves.
     bool IsHeadless() const { return m_headless; }
-    // The frame around client areas, as last seen on a real window.
+    // The frame around client areas: as the window manager said it would
+    // draw it, or as last seen on a real window.
     void DefaultBorders(int& top, int& left, int& bottom, int& right) const;
     void NoteBorders(int top, int left, int bottom, int right);
 
 private:
+    // Asks the window manager, once, what frame it puts around a window
+    // like ours, before a framed window is sized or placed.
+    void LearnBorders() const;
     bool Dispatch(const SDL_Event& event);
     bool DispatchTo(uint32_t sdlWindowId, InputEvent event);
     // Every window asked to close, as the user would; true when one took it.
@@ -60,10 +64,12 @@ private:
     // The cursor made from a picture while it is current; SDL needs it alive
     // until another replaces it.
     SDL_Cursor* m_imageCursor = nullptr;
-    int m_borderTop = 30;
-    int m_borderLeft = 1;
-    int m_borderBottom = 1;
-    int m_borderRight = 1;
+    // A guess until the window manager tells or a window shows its frame.
+    mutable int m_borderTop = 30;
+    mutable int m_borderLeft = 1;
+    mutable int m_borderBottom = 1;
+    mutable int m_borderRight = 1;
+    mutable bool m_bordersAsked = false;
 };
 
 namespace {
@@ -388,8 +394,10 @@ SdlWindowSystem::SdlWindowSystem()
     m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     // Nothing draws a frame around a window nobody sees: a game window the
     // size of the whole screen fits it.
-    if (m_headless)
+    if (m_headless) {
         m_borderTop = m_borderLeft = m_borderBottom = m_borderRight = 0;
+        m_bordersAsked = true;
+    }
     // Without a display SDL picks a driver that shows nothing, silently; a
     // player who did not ask for one must hear why no window comes.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -448,11 +456,17 @@ std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowDesc& desc)
     } else {
         if (desc.hasMaximizeBox)
             flags |= SDL_WINDOW_RESIZABLE;
+        // A window manager puts the frame's corner where a new window asks to
+        // be, and without one nothing frames it: the place asked is the
+        // frame's, never one worked out for the bare client area.
+        Rect frame = AdjustWindowRect(Rect::FromSize(0, 0, width, height), desc.kind);
         if (desc.position) {
-            int top, left, bottom, right;
-            DefaultBorders(top, left, bottom, right);
-            x = desc.position->x + left;
-            y = desc.position->y + top;
+            x = desc.position->x;
+            y = desc.position->y;
+        } else {
+            Rect work = GetWorkArea();
+            x = work.left + (work.Width() - frame.Width()) / 2;
+            y = work.top + (work.Height() - frame.Height()) / 2;
         }
     }
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
@@ -700,12 +714,35 @@ void SdlWindowSystem::NoteBorders(int top, int left, int bottom, int right)
     m_borderLeft = left;
     m_borderBottom = bottom;
     m_borderRight = right;
+    m_bordersAsked = true;
+}
+
+void SdlWindowSystem::LearnBorders() const
+{
+    if (m_bordersAsked || !m_started)
+        return;
+    m_bordersAsked = true;
+    // The frame of a window that never shows, made as ours are: the window
+    // manager decorates by a window's kind and whether it can be resized.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    if (probe == nullptr)
+        return;
+    // A window manager that does not answer keeps the guess.
+    constexpr int kAnswerMilliseconds = 250;
+    if (const std::optional<X11::FrameExtents> extents = X11::AskFrameExtents(probe, kAnswerMilliseconds)) {
+        m_borderTop = extents->top;
+        m_borderLeft = extents->left;
+        m_borderBottom = extents->bottom;
+        m_borderRight = extents->right;
+    }
+    SDL_DestroyWindow(probe);
 }
 
 Rect SdlWindowSystem::AdjustWindowRect(const Rect& client, WindowKind kind) const
 {
     if (kind == WindowKind::FullScreen)
         return client;
+    LearnBorders();
     int top, left, bottom, right;
     DefaultBorders(top, left, bottom, right);
     return Rect { client.left - left, client.top - top, client.right + right, client.bottom + bottom };

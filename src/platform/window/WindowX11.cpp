@@ -4,11 +4,14 @@
 #include "platform/window/WindowX11.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/Sdl.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace Platform::X11 {
@@ -161,6 +164,77 @@ std::vector<uint32_t> TakeLostWindows()
         }
     }
     return lost;
+}
+
+namespace {
+
+// The first `count` 32-bit values of a property of the window; empty when
+// it has fewer or another form.
+std::vector<long> PropertyValues(::Display* display, ::Window window, Atom property, Atom type, long count)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, property, 0, count, False, type, &actualType, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr && actualType == type && format == 32 && items >= static_cast<unsigned long>(count)) {
+        const long* words = reinterpret_cast<const long*>(data);
+        values.assign(words, words + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return values;
+}
+
+// A window manager that follows the desktop conventions names its own
+// window on the root, and that window names itself.
+bool WindowManagerRuns(::Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const std::vector<long> named = PropertyValues(display, DefaultRootWindow(display), check, XA_WINDOW, 1);
+    if (named.empty())
+        return false;
+    const std::vector<long> itself =
+        PropertyValues(display, static_cast<::Window>(named.front()), check, XA_WINDOW, 1);
+    return !itself.empty() && itself.front() == named.front();
+}
+
+} // namespace
+
+std::optional<FrameExtents> AskFrameExtents(SDL_Window* window, int timeoutMilliseconds)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    ::Display* display = info.info.x11.display;
+    const ::Window xWindow = info.info.x11.window;
+    if (!WindowManagerRuns(display))
+        return FrameExtents{};
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xWindow;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(display);
+    // The answer is a property set on the window; its change event goes to
+    // SDL's queue, which only reads it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;) {
+        const std::vector<long> sides = PropertyValues(display, xWindow, extents, XA_CARDINAL, 4);
+        if (!sides.empty() && std::all_of(sides.begin(), sides.end(), [](long side) { return side >= 0 && side < 4096; }))
+            return FrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+                                static_cast<int>(sides[3])};
+        if (std::chrono::steady_clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace Platform::X11

@@ -4,10 +4,12 @@
 // Another program may destroy our window (a window manager's kill, a tool's
 // windowclose); X then answers what we draw into it with errors, which by
 // default end the process. Here such a window counts as lost instead, and
-// the window system ends the game as a close request does. The X headers
-// stay in WindowX11.cpp.
+// the window system ends the game as a close request does. And the window
+// manager is asked what frame it will put around a window, which SDL does
+// not tell before the window shows. The X headers stay in WindowX11.cpp.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct SDL_Window;
@@ -39,5 +41,19 @@ void NoteEvent(const SDL_Event& event);
 // The SDL ids of the windows lost since the last call, each once. A window
 // whose X window SDL replaced itself is not lost.
 std::vector<uint32_t> TakeLostWindows();
+
+// The frame around a window, in pixels on each side.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// The frame the window manager will put around `window`, a window SDL made
+// hidden, asked of it before the window shows: all zero when no window
+// manager runs (nothing frames the window); none when SDL does not run on
+// X or the window manager did not answer within the time.
+std::optional<FrameExtents> AskFrameExtents(SDL_Window* window, int timeoutMilliseconds);
 
 } // namespace Platform::X11
