@@ -679,6 +679,11 @@ bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
     // The scene beneath an open dialog takes no click either.
     if (IsPageOpen())
         return false;
+    return PressOnScreen(x, y, button, clicks);
+}
+
+bool GameApp::PressOnScreen(int x, int y, int button, int clicks)
+{
     const bool consumed = m_pCurrentScreen->OnMouseDown(x - hxScreenMarginX(), y, button, clicks);
     m_Cursor.DelayItemReturn();
     m_iPendingTutorialStep = m_iCurrentTutorialStep;

@@ -225,6 +225,9 @@ public:
     void SetSystemCursorByName(const std::string& name) override;
     std::unique_ptr<ImageLib::Image> LoadWindowIcon() override;
     bool MouseDownHook(int x, int y, int button, int clicks) override;
+    // A press that reaches the current screen: its own handling, then the
+    // carried item's delayed return.
+    bool PressOnScreen(int x, int y, int button, int clicks);
     void MouseMoveHook(int x, int y) override;
     bool MouseUpHook(int x, int y, int button, int clicks) override;
     void RawMouseMessage(uint32_t message) override;

@@ -99,7 +99,12 @@ void GameApp::ActivateAppHook(uintptr_t activeFlag)
         if (m_pCurrentScreen != nullptr && m_Cursor.GetAttachedItem() != nullptr) {
             // A press just right of the play area lets the item go; the
             // jump of the update count completes its delayed return now.
-            (void)MouseDownHook(1024, 100, 0, 1);
+            // It is the game's press, not the player's: a change of page
+            // or screen under way does not keep it from the screen, a page
+            // over it does (what the page carries stays with it).
+            const std::string top = g_pLayoutManager != nullptr ? g_pLayoutManager->GetTopPage() : std::string();
+            if (!IsPageOpen() || g_pLayoutManager->IsChanging(top))
+                (void)PressOnScreen(1024, 100, 0, 1);
             UpdateFractionHook();
             m_iUpdateCount += 10;
             UpdateFractionHook();

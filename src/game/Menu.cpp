@@ -210,6 +210,10 @@ void TMenu::Enter()
     // its finish clears busy again on a later entry.
     m_bBusy = true;
     hxPlayAnimation(kFadeIn, hxMakeFunctor(this, &TMenu::OnMenuFadeInDone));
+    // The menu appearing takes no press, glow or sound, as a scene appearing
+    // does: its buttons wait for it, and a box or the intro it ends in comes
+    // after it.
+    hxBeginChangeWhilePlaying(kFadeIn, hxChangeOrder_Screen);
     UpdatePlayerNameText();
     UpdateDialogs();
 }

@@ -101,9 +101,12 @@ TEST_P(EndToEnd, LogosMenuSceneAndExit)
         EXPECT_FALSE(m_app->GetMenu()->m_bPreloadPending);
     }
 
-    // Exit from the menu asks first; yes ends the loop. The intro of this
-    // entry is skipped first (the menu's buttons wait for it) and the
-    // no-device message closed.
+    // Exit from the menu asks first; yes ends the loop. The menu has
+    // appeared (it holds the mouse while it fades in), the intro of this
+    // entry is skipped (the menu's buttons wait for it) and the no-device
+    // message closed.
+    for (int i = 0; i < 300 && g_pLayoutManager->IsChanging(); ++i)
+        Run(10);
     hxRegisterCallback::Run("INTRO_SKIP_1", nullptr);
     Run(20);
     if (g_pLayoutManager->GetLayoutSet(TDlgOK::kLayout) != nullptr)

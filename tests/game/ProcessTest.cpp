@@ -173,6 +173,17 @@ protected:
             environment.push_back("VELMORA_TRACE=1");
         return environment;
     }
+    // The traced game on the X server `display`, without sound.
+    std::vector<std::string> EnvironmentOnDisplay(const std::string& display) const
+    {
+        std::vector<std::string> environment = Environment(false, true);
+        environment.push_back("DISPLAY=" + display);
+        environment.push_back("SDL_AUDIODRIVER=dummy");
+        // The system's X libraries leak by themselves at exit.
+        std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
+                     std::string("ASAN_OPTIONS=detect_leaks=0"));
+        return environment;
+    }
 
     TestSupport::TempFolder m_folder;
     TestSupport::TempFolder m_home;
@@ -372,13 +383,7 @@ TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
 
     OwnXServer server(xvfb, m_home.String());
     ASSERT_FALSE(server.Display().empty()) << server.Output();
-    std::vector<std::string> environment = Environment(false, true);
-    environment.push_back("DISPLAY=" + server.Display());
-    environment.push_back("SDL_AUDIODRIVER=dummy");
-    // The system's X libraries leak by themselves at exit.
-    std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
-                 std::string("ASAN_OPTIONS=detect_leaks=0"));
-    Process velmora(m_program, {}, environment);
+    Process velmora(m_program, {}, EnvironmentOnDisplay(server.Display()));
     ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
     // Play, until the menu takes the click.
     const auto end = std::chrono::steady_clock::now() + 120s;
@@ -446,13 +451,7 @@ TEST_P(VelmoraUnderAWindowManager, EveryWindowLiesWholeOnTheScreen)
                     {"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(manager.WaitForOutput("ready\n", 30s)) << manager.Output();
 
-    std::vector<std::string> environment = Environment(false, true);
-    environment.push_back("DISPLAY=" + server.Display());
-    environment.push_back("SDL_AUDIODRIVER=dummy");
-    // The system's X libraries leak by themselves at exit.
-    std::replace(environment.begin(), environment.end(), std::string("ASAN_OPTIONS=detect_leaks=1"),
-                 std::string("ASAN_OPTIONS=detect_leaks=0"));
-    Process velmora(m_program, {}, environment);
+    Process velmora(m_program, {}, EnvironmentOnDisplay(server.Display()));
     ASSERT_TRUE(velmora.WaitForOutput("GameApp: state ", 120s)) << velmora.Output();
     const auto placedSoon = [&manager](size_t count, bool framed) {
         const auto end = std::chrono::steady_clock::now() + 60s;

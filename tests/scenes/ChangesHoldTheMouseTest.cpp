@@ -8,17 +8,16 @@
 // started again, no message, no file saved, nothing new in the save; the
 // way out may only sound. Then the next screen is there and answers.
 //
-// Dialogs and boxes open and close at once (PagesHoldTheMouse covers them
-// open), and a scene's and a close-up's ways in and out are swept over every
-// walkthrough segment by TransitionSweeps: here are the extras' list and
-// pages with each way in and back and their slides, Play into the game,
-// the in-game menu's exit, the journal opening and closing, and every
-// search's and puzzle's end.
+// Here are the extras' list and pages with each way in and back and their
+// slides, the main menu's and the player's dialogs, Play into a new and a
+// saved game, the in-game menu and each entry, the heads-up display's
+// windows, and every search's and puzzle's end. Dialogs and windows come
+// and go at once: the next screen answers at the first frame
+// (PagesHoldTheMouse covers them open). A scene's and a close-up's ways in
+// and out are swept over every walkthrough segment by TransitionSweeps.
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -60,6 +59,11 @@ enum class Runs {
     // an echo search's channel, a trailer, a timed return or its fade-out,
     // the named closing animation.
     Ending,
+    // Over at once: the next screen answers at the first frame.
+    AtOnce,
+    // The next screen appearing (the named animation): what it shows when
+    // the state has changed is tried, not what was left.
+    Appearing,
 };
 
 struct ChangeRow {
@@ -210,8 +214,12 @@ protected:
             return m_app->GetMenu()->m_Extras.m_fChangeTime != 0.0f || playing(row.animation);
         case Runs::Animation:
             return GameApp::GetState() == start && playing(row.animation);
+        case Runs::Appearing:
+            return GameApp::GetState() != row.state || playing(row.animation);
         case Runs::Leaving:
             return GameApp::GetState() == start;
+        case Runs::AtOnce:
+            return false;
         case Runs::Ending: {
             TScene* scene = Current();
             if (GameApp::GetState() != start || scene == nullptr)
@@ -282,46 +290,37 @@ protected:
         } else if (row.from == From::Street) {
             // The journal's first page.
             m_app->m_TaskObjectsFound = {"task_empty"};
-            m_app->m_bTutorialStarted = false;
-            m_app->m_TutorialWindow.SetEnabled(false);
-            m_app->SetState(kStreet, false);
-            Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
-                 "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+            EnterTheStreet();
         } else {
             return ReachSegmentStep();
         }
-        for (const char* widget : row.setup) {
+        std::vector<std::string> clicks(row.setup.begin(), row.setup.end());
+        clicks.insert(clicks.end(), row.presses.begin(), row.presses.end() - 1);
+        for (const std::string& widget : clicks) {
+            // As a player: once it answers, and a while after the press.
+            int x = 0;
+            int y = 0;
+            for (int i = 0; i < 1000 && !CentreOf(widget, x, y); ++i)
+                Step(1);
             Click(widget);
             if (HasFatalFailure())
                 return {};
             Step(60);
         }
-        std::vector<std::string> presses(row.presses.begin(), row.presses.end());
-        for (size_t i = 0; i + 1 < presses.size(); ++i) {
-            Click(presses[i]);
-            if (HasFatalFailure())
-                return {};
-            Step(60);
-        }
-        return {presses.back()};
+        const std::string last = row.presses.back();
+        int x = 0;
+        int y = 0;
+        for (int i = 0; i < 1000 && !CentreOf(last, x, y); ++i)
+            Step(1);
+        return {last};
     }
 
     std::vector<std::string> ReachSegmentStep()
     {
         const ChangeRow& row = GetParam();
-        const std::string text = ReadSegment(row.setup.front());
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        size_t at = lines.size();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i] == row.step)
-                at = i;
-        EXPECT_NE(at, lines.size()) << row.setup.front() << " has no line " << row.step;
-        std::string prefix = row.before;
-        for (size_t i = 0; i < at; ++i)
-            prefix += lines[i] + "\n";
+        const std::optional<std::string> lines = SegmentBefore(row.setup.front(), row.step);
+        EXPECT_TRUE(lines.has_value()) << row.setup.front() << " has no line " << row.step;
+        std::string prefix = row.before + lines.value_or("");
         std::string step = row.step;
         // The first press of a carry is not the change's.
         if (step.rfind("carry ", 0) == 0) {
@@ -357,12 +356,6 @@ protected:
             }
         }
         return {};
-    }
-
-    static std::string ReadSegment(const std::string& name)
-    {
-        std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + name + ".txt", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     // Once at one moment: every probe, then the way out again.
@@ -438,7 +431,8 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
     ASSERT_EQ(presses.size(), 1u);
     const std::string wayOut = presses.front();
 
-    // The screen being left and what lies beneath it, as the press finds it.
+    // The screen being left and what lies beneath it, as the press finds it
+    // (or the next screen, as it first shows).
     const auto beneath = [this, &wayOut](Glim::Widget* widget) {
         if (widget == nullptr || widget->GetName() == "Screen" || widget->GetName() == wayOut)
             return false;
@@ -447,19 +441,29 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
     };
     std::vector<MouseProbe> probes;
     std::set<std::string> names;
-    for (const MouseProbe& probe : AnsweringWidgets(beneath)) {
-        const int x = probe.x - hxScreenMarginX();
-        if (x < 0 || x >= 1024 || probe.y < 0 || probe.y >= 768)
-            continue;
-        probes.push_back(probe);
-        names.insert(probe.name);
-    }
-    ASSERT_FALSE(probes.empty());
+    const auto takeProbes = [&] {
+        for (const MouseProbe& probe : AnsweringWidgets(beneath)) {
+            const int x = probe.x - hxScreenMarginX();
+            if (x < 0 || x >= 1024 || probe.y < 0 || probe.y >= 768)
+                continue;
+            probes.push_back(probe);
+            names.insert(probe.name);
+        }
+    };
+    if (row.runs != Runs::Appearing)
+        takeProbes();
 
     const TGameState start = GameApp::GetState();
     m_fPressTime = hxGameTime();
     Click(wayOut);
     ASSERT_FALSE(HasFatalFailure());
+    if (row.runs == Runs::Appearing) {
+        for (int i = 0; i < 1000 && GameApp::GetState() != row.state; ++i)
+            Step(1);
+        ASSERT_EQ(GameApp::GetState(), row.state);
+        takeProbes();
+    }
+    ASSERT_FALSE(probes.empty());
     // A puzzle's solving move runs first: its end begins when it lands.
     if (row.solved != nullptr) {
         for (int i = 0; i < 300 && !Holds(row.solved); ++i)
@@ -467,7 +471,7 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
         ASSERT_TRUE(Holds(row.solved));
         m_fPressTime = hxGameTime();
     }
-    ASSERT_TRUE(Running(start)) << "the press started no change";
+    ASSERT_TRUE(row.runs == Runs::AtOnce || Running(start)) << "the press started no change";
     int frame = 0;
     int moments = 0;
     bool answered = row.answer == nullptr;
@@ -499,8 +503,8 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
     }
     EXPECT_FALSE(Running(start)) << "the change never ended";
     EXPECT_TRUE(answered) << row.answer << " never showed";
-    EXPECT_GE(moments, 1);
-    Step(20);
+    EXPECT_TRUE(row.runs == Runs::AtOnce || moments >= 1);
+    Step(row.runs == Runs::AtOnce ? 1 : 20);
     if (row.state != 0) {
         EXPECT_EQ(GameApp::GetState(), row.state);
     }
@@ -564,12 +568,49 @@ const ChangeRow kRows[] = {
      .after = {kBack}},
     {.name = "StoryBack", .from = From::Menu, .setup = {"BUTTON_Extras", kStory}, .presses = {kBack},
      .runs = Runs::Extras, .after = {kStory, kBack}},
-    // Play: the difficulty's OK fades the menu out into the game.
+    // The main menu's dialogs and the player's come and go at once.
+    {.name = "OptionsOk", .from = From::Menu, .setup = {"BUTTON_Options"}, .presses = {"options_button_ok"},
+     .runs = Runs::AtOnce, .after = {"BUTTON_Options"}},
+    {.name = "CreditsBack", .from = From::Menu, .setup = {"BUTTON_Options", "options_button_credits"},
+     .presses = {"CREDITS_button_back"}, .runs = Runs::AtOnce, .after = {"options_button_ok"}},
+    {.name = "ExitQuestionNo", .from = From::Menu, .setup = {"BUTTON_Exit"}, .presses = {"YN_No"},
+     .runs = Runs::AtOnce, .after = {"BUTTON_Exit"}},
+    {.name = "MoreGamesBack", .from = From::Menu, .setup = {"BUTTON_MoreGames"}, .presses = {"MOREGAMES_EXIT_TO_MENU"},
+     .runs = Runs::AtOnce, .after = {"BUTTON_MoreGames"}},
+    {.name = "PlayerListNew", .from = From::Menu, .setup = {"MENU_changeplayer_zone"}, .presses = {"SelPlr_New_button"},
+     .runs = Runs::AtOnce, .after = {"Login_renamebutton_cancel"}},
+    {.name = "NewPlayerCancel", .from = From::Menu, .setup = {"MENU_changeplayer_zone", "SelPlr_New_button"},
+     .presses = {"Login_renamebutton_cancel"}, .runs = Runs::AtOnce, .after = {"SelPlr_New_button"}},
+    {.name = "DifficultyBack", .from = From::Menu, .setup = {"BUTTON_Play"}, .presses = {"difficulty_button_back"},
+     .runs = Runs::AtOnce, .after = {"BUTTON_Play"}},
+    // Play: the difficulty's OK fades the menu out into a new game, and
+    // Play on a saved game into it.
     {.name = "PlayANewGame", .from = From::Menu, .setup = {"BUTTON_Play"}, .presses = {"difficulty_button_ok"},
      .runs = Runs::Animation, .animation = kMenuFadeOut},
+    {.name = "PlayASavedGame", .from = From::Street, .setup = {"GAMEMENU_menu_button", "FASTMENU_exit", "INTRO1_skip"},
+     .presses = {"BUTTON_Play"}, .runs = Runs::Animation, .animation = kMenuFadeOut, .state = kStreet},
     // The in-game menu's exit, and the journal opening and closing.
     {.name = "InGameExit", .from = From::Street, .setup = {}, .presses = {"GAMEMENU_menu_button", "FASTMENU_exit"},
      .runs = Runs::Leaving, .state = STATE_MAIN_MENU},
+    {.name = "MenuAppearsAfterTheExit", .from = From::Street, .setup = {},
+     .presses = {"GAMEMENU_menu_button", "FASTMENU_exit"}, .runs = Runs::Appearing,
+     .animation = "screen\\mainmenu\\fadein.xml", .state = STATE_MAIN_MENU},
+    {.name = "FastMenuOpen", .from = From::Street, .setup = {}, .presses = {"GAMEMENU_menu_button"},
+     .runs = Runs::AtOnce, .after = {"FASTMENU_resume"}},
+    {.name = "FastMenuResume", .from = From::Street, .setup = {"GAMEMENU_menu_button"}, .presses = {"FASTMENU_resume"},
+     .runs = Runs::AtOnce, .after = {"GAMEMENU_menu_button"}},
+    {.name = "FastMenuOptions", .from = From::Street, .setup = {"GAMEMENU_menu_button"}, .presses = {"FASTMENU_options"},
+     .runs = Runs::AtOnce, .after = {"options_button_ok"}},
+    {.name = "FastMenuCredits", .from = From::Street, .setup = {"GAMEMENU_menu_button"}, .presses = {"FASTMENU_credits"},
+     .runs = Runs::AtOnce, .after = {"CREDITS_button_back"}},
+    {.name = "MapOpen", .from = From::Street, .setup = {}, .presses = {"GAMEMENU_L_MAP_button"}, .runs = Runs::AtOnce,
+     .after = {"MAP_close_button"}},
+    {.name = "MapClose", .from = From::Street, .setup = {"GAMEMENU_L_MAP_button"}, .presses = {"MAP_close_button"},
+     .runs = Runs::AtOnce, .after = {"GAMEMENU_L_MAP_button"}},
+    {.name = "CollectiblesInGame", .from = From::Street, .setup = {"GAMEMENU_heart"}, .presses = {"DlgCollect_close"},
+     .runs = Runs::AtOnce, .after = {"GAMEMENU_heart"}},
+    {.name = "AchievementsInGame", .from = From::Street, .setup = {"GAMEMENU_achievement_button"},
+     .presses = {"DlgAchieve_close"}, .runs = Runs::AtOnce, .after = {"GAMEMENU_achievement_button"}},
     {.name = "JournalOpen", .from = From::Street, .setup = {}, .presses = {"GAMEMENU_book_button"},
      .runs = Runs::Animation, .animation = "screen\\Journal\\empty\\journal_open.xml", .after = {"GAMEMENU_book_button"}},
     {.name = "JournalClose", .from = From::Street, .setup = {"GAMEMENU_book_button"},

@@ -54,11 +54,7 @@ protected:
         } else if (row.where == Where::Street) {
             // The journal's first page.
             m_app->m_TaskObjectsFound = {"task_empty"};
-            m_app->m_bTutorialStarted = false;
-            m_app->m_TutorialWindow.SetEnabled(false);
-            m_app->SetState(kStreet, false);
-            Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
-                 "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+            EnterTheStreet();
         } else {
             m_app->SetState(9, false);
             m_Scripts["platform"] = "enter 9\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
@@ -190,11 +186,7 @@ protected:
         NewGame();
         ASSERT_FALSE(HasFatalFailure());
         m_app->m_bSSPresent = true;
-        m_app->m_bTutorialStarted = false;
-        m_app->m_TutorialWindow.SetEnabled(false);
-        m_app->SetState(kStreet, false);
-        Play("wait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
-             "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n");
+        EnterTheStreet();
     }
 };
 

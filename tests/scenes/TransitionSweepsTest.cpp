@@ -181,8 +181,9 @@ protected:
     }
 
     // Every fade-out of a scene, once, at its first frame seen. `pressed`:
-    // what the press since the last frame took. The fast menu's exit fades
-    // out under the menu, which holds the mouse itself.
+    // what the press since the last frame took. A page opened over a
+    // fade-out after it began (the fast menu a lost focus opens) takes the
+    // mouse itself.
     void ProbeLeavingScene(const std::string& pressed)
     {
         TScene* scene = Scene();

@@ -254,6 +254,35 @@ std::optional<double> WalkFixture::FadeOutStart()
     return result;
 }
 
+void WalkFixture::EnterTheStreet()
+{
+    constexpr TGameState kStreet = 12;
+    m_app->m_bTutorialStarted = false;
+    m_app->m_TutorialWindow.SetEnabled(false);
+    m_app->SetState(kStreet, false);
+    m_Scripts["street"] = "enter 12\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                          "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\nclick newtask_back\nwait 2 s\n";
+    EXPECT_TRUE(PlayIsolated("street"));
+}
+
+std::optional<std::string> WalkFixture::SegmentBefore(const std::string& segment, const std::string& step)
+{
+    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + segment + ".txt", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    size_t at = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == step)
+            at = i;
+    if (at == lines.size())
+        return std::nullopt;
+    std::string before;
+    for (size_t i = 0; i < at; ++i)
+        before += lines[i] + "\n";
+    return before;
+}
+
 void WalkFixture::SetUp()
 {
     // The shell data the scene harness writes is part of the whole data.

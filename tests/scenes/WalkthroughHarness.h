@@ -96,6 +96,13 @@ protected:
     // A fresh run: the game stopped and its classes cleared, the next
     // start on a new, empty save folder.
     void Restart();
+    // The street (state 12) of the current game as a player first meets
+    // it, the tutorial off: its fade-in, its trailer skipped, its task
+    // banner closed.
+    void EnterTheStreet();
+    // The lines of a walkthrough segment's file before the last one that
+    // reads `step`; none when no line does.
+    static std::optional<std::string> SegmentBefore(const std::string& segment, const std::string& step);
     // Steps until the current scene has faded in: it holds the mouse until
     // then.
     void StepUntilFadedIn();

@@ -11,10 +11,8 @@
 // starts from that save.
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,31 +70,6 @@ const TEndingRow kRows[] = {
 void PrintTo(const TEndingRow& row, std::ostream* out)
 {
     *out << row.segment;
-}
-
-std::string ReadSegment(const std::string& name)
-{
-    std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + name + ".txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The segment's lines before its last `step` line; empty when it has none.
-std::string Prefix(const std::string& text, const std::string& step)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    size_t at = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == step)
-            at = i;
-    if (at == lines.size())
-        return {};
-    std::string prefix;
-    for (size_t i = 0; i < at; ++i)
-        prefix += lines[i] + "\n";
-    return prefix;
 }
 
 std::string Enter(TGameState state)
@@ -260,8 +233,9 @@ protected:
 TEST_P(LeaveDuringEnding, NothingIsCutOff)
 {
     const TEndingRow& row = GetParam();
-    const std::string prefix = std::string(row.before) + Prefix(ReadSegment(row.segment), row.step);
-    ASSERT_NE(prefix, row.before) << row.segment << " has no line \"" << row.step << "\"";
+    const std::optional<std::string> lines = SegmentBefore(row.segment, row.step);
+    ASSERT_TRUE(lines.has_value()) << row.segment << " has no line \"" << row.step << "\"";
+    const std::string prefix = std::string(row.before) + *lines;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Run(prefix));
     m_iState = GameApp::GetState();
