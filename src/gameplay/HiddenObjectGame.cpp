@@ -155,7 +155,7 @@ THiddenObjectGame::~THiddenObjectGame()
 {
     // Its ending asks this object whether it still runs.
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->EndChange("ending|" + std::to_string(m_iInstance));
+        g_pLayoutManager->EndChange(EndingName());
     for (const std::string& name : m_CallbackNames)
         hxRegisterCallback::Unregister(name);
     TrackInstance(this, false);

@@ -222,7 +222,8 @@ public:
     // landed, its found window has closed and what it played has ended, it
     // is a change of the layout manager that holds the mouse over the scene
     // and the heads-up display: the way back waits. Pages opened over it
-    // (the found window, a trailer, the fast menu) answer. ---
+    // (the found window, a trailer, the fast menu) answer. The next search
+    // begun ends it. ---
     virtual void BeginEnding();
     bool IsEnding() const;
 
@@ -492,6 +493,8 @@ protected:
     // shown, the base's echo animations or a flight playing. A scene adds
     // what it plays.
     virtual bool EndingRuns();
+    // The name of the scene's ending among the layout manager's changes.
+    std::string EndingName() const;
     // The widget of that name, or null; a probe that records no miss.
     static hxWidget* Widget(const std::string& name);
     static void SetCallbacks(const std::string& widgetName, const std::string& click, const std::string& enter,

@@ -79,16 +79,20 @@ bool AllTaken(const std::vector<t_hidden_object>& entries, const std::function<b
 
 // --- The end of a search or puzzle --------------------------------------------------
 
+std::string THiddenObjectGame::EndingName() const
+{
+    return "ending|" + std::to_string(m_iInstance);
+}
+
 void THiddenObjectGame::BeginEnding()
 {
     if (g_pLayoutManager != nullptr)
-        g_pLayoutManager->BeginChange("ending|" + std::to_string(m_iInstance), hxChangeOrder_Scene,
-                                      [this] { return EndingRuns(); });
+        g_pLayoutManager->BeginChange(EndingName(), hxChangeOrder_Scene, [this] { return EndingRuns(); });
 }
 
 bool THiddenObjectGame::IsEnding() const
 {
-    return g_pLayoutManager != nullptr && g_pLayoutManager->IsChanging("ending|" + std::to_string(m_iInstance));
+    return g_pLayoutManager != nullptr && g_pLayoutManager->IsChanging(EndingName());
 }
 
 bool THiddenObjectGame::EndingRuns()
@@ -156,6 +160,10 @@ void THiddenObjectGame::SwapHiddenObjectEntries()
 
 void THiddenObjectGame::StartHiddenObjectSearch()
 {
+    // The next search begun is where the last one's end leads: it ends
+    // there, whatever that end still plays beside it.
+    if (g_pLayoutManager != nullptr)
+        g_pLayoutManager->EndChange(EndingName());
     RefreshWidgets();
     if (m_pHiddenObjectsList != nullptr)
         m_pHiddenObjectsList->ResetList();
