@@ -38,15 +38,18 @@ TSoundEffect::~TSoundEffect()
     Unload();
 }
 
-void TSoundEffect::Play(bool loop)
+void TSoundEffect::Play(bool loop, double from)
 {
-    m_fLastPlayed = static_cast<float>(hxClockTime());
+    from = std::max(0.0, from);
+    // Played as if it had started `from` seconds ago: IsPlaying counts its
+    // length from there.
+    m_fLastPlayed = static_cast<float>(hxClockTime() - from);
     if (m_iSound != 0)
         Glim::SoundEngine::Stop(m_iSound);
     Start(loop, loop != m_bLastLoop);
     m_bLastLoop = loop;
     if (m_iSound != 0)
-        Glim::SoundEngine::Play(m_iSound, kEffectPlayFlags);
+        Glim::SoundEngine::PlayFrom(m_iSound, kEffectPlayFlags, from);
 }
 
 void TSoundEffect::Start(bool loop, bool recreate)
@@ -145,13 +148,13 @@ TSoundEffect* TSoundEffectManager::Find(std::string_view id)
     return it != m_effects.end() ? &it->second : nullptr;
 }
 
-void TSoundEffectManager::PlaySound(std::string_view id, bool loop)
+void TSoundEffectManager::PlaySoundFrom(std::string_view id, bool loop, double seconds)
 {
     TSoundEffect* effect = Find(id);
     if (effect == nullptr)
         return;
     TrimMemory();
-    effect->Play(loop);
+    effect->Play(loop, seconds);
     Glim::DebugPrintf("PlaySound = %.*s\n", static_cast<int>(id.size()), id.data());
 }
 

@@ -28,8 +28,9 @@ public:
     TSoundEffect(const TSoundEffect&) = delete;
     TSoundEffect& operator=(const TSoundEffect&) = delete;
 
-    // Restarts the effect from its beginning, loading it first if needed.
-    void Play(bool loop);
+    // Restarts the effect `from` seconds into it (0: its beginning), loading
+    // it first if needed.
+    void Play(bool loop, double from = 0.0);
     // Loads the file on first use and makes the engine sound; only Play
     // calls it.
     void Start(bool loop, bool recreate);
@@ -70,9 +71,12 @@ public:
     // Fills the map from the built-in table; once, after construction.
     void RegisterAll();
 
-    // Unknown ids do nothing and report nothing. Virtual, with
-    // StopAllLooping, so that game tests can record what the game plays.
-    virtual void PlaySound(std::string_view id, bool loop);
+    // Unknown ids do nothing and report nothing. PlaySoundFrom starts
+    // `seconds` into the effect, for one resumed with what it sounds over.
+    // Virtual, with StopAllLooping, so that game tests can record what the
+    // game plays.
+    void PlaySound(std::string_view id, bool loop) { PlaySoundFrom(id, loop, 0.0); }
+    virtual void PlaySoundFrom(std::string_view id, bool loop, double seconds);
     virtual void StopSound(std::string_view id);
     // Stops every effect whose last play was looping (also ones already
     // stopped); the game calls it whenever it leaves a screen.

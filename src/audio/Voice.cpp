@@ -34,7 +34,7 @@ void TVoice::Release()
     m_iDataSize = 0;
 }
 
-void TVoice::Play(std::string_view name, bool stereo, float volume)
+void TVoice::Play(std::string_view name, bool stereo, float volume, double from)
 {
     Release();
     std::string path = "sounds\\voices\\LANG00\\";
@@ -60,5 +60,5 @@ void TVoice::Play(std::string_view name, bool stereo, float volume)
     Glim::SoundEngine::SetVolume(m_iSound, std::max(0.0f, volume));
     if (!m_pData.empty())
         Glim::SoundEngine::AttachOggData(m_iSound, m_pData.data(), m_pData.size());
-    Glim::SoundEngine::Play(m_iSound, Glim::kSoundLooping);
+    Glim::SoundEngine::PlayFrom(m_iSound, Glim::kSoundLooping, std::max(0.0, from));
 }

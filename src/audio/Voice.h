@@ -21,9 +21,10 @@ public:
     // Releases the sound, then frees the data it reads. Harmless when idle.
     void Release();
     // Plays "sounds\voices\LANG00\" + name + ".ogg" as 44,100 Hz 16-bit in
-    // the voice volume category. A missing file still makes and starts an
-    // empty "VOICE TRACK", which stays silent.
-    void Play(std::string_view name, bool stereo, float volume);
+    // the voice volume category, `from` seconds into the line (a voice
+    // resumed with the scene it speaks over). A missing file still makes and
+    // starts an empty "VOICE TRACK", which stays silent.
+    void Play(std::string_view name, bool stereo, float volume, double from = 0.0);
 
     int32_t m_iSound = 0;          // engine sound id; 0 = none
     int32_t m_iDataSize = 0;       // bytes of the loaded file

@@ -255,6 +255,12 @@ void TScene::Sound(const char* name, bool loop)
         app->m_pSoundEffects->PlaySound(name, loop);
 }
 
+void TScene::SoundFrom(const char* name, double seconds)
+{
+    if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)
+        app->m_pSoundEffects->PlaySoundFrom(name, false, seconds);
+}
+
 void TScene::StopSoundEffect(const char* name)
 {
     if (GameApp* app = GameApp::Get(); app != nullptr && app->m_pSoundEffects)

@@ -399,6 +399,9 @@ public:
     static hxAnimationContainer* Play(const char* file, std::unique_ptr<ThxFunctorBase> end = nullptr,
                                       bool loop = false);
     static void Sound(const char* name, bool loop = false);
+    // Once, `seconds` into the effect: one resumed with the cut-scene it
+    // sounds over.
+    static void SoundFrom(const char* name, double seconds);
     static void StopSoundEffect(const char* name);
     // Stops the animation when it is loaded (its end action is dropped);
     // never loads it.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/Voice.h"
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/images/hxImageCache.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/widgets/hxWidget.h"
@@ -221,6 +222,14 @@ constexpr std::array<TAnimationRow<T>, 17> kAnimations{{
     {kLeaf, "z3_leaf_after_start"},
 }};
 
+// How far the intro has played: 0 when it has just started, the saved moment
+// when a save caught it playing.
+double IntroSeconds(const hxAnimationContainer& intro)
+{
+    const double frames = static_cast<double>(intro.currentFrameF) - intro.startFrame;
+    return frames > 0.0 ? frames / (hxFramesPerSecond * static_cast<double>(intro.speed)) : 0.0;
+}
+
 } // namespace
 
 TScreen_01::TScreen_01()
@@ -278,16 +287,18 @@ void TScreen_01::OnFadeIn()
     if (!m_bIntro2Played) {
         if (g_pImageCache != nullptr)
             (void)g_pImageCache->GetImage("video\\intro2.ogg");
-        if (App().m_pVoice)
-            App().m_pVoice->Play("intro2", false, 1.0f);
-        Sound("SE_intro2_sfx");
         SetMusic(3);
         SetAmbience(1);
         SetLayoutProperty(kInfo.layout, "AnimColor", "0");
         for (const char* widget : kIntroWidgets)
             SetWidget(widget, "AnimColor", "0xFFffFFff");
-        // An intro a save caught playing goes on from there (Play).
-        (void)Play(kIntro, hxMakeFunctor(this, &T::OnIntroFinished));
+        // An intro a save caught playing goes on from there (Play), and its
+        // voice and sound with it.
+        const hxAnimationContainer* intro = Play(kIntro, hxMakeFunctor(this, &T::OnIntroFinished));
+        const double into = intro != nullptr ? IntroSeconds(*intro) : 0.0;
+        if (App().m_pVoice)
+            App().m_pVoice->Play("intro2", false, 1.0f, into);
+        SoundFrom("SE_intro2_sfx", into);
     } else if (!IsTarget("Target_screen_02")) {
         // Left to the menu while the question showed: the answer that
         // registers the main view's targets never came.

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "SoundFixtures.h"
 #include "audio/SoundEngine.h"
@@ -117,6 +120,47 @@ protected:
     float Volume(Glim::SoundId id)
     {
         return WithSound(id, [](const Glim::SoundInstance* s) { return s ? s->m_fVolume : -1.0f; });
+    }
+    // Ticks as the timing thread does, mixing between the ticks (with a
+    // device).
+    void Run(double seconds)
+    {
+        for (long step = 0; step < std::lround(seconds / 0.05); ++step) {
+            Glim::SoundEngine::Update();
+            m_system->Advance(0.05);
+        }
+    }
+    // Root mean square of the stereo mix between two times after a mark.
+    double Loudness(size_t mark, double from, double to)
+    {
+        const std::vector<int16_t>& mix = m_system->Capture();
+        const size_t first = mark + 2 * static_cast<size_t>(from * 44100.0);
+        const size_t last = std::min(mix.size(), mark + 2 * static_cast<size_t>(to * 44100.0));
+        double squares = 0.0;
+        for (size_t i = first; i < last; ++i)
+            squares += static_cast<double>(mix[i]) * mix[i];
+        return last > first ? std::sqrt(squares / double(last - first)) : 0.0;
+    }
+    // `play(from)` starts a sound of TwoLevelSecond `from` seconds in: from 0
+    // both halves are heard, from 0.6 s only the quiet one, from past the end
+    // nothing.
+    void ExpectEachPlayStartsWhereAsked(const std::function<void(double)>& play)
+    {
+        const auto heard = [&](double from) {
+            const size_t mark = m_system->Capture().size();
+            play(from);
+            Run(1.2);
+            return mark;
+        };
+        const size_t whole = heard(0.0);
+        const double loud = Loudness(whole, 0.05, 0.45);
+        ASSERT_GT(loud, 1000.0);
+        EXPECT_NEAR(Loudness(whole, 0.55, 0.95), loud / 4, loud / 20);
+        const size_t late = heard(0.6);
+        EXPECT_NEAR(Loudness(late, 0.05, 0.35), loud / 4, loud / 20) << "from 0.6 s";
+        EXPECT_LT(Loudness(late, 0.5, 1.2), 1.0) << "from 0.6 s";
+        const size_t past = heard(1.5);
+        EXPECT_LT(Loudness(past, 0.0, 1.2), 1.0) << "from past the end";
     }
     double StartTime(Glim::SoundId id)
     {

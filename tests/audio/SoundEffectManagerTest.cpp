@@ -225,26 +225,6 @@ TEST_F(SoundEffects, PlayRandomSuccessFollowsTheSeededGenerator)
 class SoundEffectsHeard : public SoundEffects {
 protected:
     bool WithDevice() const override { return true; }
-
-    // Ticks as the timing thread does, mixing between the ticks.
-    void Run(double seconds)
-    {
-        for (long step = 0; step < std::lround(seconds / 0.05); ++step) {
-            Glim::SoundEngine::Update();
-            m_system->Advance(0.05);
-        }
-    }
-    // Root mean square of the mix between two times after a mark.
-    double Loudness(size_t mark, double from, double to)
-    {
-        const std::vector<int16_t>& mix = m_system->Capture();
-        const size_t first = mark + 2 * static_cast<size_t>(from * 44100.0);
-        const size_t last = std::min(mix.size(), mark + 2 * static_cast<size_t>(to * 44100.0));
-        double squares = 0.0;
-        for (size_t i = first; i < last; ++i)
-            squares += static_cast<double>(mix[i]) * mix[i];
-        return last > first ? std::sqrt(squares / double(last - first)) : 0.0;
-    }
 };
 
 // A success sound of 0.08 s is heard on every play and every pass of its
@@ -266,6 +246,14 @@ TEST_F(SoundEffectsHeard, ShortOggEffectSoundsEveryTime)
     Run(0.6);
     for (int pass = 0; pass < 6; ++pass)
         EXPECT_GT(Loudness(mark, 0.08 * pass + 0.01, 0.08 * pass + 0.07), 1000.0) << "pass " << pass;
+}
+
+// An effect resumed with what it sounds over starts as far into it.
+TEST_F(SoundEffectsHeard, APlayFromAMomentStartsThere)
+{
+    const TestSupport::Bytes ogg = TestSupport::MakeSoundOgg(TestSupport::TwoLevelSecond(2), 2, 44100);
+    WriteFile("sounds/menu/success1.ogg", std::string(ogg.begin(), ogg.end()));
+    ExpectEachPlayStartsWhereAsked([this](double from) { m_effects->PlaySoundFrom("SE_SUCCESS1", false, from); });
 }
 
 // With and without a device.

@@ -108,6 +108,19 @@ inline std::vector<int16_t> StereoSine(int frames, double hertz, double rate, do
     return samples;
 }
 
+// One second of 441 Hz at 44,100 Hz: its first half at amplitude 8000, its
+// second at 2000, so that where a play starts in it can be heard.
+inline std::vector<int16_t> TwoLevelSecond(int channels)
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 44100; ++i) {
+        const double amplitude = i < 22050 ? 8000.0 : 2000.0;
+        const auto value = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 441.0 * i / 44100.0)));
+        samples.insert(samples.end(), static_cast<size_t>(channels), value);
+    }
+    return samples;
+}
+
 // A sound ".ogg": canonical header describing 16-bit PCM of `frames` frames,
 // then the Ogg Vorbis stream of the samples (interleaved, `channels`).
 inline Bytes MakeSoundOgg(const std::vector<int16_t>& samples, int channels, int rate, int64_t claimedDataSize = -1)

@@ -76,6 +76,19 @@ TEST_F(VoiceOver, NextPlayReleasesThePreviousVoice)
     EXPECT_EQ(m_voice.m_iSound, 0);
 }
 
+class VoiceHeard : public VoiceOver {
+protected:
+    bool WithDevice() const override { return true; }
+};
+
+// A voice resumed with the scene it speaks over starts as far into its line.
+TEST_F(VoiceHeard, APlayFromAMomentStartsThere)
+{
+    const TestSupport::Bytes ogg = TestSupport::MakeSoundOgg(TestSupport::TwoLevelSecond(1), 1, 44100);
+    WriteFile("sounds/voices/LANG00/line.ogg", std::string(ogg.begin(), ogg.end()));
+    ExpectEachPlayStartsWhereAsked([this](double from) { m_voice.Play("line", false, 1.0f, from); });
+}
+
 // The folder is "LANG00" in every language; other language folders are
 // never read.
 TEST_F(VoiceOver, OnlyLang00IsRead)

@@ -35,9 +35,13 @@ public:
         std::string op;  // "play", "stop", "stopAllLooping"
         std::string name;
         bool loop = false;
+        double from = 0.0;  // seconds into the effect
         bool operator==(const Call&) const = default;
     };
-    void PlaySound(std::string_view id, bool loop) override { m_Calls.push_back({"play", std::string(id), loop}); }
+    void PlaySoundFrom(std::string_view id, bool loop, double seconds) override
+    {
+        m_Calls.push_back({"play", std::string(id), loop, seconds});
+    }
     void StopSound(std::string_view id) override { m_Calls.push_back({"stop", std::string(id), false}); }
     void StopAllLooping() override { m_Calls.push_back({"stopAllLooping", "", false}); }
 

@@ -6,6 +6,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "WalkthroughHarness.h"
+#include "audio/SoundEngine.h"
+#include "audio/Voice.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "game/GameApp.h"
 #include "game/GameState.h"
@@ -155,7 +158,8 @@ std::pair<int, bool> SavedIntro(const std::string& save)
 // The game closed from the window while the first scene's intro plays, as
 // Alt+F4 closes it, saving first; then Play in a fresh run. The save is
 // written again as it was read, and the intro goes on from the frame saved,
-// through the scene's fade-in and past it, never again from its start.
+// through the scene's fade-in and past it, never again from its start, and
+// its voice and sound with it.
 TEST_F(SaveRoundTrip, ASaveDuringTheFirstScenesIntroGoesOnWhereTheIntroWas)
 {
     m_Options.player = "";
@@ -179,10 +183,33 @@ TEST_F(SaveRoundTrip, ASaveDuringTheFirstScenesIntroGoesOnWhereTheIntroWas)
     EXPECT_EQ(FirstDifference(read, PlayAndSave(STATE_SCREEN_01)), "");
     const hxAnimationContainer* intro = g_pAnimationManager->Find("screen\\screen_01\\start.xml");
     ASSERT_NE(intro, nullptr);
+    // Its voice and sound start with the scene's fade-in's end, from where
+    // the intro is then, not from their own start.
+    ASSERT_TRUE(m_app->m_pVoice);
+    bool voiced = false;
     for (int frame = 1; frame <= 90; ++frame) {
         Step(1);
         ASSERT_GE(intro->currentFrame, savedFrame) << frame * 10 << " ms after Play entered the scene";
+        if (voiced || m_app->m_pVoice->m_iSound == 0)
+            continue;
+        voiced = true;
+        const double introSeconds = (intro->currentFrameF - intro->startFrame) / hxFramesPerSecond;
+        ASSERT_GT(introSeconds, 0.5);
+        {
+            std::lock_guard lock(Glim::SoundEngine::GetEngineLock());
+            const Glim::SoundInstance* voice = Glim::SoundEngine::FindSound(m_app->m_pVoice->m_iSound);
+            ASSERT_NE(voice, nullptr);
+            EXPECT_NEAR(Glim::SoundEngine::GetClock(voice->m_byPauseGroup) - voice->m_dStartTime, introSeconds, 0.1)
+                << "the voice is not where the intro is";
+        }
+        const auto& calls = m_pSounds->m_Calls;
+        const auto effect = std::find_if(calls.rbegin(), calls.rend(), [](const RecordingSoundManager::Call& call) {
+            return call.op == "play" && call.name == "SE_intro2_sfx";
+        });
+        ASSERT_NE(effect, calls.rend());
+        EXPECT_NEAR(effect->from, introSeconds, 0.1) << "the sound is not where the intro is";
     }
+    EXPECT_TRUE(voiced) << "the intro's voice never started";
 }
 
 // The story played from a new profile as scripts/story-saves plays it, the
