@@ -265,15 +265,15 @@ void WalkFixture::EnterTheStreet()
     EXPECT_TRUE(PlayIsolated("street"));
 }
 
-std::optional<std::string> WalkFixture::SegmentBefore(const std::string& segment, const std::string& step)
+std::optional<std::string> WalkFixture::SegmentBefore(const std::string& segment, const std::string& step, int line)
 {
     std::ifstream in(std::string(VELMORA_WALKTHROUGH) + "/" + segment + ".txt", std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string text; std::getline(in, text);)
+        lines.push_back(text);
     size_t at = lines.size();
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == step)
+        if (lines[i] == step && (line <= 0 || i + 1 == static_cast<size_t>(line)))
             at = i;
     if (at == lines.size())
         return std::nullopt;
@@ -965,10 +965,18 @@ std::vector<WalkFixture::HintPath> WalkFixture::NewHintPaths()
 {
     // A player presses once the screen answers: a change of page or screen
     // (a search's end, a page's slide) holds the mouse until it has run.
+    // The press is meant for the screen the step waited on: a change that
+    // ends on another screen (a solved puzzle's return) fails the step
+    // rather than pressing the next screen's widget of that name.
+    const TGameScreen* screen = m_app->GetCurrentScreen();
+    const int state = GameApp::GetState();
     if (::testing::AssertionResult waited = WaitUntil(
             at, [&] { return CentreOf(name, x, y) || !g_pLayoutManager->IsChanging(); }, name + " to answer");
         !waited)
         return waited;
+    if (m_app->GetCurrentScreen() != screen || GameApp::GetState() != state)
+        return Fail(at, "the screen changed from state " + std::to_string(state) + " to " +
+                            std::to_string(GameApp::GetState()) + " while " + name + " was held");
     return CentreOf(name, x, y);
 }
 

@@ -101,8 +101,10 @@ protected:
     // banner closed.
     void EnterTheStreet();
     // The lines of a walkthrough segment's file before the last one that
-    // reads `step`; none when no line does.
-    static std::optional<std::string> SegmentBefore(const std::string& segment, const std::string& step);
+    // reads `step` (`line` > 0: before that line, which must read it); none
+    // when no line does.
+    static std::optional<std::string> SegmentBefore(const std::string& segment, const std::string& step,
+                                                    int line = 0);
     // Steps until the current scene has faded in: it holds the mouse until
     // then.
     void StepUntilFadedIn();
@@ -157,6 +159,9 @@ protected:
     // reporting work before it: the hint follows that query.
     bool m_bCheckEveryHint = false;
 
+    // The inventory bar scrolled until the item's widget shows (if it can).
+    void ScrollBarTo(const std::string& item);
+
 private:
     struct Context {
         const WalkSegment* segment;
@@ -210,8 +215,6 @@ private:
     ::testing::AssertionResult CheckWorkReported(const Context& at, const std::vector<std::string>& w,
                                                  const std::string& sceneBefore, bool workBefore,
                                                  const std::string& factsBefore);
-    // The inventory bar scrolled until the item's widget shows (if it can).
-    void ScrollBarTo(const std::string& item);
     // "Scene.member" compared with a value text of its type; `why` set when
     // the member is missing or the text is no value of its type.
     bool MemberEquals(const std::string& path, const std::string& value, std::string& why);

@@ -165,6 +165,24 @@ TEST_F(Runner, AWaitTimesOutNamingSegmentLineAndState)
         << missing.message();
 }
 
+// A click waits while a change holds its widget; a change that ends on
+// another screen (the puzzle solved, its return) fails the step instead of
+// pressing the next screen's widget of that name.
+TEST_F(Runner, AClickHeldUntilTheScreenChangedFailsTheStep)
+{
+    m_Scripts["solved"] = "enter 10\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\nclick p1_wheel\n"
+                          "click p1_wheel\nclick GAMEMENU_menu_button\n";
+    const ::testing::AssertionResult result = PlayIsolated("solved");
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message())
+                  .find("segment solved line 5 (state 12): the screen changed from state 10 to 12 while "
+                        "GAMEMENU_menu_button was held"),
+              std::string::npos)
+        << result.message();
+    EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
+    EXPECT_FALSE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
+}
+
 TEST_F(Runner, TheChainChecksGivenLinesThatIsolationApplies)
 {
     m_Scripts["one"] = "enter 9\nclick Target_sign\n";
