@@ -64,8 +64,11 @@ void GameApp::FreezeGameClock()
 
 bool GameApp::ShouldFreezeInsteadOfFastMenu() const
 {
+    // A change of the whole screen (a fade-out, the journal's turn) holds
+    // a page opened over it: it waits, frozen, for the player's return.
     return m_Inventory.IsHudHidden() || m_FoundWindow.IsShown() ||
-           (m_pMenu && (m_pMenu->m_Options.m_bShown || m_pMenu->m_bCollectiblesShown)) || m_iState == STATE_MAIN_MENU;
+           (m_pMenu && (m_pMenu->m_Options.m_bShown || m_pMenu->m_bCollectiblesShown)) || m_iState == STATE_MAIN_MENU ||
+           (g_pLayoutManager != nullptr && g_pLayoutManager->IsChangingAt(hxChangeOrder_Screen));
 }
 
 void GameApp::UpdateVolumeFade()

@@ -305,7 +305,12 @@ void TTrailer::Advance()
         // Counted first: a fade-out that is missing ends the trailer now,
         // and the end may start it again.
         ++m_iCurrent;
-        FadeOut(m_sFolder + "\\fadeout.xml");
+        const std::string fadeOut = m_sFolder + "\\fadeout.xml";
+        FadeOut(fadeOut);
+        // Fading out, the cut-scene is over: its skip, its continue and
+        // its picture take no press until it has gone.
+        if (hxIsAnimationPlaying(fadeOut.c_str()))
+            hxBeginChangeWhilePlaying(fadeOut, hxChangeOrder_Scene);
         return;
     }
 

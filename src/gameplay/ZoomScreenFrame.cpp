@@ -359,7 +359,11 @@ std::string TZoomScreenFrame::FlightHold() const
 
 void TZoomScreenFrame::HoldMouseWhileFlying()
 {
-    g_pLayoutManager->BeginChange(FlightHold(), FrontOrder(), [this] { return IsAnimating(); });
+    // The heads-up display too: a hint or the fast menu pressed while the
+    // close-up flies would act on a scene that is neither the open close-up
+    // nor the view beneath it.
+    g_pLayoutManager->BeginChange(FlightHold(), std::max(FrontOrder(), static_cast<int>(hxChangeOrder_Scene)),
+                                  [this] { return IsAnimating(); });
 }
 
 int TZoomScreenFrame::FrontOrder() const

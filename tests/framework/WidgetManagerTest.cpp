@@ -256,6 +256,31 @@ TEST_F(WidgetManagerTest, LayersClosedOutOfOrderCloseWithTheUpperOne) {
     EXPECT_EQ(mManager.FindWidgetAt(5, 5, nullptr, nullptr), &a);
 }
 
+// A press the top layer holds: one that nothing in front of it, nor a way
+// out it leaves live, takes; beside the layer's widgets too, where nothing
+// lies at all.
+TEST_F(WidgetManagerTest, APressTheTopLayerHoldsReachesNothingInFrontOfIt) {
+    LogWidget& below = Make("B", 0, 0, 10, 10);
+    LogWidget& way = Make("W", 20, 0, 10, 10);
+    LogWidget& base = Make("M", 0, 0, 0, 0);
+    LogWidget& front = Make("F", 40, 0, 10, 10);
+    EXPECT_FALSE(mManager.IsHeldByModalLayer(5, 5));
+    for (LogWidget* w : {&below, &way, &base, &front}) {
+        mManager.AddChild(w);
+    }
+    EXPECT_FALSE(mManager.IsHeldByModalLayer(5, 5)) << "no layer";
+    mManager.PushModalLayer(&base, mManager.m_DefaultBelowModalFlagsMod, {&way});
+    const struct {
+        int x;
+        bool held;
+    } cases[] = {{5, true}, {25, false}, {45, false}, {80, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mManager.IsHeldByModalLayer(c.x, 5), c.held) << c.x;
+    }
+    mManager.PopModalLayer(&base);
+    EXPECT_FALSE(mManager.IsHeldByModalLayer(5, 5));
+}
+
 TEST_F(WidgetManagerTest, ModalBaseNestedInAPanelStillSplitsTheTree) {
     // The flag state above/below the base is decided in tree order during the
     // update: a later sibling of the base's parent is above.

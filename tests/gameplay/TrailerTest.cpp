@@ -372,8 +372,9 @@ TEST_P(TrailerKinds, ClicksDuringAndAfterAPhrasesTimedPart)
         EXPECT_EQ(trailer.m_iCurrent, 3);
         EXPECT_EQ(m_pSounds->Played().back(), "SE_CLICK_MAINMENU");
     }
-    // The fade-out runs once; later clicks change nothing.
-    Click("TrailerBack");
+    // The fade-out runs once; a press on its picture meanwhile is held and
+    // changes nothing.
+    ClickBeneath("TrailerBack");
     EXPECT_EQ(trailer.m_iCurrent, 3);
 }
 

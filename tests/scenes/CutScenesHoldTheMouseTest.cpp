@@ -25,11 +25,13 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gameplay/Trailer.h"
+#include "scenes/Screen_02.h"
 #include "scenes/Screen_10.h"
 
 namespace SceneTest {
 namespace CutScenesHoldTheMouseCases {
 
+constexpr TGameState kStreet = 12;
 constexpr TGameState kCellar = 25;
 constexpr TGameState kMill = 21;
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
@@ -100,6 +102,57 @@ TEST_F(CellarFall, HoldsTheMouseUntilItHasFaded)
     ASSERT_TRUE(mill.Drawn());
     EXPECT_EQ(GameApp::GetState(), kMill);
     EXPECT_LT(Drawn(mill, "hint_top"), 5) << "the cellar's message over the mill";
+}
+
+class StreetArrival : public ScreenWalk<TScreen_02, kStreet> {};
+
+// Skipped, the street's arrival fades out: its skip button, its continue
+// and its picture take no press and no hover while it fades, and nothing
+// sounds; once it has gone the street answers.
+TEST_F(StreetArrival, ASkippedCutSceneTakesNoPressWhileItFades)
+{
+    constexpr const char* kFadeOut = "screen\\Trailer_02_1\\fadeout.xml";
+    NewGame();
+    ASSERT_FALSE(HasFatalFailure());
+    m_app->m_bTutorialStarted = false;
+    m_app->m_TutorialWindow.SetEnabled(false);
+    m_app->SetState(kStreet, false);
+    StepUntilFadedIn();
+    Step(10);
+    const TTrailer& trailer = *Scene().Trailer(0);
+    ASSERT_TRUE(trailer.IsRunning());
+    Click("TrailerSkip");
+    ASSERT_TRUE(Playing(kFadeOut));
+    const int after = trailer.m_iCurrent;
+    Glim::WidgetManager& manager = *m_app->GetWidgetManager();
+    int tried = 0;
+    for (const int frame : {1, 4, 5, 5}) {
+        Step(frame);
+        if (!Playing(kFadeOut))
+            break;
+        for (const char* own : {"TrailerSkip", "TrailerContinue", "T021_back"}) {
+            hxWidget* widget = Find(own);
+            ASSERT_NE(widget, nullptr) << own;
+            if (!ShownWithAncestors(widget->GetGlimWidget()))
+                continue;
+            const FrameBox box = BoxOf(widget);
+            m_pSounds->m_Calls.clear();
+            MoveMouseTo(box.left + box.width / 2, box.top + box.height / 2);
+            EXPECT_NE(manager.m_pOverWidget, widget->GetGlimWidget()) << own << " took the mouse " << frame << " frames in";
+            ClickAt(box.left + box.width / 2, box.top + box.height / 2);
+            EXPECT_TRUE(m_pSounds->Played().empty()) << "pressing " << own << " played " << m_pSounds->Played().front();
+            EXPECT_EQ(trailer.m_iCurrent, after);
+            ++tried;
+        }
+    }
+    EXPECT_GE(tried, 4);
+    for (int i = 0; i < 300 && trailer.IsRunning(); ++i)
+        Step(1);
+    EXPECT_FALSE(trailer.IsRunning());
+    Step(5);
+    int x = 0;
+    int y = 0;
+    EXPECT_TRUE(CentreOf("GAMEMENU_menu_button", x, y));
 }
 
 // An ending the way back cuts off: a first visit's arrival, left by the way

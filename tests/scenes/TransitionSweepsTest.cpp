@@ -11,8 +11,9 @@
 //   beneath, and the close-up ends open. The close-ups no segment opens are
 //   opened by their entries on their scene's first arrival, and closed;
 // - a close-up closing: wherever a close-up flies shut, the mouse moved
-//   onto and pressed on every widget of the close-up and of the scene
-//   beneath it that would answer: nothing answers until it has closed;
+//   onto and pressed on every widget of the close-up, of the scene beneath
+//   it and of the heads-up menu that would answer: nothing answers until it
+//   has closed;
 // - a scene fading out after a way out: a second press on the way out
 //   sounds the change and starts no second fade-out, and nothing else the
 //   screen shows answers, neither the scene with its close-ups nor the
@@ -147,7 +148,8 @@ protected:
 
     // Every animated closing of a close-up, once, at its first frame seen:
     // the close-up and what lies beneath it, up to the frame's frontmost
-    // widget.
+    // widget and at least the heads-up menu and the windows beneath the
+    // pages (the hint, the fast menu's button).
     void ProbeClosingCloseUp()
     {
         TScene* scene = Scene();
@@ -164,7 +166,7 @@ protected:
             ++m_iClosings;
             const std::string content = frame->GetContentLayout();
             m_Closed.insert(content);
-            int front = 0;
+            int front = kUnderPages;
             for (const std::string& layout : {content, frame->GetFrameLayout()})
                 if (const hxLayoutSet* set = g_pLayoutManager->GetLayoutSet(layout.c_str()))
                     for (hxWidget* widget : *set)

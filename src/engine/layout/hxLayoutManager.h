@@ -199,6 +199,12 @@ public:
     void EndChange(const std::string& name);
     bool IsChanging(const std::string& name) const;
     bool IsChanging() const;
+    // A change runs whose hold reaches `zOrder` (hxChangeOrder_Screen: a
+    // change of the whole screen).
+    bool IsChangingAt(int zOrder) const;
+    // A page is open (a change of page or screen is none), wherever it lies
+    // among the changes.
+    bool IsPageOpen() const;
     // Ends every change whose test answers false; the game calls it once a
     // frame, after every update of the frame.
     void UpdateChanges();

@@ -107,6 +107,18 @@ bool hxLayoutManager::IsChanging() const
     return std::any_of(m_Pages.begin(), m_Pages.end(), [](const Page& page) { return page.set == nullptr; });
 }
 
+bool hxLayoutManager::IsPageOpen() const
+{
+    return std::any_of(m_Pages.begin(), m_Pages.end(), [](const Page& page) { return page.set != nullptr; });
+}
+
+bool hxLayoutManager::IsChangingAt(int zOrder) const
+{
+    return std::any_of(m_Pages.begin(), m_Pages.end(), [zOrder](const Page& page) {
+        return page.set == nullptr && page.base->m_iZOrder >= zOrder;
+    });
+}
+
 void hxLayoutManager::UpdateChanges()
 {
     // A test may end or begin changes of its own (a fade-out's end enters

@@ -437,6 +437,21 @@ Widget* WidgetManager::FindWidgetAt(int x, int y, int* localX, int* localY) {
     return widget != nullptr && widget->m_bDisabled ? nullptr : widget;
 }
 
+bool WidgetManager::IsHeldByModalLayer(int x, int y) {
+    if (m_pBaseModalWidget == nullptr) {
+        return false;
+    }
+    // Held unless a widget in front of the layer, or one it leaves live,
+    // takes the press: one that holds the layer's base lies behind it.
+    const Widget* reached = FindWidgetAt(x, y, nullptr, nullptr);
+    for (const WidgetContainer* node = m_pBaseModalWidget; node != nullptr; node = node->m_pParent) {
+        if (node == reached) {
+            return true;
+        }
+    }
+    return reached == nullptr;
+}
+
 Widget* WidgetManager::GetWidgetAtApp(int x, int y, int* localX, int* localY) {
     if (m_pApp != nullptr) {
         return m_pApp->GetWidgetAt(x, y, localX, localY);

@@ -144,6 +144,10 @@ public:
     // The widget under a tree point with the current flags; null when none
     // or disabled. Any out pointer may be null.
     Widget* FindWidgetAt(int x, int y, int* localX, int* localY);
+    // A press at the tree point reaches nothing of the modal layer on top
+    // (no widget in front of its base, none it leaves live): the layer
+    // holds it. False without a modal layer.
+    bool IsHeldByModalLayer(int x, int y);
     // Draws the queued overlay passes of priority below `priorityLimit`, in
     // ascending priority. Only during a draw.
     void FlushOverlays(int priorityLimit);
