@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "audio/SoundEffectManager.h"
@@ -77,7 +78,7 @@ void THintWindow::LoadLayout()
     ApplyVisibility();
 }
 
-void THintWindow::ShowText(const std::string& text, const std::string& color)
+void THintWindow::ShowText(const std::string& text, const std::string& color, double shownFor)
 {
     if (hxWidget* label = Find("hint_text"))
         label->SetProperty("AnimColor", color.c_str(), 0);
@@ -86,7 +87,8 @@ void THintWindow::ShowText(const std::string& text, const std::string& color)
         Platform::WriteDebugOutput("hint window: " + text + " (" + color + ")\n");
         bHintBoxVisible = true;
         HintBoxText = text;
-        HintBoxTime = hxGameTime();
+        // 0 means no text pending.
+        HintBoxTime = std::max(hxGameTime() - shownFor, 1e-3);
     } else {
         bHintBoxVisible = false;
     }

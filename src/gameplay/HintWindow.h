@@ -33,7 +33,9 @@ public:
 
     void LoadLayout();
     // `color`: "0xAARRGGBB". An empty text hides the box at once.
-    void ShowText(const std::string& text, const std::string& color);
+    // `shownFor`: seconds the text has already been up (a text shown again
+    // after a load stays only its remaining time).
+    void ShowText(const std::string& text, const std::string& color, double shownFor = 0.0);
     void ApplyVisibility();
     // Every frame: the 10 s limit, and the box hidden once closed.
     virtual void UpdateFrame();

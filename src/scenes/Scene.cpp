@@ -22,9 +22,11 @@
 #include "game/EffectsManager.h"
 #include "game/GameApp.h"
 #include "game/Menu.h"
+#include "gameplay/HintWindow.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"
 #include "scenes/ScenesLocal.h"
+#include "storage/TextConversion.h"
 
 void TGoToState::Call(hxWidgetEvent*)
 {
@@ -306,6 +308,11 @@ void TScene::StopAnimation(const char* file)
         animation->Stop();
 }
 
+bool TScene::AnyPlaying(std::span<const char* const> files)
+{
+    return std::any_of(files.begin(), files.end(), [](const char* file) { return hxIsAnimationPlaying(file); });
+}
+
 void TScene::SetLayoutProperty(const char* layout, const char* property, const char* value)
 {
     const hxLayoutSet* set = g_pLayoutManager != nullptr ? g_pLayoutManager->GetLayoutSet(layout) : nullptr;
@@ -344,6 +351,13 @@ void TScene::AnnounceAchievements(TGameState state)
         return;
     App().UnlockAchievements(scene->m_iAchievementBits);
     scene->m_iAchievementBits = 0;
+    // Its element, written when it was left, holds them no more.
+    if (const auto* other = dynamic_cast<const TScene*>(screen)) {
+        TiXmlElement* root = GameApp::GetSaveRoot();
+        TiXmlElement* outer = root != nullptr ? root->FirstChildElement(other->m_Info.element) : nullptr;
+        if (TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement(other->m_Info.innerElement) : nullptr)
+            inner->RemoveAttribute("m_iAchievementBits");
+    }
 }
 
 void TScene::CloseUpEmptied(int k)
@@ -410,6 +424,7 @@ void TScene::Enter()
         EnterMain();
     // A cut-scene the save left running goes on from its frame.
     HoldMouseDuringCutScenes();
+    ResumeEnding();
 }
 
 void TScene::EnterMain()
@@ -600,11 +615,27 @@ void TScene::UpdateScreen()
     m_RandomEvents.Update();
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
         trailer->Update();
-    if (m_fLeaveTime != 0.0f && hxGameTime() > m_fLeaveTime) {
+    if (m_fLeaveTime != 0.0f && hxGameTime() > m_fLeaveTime && ReturnMayFire()) {
         m_fLeaveTime = 0.0f;
-        Exit(ReturnState(), "", m_Tables.puzzle == nullptr || m_Tables.puzzle->returnForce, true);
+        m_bReturning = true;
+        // What the end said stays with the scene.
+        App().m_HintWindow.ShowText("", kWhite);
+        ChangeScreen(hxMakeFunctor(this, &TScene::OnReturnFadeOutDone), "",
+                     m_Tables.puzzle == nullptr || m_Tables.puzzle->returnForce);
     }
     UpdateScene();
+}
+
+bool TScene::ReturnMayFire() const
+{
+    // A page over the scene (the fast menu a lost focus opened, a dialog),
+    // even one a close-up's flight has since covered, keeps the return,
+    // which would otherwise take the screen from under it; so does the
+    // scene appearing, and the way to the main menu, which saves it for
+    // the next Play.
+    if (g_pLayoutManager != nullptr && g_pLayoutManager->IsPageOpen())
+        return false;
+    return !m_bLeavingToMenu && !hxIsAnimationPlaying(kFadeIn);
 }
 
 bool TScene::OnMouseDown(int x, int y, int button, int clicks)
@@ -641,11 +672,20 @@ void TScene::HoldMouseDuringCutScenes()
 void TScene::Leave()
 {
     FinishCutEndings();
-    // A timed return belongs to the visit that armed it: the next entry
-    // runs an update at once and must not find it due.
+    // An ending belongs to the visit it runs in: the element the leave
+    // writes holds none, and the next entry runs an update at once and
+    // must not find a return due. The save the change of state wrote
+    // before (the profile on disk, left for the main menu) keeps it: the
+    // next Play goes on with it.
     m_fLeaveTime = 0.0f;
+    m_bReturning = false;
+    m_iReturnTo = 0;
+    m_bLeavingToMenu = false;
+    m_iFoundBox = 0;
+    m_bBeingLeft = true;
     Resuming().clear();
     TGameScreen::Leave();
+    m_bBeingLeft = false;
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->UnloadParticlePresets();
 }
@@ -749,6 +789,24 @@ bool TScene::HeldMatches(const char* held)
 
 void TScene::TargetClicked(hxWidget* widget)
 {
+    DispatchTarget(widget);
+    AfterMove();
+}
+
+void TScene::UsableItemApplied(t_usable_object record)
+{
+    THiddenObjectGame::UsableItemApplied(std::move(record));
+    AfterMove();
+}
+
+void TScene::AfterMove()
+{
+    if (!IsEnding() && MoveSolves())
+        BeginEnding();
+}
+
+void TScene::DispatchTarget(hxWidget* widget)
+{
     if (widget == nullptr)
         return;
     const std::string name = widget->GetName();
@@ -823,10 +881,19 @@ void TScene::DropPendingReturn()
 
 void TScene::LeaveToMainMenu()
 {
-    DropPendingReturn();
+    m_bLeavingToMenu = true;
     // The way out every way out takes, forced: a fade-out under way (a
-    // timed return, a travel) leads to the menu instead.
+    // timed return, a travel) leads to the menu instead. A timed return
+    // still pending waits through it and is saved: the next Play goes on
+    // with it.
     FadeOutTo(hxMakeFunctor(this, &TScene::OnLeaveFadeOutDone), true);
+}
+
+void TScene::OnReturnFadeOutDone(hxWidgetEvent*)
+{
+    // Done: the saves the change of state writes keep no return.
+    m_bReturning = false;
+    App().SetState(m_iReturnTo != 0 ? m_iReturnTo : ReturnState(), false);
 }
 
 void TScene::OnLeaveFadeOutDone(hxWidgetEvent*)
@@ -876,8 +943,9 @@ void TScene::StartReturn()
     ReturnIn(m_Tables.puzzle != nullptr ? m_Tables.puzzle->returnDelay : 0.0f);
 }
 
-void TScene::ReturnIn(float seconds)
+void TScene::ReturnIn(float seconds, TGameState to)
 {
+    m_iReturnTo = to;
     // 0 means "none pending": a return due at once still needs a time.
     m_fLeaveTime = std::max(static_cast<float>(hxGameTime()) + seconds, 1e-3f);
     // Until the return's fade-out takes over.
@@ -886,7 +954,8 @@ void TScene::ReturnIn(float seconds)
 
 bool TScene::EndingRuns()
 {
-    if (THiddenObjectGame::EndingRuns() || m_fLeaveTime != 0.0f)
+    // A solving move under way (one the scene drives frame by frame too).
+    if (THiddenObjectGame::EndingRuns() || m_fLeaveTime != 0.0f || MoveSolves())
         return true;
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
         if (trailer->IsRunning())
@@ -904,6 +973,22 @@ void TScene::BeginEnding()
     if (!IsEnding())
         m_iEndingFrom = UpdateNow();
     THiddenObjectGame::BeginEnding();
+}
+
+void TScene::ShowFoundBox(int reward)
+{
+    if (reward < 1 || static_cast<size_t>(reward) > m_Tables.rewards.size())
+        return;
+    const TItemRow& row = m_Tables.rewards[static_cast<size_t>(reward - 1)];
+    m_iFoundBox = reward;
+    BeginEnding();
+    App().m_FoundWindow.Show({{row.inventoryId, hxGetItemName(row.displayName)}},
+                             hxMakeFunctor(this, &TScene::OnFoundBoxOk));
+}
+
+void TScene::OnFoundBoxOk(hxWidgetEvent*)
+{
+    OnFoundBoxClosed(std::exchange(m_iFoundBox, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -1069,6 +1154,9 @@ void SetNumber(TiXmlElement* element, const char* name, int value)
     element->SetAttribute(name, text);
 }
 
+// The achievement bits a scene's searches and puzzles earn.
+constexpr int kAchievementBitsMask = 0x7FF0;
+
 // Whole seconds toward zero; a value beyond int is not believed.
 int Truncated(float value)
 {
@@ -1125,6 +1213,11 @@ void TScene::WriteState(TiXmlElement* outer)
                 container->SaveState(inner, animation.element);
     }
     SaveState(inner);
+    // Earned and not yet announced (the scene it leads to announces them
+    // on its entry): a save made in between keeps them.
+    if (m_iAchievementBits > 0)
+        SetNumber(inner, "m_iAchievementBits", m_iAchievementBits);
+    WriteEnding(inner);
 }
 
 void TScene::LoadSceneState(bool flagsOnly)
@@ -1150,6 +1243,9 @@ void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
     if (inner == nullptr)
         return;
     LoadState(inner, flagsOnly);
+    int bits = 0;
+    (void)hxXmlGetInt(inner, "m_iAchievementBits", &bits);
+    m_iAchievementBits = bits & kAchievementBitsMask;
     // A stage the scene does not have would leave it where no click of the
     // player's leads: no way on, or a phase whose widgets never show.
     if (!m_Info.ownStageCheck)
@@ -1194,6 +1290,7 @@ void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
     }
     if (flagsOnly)
         return;
+    ReadEnding(inner);
     Resuming().clear();
     if (g_pAnimationManager != nullptr) {
         const auto restore = [inner](const BoundAnimation& animation) {
@@ -1218,6 +1315,93 @@ void TScene::ReadState(TiXmlElement* outer, bool flagsOnly)
         RefreshWidgets();
     else
         RefreshAll();
+}
+
+// ---------------------------------------------------------------------------
+// An ending across a save
+
+namespace {
+
+constexpr const char* kEndingElement = "Ending";
+// A return's delay and the words' time on screen, as a load believes them.
+constexpr float kLongestReturn = 60.0f;
+constexpr double kLongestWords = 10.0;
+
+std::string Seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+} // namespace
+
+void TScene::WriteEnding(TiXmlElement* inner) const
+{
+    if (m_bBeingLeft || (!IsEnding() && m_fLeaveTime == 0.0f && !m_bReturning && m_iFoundBox == 0))
+        return;
+    const THintWindow& words = App().m_HintWindow;
+    const bool said = IsEnding() && words.bHintBoxVisible && words.HintBoxTime != 0.0 && !words.HintBoxText.empty();
+    auto* ending = new TiXmlElement(kEndingElement);
+    inner->LinkEndChild(ending);
+    if (m_fLeaveTime != 0.0f || m_bReturning) {
+        ending->SetAttribute("return", Seconds(m_bReturning ? 0.0 : std::max(m_fLeaveTime - hxGameTime(), 0.0)));
+        if (m_iReturnTo != 0)
+            SetNumber(ending, "returnTo", m_iReturnTo);
+    }
+    if (m_iFoundBox != 0)
+        SetNumber(ending, "foundBox", m_iFoundBox);
+    if (said) {
+        ending->SetAttribute("words", hxAnsiToUtf8(words.HintBoxText));
+        ending->SetAttribute("wordsShown", Seconds(std::max(hxGameTime() - words.HintBoxTime, 0.0)));
+    }
+}
+
+void TScene::ReadEnding(const TiXmlElement* inner)
+{
+    m_SavedEnding.reset();
+    const TiXmlElement* element = inner->FirstChildElement(kEndingElement);
+    if (element == nullptr)
+        return;
+    SavedEnding saved;
+    float seconds = 0.0f;
+    if (element->Attribute("return") != nullptr) {
+        (void)hxXmlGetFloat(element, "return", &seconds);
+        saved.returnIn = std::clamp(seconds, 0.0f, kLongestReturn);
+        int to = 0;
+        (void)hxXmlGetInt(element, "returnTo", &to);
+        saved.returnTo = IsSceneState(to) ? to : 0;
+    }
+    int reward = 0;
+    (void)hxXmlGetInt(element, "foundBox", &reward);
+    saved.foundBox = reward >= 1 && static_cast<size_t>(reward) <= m_Tables.rewards.size() ? reward : 0;
+    if (const char* words = element->Attribute("words")) {
+        saved.words = hxUtf8ToAnsi(words);
+        seconds = 0.0f;
+        (void)hxXmlGetFloat(element, "wordsShown", &seconds);
+        saved.wordsShown = std::clamp(static_cast<double>(seconds), 0.0, kLongestWords);
+    }
+    m_SavedEnding = std::move(saved);
+}
+
+void TScene::ResumeEnding()
+{
+    const std::optional<SavedEnding> saved = std::exchange(m_SavedEnding, std::nullopt);
+    // A solving move the save caught plays on as a saved animation.
+    if (MoveSolves())
+        BeginEnding();
+    if (!saved)
+        return;
+    // What the entry restored playing is the end's, as it was before.
+    BeginEnding();
+    for (const char* file : Resuming())
+        PlayedOnce()[file] = UpdateNow();
+    if (saved->foundBox != 0)
+        ShowFoundBox(saved->foundBox);
+    if (!saved->words.empty())
+        App().m_HintWindow.ShowText(saved->words, kWhite, saved->wordsShown);
+    if (saved->returnIn)
+        ReturnIn(*saved->returnIn, saved->returnTo);
 }
 
 // ---------------------------------------------------------------------------

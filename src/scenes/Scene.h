@@ -194,6 +194,8 @@ struct TSceneTables {
     std::span<const char* const> randomEvents = {};  // up to three effect names
     std::span<const TTrailerRow> trailers = {};
     std::span<const TCutSceneRow> cutScenes = {};
+    // What a search's found box can show, numbered from 1 (ShowFoundBox).
+    std::span<const TItemRow> rewards = {};
     const TPuzzleInfo* puzzle = nullptr;
 };
 
@@ -316,7 +318,10 @@ public:
     void HintRecharged() override;
     void OnClick(hxWidgetEvent* event) override;
     void LoadSceneState(bool flagsOnly) override;
+    // The click table, the messages, the exits, the way back and the
+    // close-ups' entries, then a move that solved begins its ending.
     void TargetClicked(hxWidget* widget) override;
+    void UsableItemApplied(t_usable_object record) override;
     bool HasSomethingToDo(std::vector<int>& visited, int flags) override;
     void CollectReachableScenes(std::vector<int>& sceneIds) override;
     void CloseAllZooms() override;
@@ -367,9 +372,19 @@ public:
     // Arms the timed return (the puzzle's delay from now); the puzzle's
     // ending runs until it is due.
     void StartReturn();
-    // The timed return `seconds` from now, an ending as StartReturn's.
-    void ReturnIn(float seconds);
+    // The timed return `seconds` from now, an ending as StartReturn's, to
+    // the puzzle's return state or the parent (`to` 0), or to `to`. It
+    // waits while a page lies over the scene (the fast menu, a dialog),
+    // while the scene appears and through the fast menu's exit (which saves
+    // it): it fires once the scene is its own again.
+    void ReturnIn(float seconds, TGameState to = 0);
     bool IsInstructionStage() const;
+
+    // --- A search's found box. ---
+    // The found box with reward `reward` (1-based, the tables' rewards)
+    // over the running ending; OnFoundBoxClosed(reward) when the player
+    // closes it. A save made while it is up shows it again.
+    void ShowFoundBox(int reward);
 
     // --- Helpers for scenes. ---
     // The widget a scene acts on; null with the miss recorded when absent.
@@ -406,6 +421,8 @@ public:
     // Stops the animation when it is loaded (its end action is dropped);
     // never loads it.
     static void StopAnimation(const char* file);
+    // One of the animations is loaded and playing.
+    static bool AnyPlaying(std::span<const char* const> files);
     // "Visible", "AnimColor", ... on every widget of a loaded layout.
     static void SetLayoutProperty(const char* layout, const char* property, const char* value);
     // The music and ambience tracks (counted from 1; 0 does nothing).
@@ -501,6 +518,19 @@ protected:
     // Puzzles: solve as the skip does (after the achievement flag and a
     // refresh).
     virtual void SolvePuzzle() {}
+    // A puzzle whose solving move plays before the puzzle counts it: true
+    // from the press that leaves its pieces standing solved until the
+    // move's end has counted it. The press begins the ending, which holds
+    // while it is true. A move a save cut is counted by the scene's
+    // AfterLoad, or plays on as a saved animation with its end action.
+    virtual bool MoveSolves() const { return false; }
+    // The found box of ShowFoundBox was closed.
+    virtual void OnFoundBoxClosed(int /*reward*/) {}
+    // A player's press the scene has handled: a move that leaves a puzzle
+    // solved begins its ending now. The click table, the usables and the
+    // base's presses call it; a scene that takes presses of its own calls
+    // it after them.
+    void AfterMove();
 
     // The base's, a timed return pending, a trailer running, and the
     // one-shot animations played since the update the ending began in.
@@ -629,6 +659,18 @@ private:
     static bool WidgetMatches(const char* pattern, const std::string& name);
     void OnFadeInEnd(hxWidgetEvent* event);
     void OnLeaveFadeOutDone(hxWidgetEvent* event);
+    void OnReturnFadeOutDone(hxWidgetEvent* event);
+    void OnFoundBoxOk(hxWidgetEvent* event);
+    void DispatchTarget(hxWidget* widget);
+    // The running ending's record in the scene's element: what a load needs
+    // to go on with it (its return, its found box, its words).
+    void WriteEnding(TiXmlElement* inner) const;
+    void ReadEnding(const TiXmlElement* inner);
+    // The entry goes on with the ending a save was made in.
+    void ResumeEnding();
+    // The timed return may fire now: the scene is its own (no page over it,
+    // not appearing, not on its way to the main menu).
+    bool ReturnMayFire() const;
     TGameState ReturnState() const;
     // The way back or the main menu was taken: a timed return still
     // pending is dropped.
@@ -650,6 +692,26 @@ private:
     bool m_bFinishingEndings = false;
     // The update the running ending began in.
     int m_iEndingFrom = 0;
+    // The found box's reward while it is up; 0 when none.
+    int m_iFoundBox = 0;
+    // The timed return has fired and its fade-out runs: a save made now
+    // keeps it, due at once.
+    bool m_bReturning = false;
+    // Where the return leads when not where ReturnState says; 0: there.
+    TGameState m_iReturnTo = 0;
+    // The scene is being left: its element keeps no ending.
+    bool m_bBeingLeft = false;
+    // The fast menu's exit fades out: a pending return waits, to be saved.
+    bool m_bLeavingToMenu = false;
+    // An ending read from the save, for the entry to go on with.
+    struct SavedEnding {
+        std::optional<float> returnIn;
+        TGameState returnTo = 0;
+        int foundBox = 0;
+        std::string words;
+        double wordsShown = 0.0;
+    };
+    std::optional<SavedEnding> m_SavedEnding;
     // What endings run on the way out said, for the scene's return.
     std::string m_sHeldMessage;
     bool m_bHeldNewTask = false;

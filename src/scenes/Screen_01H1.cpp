@@ -42,6 +42,17 @@ constexpr std::array<TTargetRow, 1> kTargets{{{"Target_Back", kCursorBack}}};
 
 constexpr std::array<TItemRow, 1> kTesterItems{{{"inventory_light_bulb", "Light Bulb"}}};
 
+// The searches' rewards, in the found box.
+constexpr int kFirstReward = 1;
+constexpr int kSecondReward = 2;
+constexpr std::array<TItemRow, 2> kRewards{{
+    {"inventory_lock_mechanism", "Lock Mechanism"},
+    {"inventory_leather_glove", "Leather Glove"},
+}};
+// The returns after each reward's box.
+constexpr float kFirstReturnSeconds = 5.0f;
+constexpr float kSecondReturnSeconds = 2.0f;
+
 constexpr std::array<const char*, 2> kLoops{{"screen\\screen_01_h1\\loop_light.xml", kMorphLoop}};
 
 // --- The two searches -------------------------------------------------------------------
@@ -157,7 +168,11 @@ constexpr int PieceBit(int piece)
 } // namespace
 
 TScreen_01H1::TScreen_01H1()
-    : TScene(kInfo, {.targets = kTargets, .messages = kMessages, .testerItems = kTesterItems, .loops = kLoops})
+    : TScene(kInfo, {.targets = kTargets,
+                     .messages = kMessages,
+                     .testerItems = kTesterItems,
+                     .loops = kLoops,
+                     .rewards = kRewards})
 {
     BindMembers(this, kMembers);
     BindAnimations(this, kAnimations);
@@ -172,9 +187,11 @@ void TScreen_01H1::OnEntered()
         SetUpFirstSearch();
     if (IsTesterProfile())
         App().m_bTutorialStarted = true;
-    // The lamp burnt out on an earlier visit.
+    // The lamp burnt out on an earlier visit; one a save caught burning
+    // out burns on.
     if (m_iCurState == 2 && g_pAnimationManager != nullptr) {
-        if (hxAnimationContainer* bulb = g_pAnimationManager->GetAnimation(kBurnBulb)) {
+        hxAnimationContainer* bulb = g_pAnimationManager->GetAnimation(kBurnBulb);
+        if (bulb != nullptr && !bulb->IsPlaying()) {
             bulb->Stop();
             bulb->SeekToEnd();
         }
@@ -289,15 +306,13 @@ void TScreen_01H1::OnClick(hxWidgetEvent* event)
 void TScreen_01H1::FinishHiddenObjectMode()
 {
     TScene::FinishHiddenObjectMode();
-    GameApp& app = App();
     if (m_iCurState == 1) {
         HideMorphingObject("h1_Target_A");
         m_iCurState = 2;
         SetMusic(10);
-        const std::string item = hxGetItemName("Lock Mechanism");
-        app.m_FoundWindow.Show({{"inventory_lock_mechanism", item}}, hxMakeFunctor(this, &T::OnFirstRewardClosed));
+        ShowFoundBox(kFirstReward);
         if (m_pInventory != nullptr)
-            m_pInventory->AddItem(item, "inventory_lock_mechanism", 0, false, false);
+            m_pInventory->AddItem(hxGetItemName("Lock Mechanism"), "inventory_lock_mechanism", 0, false, false);
         AddTargetObject("h1_Target_use_bulb", kCursorAction);
         RefreshSearchWidgets();
         CountFinishedSearch();
@@ -305,10 +320,9 @@ void TScreen_01H1::FinishHiddenObjectMode()
         HideMorphingObject("h1_Target_A2");
         m_iCurState = 4;
         SetMusic(10);
-        const std::string item = hxGetItemName("Leather Glove");
-        app.m_FoundWindow.Show({{"inventory_leather_glove", item}}, hxMakeFunctor(this, &T::OnSecondRewardClosed));
+        ShowFoundBox(kSecondReward);
         if (m_pInventory != nullptr)
-            m_pInventory->AddItem(item, "inventory_leather_glove", 0, false, false);
+            m_pInventory->AddItem(hxGetItemName("Leather Glove"), "inventory_leather_glove", 0, false, false);
         CountFinishedSearch();
     }
 }
@@ -393,6 +407,11 @@ void TScreen_01H1::OnPiece(hxWidget* clicked)
     RefreshSearchWidgets();
 }
 
+bool TScreen_01H1::MoveSolves() const
+{
+    return m_iHO1PFlags == kAllPieces && IsTarget("h1_Target_P_collect") && AnyPlaying(kPieceFlights);
+}
+
 // The box opens after the last flight, however many fly at once.
 void TScreen_01H1::OnPieceAnimationFinished(hxWidgetEvent*)
 {
@@ -429,8 +448,6 @@ std::optional<int> TScreen_01H1::FirstLoosePiece() const
 
 void TScreen_01H1::OnBulbInLamp(hxWidget*)
 {
-    // The return after the lamp burnt out would cut the new search off.
-    m_fExitTime = 0.0f;
     Sound("SE_s1h1_use_blub");
     SetUpSecondSearch();
     (void)Play(kUseBulb);
@@ -443,26 +460,17 @@ void TScreen_01H1::OnBulbInLamp(hxWidget*)
     RefreshSearchWidgets();
 }
 
-void TScreen_01H1::OnFirstRewardClosed(hxWidgetEvent*)
+void TScreen_01H1::OnFoundBoxClosed(int reward)
 {
+    if (reward == kSecondReward) {
+        ReturnIn(kSecondReturnSeconds);
+        return;
+    }
     Sound("SE_s1h1_burn_blub");
     (void)Play(kBurnBulb);
     ShowMessage("Ah! Electrical surge burnt out the lamp. ");
     if (!IsTesterProfile())
-        m_fExitTime = static_cast<float>(hxGameTime()) + 5.0f;
-}
-
-void TScreen_01H1::OnSecondRewardClosed(hxWidgetEvent*)
-{
-    m_fExitTime = static_cast<float>(hxGameTime()) + 2.0f;
-}
-
-void TScreen_01H1::UpdateScene()
-{
-    if (m_fExitTime == 0.0f || hxGameTime() <= m_fExitTime)
-        return;
-    App().m_HintWindow.ShowText("", "0xFFFFFFFF");
-    LeaveToPlatform(true);
+        ReturnIn(kFirstReturnSeconds);
 }
 
 bool TScreen_01H1::IsRewardShown() const
@@ -473,12 +481,10 @@ bool TScreen_01H1::IsRewardShown() const
 void TScreen_01H1::LeaveToPlatform(bool force)
 {
     ChangeScreen(hxMakeFunctor(this, &T::GoToScene01), "", force);
-    m_fExitTime = 0.0f;
 }
 
 void TScreen_01H1::GoToScene01(hxWidgetEvent*)
 {
-    m_fExitTime = 0.0f;
     App().SetState(kPlatform, false);
 }
 

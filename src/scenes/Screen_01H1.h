@@ -58,9 +58,7 @@ public:
     void OnPieceAnimationFinished(hxWidgetEvent* event);
     void OpenPuzzleBox();
 
-    // --- The rewards and the way back. ---
-    void OnFirstRewardClosed(hxWidgetEvent* event);
-    void OnSecondRewardClosed(hxWidgetEvent* event);
+    // --- The way back. ---
     void GoToScene01(hxWidgetEvent* event);
 
     // --- The click table's handlers. ---
@@ -79,14 +77,16 @@ public:
     bool m_bN2Clicked = false;
     bool m_bGlassesUsed = false;
     bool m_bBrushUsed = false;
-    float m_fExitTime = 0.0f;  // game time of the timed return; 0 none (not saved)
 
 protected:
+    // The last piece flies into the box: it opens when the piece lands.
+    bool MoveSolves() const override;
     void OnEntered() override;
     void OnEnterEnd() override;
     void RefreshScene() override;
     void OnFadeIn() override;
-    void UpdateScene() override;
+    // Each search's reward closed: its end goes on to the return.
+    void OnFoundBoxClosed(int reward) override;
     void AfterLoad() override;
     bool HasOwnWork() override;
 

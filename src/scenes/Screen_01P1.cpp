@@ -272,6 +272,21 @@ bool TScreen_01P1::IsPlaceOccupied(int place) const
     return false;
 }
 
+bool TScreen_01P1::MoveSolves() const
+{
+    if (m_iCurState != 1 || m_fStepStartTime == 0.0f || m_iMedalionID < 1 || m_iMedalionID > kMedallions)
+        return false;
+    for (int n = 1; n <= kMedallions; ++n) {
+        const t_medallion& medallion = m_vMedalion[static_cast<size_t>(n)];
+        int place = medallion.current;
+        if (n == m_iMedalionID)
+            place = medallion.route.empty() ? medallion.next : medallion.route.back();
+        if (place != kTargetPlace[static_cast<size_t>(n)])
+            return false;
+    }
+    return true;
+}
+
 bool TScreen_01P1::AllMedallionsPlaced() const
 {
     for (int n = 1; n <= kMedallions; ++n)
@@ -347,8 +362,10 @@ bool TScreen_01P1::OnMouseDown(int x, int y, int button, int clicks)
 {
     if (OnSceneMouseDown(x, y, false))
         return true;
-    if (m_iCurState == 1)
+    if (m_iCurState == 1) {
         PressOnPlace(x, y);
+        AfterMove();
+    }
     return m_pInventory != nullptr && m_pInventory->HandleMouseDown(x, y, button, clicks);
 }
 
@@ -399,6 +416,7 @@ void TScreen_01P1::UpdateScene()
                 StepSelectedMedallion(dx > 0 ? 1 : -1, 0);
             else
                 StepSelectedMedallion(0, dy > 0 ? 1 : -1);
+            AfterMove();
         }
     }
     if (m_fStepStartTime == 0.0f)
@@ -601,9 +619,9 @@ TMemberSlot TScreen_01P1::FindMember(std::string_view name)
 
 void TScreen_01P1::WriteState(TiXmlElement* outer)
 {
-    // A medallion saved during a step is saved on the place it was leaving.
+    const bool solving = MoveSolves();
     for (int n = 0; n <= kMedallions; ++n)
-        *SavedPlace(n) = m_vMedalion[static_cast<size_t>(n)].current;
+        *SavedPlace(n) = solving && n >= 1 ? kTargetPlace[static_cast<size_t>(n)] : m_vMedalion[static_cast<size_t>(n)].current;
     TScene::WriteState(outer);
 }
 
@@ -626,6 +644,11 @@ void TScreen_01P1::AfterLoad()
             correct->SeekToEnd();
     }
     RefreshPuzzleWidgets();
+    // Saved during the step that solves: the lock opens now.
+    if (m_iCurState == 1 && AllMedallionsPlaced()) {
+        m_iMedalionID = 0;
+        SolveGateLock();
+    }
 }
 
 void TScreen_01P1::TakeOverSavedPlaces()

@@ -68,6 +68,9 @@ public:
     bool OnMouseUp(int x, int y, int button, int clicks) override;
     void FinishHiddenObjectMode() override;
     TMemberSlot FindMember(std::string_view name) override;
+    // A medallion saved during a step is saved on the place it was
+    // leaving, unless the step is the one that solves: then the move is
+    // saved as landed, and the load solves the lock.
     void WriteState(TiXmlElement* outer) override;
     void ReadState(TiXmlElement* outer, bool flagsOnly) override;
 
@@ -130,6 +133,9 @@ protected:
     void AfterLoad() override;
     void SolvePuzzle() override;
     void FinishMoves() override;
+    // The selected medallion's route ends on its place, and every other
+    // stands on its own.
+    bool MoveSolves() const override;
     std::optional<bool> HintInScene() override;
     bool HasOwnWork() override;
 

@@ -454,6 +454,7 @@ void TScreen_02::OnFlowerWithGlove(hxWidget* clicked)
         // A reusable tool: it stays while scene 1 still needs it.
         App().ConsumeInventoryItem(kGlove);
         AddPickable(*this, kShopKeyRow);
+        BeginEnding();
     }
     RefreshSceneWidgets();
 }
@@ -506,6 +507,7 @@ void TScreen_02::OnLock(hxWidget*)
         RemoveTargetObject("z3_door_close");
         AddTargetObject("z3_letter", kCursorAction);
         AddTargetObject("z3_Target_web", kCursorAction);
+        BeginEnding();
     }
     RefreshSceneWidgets();
 }

@@ -384,6 +384,12 @@ void TScreen_03::OnHalfRose(hxWidget*)
     RefreshSceneWidgets();
 }
 
+bool TScreen_03::MoveSolves() const
+{
+    constexpr const char* kRoses[] = {kRose1, kRose2};
+    return m_bHalfRose1Used && m_bHalfRose2Used && !m_bZ1DoorOpened && AnyPlaying(kRoses);
+}
+
 void TScreen_03::OnRosePlaced(hxWidgetEvent*)
 {
     // The later of two overlapping roses opens the gate.

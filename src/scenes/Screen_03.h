@@ -88,6 +88,9 @@ public:
     bool m_bAniVantrelPlayed = false;
 
 protected:
+    // Both half roses on the gate: it opens when the later one's animation
+    // ends.
+    bool MoveSolves() const override;
     void OnEntered() override;
     void RefreshScene() override;
     void OnFadeIn() override;

@@ -418,6 +418,7 @@ void TScreen_04::OnFruitPlaced()
         AddPickableObject("inventory_screwdriver", hxGetItemName("Screwdriver"), "z1_screwdriver", "", true, false);
         for (const char* target : {"z1_Target_scales_up", "z1_f_orange", "z1_f_apple", "z1_f_pear", "z1_f_kiwi"})
             RemoveTargetObject(target);
+        BeginEnding();
     }
     m_fWeightTarget = NeedleTarget(m_iFruit0 + m_iFruit1);
     m_WeightSpring.target = m_fWeightTarget;

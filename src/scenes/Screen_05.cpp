@@ -536,8 +536,12 @@ void TScreen_05::OnShardOnSocket(hxWidget*)
     ++m_iChronometerShardUsed;
     (void)Play(kShardFiles[static_cast<size_t>(*n - 1)], hxMakeFunctor(this, &T::OnShardPlaced));
     App().ConsumeInventoryItem(held);
-    if (m_iChronometerShardUsed >= kShards)
+    // The last shard: the repair and the way to the fruit street are its
+    // end.
+    if (m_iChronometerShardUsed >= kShards) {
         RemoveTargetObject("z2_Target_chrono");
+        BeginEnding();
+    }
     RefreshSceneWidgets();
 }
 
@@ -562,7 +566,7 @@ void TScreen_05::OnZoneShrunk2(hxWidgetEvent* event)
 void TScreen_05::OnChronometerRepaired(hxWidgetEvent*)
 {
     ShowZoom(2, false, true);
-    Exit(kFruitStreet, "", false, true);
+    ReturnIn(0.0f, kFruitStreet);
 }
 
 // --- Items taken ---------------------------------------------------------------------------

@@ -350,6 +350,19 @@ void TScreen_07P1::OnClockTurned(hxWidgetEvent*)
         SolveLock();
 }
 
+bool TScreen_07P1::MoveSolves() const
+{
+    if (!m_bNoteUsed || !ClocksRight() || !(m_iCurState == 1 || (m_iCurState == 0 && m_iKeyUsedCnt >= 4)))
+        return false;
+    if (hxIsAnimationPlaying(kUseNote))
+        return true;
+    for (int clock = 1; clock <= kClocks; ++clock)
+        for (int position = 1; position <= kClocks; ++position)
+            if (hxIsAnimationPlaying(ClockFile(clock, position).c_str()))
+                return true;
+    return false;
+}
+
 bool TScreen_07P1::ClocksRight() const
 {
     return std::equal(kSolution.begin(), kSolution.end(), std::begin(m_iCode));

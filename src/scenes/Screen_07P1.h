@@ -82,6 +82,9 @@ protected:
     void RefreshScene() override;
     void AfterLoad() override;
     void SolvePuzzle() override;
+    // The clocks turn to the note's time (or the note goes up while they
+    // show it): the lock opens when the move ends.
+    bool MoveSolves() const override;
     bool MakeHintSteps() override;
     bool HasOwnWork() override;
 

@@ -374,6 +374,17 @@ void TScreen_09P1::AfterLoad()
     RefreshWidgets();
 }
 
+bool TScreen_09P1::MoveSolves() const
+{
+    if (m_iCurState != 1 || m_iLiftedCount != 2 || !FormsNewCombination())
+        return false;
+    for (const auto& turns : m_TurnAnimation)
+        for (const std::string& turn : turns)
+            if (hxIsAnimationPlaying(turn.c_str()))
+                return true;
+    return false;
+}
+
 bool TScreen_09P1::FormsNewCombination() const
 {
     const std::string code = GetCode();

@@ -82,6 +82,9 @@ public:
 protected:
     void AfterLoad() override;
     void SolvePuzzle() override { FinishPuzzle(); }
+    // The turn that forms the third combination: the puzzle is solved when
+    // it ends.
+    bool MoveSolves() const override;
     std::optional<bool> HintInScene() override;
     bool HasOwnWork() override;
 

@@ -238,6 +238,11 @@ void TScreen_10P1::OnNiche(hxWidget* clicked)
                hxMakeFunctor(this, &T::OnStepPlaced));
 }
 
+bool TScreen_10P1::MoveSolves() const
+{
+    return m_iCurState == kBoards && m_iStepsCode2 == kBoardDone && AnyPlaying(kPlacements[kBoards - 1]);
+}
+
 void TScreen_10P1::OnStepPlaced(hxWidgetEvent*)
 {
     // A placement ending after the skip or the last board's advance has no

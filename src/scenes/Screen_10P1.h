@@ -72,6 +72,9 @@ protected:
     // The skip: the last two boards and the last board's steps shown at
     // their end, then solved.
     void SolvePuzzle() override;
+    // The last step placed on the last board: the player climbs out when it
+    // lands.
+    bool MoveSolves() const override;
     std::optional<bool> HintInScene() override;
     bool HasOwnWork() override;
 

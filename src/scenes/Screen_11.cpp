@@ -270,12 +270,22 @@ bool& TScreen_11::ButtonFlag(int n)
     return this->*kButtonFlags[static_cast<size_t>(n - 1)];
 }
 
-bool TScreen_11::AllButtonsPressed()
+bool TScreen_11::AllButtonsPressed() const
 {
     for (int n = 1; n <= kButtons; ++n)
-        if (!ButtonFlag(n))
+        if (!(this->*kButtonFlags[static_cast<size_t>(n - 1)]))
             return false;
     return true;
+}
+
+bool TScreen_11::MoveSolves() const
+{
+    if (AllButtonsPressed() && IsTarget("z1_Target_use_b"))
+        for (int n = 1; n <= kButtons; ++n)
+            if (IsPlaying(DisplayAnimation("b", n).c_str()))
+                return true;
+    return m_bRightWingClicked && m_bLeftWingClicked && m_iFeatherClicked == 0 && !IsTarget("z2_Target_feather") &&
+           (IsPlaying(kRightWing) || IsPlaying(kLeftWing));
 }
 
 // --- The first visit --------------------------------------------------------------

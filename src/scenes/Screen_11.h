@@ -90,9 +90,12 @@ public:
     // Piece or button n (1-based) pressed.
     bool& PieceFlag(int n);
     bool& ButtonFlag(int n);
-    bool AllButtonsPressed();
+    bool AllButtonsPressed() const;
 
 protected:
+    // The eighth button's display shows, and the bird comes when it ends;
+    // the second wing moves, and the silhouette opens when it ends.
+    bool MoveSolves() const override;
     void RefreshScene() override;
     void OnFadeIn() override;
     bool MakeHintSteps() override;

@@ -344,6 +344,11 @@ int TScreen_12::GetCodeDigit(int wheel) const
     return digit <= 0 ? digit + kDigits : digit;
 }
 
+bool TScreen_12::MoveSolves() const
+{
+    return m_iZ3Dynamite == kAllSticks && AnyPlaying(kZ3Sticks);
+}
+
 bool TScreen_12::ShowsCode() const
 {
     for (int wheel = 0; wheel < kWheels; ++wheel)
@@ -438,7 +443,7 @@ void TScreen_12::OnLeaveTrailerEnd(hxWidgetEvent*)
     TrailerEnded();
     m_bTrailer4Played = true;
     RefreshSceneWidgets();
-    Exit(kShop, "", false, true);
+    ReturnIn(0.0f, kShop);
 }
 
 // --- The way back -----------------------------------------------------------------------
@@ -667,6 +672,9 @@ void TScreen_12::RefreshWheels()
 
 void TScreen_12::OpenDrawer(bool sound)
 {
+    // The wheels stand on the code: a wheel turned while they rolled could
+    // still have passed it, so the end begins only now.
+    BeginEnding();
     m_bZ3OpenBoxPlayed = true;
     if (sound)
         Sound("SE_s12z3_open_box");

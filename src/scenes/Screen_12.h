@@ -160,6 +160,8 @@ protected:
     void UpdateScene() override;
     void AfterLoad() override;
     void OnEnterEnd() override;
+    // The last stick flies to the bundle, which is tied when it lands.
+    bool MoveSolves() const override;
 
 private:
     bool HasItem(const char* item) const;

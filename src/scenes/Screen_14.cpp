@@ -651,6 +651,7 @@ void TScreen_14::WinFieldGame()
         RemoveTargetObject(target);
     AddPickableObject(kKnocker, hxGetItemName("Knocker"), "z1_knocker", "z1_Particle_knocker", true, false);
     RefreshSceneWidgets();
+    BeginEnding();
 }
 
 bool TScreen_14::HintField()

@@ -173,6 +173,11 @@ void TScreen_15P1::OnDifference(hxWidget* clicked)
     (void)Play(kDifferenceAnimations[static_cast<size_t>(*n - 1)], hxMakeFunctor(this, &T::OnDifferenceShown));
 }
 
+bool TScreen_15P1::MoveSolves() const
+{
+    return m_iCurState == 0 && m_iFound == kAllFound && AnyPlaying(kDifferenceAnimations);
+}
+
 void TScreen_15P1::OnDifferenceShown(hxWidgetEvent*)
 {
     if (m_iFound == kAllFound)

@@ -71,6 +71,9 @@ protected:
     void OnFadeIn() override;
     void AfterLoad() override;
     void SolvePuzzle() override { OpenWardrobe(); }
+    // The ninth difference found: the wardrobe opens when its animation
+    // ends.
+    bool MoveSolves() const override;
     std::optional<bool> HintInScene() override;
     bool HasOwnWork() override { return m_iCurState < 2; }
 

@@ -96,6 +96,13 @@ protected:
     // (caught by an opponent on its way, or landed), and a ball landed in
     // the basket wins the level.
     void FinishMoves() override;
+    // A shot at the basket in the last level, until an opponent catches it
+    // or the propeller is offered.
+    bool MoveSolves() const override
+    {
+        return m_iCurState == kWon ||
+               (m_iCurState == kLevels - 1 && m_iGoalBallPos == kBasket && m_iCurBallPos != kBasket);
+    }
 
 private:
     // A pass under way moves on by `step` (of its whole length), meeting

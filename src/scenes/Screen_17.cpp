@@ -234,6 +234,7 @@ void TScreen_17::OnFlap(hxWidget* clicked)
     (void)Play(kFlapsAll, hxMakeFunctor(this, &T::OnNoteOrFlapsEnd));
     for (const char* target : kFlapTargets)
         RemoveTargetObject(target);
+    BeginEnding();
 }
 
 // Whichever of the note and the flaps ends last dries the paper; the paper

@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "MouseProbes.h"
-#include "ScreenWalk.h"
+#include "ChangeProbes.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/Menu.h"
@@ -40,10 +39,8 @@
 namespace SceneTest {
 namespace ChangesHoldTheMouseCases {
 
-constexpr TGameState kStreet = 12;
+constexpr TGameState kStreet = kStreetState;
 constexpr const char* kMenuFadeOut = "screen\\MainMenu\\fadeout.xml";
-// Everything the screen shows beneath the hint window and the pointer.
-constexpr int kUnderTheHintWindow = 235;
 
 enum class From { Menu, Street, Segment };
 
@@ -101,108 +98,8 @@ void PrintTo(const ChangeRow& row, std::ostream* out)
 // Frames after the press at which the widgets are tried.
 constexpr int kMoments[] = {1, 5, 10, 15, 20, 30, 40, 60, 80, 100, 130, 160, 200, 250, 300, 400, 500, 700, 1000, 1500};
 
-// What a press could change, read at one instant.
-struct Facts {
-    TGameState state = 0;
-    std::optional<double> fadeOut;
-    bool playFadeOut = false;
-    float extrasChange = 0.0f;
-    int extrasPage = 0;
-    int wallpaperPage = 0;
-    int conceptIndex = 0;
-    std::set<std::string> layouts;
-    int kind = 0;
-    std::string carried;
-    double message = 0.0;
-    std::string sceneFacts;
-    std::string closeUps;
-    size_t music = 0;
-    size_t documents = 0;
-    bool paused = false;
-
-    // What differs from `other`; "" when nothing.
-    std::string Against(const Facts& other) const
-    {
-        std::ostringstream out;
-        if (state != other.state)
-            out << "the state became " << state << "; ";
-        if (fadeOut != other.fadeOut)
-            out << "a fade-out started; ";
-        if (playFadeOut != other.playFadeOut)
-            out << "the menu's fade-out started; ";
-        if (extrasChange != other.extrasChange || extrasPage != other.extrasPage)
-            out << "the extras went to page " << extrasPage << "; ";
-        if (wallpaperPage != other.wallpaperPage || conceptIndex != other.conceptIndex)
-            out << "a page's pictures slid; ";
-        if (layouts != other.layouts)
-            out << "a layout was loaded or unloaded; ";
-        if (kind != other.kind)
-            out << "the pointer's kind became " << kind << "; ";
-        if (carried != other.carried)
-            out << "the pointer took " << carried << "; ";
-        if (message != 0.0 && message != other.message)
-            out << "a message was shown; ";
-        if (sceneFacts != other.sceneFacts)
-            out << "the scene's facts changed; ";
-        if (closeUps != other.closeUps)
-            out << "the open close-ups became " << closeUps << "; ";
-        if (music != other.music)
-            out << "the music changed; ";
-        if (documents != other.documents)
-            out << "a file was saved into the documents; ";
-        if (paused != other.paused)
-            out << "the fast menu opened; ";
-        return out.str();
-    }
-};
-
-class ChangesHoldTheMouse : public ScreenWalk<TScreen_02, kStreet>, public ::testing::WithParamInterface<ChangeRow> {
+class ChangesHoldTheMouse : public ChangeProbeWalk, public ::testing::WithParamInterface<ChangeRow> {
 protected:
-    TScene* Current() { return dynamic_cast<TScene*>(m_app->GetCurrentScreen()); }
-
-    Facts Read()
-    {
-        Facts facts;
-        facts.state = GameApp::GetState();
-        facts.fadeOut = FadeOutStart();
-        const hxAnimationContainer* menuFade = g_pAnimationManager->Find(kMenuFadeOut);
-        facts.playFadeOut = menuFade != nullptr && menuFade->IsPlaying();
-        const TExtras& extras = m_app->GetMenu()->m_Extras;
-        facts.extrasChange = extras.m_fChangeTime;
-        facts.extrasPage = extras.m_iPage;
-        facts.wallpaperPage = extras.m_iWallpaperPage;
-        facts.conceptIndex = extras.m_iConceptIndex;
-        facts.layouts = LoadedLayouts();
-        facts.kind = m_app->m_Cursor.GetKind();
-        facts.carried = Carried();
-        facts.message = m_app->m_HintWindow.HintBoxTime;
-        if (TScene* scene = Current()) {
-            facts.sceneFacts = WorkFacts(*scene);
-            for (int k = 1; k <= TScene::kMaxCloseUps; ++k)
-                facts.closeUps += scene->IsZoomOpen(k) ? '1' : '0';
-        }
-        facts.music = Tracks().size();
-        std::error_code error;
-        const std::filesystem::path documents = Platform::GetDocumentsFolder() + "/Velmora";
-        if (std::filesystem::is_directory(documents, error))
-            for (const auto& entry : std::filesystem::directory_iterator(documents, error)) {
-                (void)entry;
-                ++facts.documents;
-            }
-        facts.paused = m_app->m_InGameMenu.IsPaused();
-        return facts;
-    }
-
-    std::string SaveText()
-    {
-        if (Current() == nullptr)
-            return {};
-        const std::string path = m_home.String() + "/probe-save.xml";
-        (void)m_app->Save(path.c_str());
-        TiXmlPrinter printer;
-        m_app->m_SaveDocument.Accept(&printer);
-        return printer.CStr();
-    }
 
     // The change runs, as the game's own state tells it.
     bool Running(TGameState start)
@@ -251,34 +148,16 @@ protected:
         return false;
     }
 
-    // Every counted object of the current search but one found, each
-    // flight waited out; the one left.
-    std::string FindAllButOne()
-    {
-        THiddenObjectGame* scene = m_app->GetCurrentScreen()->GetHiddenObjectGame();
-        std::vector<std::string> left;
-        for (const t_hidden_object& entry : scene->m_HiddenObjects) {
-            if (!entry.displayName.empty() && entry.displayName[0] == '*')
-                continue;
-            for (int i = 0; i < entry.count && i < t_hidden_object::kMaxInstances; ++i)
-                if (!entry.instances[i].bFound)
-                    left.push_back(entry.instances[i].widget);
-        }
-        if (left.empty())
-            return {};
-        for (size_t i = 0; i + 1 < left.size(); ++i) {
-            Click(left[i]);
-            for (int frame = 0; frame < 500 && scene->IsFoundAnimationPending(); ++frame)
-                Step(1);
-        }
-        Step(20);
-        return left.back();
-    }
-
     // The moment before the change: the presses that start it.
     std::vector<std::string> Reach()
     {
         const ChangeRow& row = GetParam();
+        if (row.from == From::Segment) {
+            const std::string press = ReachSegmentStep(row.setup.front(), row.step, row.before);
+            if (press.empty())
+                return {};
+            return {press};
+        }
         NewGame();
         if (HasFatalFailure())
             return {};
@@ -291,8 +170,6 @@ protected:
             // The journal's first page.
             m_app->m_TaskObjectsFound = {"task_empty"};
             EnterTheStreet();
-        } else {
-            return ReachSegmentStep();
         }
         std::vector<std::string> clicks(row.setup.begin(), row.setup.end());
         clicks.insert(clicks.end(), row.presses.begin(), row.presses.end() - 1);
@@ -315,110 +192,6 @@ protected:
         return {last};
     }
 
-    std::vector<std::string> ReachSegmentStep()
-    {
-        const ChangeRow& row = GetParam();
-        const std::optional<std::string> lines = SegmentBefore(row.setup.front(), row.step);
-        EXPECT_TRUE(lines.has_value()) << row.setup.front() << " has no line " << row.step;
-        std::string prefix = row.before + lines.value_or("");
-        std::string step = row.step;
-        // The first press of a carry is not the change's.
-        if (step.rfind("carry ", 0) == 0) {
-            std::istringstream words(step);
-            std::string carry, item, to, target;
-            words >> carry >> item >> to >> target;
-            prefix += "click " + item + "\n";
-            step = "click " + target;
-        }
-        m_Scripts["reach"] = prefix;
-        EXPECT_TRUE(PlayIsolated("reach"));
-        if (::testing::Test::HasFailure())
-            return {};
-        StepUntilFadedIn();
-        if (step == "find-all") {
-            const std::string last = FindAllButOne();
-            EXPECT_FALSE(last.empty()) << "no object left to find";
-            return {last};
-        }
-        EXPECT_EQ(step.rfind("click ", 0), 0u) << step;
-        return {step.substr(6)};
-    }
-
-    // The running trailer's skip button; "" when none shows.
-    std::string TrailerSkip()
-    {
-        for (const char* candidate : {"TrailerSkip", "TrailerSkipBtn"}) {
-            std::string callback;
-            if (hxWidget* widget = Find(candidate); widget != nullptr && Visible(widget)) {
-                widget->GetProperty("OnClickCallback", callback);
-                if (callback.rfind("TrailerSkipBtn", 0) == 0)
-                    return candidate;
-            }
-        }
-        return {};
-    }
-
-    // Once at one moment: every probe, then the way out again.
-    ::testing::AssertionResult TryEverything(const std::vector<MouseProbe>& probes, const std::set<std::string>& names,
-                                             const std::string& wayOut, int frame)
-    {
-        Glim::WidgetManager& manager = *m_app->GetWidgetManager();
-        const std::string at = "at frame " + std::to_string(frame) + ", ";
-        // Off the way out first, which may give the pointer back its arrow.
-        if (!probes.empty())
-            MoveMouseTo(probes.front().x, probes.front().y);
-        const Facts before = Read();
-        const std::string save = SaveText();
-        m_pSounds->m_Calls.clear();
-        for (const MouseProbe& probe : probes) {
-            MoveMouseTo(probe.x, probe.y);
-            if (Glim::Widget* over = manager.m_pOverWidget; over != nullptr && names.count(over->GetName()) != 0)
-                return ::testing::AssertionFailure() << at << "the mouse entered " << over->GetName();
-            // A press where a widget in front of the change takes it (the
-            // hint window) is that widget's.
-            Glim::Widget* top = m_app->GetWidgetAt(probe.x, probe.y, nullptr, nullptr);
-            if (top != nullptr && top->GetName() != "Screen" && names.count(top->GetName()) == 0)
-                continue;
-            ClickAt(probe.x, probe.y);
-            const std::string changed = Read().Against(before);
-            if (!changed.empty())
-                return ::testing::AssertionFailure() << at << "pressing " << probe.name << ": " << changed;
-            if (!m_pSounds->Played().empty())
-                return ::testing::AssertionFailure() << at << "pressing " << probe.name << " played "
-                                                     << m_pSounds->Played().front();
-        }
-        // The way out pressed again may only sound.
-        int x = 0;
-        int y = 0;
-        const bool shown = !wayOut.empty() && Find(wayOut.c_str()) != nullptr &&
-                           (CentreOf(wayOut, x, y) || CentreOf(wayOut, x, y, false));
-        if (shown) {
-            ClickAt(x, y);
-            if (const std::string changed = Read().Against(before); !changed.empty())
-                return ::testing::AssertionFailure() << at << "pressing the way out " << wayOut << " again: " << changed;
-        }
-        if (SaveText() != save)
-            return ::testing::AssertionFailure() << at << "the presses changed the save";
-        return ::testing::AssertionSuccess();
-    }
-
-    // "Scene.member == V" holds.
-    static bool Holds(const std::string& condition)
-    {
-        const size_t equals = condition.find(" == ");
-        const TMemberSlot slot = FindSceneMember(condition.substr(0, equals));
-        const std::string value = condition.substr(equals + 4);
-        switch (slot.value != nullptr ? slot.type : TMemberType::Bool) {
-        case TMemberType::Bool:
-            return slot.value != nullptr && *static_cast<bool*>(slot.value) == (value == "1");
-        case TMemberType::Int:
-            return *static_cast<int*>(slot.value) == std::stoi(value);
-        case TMemberType::Float:
-            return *static_cast<float*>(slot.value) == std::stof(value);
-        }
-        return false;
-    }
-
     // Game time the change began: its press, or a puzzle's solve.
     double m_fPressTime = 0.0;
 };
@@ -433,23 +206,9 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
 
     // The screen being left and what lies beneath it, as the press finds it
     // (or the next screen, as it first shows).
-    const auto beneath = [this, &wayOut](Glim::Widget* widget) {
-        if (widget == nullptr || widget->GetName() == "Screen" || widget->GetName() == wayOut)
-            return false;
-        const Glim::Widget* top = TopLevel(widget);
-        return top != nullptr && top->m_iZOrder <= kUnderTheHintWindow;
-    };
     std::vector<MouseProbe> probes;
     std::set<std::string> names;
-    const auto takeProbes = [&] {
-        for (const MouseProbe& probe : AnsweringWidgets(beneath)) {
-            const int x = probe.x - hxScreenMarginX();
-            if (x < 0 || x >= 1024 || probe.y < 0 || probe.y >= 768)
-                continue;
-            probes.push_back(probe);
-            names.insert(probe.name);
-        }
-    };
+    const auto takeProbes = [&] { TakeProbes(wayOut, probes, names); };
     if (row.runs != Runs::Appearing)
         takeProbes();
 
@@ -515,6 +274,50 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
     }
     RecordProperty("moments", moments);
     RecordProperty("probes", static_cast<int>(probes.size()));
+}
+
+class FocusDuringAChange : public ChangeProbeWalk {};
+
+// The window loses the focus while a change of the whole screen runs (a
+// scene's way out fading, the journal opening): the change waits, frozen,
+// with no page opened over it that it would hold; back in front, it runs
+// on to its screen, unpaused.
+TEST_F(FocusDuringAChange, AChangeOfTheWholeScreenWaitsForTheWindowToComeBack)
+{
+    struct Case {
+        const char* name;
+        const char* press;
+        const char* animation;
+        TGameState leadsTo;
+    };
+    const Case cases[] = {
+        {"the way back", "Target_Back", TScene::kFadeOut, 9},
+        {"the journal", "GAMEMENU_book_button", "screen\\Journal\\empty\\journal_open.xml", kStreet},
+    };
+    for (const Case& c : cases) {
+        for (const int frames : {9, 25}) {
+            SCOPED_TRACE(std::string(c.name) + ", the focus lost " + std::to_string(frames) + " frames after");
+            NewGame();
+            ASSERT_FALSE(HasFatalFailure());
+            m_app->m_TaskObjectsFound = {"task_empty"};
+            EnterTheStreet();
+            Click(c.press);
+            Step(frames);
+            ASSERT_TRUE(Playing(c.animation));
+            m_app->TestWindows().Activate(m_app->MainWindow(), false);
+            Turns();
+            Step(150);
+            EXPECT_TRUE(Playing(c.animation));
+            EXPECT_EQ(GameApp::GetState(), kStreet);
+            EXPECT_FALSE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
+            m_app->TestWindows().Activate(m_app->MainWindow(), true);
+            Turns();
+            for (int i = 0; i < 300 && Playing(c.animation); ++i)
+                Step(1);
+            EXPECT_EQ(GameApp::GetState(), c.leadsTo);
+            EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
+        }
+    }
 }
 
 using R = ChangeRow;

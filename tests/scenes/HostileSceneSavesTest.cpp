@@ -606,5 +606,51 @@ TEST_F(HostileSceneSaves, ThePointerHoldsOnlyWhatASaveMayPutOnIt)
     }
 }
 
+// An end's record in a save, with values no play writes: a return due in
+// an hour, before now or never, a found box the office has not, words
+// shown for a negative time. The words show, no box does, and the return
+// leads to the platform within a minute of the office's fade-in, however
+// the record reads; until then the office holds the mouse, as an end does.
+TEST_F(HostileSceneSaves, AnEndsRecordIsReadWithinWhatPlayWrites)
+{
+    const std::string story = Fixture("story_se.xml");
+    ASSERT_FALSE(story.empty());
+    for (const char* due : {"3600", "-7", "nan"}) {
+        SCOPED_TRACE(std::string("a return due in ") + due);
+        TiXmlDocument document;
+        document.Parse(story.c_str());
+        TiXmlElement* root = document.RootElement();
+        ASSERT_NE(root, nullptr);
+        root->SetAttribute("state", 11);
+        TiXmlElement* outer = root->FirstChildElement("Screen_01H1State");
+        TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement("Screen_01H1State") : nullptr;
+        ASSERT_NE(inner, nullptr);
+        TiXmlElement ending("Ending");
+        ending.SetAttribute("return", due);
+        ending.SetAttribute("foundBox", 7);
+        ending.SetAttribute("words", "Still here?");
+        ending.SetAttribute("wordsShown", "-5");
+        inner->InsertEndChild(ending);
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        LoadSave(printer.CStr());
+        ASSERT_EQ(GameApp::GetState(), 11);
+        EXPECT_FALSE(m_app->m_FoundWindow.IsShown());
+        EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "Still here?");
+        Step(20);
+        int x = 0;
+        int y = 0;
+        EXPECT_FALSE(CentreOf("Target_Back", x, y));
+        if (std::string_view(due) == "3600") {
+            Step(1000);
+            EXPECT_EQ(GameApp::GetState(), 11);
+            EXPECT_FALSE(CentreOf("Target_Back", x, y));
+        }
+        for (int frame = 0; frame < 6200 && GameApp::GetState() == 11; ++frame)
+            Step(1);
+        EXPECT_EQ(GameApp::GetState(), 9);
+    }
+}
+
 } // namespace
 } // namespace SceneTest

@@ -84,8 +84,16 @@ protected:
     void ToSecondSearch(uint32_t seed = 1)
     {
         Scene().FinishHiddenObjectMode();
-        Play("click sof_ok\n");
+        AfterTheReward();
         FitBulb(seed);
+    }
+    // The reward's box closed: its end holds the office until its return
+    // leads to the platform; the office entered again.
+    void AfterTheReward()
+    {
+        Play("click sof_ok\nwait state 9\n");
+        m_app->SetState(kOffice, false);
+        Step(50);
     }
     // The bulb into the waiting lamp.
     void FitBulb(uint32_t seed = 1)
@@ -459,7 +467,7 @@ TEST_F(Office, EachRewardShowsItsItemThenTheScreenReturnsOnTimeButNotForTheTeste
         // The return clears the message and is forced.
         EXPECT_TRUE(Playing("screen\\fadeinfadeout\\fadeout_animation.xml"));
         EXPECT_FALSE(m_app->m_HintWindow.bHintBoxVisible);
-        EXPECT_EQ(Scene().m_fExitTime, 0.0f);
+        EXPECT_EQ(Scene().m_fLeaveTime, 0.0f);
         Play("wait state 9\n");
     }
 }
@@ -478,9 +486,13 @@ TEST_F(Office, TheWaysOutWaitWhileTheRewardShows)
     Play("wait 2 s\n");
     EXPECT_EQ(GameApp::GetState(), kOffice);
     EXPECT_TRUE(m_app->m_FoundWindow.IsShown());
-    // Closed, the way back works before the timed return.
-    Play("click sof_ok\nclick Target_Back\nwait state 9\n");
+    // Closed, the box gives way to the end's return: the way back waits.
+    Play("click sof_ok\n");
     EXPECT_FALSE(m_app->m_FoundWindow.IsShown());
+    ClickBeneath("Target_Back");
+    Step(1);
+    EXPECT_FALSE(FadeOutStart().has_value());
+    Play("wait state 9\n");
     // The lamp shows burnt out on the way back in.
     m_app->SetState(kOffice, false);
     Step(50);
@@ -492,7 +504,8 @@ TEST_F(Office, TheLampTakesTheBulbAndSpeaksWithoutIt)
 {
     Enter();
     Scene().FinishHiddenObjectMode();
-    Play("click sof_ok\nwait 1 s\nclick h1_Target_use_bulb\n");
+    AfterTheReward();
+    Play("click h1_Target_use_bulb\n");
     EXPECT_EQ(Message(), "I'd better find a replacement for this broken lamp.");
     // Another item changes nothing.
     m_app->m_Inventory.AddItem("Key", "inventory_key", 0, false, false);
@@ -527,7 +540,7 @@ TEST_F(Office, SavedAtEachStageTheScreenComesBackAsItWas)
         {"first search done",
          [&] {
              Scene().FinishHiddenObjectMode();
-             Play("click sof_ok\n");
+             AfterTheReward();
          },
          2, 0, {"h1_Target_use_bulb"}, {"h1_Target_bird"}, 1 | 4, 1 | 4},
         {"second search, the hiding place open",
@@ -539,7 +552,7 @@ TEST_F(Office, SavedAtEachStageTheScreenComesBackAsItWas)
         {"second search done",
          [&] {
              Scene().FinishHiddenObjectMode();
-             Play("click sof_ok\n");
+             AfterTheReward();
          },
          4, 0, {"Target_Back"}, {"h1_Target_n2"}, 1 | 4, 1 | 4},
     };
@@ -629,13 +642,13 @@ TEST_F(Office, TheHintFollowsTheStageAndEndsOnThePlatformsLastResort)
         {"the lamp with the bulb",
          [this](T& scene) {
              scene.FinishHiddenObjectMode();
-             Play("click sof_ok\n");
+             AfterTheReward();
              m_app->m_Inventory.AddItem("Light Bulb", "inventory_light_bulb", 0, false, false);
          },
          true, "h1_Target_use_bulb"},
         {"the lamp without", [this](T& scene) {
              scene.FinishHiddenObjectMode();
-             Play("click sof_ok\n");
+             AfterTheReward();
          },
          false, nullptr},
         {"the hiding place",

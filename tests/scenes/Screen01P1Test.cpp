@@ -688,11 +688,11 @@ TEST_F(GateLock, LeftDuringTheTrailerItsEndRunsAndStage3Stays)
         EXPECT_EQ(Place(n), kTargetPlace[static_cast<size_t>(n)]);
 }
 
-// The way back clicked while the last medallion moves: the move ends under
-// the fade-out and solves the lock, and the change of screen cuts nothing
-// off. The platform shows the bar and its menu, which answers; the lock is
-// solved and done for good, its work gone.
-TEST_F(GateLock, TheWayBackDuringTheLastStepKeepsTheSolveAndItsEnd)
+// The way back pressed while the last medallion moves is held: the move
+// lands and solves the lock, its trailer plays and the return leads to the
+// platform. The platform shows the bar and its menu, which answers; the
+// lock is solved and done for good, its work gone.
+TEST_F(GateLock, TheWayBackDuringTheLastStepWaitsForTheSolveAndItsReturn)
 {
     // The platform as the story leaves it before the lock.
     NewGame();
@@ -711,7 +711,10 @@ TEST_F(GateLock, TheWayBackDuringTheLastStepKeepsTheSolveAndItsEnd)
         Click("left");
         Step(frames);
         ASSERT_NE(Scene().m_fStepStartTime, 0.0f);
-        Click("Target_Back");
+        ClickBeneath("Target_Back");
+        Step(1);
+        EXPECT_FALSE(FadeOutStart().has_value());
+        Play("wait Screen_01P1.m_fStepStartTime == 0\nskip-trailer\n");
         for (int i = 0; i < 500 && GameApp::GetState() != kPlatform; ++i)
             Step(1);
         ASSERT_EQ(GameApp::GetState(), kPlatform);

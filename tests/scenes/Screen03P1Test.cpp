@@ -483,10 +483,12 @@ TEST_F(Suitcase, TheToolboxAnswersTheStarTheOilAnotherItemAndNothing)
     EXPECT_TRUE(PointsAt("p1_claw_hammer"));
 }
 
-TEST_F(Suitcase, TheHammerEndsTheCloseUpAndReturnsToTheParkTwoSecondsLaterOrAtOnceByTheBackZone)
+// The back zone pressed meanwhile is held: the return is the end's, and it
+// comes when it is due.
+TEST_F(Suitcase, TheHammerEndsTheCloseUpAndReturnsToTheParkTwoSecondsLaterWhateverIsPressed)
 {
-    for (const bool leaveAtOnce : {false, true}) {
-        SCOPED_TRACE(leaveAtOnce ? "left at once" : "waited");
+    for (const bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "the back zone pressed" : "waited");
         Enter();
         Give("inventory_star");
         ReachToolbox();
@@ -494,19 +496,17 @@ TEST_F(Suitcase, TheHammerEndsTheCloseUpAndReturnsToTheParkTwoSecondsLaterOrAtOn
         Click("p1_claw_hammer");
         EXPECT_EQ(Scene().m_iCurState, 1);
         EXPECT_TRUE(Has("inventory_claw_hammer"));
-        if (leaveAtOnce) {
-            Play("click Target_Back\nwait state 13\n");
-        } else {
-            Step(150);
-            EXPECT_EQ(GameApp::GetState(), kSuitcase);
-            Play("wait state 13\n");
+        if (pressed) {
+            Step(5);
+            ClickBeneath("Target_Back");
         }
+        Step(150);
+        EXPECT_EQ(GameApp::GetState(), kSuitcase);
+        Play("wait state 13\n");
         Step(50);
         // The park no longer offers the suitcase.
         EXPECT_FALSE(Visible("Target_p1"));
-        if (!leaveAtOnce) {
-            EXPECT_EQ(Scene().m_fLeaveTime, 0.0f);
-        }
+        EXPECT_EQ(Scene().m_fLeaveTime, 0.0f);
     }
 }
 

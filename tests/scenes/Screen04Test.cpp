@@ -137,11 +137,14 @@ TEST_F(FruitStreet, FruitsAlternateOnTheTwoPlacesAndAppleWithPearOpensTheCompart
         EXPECT_EQ(Scene().IsTarget("z1_f_kiwi"), !c.opened);
         EXPECT_EQ(CountPlayed("SE_s4z1_screwdriver_open"), c.opened ? 1 : 0);
     }
-    // Solved: the pan does nothing any more, the screwdriver is there.
+    // Solved: the compartment opens, the close-up held meanwhile; then the
+    // pan does nothing any more, and the screwdriver is there.
     ClearMessage();
+    ClickBeneath("z1_Target_scales_up");
+    Play("wait anim screen\\screen_04\\zoom_1\\z1_screwdriver_open.xml\n");
     Click("z1_Target_scales_up");
     EXPECT_EQ(Message(), "");
-    Play("wait anim screen\\screen_04\\zoom_1\\z1_screwdriver_open.xml\nclick z1_screwdriver\nwait 2 s\n");
+    Play("click z1_screwdriver\nwait 2 s\n");
     EXPECT_TRUE(Scene().m_bScrewdriverTaken);
     EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_screwdriver"));
 }

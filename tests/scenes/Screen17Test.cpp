@@ -502,10 +502,13 @@ TEST_F(Kitchen, AReloadSetsEachFlapToTheEndOfItsAnimationByItsFlag)
     EXPECT_EQ(Top("z2_flap1"), 530.0f);
     EXPECT_EQ(Top("z2_flap2"), 490.0f);
     EXPECT_EQ(Top("z2_flap3"), 490.0f);
-    // The puzzle goes on from there.
-    Flaps({2, 3});
+    // The puzzle goes on from there: flap 2 opens all three, and flap 3
+    // pressed once they have opened changes nothing.
+    Flaps({2});
     EXPECT_EQ(Flags(), "000");
     EXPECT_TRUE(Playing(Anim("z2_flap_oll")));
+    Flaps({3});
+    EXPECT_EQ(Flags(), "000");
 }
 
 // A save taken while the note or the first look still plays: each end runs
