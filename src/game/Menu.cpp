@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "audio/SoundEngine.h"
 #include "audio/SoundInstance.h"
@@ -288,7 +289,13 @@ void TMenu::OnIntroDone(hxWidgetEvent*)
 
 void TMenu::ShowWelcome(hxWidgetEvent*)
 {
+    const bool listAsked = std::exchange(m_bPlayerListAfterIntro, false);
     m_Login.Show(TLogin::kModeWelcome);
+    // A player with no name yet names one in the welcome entry alone: of
+    // two boxes at once, the one behind would keep the keys or the presses
+    // of the one in front.
+    if (listAsked && !Game::IsLayoutLoaded(TLogin::kLayout))
+        m_SelPlr.Show();
 }
 
 void TMenu::SkipIntro(hxWidgetEvent*)
@@ -498,9 +505,13 @@ void TMenu::OnCollectibleInfo(hxWidgetEvent*)
 void TMenu::OnSelectPlayer(hxWidgetEvent*)
 {
     // The list opens over the menu, never under a running intro: the intro
-    // ends first, as its skip button ends it.
-    if (m_bFadeInDone && !m_bIntroPlayed && !m_bPreloadPending)
+    // ends first, as its skip button ends it, and the list comes after
+    // what its end brings (the no-sound box, the welcome entry).
+    if (m_bFadeInDone && !m_bIntroPlayed && !m_bPreloadPending) {
+        m_bPlayerListAfterIntro = true;
         SkipIntro(nullptr);
+        return;
+    }
     m_SelPlr.Show();
 }
 

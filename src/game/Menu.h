@@ -142,7 +142,8 @@ private:
     bool SetAsideBadSave(const std::string& path);
     void OnMenuFadeInDone(hxWidgetEvent* event);
     void OnIntroDone(hxWidgetEvent* event);
-    // The welcome name entry (nothing while a player is current).
+    // The welcome name entry (nothing while a player is current), else the
+    // player list when "Change player" ended the intro.
     void ShowWelcome(hxWidgetEvent* event);
     void SkipIntro(hxWidgetEvent* event);
     void OnVideoZone(hxWidgetEvent* event);
@@ -172,6 +173,9 @@ private:
     void PreloadDocuments(const std::string& folder);
     void UpdatePreload();
 
+    // "Change player" ended the intro: the list comes once the intro's end
+    // has shown its boxes.
+    bool m_bPlayerListAfterIntro = false;
     std::vector<std::string> m_RegisteredNames;
     std::thread m_PreloadThread;
     std::atomic<bool> m_bStopPreload{false};

@@ -45,7 +45,14 @@ TEST_F(MainMenu, FiveButtonsAreBusyDuringFadeInAndIntroButNotPlayerSelection)
     clickAll();   // intro
     EXPECT_EQ(CountSound("SE_CLICK_MAINMENU"), 0);
     EXPECT_FALSE(Loaded(TDlgYN::kLayout));
+    // "Change player" ends the intro; its list comes after the box the
+    // intro's end shows on a machine without sound.
+    Menu().GetLogin().SetName("Anna");
     Click("SelectPlayer");
+    EXPECT_TRUE(Menu().m_bIntroPlayed);
+    ASSERT_TRUE(Loaded(TDlgOK::kLayout));
+    EXPECT_FALSE(Loaded(TSelPlr::kLayout));
+    Click("OK_button");
     EXPECT_TRUE(Loaded(TSelPlr::kLayout));
 
     RunIntro();

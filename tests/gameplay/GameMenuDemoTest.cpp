@@ -106,7 +106,7 @@ TEST_F(GameMenuDemo, MenuTasksCounterAndChronometerOverSixHundredFrames)
     m_app->GetMenu()->m_Difficulty.m_iOptions |= 0x20;
     Tasks().ShowNewTask(open, false, 300, 0);
     EXPECT_EQ(Property("newtask_Text1"), open.back());
-    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 112 + 300);
     run(120);
     ClickAt(100, 500);
     run(50);

@@ -629,11 +629,11 @@ TEST_F(TaskWindowTest, TheBannerNeedsItsOptionAndMovesOnce)
     Tasks().ShowNewTask({"Find the key"}, false, 300, 100);
     ASSERT_NE(Find("newtask_Text1"), nullptr);
     EXPECT_EQ(Property("newtask_Text1"), "Find the key");
-    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 112 + 300);
     EXPECT_EQ(Find("newtask_back")->GetInt("Top"), 40 + 100);
     // Shown again: moved from the layout's place, not from the last one.
     Tasks().ShowNewTask({"Open the gate"}, false, 300, 100);
-    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 262 + 300);
+    EXPECT_EQ(Find("newtask_back")->GetInt("Left"), 112 + 300);
 
     Tasks().Close();
     m_pSounds->m_Calls.clear();

@@ -301,7 +301,8 @@ bool DrawnOver(hxWidget* upper, hxWidget* lower)
 
 // A later start, the intro running: its captions stand over the menu's Exit
 // and fog; the menu's buttons under it open nothing, and the change-player
-// zone beneath its band ends the intro before the list opens over the menu.
+// zone beneath its band ends the intro before the list opens over the menu,
+// after the box the intro's end shows on a machine without sound.
 TEST_F(ModalPagesDemo, NoDialogOpensUnderARunningIntro)
 {
     StartGame();
@@ -354,6 +355,10 @@ TEST_F(ModalPagesDemo, NoDialogOpensUnderARunningIntro)
     ClickAt(x, y);
     Step(1);
     EXPECT_TRUE(Menu().m_bIntroPlayed) << "the list opened under the running intro";
+    ASSERT_TRUE(Loaded(TDlgOK::kLayout));
+    EXPECT_FALSE(Loaded(TSelPlr::kLayout));
+    Step(40);
+    Click("OK_button");
     ASSERT_TRUE(Loaded(TSelPlr::kLayout));
     Step(60);
     Click("SelPlr_OK_button");

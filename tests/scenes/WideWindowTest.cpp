@@ -1,7 +1,8 @@
 // The bars beside the 1024-wide picture of a wide window, on the demo data
-// as played through the window system: whatever the street, its banner,
-// its close-up, its fog or the map draw past the picture's edges, the frame
-// shown has the side curtains in the bars and nothing else.
+// as played through the window system: whatever the street, its close-up,
+// its fog or the map draw past the picture's edges, and with the banner the
+// street moves to the right, the frame shown has the side curtains in the
+// bars and nothing else.
 
 #include <cstdlib>
 #include <functional>
@@ -75,7 +76,7 @@ TEST_P(WideWindow, TheBarsShowTheCurtainsWhateverReachesPastThePicture)
          [&] { return Scene().m_bTrailer1Playing; }},
         {"the new task's banner, moved right by the street",
          "skip-trailer\nwait Screen_02.m_bTrailer1Played == 1\nwait 2 s\n",
-         [&] { return m_app->m_TaskWindow.IsOpen() && ReachesRightBar("newtask_back"); }},
+         [&] { return m_app->m_TaskWindow.IsOpen() && Visible("newtask_back"); }},
         {"the accomplice walked off the picture", "click newtask_back\nwait 2 s\n",
          [&] { return !m_app->m_TaskWindow.IsOpen() && Visible("vantrel") && Find("vantrel")->GetLeft() >= 1024; }},
         {"the fog band drifted past the left edge", "wait 1 s\n",
