@@ -377,6 +377,9 @@ protected:
     // it leaves the game.
     void RunReference()
     {
+        Prepare();
+        if (HasFatalFailure())
+            return;
         FromSave();
         if (HasFatalFailure())
             return;
@@ -395,6 +398,17 @@ protected:
         ASSERT_TRUE(Over()) << "the end never let the player go: " << WhyNotOver();
         m_iEndFrame = m_iFrame;
         m_Reference = ReadOutcome();
+    }
+
+    // The save before the last move, the last move, and the end up to
+    // `moment` as the reference played it.
+    void ReachMoment(int moment)
+    {
+        FromSave();
+        if (HasFatalFailure())
+            return;
+        PressLastMove();
+        ReplayTo(moment);
     }
 
     // After the press, up to `frame`: the reference's answers at their
@@ -512,8 +526,6 @@ protected:
 
 TEST_P(EndsRunWhole, NothingAnswersUntilTheEndHasLedThePlayerOn)
 {
-    Prepare();
-    ASSERT_FALSE(HasFatalFailure());
     RunReference();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(m_Probes.empty());
@@ -542,16 +554,12 @@ TEST_P(EndsRunWhole, NothingAnswersUntilTheEndHasLedThePlayerOn)
 
 TEST_P(EndsRunWhole, APauseDuringTheEndAnswersAndTheEndGoesOn)
 {
-    Prepare();
-    ASSERT_FALSE(HasFatalFailure());
     RunReference();
     ASSERT_FALSE(HasFatalFailure());
     for (const int moment : MomentsOfTheEnd({5, 40})) {
         SCOPED_TRACE("the focus lost " + std::to_string(moment) + " frames after the last move");
-        FromSave();
+        ReachMoment(moment);
         ASSERT_FALSE(HasFatalFailure());
-        PressLastMove();
-        ReplayTo(moment);
         const TGameState state = GameApp::GetState();
         m_app->TestWindows().Activate(m_app->MainWindow(), false);
         Turns();
@@ -574,17 +582,13 @@ TEST_P(EndsRunWhole, APauseDuringTheEndAnswersAndTheEndGoesOn)
 
 TEST_P(EndsRunWhole, AnExitThroughThePausesMenuComesBackToTheEnd)
 {
-    Prepare();
-    ASSERT_FALSE(HasFatalFailure());
     RunReference();
     ASSERT_FALSE(HasFatalFailure());
     int exits = 0;
     for (const int moment : MomentsOfTheEnd({40})) {
         SCOPED_TRACE("the focus lost " + std::to_string(moment) + " frames after the last move, then Exit");
-        FromSave();
+        ReachMoment(moment);
         ASSERT_FALSE(HasFatalFailure());
-        PressLastMove();
-        ReplayTo(moment);
         m_app->TestWindows().Activate(m_app->MainWindow(), false);
         Turns();
         Step(60);
@@ -618,16 +622,12 @@ TEST_P(EndsRunWhole, AnExitThroughThePausesMenuComesBackToTheEnd)
 
 TEST_P(EndsRunWhole, AQuitDuringTheEndComesBackToItAndItRunsWhole)
 {
-    Prepare();
-    ASSERT_FALSE(HasFatalFailure());
     RunReference();
     ASSERT_FALSE(HasFatalFailure());
     for (const int moment : MomentsOfTheEnd({5})) {
         SCOPED_TRACE("closed " + std::to_string(moment) + " frames after the last move");
-        FromSave();
+        ReachMoment(moment);
         ASSERT_FALSE(HasFatalFailure());
-        PressLastMove();
-        ReplayTo(moment);
         ASSERT_TRUE(QuitAndPlay());
         // Whatever of the scene plays now is the end's, restored.
         m_fPressTime = 0.0;
