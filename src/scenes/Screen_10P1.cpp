@@ -262,6 +262,11 @@ void TScreen_10P1::FinishPuzzle()
 
 void TScreen_10P1::SolvePuzzle()
 {
+    // The skip places every step: none stays selected, as none does after
+    // a load of the solved puzzle.
+    if (BoardOpen() && m_iPressedButton > 0)
+        SeekToEnd(SelectionFile(m_iCurState, m_iPressedButton, "_off.xml").c_str());
+    m_iPressedButton = 0;
     for (const char* file : {kLevel2, kLevel3, kPlacements[2][0], kPlacements[2][1], kPlacements[2][2]})
         SeekToEnd(file);
     FinishPuzzle();

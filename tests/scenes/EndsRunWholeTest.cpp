@@ -1,12 +1,13 @@
 // Every end a player can reach in the story (a search's, an echo search's,
 // a puzzle's, a timed return's), taken from what the player does and sees:
 // from the press of the last move (the last find, the last echo, the
-// solving move, the pick-up that starts a return) until the player stands
-// where the end leads and that screen answers (a widget of it takes the
-// mouse). Each row's end runs first undisturbed, from a save made
-// just before its last move, as the reference: what it shows (its found
-// box, its words, its animations, a cut-scene) and where it leaves the
-// player's progress. Then, each time from the same save:
+// solving move or the hint's Skip in its place, the pick-up that starts a
+// return) until the player stands where the end leads and that screen
+// answers (a widget of it takes the mouse). Each row's end runs first
+// undisturbed, from a save made just before its last move, as the
+// reference: what it shows (its found box, its words, its animations, a
+// cut-scene) and where it leaves the player's progress. Then, each time
+// from the same save:
 // - a quick player presses everything the screen showed (the way back, the
 //   hint, the menu button, the scene) at 0.05 s and on: nothing answers,
 //   and the end leaves the game where the reference did;
@@ -40,6 +41,7 @@ namespace SceneTest {
 namespace EndsRunWholeCases {
 
 constexpr const char* kFoundOk = "sof_ok";
+constexpr const char* kSkip = "GAMEMENU_R_HINTSKIP_button";
 constexpr const char* kResume = "FASTMENU_resume";
 // Frames after the press at which a quick player presses everything.
 constexpr int kMoments[] = {5, 10, 20, 30, 45, 60, 80, 100, 130, 160, 200, 250, 300, 400, 500, 600, 750, 900, 1100,
@@ -73,6 +75,9 @@ struct EndRow {
     // (code wheels rolling, which a further press may still turn past the
     // code): the animation whose start the player sees as the end's.
     const char* startsWith = nullptr;
+    // The puzzle is skipped where the step would be its last move: the
+    // hint's Skip, once charged, is the last press.
+    bool skipped = false;
 };
 
 void PrintTo(const EndRow& row, std::ostream* out)
@@ -155,6 +160,13 @@ protected:
             m_sPress = FindAllButOne();
             ASSERT_FALSE(m_sPress.empty()) << "no object left to find";
         }
+        if (row.skipped) {
+            m_sTaken.clear();
+            m_sPress = kSkip;
+            for (int second = 0; second < 600 && !SkipCharged(); ++second)
+                AdvanceGameTime(1);
+            ASSERT_TRUE(SkipCharged()) << "the puzzle's skip never charged";
+        }
         m_iOrigin = GameApp::GetState();
         m_sSave = SaveText();
         ASSERT_FALSE(m_sSave.empty());
@@ -195,13 +207,19 @@ protected:
             ClickAt(x, y);
             Step(5);
         }
-        for (int i = 0; i < 300 && !CentreOf(m_sPress, x, y); ++i)
+        for (int i = 0; i < 300 && (!CentreOf(m_sPress, x, y) || (GetParam().skipped && !SkipCharged())); ++i)
             Step(1);
         ASSERT_TRUE(CentreOf(m_sPress, x, y)) << "the last move";
         m_iFrame = 0;
         m_bBegun = false;
         m_fPressTime = hxGameTime();
         ClickAt(x, y);
+    }
+
+    bool SkipCharged() const
+    {
+        const THintManager& hints = m_app->m_HintManager;
+        return hints.m_bSkipMode && hints.IsSkipCharged();
     }
 
     // The end is over: the player stands where it leads, nothing it shows
@@ -548,7 +566,10 @@ TEST_P(EndsRunWhole, NothingAnswersUntilTheEndHasLedThePlayerOn)
         ASSERT_TRUE(TryEverything(m_Probes, m_ProbeNames, m_sPress, m_iFrame)) << WhyNotOver();
     }
     ASSERT_TRUE(RunToTheEnd(nullptr));
-    EXPECT_GE(tried, 1);
+    // A skip that shows its end at once leaves no moment to press in.
+    if (m_iEndFrame > kMoments[0]) {
+        EXPECT_GE(tried, 1);
+    }
     EXPECT_EQ(ReadOutcome().Against(m_Reference), "");
 }
 
@@ -681,6 +702,21 @@ const EndRow kRows[] = {
     {.name = "StairPuzzle", .segment = "stair-puzzle", .step = "click p1_Target_03_03", .leadsTo = 21},
     {.name = "Differences", .segment = "differences", .step = "click P9", .leadsTo = 33},
     {.name = "BallGame", .segment = "ball-game", .step = "click p1_Target_oll_vin", .leadsTo = 36, .line = 27},
+    // Puzzles skipped by the hint's Skip where the last move would be.
+    {.name = "GateLockSkipped", .segment = "gate-lock", .step = "click left", .leadsTo = 9,
+     .before = "given segment platform-arrival\n", .skipped = true},
+    {.name = "MemoryGameSkipped", .segment = "memory-game", .step = "click Target_6B", .leadsTo = 18,
+     .skipped = true},
+    {.name = "LockSkipped", .segment = "lock-solve", .step = "click Target_clock4", .leadsTo = 20, .skipped = true},
+    {.name = "MapPuzzleSkipped", .segment = "map-puzzle", .step = "carry p1_item_07 to Target_7", .leadsTo = 22,
+     .skipped = true},
+    {.name = "CylindersSkipped", .segment = "cylinders-solve", .step = "click p1_Target_disk_4", .leadsTo = 24,
+     .skipped = true},
+    {.name = "StairPuzzleSkipped", .segment = "stair-puzzle", .step = "click p1_Target_03_03", .leadsTo = 21,
+     .skipped = true},
+    {.name = "DifferencesSkipped", .segment = "differences", .step = "click P9", .leadsTo = 33, .skipped = true},
+    {.name = "BallGameSkipped", .segment = "ball-game", .step = "click p1_Target_oll_vin", .leadsTo = 36,
+     .line = 27, .skipped = true},
     // Puzzles in close-ups and on a scene's picture: the solving move.
     {.name = "LostAndFoundBox", .segment = "lost-and-found-first", .step = "click h1_P11", .leadsTo = 11},
     {.name = "StreetFlowers", .segment = "street-flowers", .step = "click z2_F6", .leadsTo = 12},
