@@ -335,24 +335,38 @@ int TScreen_12::GetCodeDigit(int wheel) const
 {
     if (wheel < 0 || wheel >= kWheels)
         return 1;
+    return DigitAt(m_Wheels[static_cast<size_t>(wheel)].value);
+}
+
+int TScreen_12::DigitAt(double position)
+{
     // Position 0 shows 1, position 8 shows 9, position 9 shows 1 again.
-    const double value = m_Wheels[static_cast<size_t>(wheel)].value;
-    if (!std::isfinite(value))
+    if (!std::isfinite(position))
         return 1;
-    const double n = std::floor(value + 0.5);
+    const double n = std::floor(position + 0.5);
     const int digit = static_cast<int>(std::fmod(n, kDigits)) + 1;
     return digit <= 0 ? digit + kDigits : digit;
 }
 
 bool TScreen_12::MoveSolves() const
 {
-    return m_iZ3Dynamite == kAllSticks && AnyPlaying(kZ3Sticks);
+    // The press that sets the last wheel's target on the code solves: the
+    // wheels roll there, and nothing can turn one on past it meanwhile.
+    return (m_iZ3Dynamite == kAllSticks && AnyPlaying(kZ3Sticks)) || (!m_bZ3OpenBoxPlayed && TargetsShowCode());
 }
 
 bool TScreen_12::ShowsCode() const
 {
     for (int wheel = 0; wheel < kWheels; ++wheel)
         if (GetCodeDigit(wheel) != kCodeDigits[static_cast<size_t>(wheel)])
+            return false;
+    return true;
+}
+
+bool TScreen_12::TargetsShowCode() const
+{
+    for (int wheel = 0; wheel < kWheels; ++wheel)
+        if (DigitAt(CodeTarget(wheel)) != kCodeDigits[static_cast<size_t>(wheel)])
             return false;
     return true;
 }
@@ -672,8 +686,8 @@ void TScreen_12::RefreshWheels()
 
 void TScreen_12::OpenDrawer(bool sound)
 {
-    // The wheels stand on the code: a wheel turned while they rolled could
-    // still have passed it, so the end begins only now.
+    // The drawer opened by its second box has no press of the wheels to
+    // begin the end with.
     BeginEnding();
     m_bZ3OpenBoxPlayed = true;
     if (sound)

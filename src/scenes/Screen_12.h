@@ -52,6 +52,8 @@ public:
     int GetCodeDigit(int wheel) const;
     // The wheels show the code the villain tells.
     bool ShowsCode() const;
+    // The wheels roll to the code: they show it once they stand.
+    bool TargetsShowCode() const;
 
     // --- Trailer and animation ends. ---
     void OnArrivalTrailerEnd(hxWidgetEvent* event);
@@ -160,13 +162,16 @@ protected:
     void UpdateScene() override;
     void AfterLoad() override;
     void OnEnterEnd() override;
-    // The last stick flies to the bundle, which is tied when it lands.
+    // The last stick flies to the bundle, which is tied when it lands; the
+    // last wheel turned onto the code rolls there and opens the drawer.
     bool MoveSolves() const override;
 
 private:
     bool HasItem(const char* item) const;
     float& CodeTarget(int wheel);
     float CodeTarget(int wheel) const;
+    // The digit a wheel shows at a position.
+    static int DigitAt(double position);
     // Saved targets checked and taken over: the wheels stand on them.
     void TakeOverWheels();
     void RefreshWheels();

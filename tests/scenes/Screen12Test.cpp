@@ -955,9 +955,11 @@ TEST_F(BombRoom, TheWheelsShowTheirClicksAndOpenTheDrawerOnlyOnTheToldCode)
     }
 }
 
-// The code counts as the wheels show it standing: a wheel rolling past its
-// digit to the next opens nothing, and the drawer opens once, with every
-// wheel on the digit a reload shows.
+// The code counts as the wheels show it standing, and the press that turns
+// the last wheel onto it is the last: the end holds a quick player's next
+// click while the wheels roll there, and the drawer opens once, with every
+// wheel on the digit a reload shows. A wheel turned past its digit before
+// the others stand on the code keeps the drawer locked.
 TEST_F(BombRoom, TheDrawerOpensOnlyOnceTheWheelsStandOnTheCode)
 {
     Enter();
@@ -965,6 +967,12 @@ TEST_F(BombRoom, TheDrawerOpensOnlyOnceTheWheelsStandOnTheCode)
     Turn({6, 6, 8, 5});
     ASSERT_FALSE(Scene().m_bZ3OpenBoxPlayed);
     Play("click z3_Target_cod_4\n");
+    hxWidget* last = Find("z3_Target_cod_4");
+    ASSERT_NE(last, nullptr);
+    Step(2);
+    ClickAt(static_cast<int>(last->GetLeft()) + last->GetWidth() / 2,
+            static_cast<int>(last->GetTop()) + last->GetHeight() / 2);
+    EXPECT_EQ(Scene().m_fZ3Code3, 10.0f) << "a click after the code turned the wheel on";
     const hxSpring& wheel = Scene().m_Wheels[3];
     for (int frame = 0; frame < 100 && !Scene().m_bZ3OpenBoxPlayed; ++frame)
         Step(1);
@@ -973,11 +981,11 @@ TEST_F(BombRoom, TheDrawerOpensOnlyOnceTheWheelsStandOnTheCode)
     Step(100);
     EXPECT_EQ(CountPlayed("SE_s12z3_open_box"), 1);
     EXPECT_EQ(wheel.value, 10.0f);
-    // One click too many rolls through the 2 to the 3: still locked.
+    // The last wheel rolled through the 2 to the 3 first: still locked.
     Enter();
     Open(3);
-    Turn({6, 6, 8, 5});
-    Play("click z3_Target_cod_4\nclick z3_Target_cod_4\nwait 1 s\n");
+    Turn({0, 0, 0, 7});
+    Turn({6, 6, 8, 0});
     EXPECT_FALSE(Scene().m_bZ3OpenBoxPlayed);
     EXPECT_EQ(Digits(), (std::array<int, 4>{9, 6, 5, 3}));
     SaveAndLoad();
