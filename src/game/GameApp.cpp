@@ -706,9 +706,10 @@ void GameApp::RawMouseMessage(uint32_t message)
     // Button presses (left, left double, right, right double, middle).
     if (message == 513 || message == 515 || message == 516 || message == 518 || message == 519) {
         // A press that a page or a change holds reaches nothing, the words
-        // and the task banner of an end included: they stay their time.
-        if (m_pWidgetManager &&
-            m_pWidgetManager->IsHeldByModalLayer(m_pWidgetManager->m_iLastMouseX, m_pWidgetManager->m_iLastMouseY))
+        // and the task banner of an end included: they stay their time. A
+        // press a page takes (the pause's menu, a dialog, the found box) is
+        // the page's alone.
+        if (m_pWidgetManager && m_pWidgetManager->m_pBaseModalWidget != nullptr)
             return;
         m_HintWindow.Update();
         m_TaskWindow.AutoClose();

@@ -118,6 +118,10 @@ void TMenu::OnPlayFadeOutDone(hxWidgetEvent*)
         return;
     std::string path;
     GetSavePath(path);
+    // Into a fresh game, as a new run of the program loads it: a game left
+    // for the menu in the middle of an end saved the end as it stood, and
+    // what its scenes did afterwards on the way out is not the save's.
+    app->ResetGame();
     if (app->Load(path.c_str()))
         return;
     if (IsNoGame(path)) {

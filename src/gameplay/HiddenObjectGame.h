@@ -411,6 +411,8 @@ public:
     // ChangeScreen without its click sound: the way out of a menu, which
     // sounds its own.
     void FadeOutTo(std::unique_ptr<ThxFunctorBase> onFinished, bool force);
+    // The scene's way on to another screen begins (ChangeScreen).
+    virtual void OnWayOnBegins() {}
     // Tester profile only: the item straight into the bar.
     static void TesterAddItem(const std::string& displayName, const std::string& inventoryWidgetName);
     // The point to hint at in `widget`, relative to its top-left corner.

@@ -230,6 +230,7 @@ bool THiddenObjectGame::HasWorkFrom(int sceneId, int otherSceneId)
 
 void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string&, bool force)
 {
+    OnWayOnBegins();
     PlaySound("SE_CLICK_CHANGESCREEN");
     FadeOutTo(std::move(onFinished), force);
 }

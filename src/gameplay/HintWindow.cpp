@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kTutorialBack = "TutorialBackCallback";
 constexpr const char* kHintMapClick = "OnHintMapClick";
 constexpr const char* kFoundOk = "SOF_OK";
-constexpr double kShowSeconds = 10.0;
 constexpr double kPressGuardSeconds = 0.1;
 constexpr double kFoundFadeSeconds = 0.5;
 
@@ -87,8 +86,11 @@ void THintWindow::ShowText(const std::string& text, const std::string& color, do
         Platform::WriteDebugOutput("hint window: " + text + " (" + color + ")\n");
         bHintBoxVisible = true;
         HintBoxText = text;
-        // 0 means no text pending.
-        HintBoxTime = std::max(hxGameTime() - shownFor, 1e-3);
+        // 0 means no text pending; a text shown again soon after the clock
+        // started was shown before it, and keeps only its time left.
+        HintBoxTime = hxGameTime() - shownFor;
+        if (HintBoxTime == 0.0)
+            HintBoxTime = -1e-3;
     } else {
         bHintBoxVisible = false;
     }

@@ -23,6 +23,8 @@ public:
     static constexpr const char* kLayout = "screen\\HintWindow\\layout.xml";
     static constexpr const char* kAnimTop = "screen\\hintwindow\\hint_top.xml";
     static constexpr const char* kAnimTopB = "screen\\hintwindow\\hint_topb.xml";
+    // Seconds of game time a text stays up unless a press closes it.
+    static constexpr double kShowSeconds = 10.0;
 
     // Registers "TutorialBackCallback" and "OnHintMapClick" as do-nothing
     // handlers; the destructor removes them.
@@ -54,7 +56,7 @@ public:
 
     bool bHintBoxVisible = false;
     std::string HintBoxText;
-    double HintBoxTime = 0.0;  // game seconds; 0 when nothing is pending
+    double HintBoxTime = 0.0;  // game seconds, below 0 for a text shown before the clock began; 0 when nothing is pending
 };
 
 class THOFoundWindow {

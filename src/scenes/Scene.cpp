@@ -21,7 +21,6 @@
 #include "engine/widgets/hxWidget.h"
 #include "game/EffectsManager.h"
 #include "game/GameApp.h"
-#include "game/Menu.h"
 #include "gameplay/HintWindow.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"
@@ -91,6 +90,38 @@ hxAnimationContainer* TakeResumed(const char* file)
     return nullptr;
 }
 
+// The scene's entry is saying its lines: the entry itself, the end of its
+// fade-in, and the ends of the animations they start.
+bool& SayingEntryLines()
+{
+    static bool saying = false;
+    return saying;
+}
+
+class TEntryLines {
+public:
+    TEntryLines() : m_bWas(std::exchange(SayingEntryLines(), true)) {}
+    ~TEntryLines() { SayingEntryLines() = m_bWas; }
+    TEntryLines(const TEntryLines&) = delete;
+    TEntryLines& operator=(const TEntryLines&) = delete;
+
+private:
+    bool m_bWas;
+};
+
+// The end of an animation the entry started says the entry's lines.
+class TEntryEnd : public ThxFunctorBase {
+public:
+    explicit TEntryEnd(std::unique_ptr<ThxFunctorBase> end) : m_pEnd(std::move(end)) {}
+    void Call(hxWidgetEvent* event) override
+    {
+        const TEntryLines entry;
+        m_pEnd->Call(event);
+    }
+
+private:
+    std::unique_ptr<ThxFunctorBase> m_pEnd;
+};
 
 } // namespace
 
@@ -214,7 +245,46 @@ void TScene::ShowMessage(std::string_view english)
     if (m_bFinishingEndings)
         m_sHeldMessage = english;
     else
-        App().m_HintWindow.ShowText(Msg(english), kWhite);
+        Say(english, SayingEntryLines());
+}
+
+void TScene::Say(std::string_view english, bool entry)
+{
+    // The ending's words stay their time, also those the entry is about to
+    // show again: what else the scene says meanwhile (its entry's line, a
+    // line of its own) follows them. A press of the player's closes them
+    // before the message it brings.
+    const bool ofTheEnding = IsEnding() && !entry;
+    if (!ofTheEnding && (EndWordsShown() || (m_SavedEnding && !m_SavedEnding->words.empty()))) {
+        m_sWaitingMessage = english;
+        m_bWaitingIsEntry = entry;
+        return;
+    }
+    THintWindow& box = App().m_HintWindow;
+    box.ShowText(Msg(english), kWhite);
+    m_LastWords = SaidWords{box.HintBoxText, box.HintBoxTime, UpdateNow(), entry};
+    if (ofTheEnding)
+        m_EndWords = m_LastWords;
+    else
+        m_EndWords.reset();
+}
+
+bool TScene::EndWordsLeft() const
+{
+    return m_EndWords && hxGameTime() < m_EndWords->shownAt + THintWindow::kShowSeconds;
+}
+
+bool TScene::EndWordsShown() const
+{
+    const THintWindow& box = App().m_HintWindow;
+    return EndWordsLeft() && box.HintBoxTime == m_EndWords->shownAt && box.HintBoxText == m_EndWords->text;
+}
+
+void TScene::DropEndWords()
+{
+    m_EndWords.reset();
+    m_LastWords.reset();
+    m_sWaitingMessage.clear();
 }
 
 void TScene::SetTask(std::string_view english) const
@@ -239,10 +309,13 @@ hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorB
     const bool ending = end != nullptr && !loop && std::string_view(file) != kFadeOut &&
                         std::string_view(file) != kFadeIn;
     hxAnimationContainer* animation = loop ? nullptr : TakeResumed(file);
-    if (animation != nullptr)
+    if (animation != nullptr) {
         animation->onFinish = std::move(end);
-    else
+    } else {
+        if (end != nullptr && SayingEntryLines())
+            end = std::make_unique<TEntryEnd>(std::move(end));
         animation = hxPlayAnimation(file, std::move(end), loop);
+    }
     if (animation != nullptr && !loop && std::string_view(file) != kFadeOut && std::string_view(file) != kFadeIn)
         PlayedOnce()[file] = UpdateNow();
     std::vector<std::string>& pending = PendingEnds();
@@ -401,6 +474,7 @@ void TScene::Enter()
 {
     if (g_pLayoutManager == nullptr)
         return;
+    const TEntryLines entry;
     GameApp& app = App();
     g_pLayoutManager->UnloadAll();
     app.m_HiddenObjectsListPic.Clear();
@@ -591,6 +665,7 @@ void TScene::OnFadeInEnd(hxWidgetEvent*)
 
 void TScene::OnFadeInFinished(int event)
 {
+    const TEntryLines entry;
     OnFadeIn();
     // What the entry did not play again plays on as it is; later plays
     // start over.
@@ -615,11 +690,16 @@ void TScene::UpdateScreen()
     m_RandomEvents.Update();
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
         trailer->Update();
+    if (m_EndWords && !EndWordsLeft())
+        m_EndWords.reset();
+    if (!m_sWaitingMessage.empty() && !EndWordsShown() && !m_SavedEnding)
+        Say(std::exchange(m_sWaitingMessage, std::string()), m_bWaitingIsEntry);
     if (m_fLeaveTime != 0.0f && hxGameTime() > m_fLeaveTime && ReturnMayFire()) {
         m_fLeaveTime = 0.0f;
         m_bReturning = true;
         // What the end said stays with the scene.
         App().m_HintWindow.ShowText("", kWhite);
+        DropEndWords();
         ChangeScreen(hxMakeFunctor(this, &TScene::OnReturnFadeOutDone), "",
                      m_Tables.puzzle == nullptr || m_Tables.puzzle->returnForce);
     }
@@ -682,6 +762,7 @@ void TScene::Leave()
     m_iReturnTo = 0;
     m_bLeavingToMenu = false;
     m_iFoundBox = 0;
+    DropEndWords();
     m_bBeingLeft = true;
     Resuming().clear();
     TGameScreen::Leave();
@@ -901,12 +982,11 @@ void TScene::OnLeaveFadeOutDone(hxWidgetEvent*)
     const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
     if (fade != nullptr && fade->IsPlaying())
         return;
-    // Before the profile is written: the main menu saves nothing more.
-    FinishCutEndings();
-    GameApp& app = App();
-    if (TMenu* menu = app.GetMenu())
-        menu->SaveProfile();
-    app.SetState(STATE_MAIN_MENU, false);
+    // The change of state writes the profile before the scene is left, as
+    // a quit does: whatever the scene still had to show (an end's
+    // animations, cut-scene, found box, words and return) comes back with
+    // Play, which loads that profile.
+    App().SetState(STATE_MAIN_MENU, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -923,6 +1003,10 @@ void TScene::OnSkip(hxWidgetEvent*)
     m_bAchievementSkipIsNotUsed = false;
     if (m_Tables.puzzle == nullptr || m_Tables.puzzle->refreshOnSkip)
         RefreshWidgets();
+    // The skip is the last move: its end holds from this press, also where
+    // the puzzle shows itself solved at once, while the button sinks.
+    BeginEnding();
+    m_iSkipFrom = UpdateNow();
     SolvePuzzle();
 }
 
@@ -957,6 +1041,9 @@ bool TScene::EndingRuns()
     // A solving move under way (one the scene drives frame by frame too).
     if (THiddenObjectGame::EndingRuns() || m_fLeaveTime != 0.0f || MoveSolves())
         return true;
+    // The skip button the end began with sinks (it starts after the skip).
+    if (m_iSkipFrom >= m_iEndingFrom && hxIsAnimationPlaying(THintManager::kAnimDown))
+        return true;
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
         if (trailer->IsRunning())
             return true;
@@ -970,8 +1057,12 @@ bool TScene::EndingRuns()
 
 void TScene::BeginEnding()
 {
-    if (!IsEnding())
+    if (!IsEnding()) {
         m_iEndingFrom = UpdateNow();
+        // What the move that begins it said.
+        if (m_LastWords && !m_LastWords->entry && m_LastWords->update == m_iEndingFrom)
+            m_EndWords = m_LastWords;
+    }
     THiddenObjectGame::BeginEnding();
 }
 
@@ -1338,12 +1429,16 @@ std::string Seconds(double value)
 
 void TScene::WriteEnding(TiXmlElement* inner) const
 {
-    if (m_bBeingLeft || (!IsEnding() && m_fLeaveTime == 0.0f && !m_bReturning && m_iFoundBox == 0))
+    const bool running = IsEnding() || m_fLeaveTime != 0.0f || m_bReturning || m_iFoundBox != 0;
+    // The words outlast the rest of the ending: a press of the player's
+    // may have closed them, but a way out takes nothing of their time.
+    const bool said = EndWordsLeft();
+    if (m_bBeingLeft || (!running && !said))
         return;
-    const THintWindow& words = App().m_HintWindow;
-    const bool said = IsEnding() && words.bHintBoxVisible && words.HintBoxTime != 0.0 && !words.HintBoxText.empty();
     auto* ending = new TiXmlElement(kEndingElement);
     inner->LinkEndChild(ending);
+    if (!running)
+        SetNumber(ending, "ended", 1);
     if (m_fLeaveTime != 0.0f || m_bReturning) {
         ending->SetAttribute("return", Seconds(m_bReturning ? 0.0 : std::max(m_fLeaveTime - hxGameTime(), 0.0)));
         if (m_iReturnTo != 0)
@@ -1352,8 +1447,8 @@ void TScene::WriteEnding(TiXmlElement* inner) const
     if (m_iFoundBox != 0)
         SetNumber(ending, "foundBox", m_iFoundBox);
     if (said) {
-        ending->SetAttribute("words", hxAnsiToUtf8(words.HintBoxText));
-        ending->SetAttribute("wordsShown", Seconds(std::max(hxGameTime() - words.HintBoxTime, 0.0)));
+        ending->SetAttribute("words", hxAnsiToUtf8(m_EndWords->text));
+        ending->SetAttribute("wordsShown", Seconds(std::max(hxGameTime() - m_EndWords->shownAt, 0.0)));
     }
 }
 
@@ -1364,6 +1459,9 @@ void TScene::ReadEnding(const TiXmlElement* inner)
     if (element == nullptr)
         return;
     SavedEnding saved;
+    int ended = 0;
+    (void)hxXmlGetInt(element, "ended", &ended);
+    saved.ended = ended != 0;
     float seconds = 0.0f;
     if (element->Attribute("return") != nullptr) {
         (void)hxXmlGetFloat(element, "return", &seconds);
@@ -1392,14 +1490,20 @@ void TScene::ResumeEnding()
         BeginEnding();
     if (!saved)
         return;
-    // What the entry restored playing is the end's, as it was before.
-    BeginEnding();
-    for (const char* file : Resuming())
-        PlayedOnce()[file] = UpdateNow();
+    // What the entry restored playing is the end's, as it was before; an
+    // ending saved over but for its words holds nothing more.
+    if (!saved->ended) {
+        BeginEnding();
+        for (const char* file : Resuming())
+            PlayedOnce()[file] = UpdateNow();
+    }
     if (saved->foundBox != 0)
         ShowFoundBox(saved->foundBox);
-    if (!saved->words.empty())
-        App().m_HintWindow.ShowText(saved->words, kWhite, saved->wordsShown);
+    if (!saved->words.empty()) {
+        THintWindow& box = App().m_HintWindow;
+        box.ShowText(saved->words, kWhite, saved->wordsShown);
+        m_EndWords = SaidWords{box.HintBoxText, box.HintBoxTime, UpdateNow()};
+    }
     if (saved->returnIn)
         ReturnIn(*saved->returnIn, saved->returnTo);
 }

@@ -401,7 +401,12 @@ public:
     // its scene: an ending run while the scene is left (FinishCutEndings)
     // shows its message and its open tasks' banner when the scene is back
     // (the end of its next fade-in), never over the next screen; its task
-    // line is the scene's entry's to set.
+    // line is the scene's entry's to set. A message said while an ending
+    // runs, or in the update it begins, is the ending's words: they stay
+    // their time on screen (until a press of the player's closes them),
+    // and a message of the scene's own meanwhile waits for them; a save
+    // made by any way out of the scene but its own exits keeps them for
+    // the time they have left.
     void ShowMessage(std::string_view english);
     void SetTask(std::string_view english) const;
     // The task window's banner with the newest open task, moved by dx, dy.
@@ -535,6 +540,16 @@ protected:
     // The base's, a timed return pending, a trailer running, and the
     // one-shot animations played since the update the ending began in.
     bool EndingRuns() override;
+    // The ending's words have time left / are on screen as they were said.
+    bool EndWordsLeft() const;
+    bool EndWordsShown() const;
+    // The ending's words are over: the scene is left, or its return fired.
+    void DropEndWords();
+    // ShowMessage's words; `entry`: the entry says them.
+    void Say(std::string_view english, bool entry);
+    // The ending's words belong to the visit: the scene's own ways on end
+    // them (the way to the main menu keeps them, to be saved).
+    void OnWayOnBegins() override { DropEndWords(); }
 
     // Hint pattern hooks: a value is the result (true: the charge used), no
     // value goes on. HintInZoom without a value closes the close-up
@@ -692,6 +707,8 @@ private:
     bool m_bFinishingEndings = false;
     // The update the running ending began in.
     int m_iEndingFrom = 0;
+    // The update of the last skip; -1 when none.
+    int m_iSkipFrom = -1;
     // The found box's reward while it is up; 0 when none.
     int m_iFoundBox = 0;
     // The timed return has fired and its fade-out runs: a save made now
@@ -705,6 +722,8 @@ private:
     bool m_bLeavingToMenu = false;
     // An ending read from the save, for the entry to go on with.
     struct SavedEnding {
+        // Over but for its words.
+        bool ended = false;
         std::optional<float> returnIn;
         TGameState returnTo = 0;
         int foundBox = 0;
@@ -714,6 +733,20 @@ private:
     std::optional<SavedEnding> m_SavedEnding;
     // What endings run on the way out said, for the scene's return.
     std::string m_sHeldMessage;
+    // A message of the scene, as the hint window shows it, and when.
+    struct SaidWords {
+        std::string text;
+        double shownAt = 0.0;
+        int update = 0;
+        // Said by the scene's entry (its fade-in's end, what that starts).
+        bool entry = false;
+    };
+    // The last message the scene said, and the ending's words.
+    std::optional<SaidWords> m_LastWords;
+    std::optional<SaidWords> m_EndWords;
+    // A message of the scene's own that waits for the ending's words.
+    std::string m_sWaitingMessage;
+    bool m_bWaitingIsEntry = false;
     bool m_bHeldNewTask = false;
     float m_fHeldNewTaskX = 0.0f;
     float m_fHeldNewTaskY = 0.0f;

@@ -652,5 +652,45 @@ TEST_F(HostileSceneSaves, AnEndsRecordIsReadWithinWhatPlayWrites)
     }
 }
 
+// An end's record that holds only its words, as a way out writes it once
+// the rest of the end is over, and the same record with a flag no play
+// writes: the words show for the time they have left and close then, and
+// nothing holds the office's way back meanwhile.
+TEST_F(HostileSceneSaves, AnEndsWordsAloneComeBackForTheirTimeLeft)
+{
+    const std::string story = Fixture("story_se.xml");
+    ASSERT_FALSE(story.empty());
+    for (const char* ended : {"1", "yes", "-3"}) {
+        SCOPED_TRACE(std::string("ended=") + ended);
+        TiXmlDocument document;
+        document.Parse(story.c_str());
+        TiXmlElement* root = document.RootElement();
+        ASSERT_NE(root, nullptr);
+        root->SetAttribute("state", 11);
+        TiXmlElement* outer = root->FirstChildElement("Screen_01H1State");
+        TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement("Screen_01H1State") : nullptr;
+        ASSERT_NE(inner, nullptr);
+        TiXmlElement ending("Ending");
+        ending.SetAttribute("ended", ended);
+        ending.SetAttribute("words", "Still here?");
+        ending.SetAttribute("wordsShown", "7.5");
+        inner->InsertEndChild(ending);
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        LoadSave(printer.CStr());
+        ASSERT_EQ(GameApp::GetState(), 11);
+        EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "Still here?");
+        int x = 0;
+        int y = 0;
+        for (int frame = 0; frame < 150 && !CentreOf("Target_Back", x, y); ++frame)
+            Step(1);
+        EXPECT_TRUE(CentreOf("Target_Back", x, y));
+        EXPECT_TRUE(m_app->m_HintWindow.bHintBoxVisible);
+        Step(300);
+        EXPECT_FALSE(m_app->m_HintWindow.bHintBoxVisible && m_app->m_HintWindow.HintBoxText == "Still here?")
+            << "words shown 7.5 s of their 10 s stayed 4 s; now: " << m_app->m_HintWindow.HintBoxText;
+    }
+}
+
 } // namespace
 } // namespace SceneTest

@@ -298,6 +298,34 @@ TEST_F(BallGame, TheSkipFromEachLevelOffersThePropellerAndTakesTheLevelAway)
     }
 }
 
+// The skip's end holds while the skip button sinks; the player may leave
+// then without the propeller, which waits on the next visit and after a
+// load of the profile.
+TEST_F(BallGame, ThePropellerASkipOffersWaitsForAPlayerWhoLeft)
+{
+    Enter();
+    ChargeSkip();
+    Click("GAMEMENU_R_HINTSKIP_button");
+    int x = 0;
+    int y = 0;
+    EXPECT_FALSE(CentreOf("Target_Back", x, y)) << "the skip's end holds the way back";
+    Play("click Target_Back\nwait state 34\n");
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "after a load" : "back again");
+        if (load) {
+            SaveEditAndLoad();
+            ASSERT_FALSE(HasFatalFailure());
+        } else {
+            m_app->SetState(kBallGame, false);
+        }
+        StepUntilFadedIn();
+        EXPECT_EQ(Scene().m_iCurState, 4);
+        EXPECT_TRUE(IsPickable("p1_propeller"));
+    }
+    Play("click p1_propeller\nwait state 34\n");
+    EXPECT_TRUE(m_app->m_Inventory.HasItem("inventory_screw"));
+}
+
 TEST_F(BallGame, TheSkipCallbackAfterTheWinChangesNothing)
 {
     // Data may name the callback anywhere: once won, it must not offer the
