@@ -6,21 +6,24 @@
 // answers (a widget of it takes the mouse). Each row's end runs first
 // undisturbed, from a save made just before its last move, as the
 // reference: what it shows (its found box, its words, its animations, a
-// cut-scene) and where it leaves the player's progress. Then, each time
-// from the same save:
+// cut-scene, the skip button sinking) and where it leaves the player's
+// progress; words that outlast the rest of it are watched until they
+// close. Then, each time from the same save:
 // - a quick player presses everything the screen showed (the way back, the
 //   hint, the menu button, the scene) at 0.05 s and on: nothing answers,
 //   and the end leaves the game where the reference did;
 // - the window loses the focus at moments of the end: the pause's menu, if
 //   it opens, answers, and after Resume the end goes on as the reference;
-// - the pause's menu that lost focus opened is left by its Exit, and the
-//   main menu's Play goes on with the end;
-// - the game is closed as Alt+F4 closes it, at moments of the end, and Play
-//   in a fresh run goes on with the end: whatever the reference still
-//   showed from that moment shows, and the end leaves the game where the
-//   reference did.
+// - the pause's menu that lost focus opened is left by its Exit (also
+//   while the end's words outlast it), and the main menu's Play goes on
+//   with the end: whatever the reference still showed from that moment
+//   shows, its words for the time they had left;
+// - the game is closed as Alt+F4 closes it, at moments of the end and
+//   while its words outlast it, and Play in a fresh run goes on with the
+//   end as after the Exit; the end leaves the game where the reference did.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,11 +46,17 @@ namespace EndsRunWholeCases {
 constexpr const char* kFoundOk = "sof_ok";
 constexpr const char* kSkip = "GAMEMENU_R_HINTSKIP_button";
 constexpr const char* kResume = "FASTMENU_resume";
+constexpr const char* kSkipSinks = "screen\\GameMenu\\animations\\hint_down.xml";
 // Frames after the press at which a quick player presses everything.
 constexpr int kMoments[] = {5, 10, 20, 30, 45, 60, 80, 100, 130, 160, 200, 250, 300, 400, 500, 600, 750, 900, 1100,
                             1400, 1800};
 // An end that takes longer than this (game frames) has stuck.
 constexpr int kLongestEnd = 6000;
+// Words stay up 10 s at most.
+constexpr int kLongestWords = 1000;
+// The frames a restored end may show its words less than the reference
+// did from the same moment: the next entry's first frames.
+constexpr int kWordsSettle = 25;
 
 struct EndRow {
     const char* name;
@@ -71,10 +80,6 @@ struct EndRow {
     // search's objects take the mouse, whatever the scene still plays
     // beside them.
     bool nextSearch = false;
-    // Where the move settles before the game can tell whether it solves
-    // (code wheels rolling, which a further press may still turn past the
-    // code): the animation whose start the player sees as the end's.
-    const char* startsWith = nullptr;
     // The puzzle is skipped where the step would be its last move: the
     // hint's Skip, once charged, is the last press.
     bool skipped = false;
@@ -187,6 +192,11 @@ protected:
         ASSERT_TRUE(m_app->LoadFromText(m_sSave));
         StepUntilFadedIn();
         Step(5);
+        // The player moves once the scene has shown what its entry shows
+        // (a wardrobe shaking, then its line).
+        for (int frame = 0; frame < 500 && !PlayingInTheScene(0.0).empty(); ++frame)
+            Step(1);
+        Step(20);
         m_fPressTime = 0.0;
     }
 
@@ -210,8 +220,10 @@ protected:
         for (int i = 0; i < 300 && (!CentreOf(m_sPress, x, y) || (GetParam().skipped && !SkipCharged())); ++i)
             Step(1);
         ASSERT_TRUE(CentreOf(m_sPress, x, y)) << "the last move";
+        if (GetParam().skipped) {
+            ASSERT_TRUE(SkipCharged()) << "the puzzle as saved offers no skip";
+        }
         m_iFrame = 0;
-        m_bBegun = false;
         m_fPressTime = hxGameTime();
         ClickAt(x, y);
     }
@@ -224,25 +236,19 @@ protected:
 
     // The end is over: the player stands where it leads, nothing it shows
     // shows any more (its box, a cut-scene, an animation the scene played
-    // since the last move), and that screen answers.
+    // since the last move, the skip button sinking), and that screen
+    // answers. Its words may outlast it.
     bool Over()
     {
-        if (!Begun() || GameApp::GetState() != GetParam().leadsTo || !TrailerSkip().empty())
+        if (GameApp::GetState() != GetParam().leadsTo || !TrailerSkip().empty())
+            return false;
+        if (GetParam().skipped && Playing(kSkipSinks))
             return false;
         if (hxWidget* box = Find(kFoundOk); box != nullptr && ShownWithAncestors(box->GetGlimWidget()))
             return false;
         if (GetParam().nextSearch)
             return NextSearchAnswers();
         return PlayingSinceThePress().empty() && ScreenAnswers();
-    }
-
-    // The end has begun: at the last move, or when what it starts with
-    // shows.
-    bool Begun()
-    {
-        const char* first = GetParam().startsWith;
-        m_bBegun = m_bBegun || first == nullptr || Playing(first);
-        return m_bBegun;
     }
 
     // An object of the scene's search, still to find, takes the mouse.
@@ -285,8 +291,9 @@ protected:
     std::string WhyNotOver()
     {
         std::string why = "state " + std::to_string(GameApp::GetState()) + ", top page " +
-                          g_pLayoutManager->GetTopPage() + (ScreenAnswers() ? "" : "; nothing answers") +
-                          (Begun() ? "" : "; it has not begun");
+                          g_pLayoutManager->GetTopPage() + (ScreenAnswers() ? "" : "; nothing answers");
+        if (GetParam().skipped && Playing(kSkipSinks))
+            why += "; the skip button sinks";
         if (!TrailerSkip().empty())
             why += "; a cut-scene shows";
         if (hxWidget* box = Find(kFoundOk); box != nullptr && ShownWithAncestors(box->GetGlimWidget()))
@@ -298,7 +305,11 @@ protected:
 
     // The one-shot animations of the end's scene, from its own folder, that
     // started since the last move and play.
-    std::vector<std::string> PlayingSinceThePress()
+    std::vector<std::string> PlayingSinceThePress() { return PlayingInTheScene(m_fPressTime); }
+
+    // The one-shot animations of the end's scene, from its own folder, that
+    // started at `since` or later and play.
+    std::vector<std::string> PlayingInTheScene(double since)
     {
         std::vector<std::string> playing;
         TScene* scene = Current();
@@ -308,7 +319,7 @@ protected:
         folder = folder.substr(0, folder.rfind('\\') + 1);
         for (const auto& [name, animation] : g_pAnimationManager->registry)
             if (animation != nullptr && animation->IsPlaying() && !animation->loop &&
-                animation->startTime >= m_fPressTime && Glim::CompareNoCase(name.substr(0, folder.size()), folder) == 0)
+                animation->startTime >= since && Glim::CompareNoCase(name.substr(0, folder.size()), folder) == 0)
                 playing.push_back(name);
         return playing;
     }
@@ -341,8 +352,9 @@ protected:
         std::vector<std::string> seen;
         if (hxWidget* box = Find(kFoundOk); box != nullptr && ShownWithAncestors(box->GetGlimWidget()))
             seen.push_back("the found box");
+        // The end's scene's words: the next scene's own are its.
         const THintWindow& words = m_app->m_HintWindow;
-        if (words.bHintBoxVisible && words.HintBoxTime != 0.0)
+        if (words.bHintBoxVisible && words.HintBoxTime != 0.0 && GameApp::GetState() == m_iOrigin)
             seen.push_back("the words \"" + words.HintBoxText + "\"");
         if (!TrailerSkip().empty())
             seen.push_back("a cut-scene");
@@ -416,6 +428,64 @@ protected:
         ASSERT_TRUE(Over()) << "the end never let the player go: " << WhyNotOver();
         m_iEndFrame = m_iFrame;
         m_Reference = ReadOutcome();
+        WatchTheWords(m_Sights);
+        m_iWordsEnd = m_iFrame;
+    }
+
+    static bool IsWords(const std::string& sight) { return sight.rfind("the words ", 0) == 0; }
+
+    // The words the reference showed during its end still show.
+    bool EndWordsShow()
+    {
+        const THintWindow& box = m_app->m_HintWindow;
+        if (!box.bHintBoxVisible || box.HintBoxTime == 0.0)
+            return false;
+        const auto seen = m_Sights.find("the words \"" + box.HintBoxText + "\"");
+        return seen != m_Sights.end() && seen->second.first <= m_iEndFrame;
+    }
+
+    // The end's words that outlast the rest of it, until they close: only
+    // the words are sights meanwhile.
+    void WatchTheWords(std::map<std::string, Sight>& sights)
+    {
+        const int start = m_iFrame;
+        while (EndWordsShow() && m_iFrame - start < kLongestWords) {
+            Step(1);
+            ++m_iFrame;
+            std::map<std::string, Sight> now;
+            See(now);
+            for (const auto& [sight, when] : now) {
+                if (!IsWords(sight))
+                    continue;
+                const auto [entry, added] = sights.try_emplace(sight, when);
+                entry->second.last = when.last;
+            }
+        }
+    }
+
+    // After a way out and Play at `moment`: what the reference still
+    // showed from then on shows (its box, its words, a cut-scene), its
+    // words for about the time they had left but the frames `spent` on the
+    // way out, and every animation it had not begun yet plays: not the last
+    // move's own, which the press played.
+    void ExpectTheRestShows(int moment, const std::map<std::string, Sight>& seen, int spent = 0)
+    {
+        const auto animation = [](const std::string& sight) { return sight.rfind("the animation ", 0) == 0; };
+        for (const auto& [sight, when] : m_Sights) {
+            if (when.first <= 0 || (animation(sight) ? when.first < moment : when.last < moment))
+                continue;
+            const auto after = seen.find(sight);
+            if (after == seen.end()) {
+                ADD_FAILURE() << sight << " (frames " << when.first << " to " << when.last
+                              << " after the last move) never showed after Play";
+                continue;
+            }
+            const int left = when.last - std::max(when.first, moment);
+            if (IsWords(sight)) {
+                EXPECT_GE(after->second.last - after->second.first, left - spent - kWordsSettle)
+                    << sight << " had " << left << " frames left";
+            }
+        }
     }
 
     // The save before the last move, the last move, and the end up to
@@ -437,7 +507,6 @@ protected:
         while (m_iFrame < frame) {
             Step(1);
             ++m_iFrame;
-            (void)Begun();
             while (next < m_Answers.size() && m_Answers[next].first < m_iFrame)
                 ++next;
             if (next < m_Answers.size() && m_Answers[next].first == m_iFrame) {
@@ -500,8 +569,9 @@ protected:
 
     // The frames, after the press, of the moments to try: a moment a
     // quarter of a second into each thing the end shows, and moments
-    // around its return.
-    std::vector<int> MomentsOfTheEnd(std::initializer_list<int> early)
+    // around its return; `words`: also while words that outlast the rest
+    // of the end are still up.
+    std::vector<int> MomentsOfTheEnd(std::initializer_list<int> early, bool words = false)
     {
         std::set<int> moments(early.begin(), early.end());
         for (const auto& [sight, seen] : m_Sights)
@@ -512,9 +582,12 @@ protected:
             moments.insert(m_iReturnFrame - 10);
             moments.insert(m_iReturnFrame + 10);
         }
+        const bool outlast = words && m_iWordsEnd > m_iEndFrame;
+        if (outlast)
+            moments.insert(m_iEndFrame + 25);
         std::vector<int> frames;
         for (const int frame : moments)
-            if (frame > 0 && frame < m_iEndFrame)
+            if (frame > 0 && frame < (outlast ? m_iWordsEnd - 25 : m_iEndFrame))
                 frames.push_back(frame);
         return frames;
     }
@@ -530,15 +603,16 @@ protected:
     std::vector<MouseProbe> m_Probes;
     std::set<std::string> m_ProbeNames;
     // The reference: what it showed, what the player answered, the frame
-    // its return started (0: none), its length in frames, its outcome.
+    // its return started (0: none), its length in frames, the frame its
+    // words closed, its outcome.
     std::map<std::string, Sight> m_Sights;
     std::vector<std::pair<int, std::string>> m_Answers;
     int m_iReturnFrame = 0;
     int m_iEndFrame = 0;
+    int m_iWordsEnd = 0;
     Outcome m_Reference;
     // Frames since the press.
     int m_iFrame = 0;
-    bool m_bBegun = false;
     double m_fPressTime = 0.0;
 };
 
@@ -553,12 +627,8 @@ TEST_P(EndsRunWhole, NothingAnswersUntilTheEndHasLedThePlayerOn)
     PressLastMove();
     ASSERT_FALSE(HasFatalFailure());
     int tried = 0;
-    // Until the end has begun, a press is the player's next move.
-    while (!Begun() && m_iFrame < kLongestEnd)
-        Frame(nullptr, nullptr);
-    const int begun = m_iFrame;
     for (const int moment : kMoments) {
-        while (m_iFrame < begun + moment && !Over())
+        while (m_iFrame < moment && !Over())
             Frame(nullptr, nullptr);
         if (Over())
             break;
@@ -566,10 +636,7 @@ TEST_P(EndsRunWhole, NothingAnswersUntilTheEndHasLedThePlayerOn)
         ASSERT_TRUE(TryEverything(m_Probes, m_ProbeNames, m_sPress, m_iFrame)) << WhyNotOver();
     }
     ASSERT_TRUE(RunToTheEnd(nullptr));
-    // A skip that shows its end at once leaves no moment to press in.
-    if (m_iEndFrame > kMoments[0]) {
-        EXPECT_GE(tried, 1);
-    }
+    EXPECT_GE(tried, 1);
     EXPECT_EQ(ReadOutcome().Against(m_Reference), "");
 }
 
@@ -606,10 +673,11 @@ TEST_P(EndsRunWhole, AnExitThroughThePausesMenuComesBackToTheEnd)
     RunReference();
     ASSERT_FALSE(HasFatalFailure());
     int exits = 0;
-    for (const int moment : MomentsOfTheEnd({40})) {
+    for (const int moment : MomentsOfTheEnd({40}, true)) {
         SCOPED_TRACE("the focus lost " + std::to_string(moment) + " frames after the last move, then Exit");
         ReachMoment(moment);
         ASSERT_FALSE(HasFatalFailure());
+        const double left = hxGameTime();
         m_app->TestWindows().Activate(m_app->MainWindow(), false);
         Turns();
         Step(60);
@@ -626,6 +694,9 @@ TEST_P(EndsRunWhole, AnExitThroughThePausesMenuComesBackToTheEnd)
         for (int frame = 0; frame < 300 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)
             Step(1);
         ASSERT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+        // The exit's fade-out runs on the game's clock, as the end does: a
+        // frame is a hundredth of a second.
+        const int spent = static_cast<int>(std::lround((hxGameTime() - left) * 100.0));
         for (int frame = 0; frame < 600 && !CentreOf("BUTTON_Play", x, y); ++frame)
             Step(1);
         ASSERT_TRUE(CentreOf("BUTTON_Play", x, y));
@@ -634,8 +705,11 @@ TEST_P(EndsRunWhole, AnExitThroughThePausesMenuComesBackToTheEnd)
             Step(1);
         ASSERT_TRUE(IsSceneState(GameApp::GetState()));
         m_fPressTime = 0.0;
-        ASSERT_TRUE(RunToTheEnd(nullptr));
+        std::map<std::string, Sight> seen;
+        ASSERT_TRUE(RunToTheEnd(&seen));
         EXPECT_EQ(ReadOutcome().Against(m_Reference), "");
+        WatchTheWords(seen);
+        ExpectTheRestShows(moment, seen, spent);
     }
     // Ends under a cut-scene or a found box open no pause's menu.
     RecordProperty("exits", exits);
@@ -645,7 +719,7 @@ TEST_P(EndsRunWhole, AQuitDuringTheEndComesBackToItAndItRunsWhole)
 {
     RunReference();
     ASSERT_FALSE(HasFatalFailure());
-    for (const int moment : MomentsOfTheEnd({5})) {
+    for (const int moment : MomentsOfTheEnd({5}, true)) {
         SCOPED_TRACE("closed " + std::to_string(moment) + " frames after the last move");
         ReachMoment(moment);
         ASSERT_FALSE(HasFatalFailure());
@@ -654,17 +728,9 @@ TEST_P(EndsRunWhole, AQuitDuringTheEndComesBackToItAndItRunsWhole)
         m_fPressTime = 0.0;
         std::map<std::string, Sight> seen;
         ASSERT_TRUE(RunToTheEnd(&seen));
-        // What the end still showed from that moment on shows again (its
-        // box, its words, a cut-scene), and every animation it had not
-        // begun yet plays: not the last move's own, which the press played.
-        const auto animation = [](const std::string& sight) { return sight.rfind("the animation ", 0) == 0; };
-        for (const auto& [sight, when] : m_Sights) {
-            if (when.first > 0 && (animation(sight) ? when.first >= moment : when.last >= moment)) {
-                EXPECT_TRUE(seen.count(sight) != 0) << sight << " (frames " << when.first << " to " << when.last
-                                                    << " of the end) never showed after Play";
-            }
-        }
         EXPECT_EQ(ReadOutcome().Against(m_Reference), "");
+        WatchTheWords(seen);
+        ExpectTheRestShows(moment, seen);
     }
 }
 
@@ -715,8 +781,9 @@ const EndRow kRows[] = {
     {.name = "StairPuzzleSkipped", .segment = "stair-puzzle", .step = "click p1_Target_03_03", .leadsTo = 21,
      .skipped = true},
     {.name = "DifferencesSkipped", .segment = "differences", .step = "click P9", .leadsTo = 33, .skipped = true},
+    // Only the first level offers the skip to a player who comes back.
     {.name = "BallGameSkipped", .segment = "ball-game", .step = "click p1_Target_oll_vin", .leadsTo = 36,
-     .line = 27, .skipped = true},
+     .line = 15, .skipped = true},
     // Puzzles in close-ups and on a scene's picture: the solving move.
     {.name = "LostAndFoundBox", .segment = "lost-and-found-first", .step = "click h1_P11", .leadsTo = 11},
     {.name = "StreetFlowers", .segment = "street-flowers", .step = "click z2_F6", .leadsTo = 12},
@@ -728,8 +795,7 @@ const EndRow kRows[] = {
     {.name = "ShopButtons", .segment = "shop-first", .step = "click z1_b04", .leadsTo = 27},
     {.name = "ShopWings", .segment = "shop-first", .step = "click z2_Target_left_wing", .leadsTo = 27},
     {.name = "BombRoomDynamite", .segment = "bomb-room-blast", .step = "click z3_dynamite3", .leadsTo = 28},
-    {.name = "BombRoomCode", .segment = "bomb-room-blast", .step = "click z3_Target_cod_4", .leadsTo = 28,
-     .startsWith = "screen\\screen_12\\zoom_3\\z3_open_box.xml"},
+    {.name = "BombRoomCode", .segment = "bomb-room-blast", .step = "click z3_Target_cod_4", .leadsTo = 28},
     {.name = "GardenField", .segment = "garden-field", .step = "click GAMEMENU_R_HINTSKIP_button", .leadsTo = 31},
     {.name = "KitchenFlaps", .segment = "kitchen", .step = "click z2_Target_flap3", .leadsTo = 38},
     // Returns: the move that starts them.
