@@ -606,17 +606,14 @@ TEST_F(HostileSceneSaves, ThePointerHoldsOnlyWhatASaveMayPutOnIt)
     }
 }
 
-// An end's record in a save, with values no play writes: a return due in
-// an hour, before now or never, a found box the office has not, words
-// shown for a negative time. The words show, no box does, and the return
-// leads to the platform within a minute of the office's fade-in, however
-// the record reads; until then the office holds the mouse, as an end does.
-TEST_F(HostileSceneSaves, AnEndsRecordIsReadWithinWhatPlayWrites)
-{
-    const std::string story = Fixture("story_se.xml");
-    ASSERT_FALSE(story.empty());
-    for (const char* due : {"3600", "-7", "nan"}) {
-        SCOPED_TRACE(std::string("a return due in ") + due);
+// The story fixture in the lost-and-found office (state 11), its element
+// holding the end's record `ending`, loaded as Play loads it.
+class HostileEndings : public HostileSceneSaves {
+protected:
+    void LoadWithEnding(const TiXmlElement& ending)
+    {
+        const std::string story = Fixture("story_se.xml");
+        ASSERT_FALSE(story.empty());
         TiXmlDocument document;
         document.Parse(story.c_str());
         TiXmlElement* root = document.RootElement();
@@ -625,16 +622,30 @@ TEST_F(HostileSceneSaves, AnEndsRecordIsReadWithinWhatPlayWrites)
         TiXmlElement* outer = root->FirstChildElement("Screen_01H1State");
         TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement("Screen_01H1State") : nullptr;
         ASSERT_NE(inner, nullptr);
-        TiXmlElement ending("Ending");
-        ending.SetAttribute("return", due);
-        ending.SetAttribute("foundBox", 7);
-        ending.SetAttribute("words", "Still here?");
-        ending.SetAttribute("wordsShown", "-5");
         inner->InsertEndChild(ending);
         TiXmlPrinter printer;
         document.Accept(&printer);
         LoadSave(printer.CStr());
         ASSERT_EQ(GameApp::GetState(), 11);
+    }
+};
+
+// An end's record in a save, with values no play writes: a return due in
+// an hour, before now or never, a found box the office has not, words
+// shown for a negative time. The words show, no box does, and the return
+// leads to the platform within a minute of the office's fade-in, however
+// the record reads; until then the office holds the mouse, as an end does.
+TEST_F(HostileEndings, AnEndsRecordIsReadWithinWhatPlayWrites)
+{
+    for (const char* due : {"3600", "-7", "nan"}) {
+        SCOPED_TRACE(std::string("a return due in ") + due);
+        TiXmlElement ending("Ending");
+        ending.SetAttribute("return", due);
+        ending.SetAttribute("foundBox", 7);
+        ending.SetAttribute("words", "Still here?");
+        ending.SetAttribute("wordsShown", "-5");
+        LoadWithEnding(ending);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_FALSE(m_app->m_FoundWindow.IsShown());
         EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "Still here?");
         Step(20);
@@ -656,29 +667,16 @@ TEST_F(HostileSceneSaves, AnEndsRecordIsReadWithinWhatPlayWrites)
 // the rest of the end is over, and the same record with a flag no play
 // writes: the words show for the time they have left and close then, and
 // nothing holds the office's way back meanwhile.
-TEST_F(HostileSceneSaves, AnEndsWordsAloneComeBackForTheirTimeLeft)
+TEST_F(HostileEndings, AnEndsWordsAloneComeBackForTheirTimeLeft)
 {
-    const std::string story = Fixture("story_se.xml");
-    ASSERT_FALSE(story.empty());
     for (const char* ended : {"1", "yes", "-3"}) {
         SCOPED_TRACE(std::string("ended=") + ended);
-        TiXmlDocument document;
-        document.Parse(story.c_str());
-        TiXmlElement* root = document.RootElement();
-        ASSERT_NE(root, nullptr);
-        root->SetAttribute("state", 11);
-        TiXmlElement* outer = root->FirstChildElement("Screen_01H1State");
-        TiXmlElement* inner = outer != nullptr ? outer->FirstChildElement("Screen_01H1State") : nullptr;
-        ASSERT_NE(inner, nullptr);
         TiXmlElement ending("Ending");
         ending.SetAttribute("ended", ended);
         ending.SetAttribute("words", "Still here?");
         ending.SetAttribute("wordsShown", "7.5");
-        inner->InsertEndChild(ending);
-        TiXmlPrinter printer;
-        document.Accept(&printer);
-        LoadSave(printer.CStr());
-        ASSERT_EQ(GameApp::GetState(), 11);
+        LoadWithEnding(ending);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(m_app->m_HintWindow.HintBoxText, "Still here?");
         int x = 0;
         int y = 0;
