@@ -526,6 +526,21 @@ TEST_F(IniStoreFiles, ADamagedFileIsKeptAsideByteForByteBeforeTheFirstWrite)
     EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
 }
 
+// A kill between the second name's link and its rename left the link under
+// a temporary name beside the settings; setting a damaged file aside again
+// clears it, as a write clears an abandoned temporary of its own.
+TEST_F(IniStoreFiles, SettingAsideClearsTheTemporaryAKilledSetAsideLeft)
+{
+    const std::string path = PathOf("game.ini");
+    const std::string damaged = "[Game]\nData1=5\n\x01\x02garbage\n";
+    WriteFile(path, damaged);
+    const std::string left = path + ".bad.tmp999999_0";
+    std::filesystem::create_hard_link(path, left);
+    ASSERT_TRUE(IniStore::SetString("Game", "Difficulty", "3", path));
+    EXPECT_EQ(ReadFile(path + ".bad"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 TEST_F(IniStoreFiles, ADamagedFileThatCannotBeKeptAsideIsNotWritten)
 {
     const std::string path = PathOf("Ann.ini");

@@ -507,6 +507,22 @@ bool KeepCopy(std::string_view from, std::string_view to)
     struct stat info;
     if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    // A kill between a link and its rename leaves the link behind: the next
+    // copy kept clears it, as the next write clears a writer's temporary.
+    RemoveAbandonedTemporaries(target);
+    // The names of one file share its lock: held while the link stands
+    // under its temporary name, it keeps another clean-up from taking it.
+    const int held = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (held >= 0)
+        (void)flock(held, LOCK_EX | LOCK_NB);
+    const struct Closer {
+        int descriptor;
+        ~Closer()
+        {
+            if (descriptor >= 0)
+                close(descriptor);
+        }
+    } closer{held};
     // A second name, made under a temporary name and renamed over the
     // target, so that a target already there is replaced whole or not at all.
     for (int attempt = 0; attempt < 4; ++attempt) {
