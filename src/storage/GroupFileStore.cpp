@@ -138,24 +138,30 @@ bool ScanPacks(Store& store, std::vector<ScanRecord>& scan, const StopTest& stop
         if (Stopped(stop))
             return false;
         std::string path = store.baseFolder + item.name;
+        const std::string shown = ShownPath(path);
         if (store.groups.size() >= kMaxPacks) {
-            NoticePrintf("GroupFileStore: too many packs, %s skipped\n", path.c_str());
+            NoticePrintf("GroupFileStore: too many packs, %s skipped\n", shown.c_str());
             continue;
         }
         // The record comes first so that pack numbers stay in step even when
         // a pack cannot be read.
-        store.groups.push_back(std::make_unique<GroupFile>(GroupFile { path, nullptr }));
+        store.groups.push_back(std::make_unique<GroupFile>(GroupFile { path, nullptr, {} }));
         auto packNumber = static_cast<uint8_t>(store.groups.size());
         std::shared_ptr<Platform::File> file = Platform::File::Open(path, Platform::OpenMode::Read);
         if (!file) {
-            NoticePrintf("GroupFileStore: pack %s cannot be opened\n", path.c_str());
+            store.groups.back()->skipped = "it cannot be opened";
+            NoticePrintf("GroupFileStore: pack %s cannot be opened\n", shown.c_str());
             continue;
         }
+        // A file named as a pack that is none (empty, or another file's
+        // bytes) is told as well: a pack cut to nothing by a full disk or a
+        // broken download is one.
         GroupDirectory directory = ReadGroupDirectory(*file);
-        if (directory.status == PackStatus::Damaged)
-            NoticePrintf("GroupFileStore: pack %s is damaged and skipped: %s\n", path.c_str(), directory.error.c_str());
-        if (directory.status != PackStatus::Ok)
+        if (directory.status != PackStatus::Ok) {
+            store.groups.back()->skipped = directory.error;
+            NoticePrintf("GroupFileStore: pack %s is damaged and skipped: %s\n", shown.c_str(), directory.error.c_str());
             continue;
+        }
         store.groups.back()->file = std::move(file);
         for (DirectoryRecord& record : directory.records)
             scan.push_back({ std::move(record.name), record.offset, record.size, record.timeStamp, packNumber });

@@ -52,6 +52,9 @@ struct GroupFile {
     // One descriptor shared by every thread (reads use pread); opened at
     // first use under the store's lock, which also guards every access.
     mutable std::shared_ptr<Platform::File> file;
+    // Why Init left the pack out of the table (it cannot be opened, it is no
+    // pack or a damaged one); empty for a pack whose files are in the table.
+    std::string skipped;
 };
 
 // An open file. Opaque; made by Open and closed when the pointer goes. It

@@ -149,8 +149,15 @@ void ScrambleDirectory(uint64_t packLength, std::span<uint8_t> bytes)
 GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
 {
     std::array<uint8_t, kGroupHeaderSize> header{};
-    if (packLength < 4 || read(0, header.data(), 4) != 4 || LoadU32(header.data()) != kGroupMagic)
-        return {};
+    GroupDirectory none;
+    if (packLength == 0)
+        none.error = "it is empty";
+    else if (packLength < 4 || read(0, header.data(), 4) != 4)
+        none.error = "it is too short to be a pack";
+    else if (LoadU32(header.data()) != kGroupMagic)
+        none.error = "it does not begin as a pack does";
+    if (!none.error.empty())
+        return none;
     if (packLength < kGroupHeaderSize || read(0, header.data(), kGroupHeaderSize) != kGroupHeaderSize)
         return Damaged("the header is cut short");
 

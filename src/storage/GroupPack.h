@@ -61,7 +61,7 @@ struct DirectoryRecord {
 
 enum class PackStatus {
     Ok,
-    NotAPack,   // too short for a magic, or the magic is wrong: skipped silently
+    NotAPack,   // too short for a magic, or the magic is wrong; `error` says which
     Damaged,    // the header or directory is inconsistent; `error` says how
 };
 

@@ -262,7 +262,7 @@ IniFile::IniFile(std::string fileName, int language, uint64_t maxBytes) : m_sFil
 {
     const IniBytes read = ReadIniBytes(m_sFileName, maxBytes);
     if (read.result == IniRead::Refused) {
-        NoticePrintf("IniFile: \"%s\" is larger than %llu bytes; not read\n", m_sFileName.c_str(),
+        NoticePrintf("IniFile: \"%s\" is larger than %llu bytes; not read\n", ShownPath(m_sFileName).c_str(),
             static_cast<unsigned long long>(maxBytes));
         m_bDamaged = true;
     } else if (read.result == IniRead::Read) {
@@ -451,12 +451,14 @@ bool IniFile::Save() const
     }
     m_Written.reset();
     if (m_bOriginalToKeep && !KeepDamagedOriginal()) {
-        NoticePrintf("IniFile: \"%s\" is damaged and could not be kept aside; not written\n", m_sFileName.c_str());
+        NoticePrintf("IniFile: \"%s\" is damaged and could not be kept aside; not written\n",
+            ShownPath(m_sFileName).c_str());
         return false;
     }
     const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!Platform::WriteFileAtomically(m_sFileName, view)) {
-        NoticePrintf("IniFile: cannot write \"%s\"; the change is kept in memory only\n", m_sFileName.c_str());
+        NoticePrintf("IniFile: cannot write \"%s\"; the change is kept in memory only\n",
+            ShownPath(m_sFileName).c_str());
         return false;
     }
     if (const std::optional<Platform::FileInfo> file = Platform::GetFileInfo(m_sFileName);
@@ -483,8 +485,8 @@ bool IniFile::KeepDamagedOriginal() const
         const std::string aside = m_sFileName + ".bad";
         if (!Platform::KeepCopy(m_sFileName, aside))
             return false;
-        NoticePrintf("IniFile: \"%s\" was damaged; the original is kept as \"%s\"\n", m_sFileName.c_str(),
-            aside.c_str());
+        NoticePrintf("IniFile: \"%s\" was damaged; the original is kept as \"%s\"\n", ShownPath(m_sFileName).c_str(),
+            ShownPath(aside).c_str());
     }
     m_bOriginalToKeep = false;
     return true;

@@ -131,7 +131,7 @@ bool MakeGroup(std::string_view packPath)
     if (result.Ok())
         return true;
     if (result.name.empty())
-        NoticePrintf("Error: pack %.*s %s\n", static_cast<int>(packPath.size()), packPath.data(),
+        NoticePrintf("Error: pack %s %s\n", ShownPath(packPath).c_str(),
             result.failure == WritePackResult::Failure::TooLarge ? "would pass 4 GiB" : "can not be written");
     else
         NoticePrintf("Error: file %s %s\n", result.name.c_str(), FailureText(result.failure));

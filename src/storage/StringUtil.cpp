@@ -187,4 +187,11 @@ void MakeFileFolders(std::string_view filePath)
     }
 }
 
+std::string ShownPath(std::string_view path)
+{
+    std::string shown(path);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
 } // namespace Glim

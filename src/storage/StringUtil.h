@@ -40,6 +40,10 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // Every ASCII letter upper-cased.
 std::string StringToUpper(std::string_view text);
 
+// A program path as messages show it to the user: '/' between folders where
+// the store joined them with '\' (the base folder and a name in it).
+std::string ShownPath(std::string_view path);
+
 // Creates the folders of a program path ('\' or '/' between folders), each
 // folder named by the text before a separator; failures are ignored.
 void MakeFileFolders(std::string_view filePath);

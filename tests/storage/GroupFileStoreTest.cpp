@@ -611,6 +611,8 @@ TEST_F(GroupFileStoreTest, TwoThreadsReadTwoPackedFilesAtOnce)
     EXPECT_EQ(secondMismatches, 0);
 }
 
+// Whatever the damage, the pack is told once on standard error, its path
+// written with '/', and the store keeps why it left the pack out.
 TEST_F(GroupFileStoreTest, ADamagedPackIsSkippedWholeWithALogLine)
 {
     auto editDirectory = [](Bytes& pack, const std::function<void(std::string&)>& edit) {
@@ -625,19 +627,20 @@ TEST_F(GroupFileStoreTest, ADamagedPackIsSkippedWholeWithALogLine)
     struct Case {
         const char* what;
         std::function<void(Bytes&)> damage;
-        bool logged;
     };
     const Case cases[] = {
-        { "wrong magic", [](Bytes& p) { p[0] = 'X'; }, false },
-        { "cut short", [](Bytes& p) { p.pop_back(); }, true },
-        { "directory past the end", [](Bytes& p) { p[15] = 0x7F; }, true },
+        { "empty", [](Bytes& p) { p.clear(); } },
+        { "wrong magic", [](Bytes& p) { p[0] = 'X'; } },
+        { "head overwritten", [](Bytes& p) { std::fill_n(p.begin(), std::min<size_t>(p.size(), 4096), 0x5A); } },
+        { "cut short", [](Bytes& p) { p.pop_back(); } },
+        { "cut to half", [](Bytes& p) { p.resize(p.size() / 2); } },
+        { "directory past the end", [](Bytes& p) { p[15] = 0x7F; } },
         { "parent component in a name",
             [&](Bytes& p) {
                 editDirectory(p, [](std::string& d) { d.replace(d.find("TEXT\\PACKED"), 4, "..\\."); });
-            },
-            true },
+            } },
         { "name length past the directory",
-            [&](Bytes& p) { editDirectory(p, [](std::string& d) { d[0] = '\xFF'; }); }, true },
+            [&](Bytes& p) { editDirectory(p, [](std::string& d) { d[0] = '\xFF'; }); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -655,8 +658,12 @@ TEST_F(GroupFileStoreTest, ADamagedPackIsSkippedWholeWithALogLine)
         EXPECT_EQ(Store::GetEntry(Store::FindEntry("text\\second.txt"))->packNumber, 2);
         EXPECT_EQ(ReadAllText("images\\door.png"), "loose door");
         EXPECT_EQ(ReadAllText("data1.grp").size(), bytes->size());   // still a loose entry
-        bool logged = trace.Text().find("data1.grp") != std::string::npos;
-        EXPECT_EQ(logged, c.logged) << trace.Text();
+        const std::string line = "GroupFileStore: pack " + path.string() + " is damaged and skipped: ";
+        const std::string text = trace.Text();
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find(line), text.rfind(line)) << "told more than once: " << text;
+        EXPECT_FALSE(Store::GetGroup(0)->skipped.empty());
+        EXPECT_TRUE(Store::GetGroup(1)->skipped.empty());
     }
 }
 

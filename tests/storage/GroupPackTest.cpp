@@ -192,12 +192,22 @@ TEST(GroupPackWriter, FailsWholeAndLeavesAnOldPackAlone)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left";
 }
 
-TEST(GroupPackReader, SkipsFilesThatAreNotPacksSilently)
+TEST(GroupPackReader, SaysWhyAFileIsNoPack)
 {
-    for (std::string text : { "", "FPR", "ZIP!000000000000", "fprg000000000000" }) {
-        GroupDirectory directory = ParseGroupPack(ToBytes(text));
-        EXPECT_EQ(directory.status, PackStatus::NotAPack) << text;
-        EXPECT_TRUE(directory.error.empty());
+    const struct {
+        std::string text;
+        const char* why;
+    } cases[] = {
+        { "", "it is empty" },
+        { "FPR", "it is too short to be a pack" },
+        { "ZIP!000000000000", "it does not begin as a pack does" },
+        { "fprg000000000000", "it does not begin as a pack does" },
+    };
+    for (const auto& c : cases) {
+        GroupDirectory directory = ParseGroupPack(ToBytes(c.text));
+        EXPECT_EQ(directory.status, PackStatus::NotAPack) << c.text;
+        EXPECT_EQ(directory.error, c.why) << c.text;
+        EXPECT_TRUE(directory.records.empty());
     }
 }
 

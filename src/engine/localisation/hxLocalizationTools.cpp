@@ -2,6 +2,7 @@
 
 #include "engine/localisation/hxLocalization.h"
 #include "storage/Common.h"
+#include "storage/StringUtil.h"
 #include "storage/IniStore.h"
 
 #include <cstdio>
@@ -69,7 +70,7 @@ bool hxRunExport(hxLocalization& table, std::string_view programFolder)
         return Fail(kTool, "no source files in " + sources + "; loc.xml is left as it is");
     const std::string screens = std::string(programFolder) + "screen\\";
     if (table.ScanLayouts(screens) == 0)
-        return Fail(kTool, "no layout files in " + screens + "; loc.xml is left as it is");
+        return Fail(kTool, "no layout files in " + Glim::ShownPath(screens) + "; loc.xml is left as it is");
     table.RemoveUnused();
 
     WriteConsole("Exporting...\n");

@@ -54,18 +54,18 @@ bool PackImage(const std::string& name, const std::string& destinationBase)
 {
     std::unique_ptr<ImageLib::Image> image = ImageLib::GetImage(name, true);
     if (!image) {
-        NoticePrintf("Error: image %s can not be loaded\n", name.c_str());
+        NoticePrintf("Error: image %s can not be loaded\n", ShownPath(name).c_str());
         return false;
     }
     const std::string jpegName = destinationBase + ".JPG";
     if (!HasTranslucency(*image)) {
         if (ImageLib::WriteJpeg(jpegName, *image, kOpaqueQuality))
             return true;
-        NoticePrintf("Error: file %s can not be written\n", jpegName.c_str());
+        NoticePrintf("Error: file %s can not be written\n", ShownPath(jpegName).c_str());
         return false;
     }
     if (!ImageLib::WriteJpeg(jpegName, *image, kTranslucentQuality)) {
-        NoticePrintf("Error: file %s can not be written\n", jpegName.c_str());
+        NoticePrintf("Error: file %s can not be written\n", ShownPath(jpegName).c_str());
         return false;
     }
     uint32_t* bits = image->GetBits();
@@ -74,7 +74,7 @@ bool PackImage(const std::string& name, const std::string& destinationBase)
         bits[i] = 0xFF000000u | (bits[i] >> 24) * 0x010101u;
     const std::string alphaName = destinationBase + "_.PNG";
     if (!ImageLib::WritePng(alphaName, *image)) {
-        NoticePrintf("Error: file %s can not be written\n", alphaName.c_str());
+        NoticePrintf("Error: file %s can not be written\n", ShownPath(alphaName).c_str());
         return false;
     }
     return true;
@@ -106,7 +106,7 @@ bool PackScreens(std::string_view outputFolder)
         if (pngAt != std::string::npos) {
             allPacked = PackImage(record.name, destination.substr(0, pngAt)) && allPacked;
         } else if (!CopyFile(record.path, destination)) {
-            NoticePrintf("Error: file %s can not be copied\n", record.name.c_str());
+            NoticePrintf("Error: file %s can not be copied\n", ShownPath(record.name).c_str());
             allPacked = false;
         }
     }

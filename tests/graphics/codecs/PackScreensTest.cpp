@@ -93,7 +93,7 @@ TEST_F(PackScreensTest, ReportsWhatItCouldNotPackAndGoesOn)
     EXPECT_FALSE(Glim::GroupFileStore::PackScreens(OutputFolder()));
     ::testing::internal::GetCapturedStdout();
 
-    EXPECT_NE(trace.Text().find("SCREEN\\BROKEN.PNG"), std::string::npos) << trace.Text();
+    EXPECT_NE(trace.Text().find("Error: image SCREEN/BROKEN.PNG can not be loaded"), std::string::npos) << trace.Text();
     EXPECT_EQ(OutputFiles(), (std::vector<std::string> { "SCREEN_PACKED/GOOD.JPG" }));
     EXPECT_NE(m_output.Read("SCREEN_PACKED/GOOD.JPG"), "stale copy");
 }
