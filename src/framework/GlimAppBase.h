@@ -884,6 +884,11 @@ public:
     // End of the image block.
     // =====================================================================
 
+protected:
+    // Ends the program with `exitCode` (the first code given stays): the
+    // loop breaks and Init returns it. A changed desktop mode goes back.
+    void EndProgram(int exitCode);
+
 private:
     // Constructor and destructor steps of the image block.
     void CreateImageServices();
@@ -900,7 +905,6 @@ private:
     // Init's step: the icon of LoadWindowIcon, kept for every main window.
     void PrepareWindowIcon();
     void FatalDisplayError(int result);
-    void EndProgram(int exitCode);
     void HandleTimerMessage();
     void RouteMouseMessage(const QueuedMessage& record);
     // A minimised state that arrived (muting with it when `mute`), and an

@@ -178,6 +178,9 @@ std::optional<int> GlimAppBase::Init()
 
     PrepareWindowIcon();
     InitBeforeWindow();
+    // The application found it cannot run (its data is missing): no window.
+    if (m_bShutdown)
+        return m_FatalExitCode;
 
     Rect screen{0, 0, m_iWidth, m_iHeight};
     m_pWidgetManager->SetMouseRects(screen, screen);

@@ -19,6 +19,8 @@ namespace Game {
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitToolFailed = 3;
+// The data the game cannot start without is missing or damaged.
+inline constexpr int kExitNoData = 4;
 
 // The program folder in the store's form: the folder of the running program
 // followed by '\'.

@@ -20,6 +20,8 @@
 #include "game/SaveFolder.h"
 #include "game/SceneFactory.h"
 #include "game/SceneMembers.h"
+#include "game/StartData.h"
+#include "game/EntryPoint.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "graphics/codecs/ImageLib.h"
 #include "graphics/raster/TriRaster.h"
@@ -304,6 +306,18 @@ void GameApp::Start()
 {
     BuildComplexItems();
     GlimAppBase::Start();
+}
+
+void GameApp::InitBeforeWindow()
+{
+    const std::optional<std::string> missing = Game::CheckStartData();
+    if (!missing)
+        return;
+    // Standard error in every case; a box too where the user sees one.
+    Platform::WriteNotice("Error: " + *missing + "\n");
+    if (Platform::MessageBoxIsSeen())
+        (void)Platform::ShowMessageBox(nullptr, *missing, m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
+    EndProgram(Game::kExitNoData);
 }
 
 void GameApp::LoadingFinished()

@@ -197,6 +197,9 @@ public:
     bool IsChronometerAvailable() override;
 
     // --- Framework hooks. ---
+    // Before any window: the data of the first screens must be there, or
+    // the user is told why not and the program ends (kExitNoData).
+    void InitBeforeWindow() override;
     void LoadingFinished() override;
     void UpdateFractionHook() override;
     // Places the pointer every frame, also when the loop is not paced by

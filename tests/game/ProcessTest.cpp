@@ -308,6 +308,55 @@ TEST_F(VelmoraProcess, AnUnknownSceneIdIsToldAndNothingStarts)
     }
 }
 
+// The program alone in its folder, or beside a pack that is an empty file,
+// one whose head is garbled or one cut to 100 bytes: it says in one
+// sentence where it looked and what was missing or damaged, tells each
+// damaged pack once, enters no screen and ends with exit code 4, at once.
+// The intact data starts as before (ReachesTheMenuAndEndsOnSigterm).
+TEST_F(VelmoraProcess, WithoutItsDataItSaysWhyAndEnds)
+{
+    const TestSupport::TempFolder intact;
+    ASSERT_TRUE(TestSupport::LayDemoData(intact.String(), {}, true));
+    const std::string whole = intact.Read("newgrp.grp");
+    ASSERT_GT(whole.size(), 8192u);
+    const std::string folder = m_folder.String();
+    const std::string pack = folder + "/newgrp.grp";
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;  // none: no pack at all
+        std::string told;
+    };
+    const Case cases[] = {
+        {"no data", std::nullopt,
+         "The game cannot start: no game data was found in " + folder +
+             " (no .grp pack and no screen/mainmenu/layout.xml)."},
+        {"an empty pack", "", "The game cannot start: its data pack " + pack + " is damaged (it is empty)."},
+        {"a garbled head", std::string(4096, 'Z') + whole.substr(4096),
+         "The game cannot start: its data pack " + pack + " is damaged (it does not begin as a pack does)."},
+        {"a pack cut to 100 bytes", whole.substr(0, 100),
+         "The game cannot start: its data pack " + pack +
+             " is damaged (the directory runs past the end of the pack)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(pack);
+        if (c.bytes)
+            m_folder.Write("newgrp.grp", *c.bytes);
+        const auto started = std::chrono::steady_clock::now();
+        Process velmora(m_program, {}, Environment(true, true));
+        EXPECT_EQ(velmora.WaitForExit(60s), 4) << velmora.Output();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the start should end at once";
+        const std::string output = velmora.Output();
+        EXPECT_NE(output.find("Error: " + c.told + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("GameApp: state"), std::string::npos) << output;
+        const std::string skipped = "GroupFileStore: pack " + pack + " is damaged and skipped";
+        const size_t first = output.find(skipped);
+        EXPECT_EQ(first != std::string::npos, c.bytes.has_value()) << output;
+        EXPECT_EQ(first, output.rfind(skipped)) << output;
+        EXPECT_EQ(output.find('\\'), std::string::npos) << output;
+    }
+}
+
 // A program on PATH, "" when there is none.
 std::string FindProgram(const std::string& name)
 {
@@ -769,6 +818,35 @@ TEST_F(VelmoraEnd, NoProcessOfTheProgramOutlivesItsKill)
         const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
         EXPECT_NE(exe.string(), m_program) << entry.path();
     }
+}
+
+// Where a display is, the game without its data says so in a box of its
+// own and makes no window; the box's OK (Return) ends the program with exit
+// code 4, its sentence on standard error as well.
+TEST_F(VelmoraEnd, WithoutItsDataABoxSaysWhy)
+{
+    if (m_xvfb.empty() || m_xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    OwnXServer server(m_xvfb, m_home.String(), "1366x768");
+    ASSERT_FALSE(server.Display().empty()) << server.Output();
+    std::vector<std::string> environment = EnvironmentOnDisplay(server.Display());
+    Process velmora(m_program, {}, environment);
+    const std::vector<pid_t> children = WaitForChildren(velmora, 120s);
+    ASSERT_FALSE(children.empty()) << velmora.Output();
+    EXPECT_EQ(XdoTool(m_xdotool, server.Display(), {"search", "--onlyvisible", "--pid", std::to_string(velmora.Pid())}),
+              "")
+        << "the game made a window of its own";
+    const std::string boxes = XdoTool(m_xdotool, server.Display(), {"search", "--sync", "--onlyvisible", "--name", "Velmora"});
+    ASSERT_FALSE(boxes.empty());
+    const std::string box = boxes.substr(0, boxes.find('\n'));
+    (void)XdoTool(m_xdotool, server.Display(), {"windowfocus", "--sync", box});
+    (void)XdoTool(m_xdotool, server.Display(), {"key", "--window", box, "Return"});
+    EXPECT_EQ(velmora.WaitForExit(30s), 4) << velmora.Output();
+    EXPECT_NE(velmora.Output().find("Error: The game cannot start: no game data was found in " + m_folder.String()),
+              std::string::npos)
+        << velmora.Output();
+    for (const pid_t child : children)
+        EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
 }
 
 // ---------------------------------------------------------------------------

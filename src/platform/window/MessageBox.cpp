@@ -11,6 +11,7 @@ namespace {
 
 std::mutex g_lock;
 MessageBoxHandler g_handler;
+std::function<bool()> g_seen;
 
 int DefaultAnswer(unsigned flags)
 {
@@ -43,12 +44,25 @@ int ShowMessageBox(void* owner, std::string_view text, std::string_view caption,
     return DefaultAnswer(flags);
 }
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler, std::function<bool()> seen)
 {
     std::lock_guard guard(g_lock);
     MessageBoxHandler previous = std::move(g_handler);
     g_handler = std::move(handler);
+    g_seen = std::move(seen);
     return previous;
+}
+
+bool MessageBoxIsSeen()
+{
+    std::function<bool()> seen;
+    {
+        std::lock_guard guard(g_lock);
+        if (!g_handler)
+            return false;
+        seen = g_seen;
+    }
+    return !seen || seen();
 }
 
 } // namespace Platform

@@ -30,6 +30,13 @@ using MessageBoxHandler =
 int ShowMessageBox(void* owner, std::string_view text, std::string_view caption, unsigned flags);
 
 // Installs a handler and returns the previous one; empty restores the default.
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// `seen` tells whether a box the handler shows now reaches the user (a
+// presenter may only write it to standard error where nothing is shown);
+// none: it does.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler, std::function<bool()> seen = {});
+
+// Whether a box shown now reaches the user: on the screen, or a test's
+// script. False where it would only be written to standard error.
+bool MessageBoxIsSeen();
 
 } // namespace Platform

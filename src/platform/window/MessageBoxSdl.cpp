@@ -120,7 +120,7 @@ bool IsOurs(const MessageBoxHandler& handler)
 
 bool InstallSdlMessageBoxPresenter()
 {
-    MessageBoxHandler previous = SetMessageBoxHandler(PresenterFunction(&PresentWithSdl));
+    MessageBoxHandler previous = SetMessageBoxHandler(PresenterFunction(&PresentWithSdl), &CanShowBoxes);
     if (previous && !IsOurs(previous)) {
         SetMessageBoxHandler(std::move(previous));
         return false;
