@@ -690,8 +690,6 @@ void TScene::UpdateScreen()
     m_RandomEvents.Update();
     for (const std::unique_ptr<TTrailer>& trailer : m_Trailers)
         trailer->Update();
-    if (m_EndWords && !EndWordsLeft())
-        m_EndWords.reset();
     if (!m_sWaitingMessage.empty() && !EndWordsShown() && !m_SavedEnding)
         Say(std::exchange(m_sWaitingMessage, std::string()), m_bWaitingIsEntry);
     if (m_fLeaveTime != 0.0f && hxGameTime() > m_fLeaveTime && ReturnMayFire()) {
