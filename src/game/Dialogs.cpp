@@ -11,12 +11,23 @@ namespace {
 
 constexpr float kFadeSeconds = 0.5f;
 
-// Loads the box, starts its fade and shows the text.
-void OpenBox(const char* layout, const char* textWidget, const std::string& text, float& fadeStart)
+// Loads the box, starts its fade and shows the text; false when its layout
+// does not load.
+bool OpenBox(const char* layout, const char* textWidget, const std::string& text, float& fadeStart)
 {
-    (void)hxOpenPage(layout, true, "12");
+    if (!hxOpenPage(layout, true, "12"))
+        return false;
     fadeStart = static_cast<float>(hxGameTime());
     Game::SetWidgetProperty(textWidget, "Text", text.c_str(), 1);
+    return true;
+}
+
+// A box that cannot be shown asks nothing: its asker goes on with the
+// answer that changes least (OK, No), and the other answers are dropped.
+void GoOnWithout(std::unique_ptr<ThxFunctorBase> answer)
+{
+    if (answer)
+        answer->Call(nullptr);
 }
 
 // A button: the box closes, then the button's functor runs. The functor is
@@ -48,7 +59,10 @@ TDlgOK::~TDlgOK()
 void TDlgOK::Show(const std::string& text, std::unique_ptr<ThxFunctorBase> onOk)
 {
     m_pOnOk = std::move(onOk);
-    OpenBox(kLayout, "OK_Text", text, m_fFadeStart);
+    if (!OpenBox(kLayout, "OK_Text", text, m_fFadeStart)) {
+        GoOnWithout(std::move(m_pOnOk));
+        return;
+    }
     UpdateFade();
 }
 
@@ -84,7 +98,11 @@ void TDlgYN::Show(int kind, const std::string& text, std::unique_ptr<ThxFunctorB
     m_iKind = kind;
     m_pOnYes = std::move(onYes);
     m_pOnNo = std::move(onNo);
-    OpenBox(kLayout, "YN_Text", text, m_fFadeStart);
+    if (!OpenBox(kLayout, "YN_Text", text, m_fFadeStart)) {
+        m_pOnYes.reset();
+        GoOnWithout(std::move(m_pOnNo));
+        return;
+    }
     if (hxWidget* back = Game::FindWidget("YN_Back1")) {
         // Shown without the hover check a "Visible" write runs; marked first,
         // so that it is drawn.
@@ -140,7 +158,12 @@ void TDlgTYN::Show(const std::string& text, std::unique_ptr<ThxFunctorBase> onYe
     m_pOnYes = std::move(onYes);
     m_pOnNo = std::move(onNo);
     m_pOnSpecial = std::move(onSpecial);
-    OpenBox(kLayout, "YN_Text", text, m_fFadeStart);
+    if (!OpenBox(kLayout, "YN_Text", text, m_fFadeStart)) {
+        m_pOnYes.reset();
+        m_pOnSpecial.reset();
+        GoOnWithout(std::move(m_pOnNo));
+        return;
+    }
     UpdateFade();
 }
 

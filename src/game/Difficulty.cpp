@@ -123,7 +123,8 @@ void TDifficulty::Show(bool fromOptions)
     } else {
         m_iMode = RecognizeMode();
     }
-    (void)hxOpenPage(kLayout, false, "12");
+    if (!hxOpenPage(kLayout, false, "12"))
+        return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     Refresh();
     Update();

@@ -72,7 +72,8 @@ float TDlgSECE::ProgressFraction(int progress)
 void TDlgSECE::Show()
 {
     // The main menu's back button beneath closes it.
-    (void)hxOpenPage(kLayout, true, "12", {"MENU_BackButton"});
+    if (!hxOpenPage(kLayout, true, "12", {"MENU_BackButton"}))
+        return;
     m_fSlideInStart = static_cast<float>(hxClockTime());
     m_fSlideOutStart = 0.0f;
     Refresh();

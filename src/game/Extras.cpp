@@ -241,11 +241,13 @@ const char* TExtras::PageLayout(int page)
     return page >= 1 && page <= 7 ? kPages[page].layout : nullptr;
 }
 
-void TExtras::Show()
+bool TExtras::Show()
 {
-    SetPage(1);
+    if (!SetPage(1))
+        return false;
     Update();
     Game::PlayAnimationLooping("screen\\dlg_extras\\extras_rose.xml");
+    return true;
 }
 
 void TExtras::Back()
@@ -267,21 +269,22 @@ bool TExtras::ClosePage(int page)
     return held;
 }
 
-void TExtras::SetPage(int page)
+bool TExtras::SetPage(int page)
 {
     if (page == m_iPage)
-        return;
+        return true;
     // A change still running ends now, so the page it left is unloaded.
     if (m_fChangeTime != 0.0f) {
         Transition(1.0, true);
         m_fChangeTime = 0.0f;
     }
+    // The main menu's back button beneath leads back. A page that cannot be
+    // shown is not gone to: the one shown stays.
+    if (page != 0 && !hxOpenPage(PageLayout(page), false, "12", {"MENU_BackButton"}))
+        return false;
     m_iPrevPage = m_iPage;
     m_iPage = page;
-    if (page != 0)
-        // The main menu's back button beneath leads back.
-        (void)hxOpenPage(PageLayout(page), false, "12", {"MENU_BackButton"});
-    else
+    if (page == 0)
         Game::PlayAnimationOnce("screen\\mainmenu\\sece_to_menu.xml");
     GameApp* app = GameApp::Get();
     if (page == 5 && app != nullptr) {
@@ -307,6 +310,7 @@ void TExtras::SetPage(int page)
     m_fChangeTime = static_cast<float>(hxClockTime());
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->BeginChange(kPageChange, hxChangeOrder_Screen, [this] { return m_fChangeTime != 0.0f; });
+    return true;
 }
 
 void TExtras::Update()

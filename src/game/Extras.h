@@ -28,14 +28,16 @@ public:
     TExtras(const TExtras&) = delete;
     TExtras& operator=(const TExtras&) = delete;
 
-    virtual void Show();
+    // False, with nothing shown, when the home page's layout does not load.
+    virtual bool Show();
     // Refused while a change runs.
     void Back();
     // Per frame: tooltip placement and the page change.
     void Update();
     // A change to the page shown does nothing; a change still running is
-    // finished first (its final frames and its end).
-    void SetPage(int page);
+    // finished first (its final frames and its end). False, with the page
+    // shown kept, when the new page's layout does not load.
+    bool SetPage(int page);
     // The achievements and collectibles pages carry the close buttons of
     // the in-game dialogs that share their layouts. While the extras hold
     // `page` (shown, or being left by a change still running), its close

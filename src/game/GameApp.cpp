@@ -30,6 +30,7 @@
 #include "platform/window/Window.h"
 #include "storage/GroupFileStore.h"
 #include "storage/IniStore.h"
+#include "storage/StringUtil.h"
 
 namespace {
 
@@ -437,6 +438,7 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
     }
 
     const bool changed = m_iState != state && !fromLoad;
+    const TGameState from = m_iState;
     m_iState = state;
     TraceState();
     if (m_pCurrentScreen != nullptr) {
@@ -444,6 +446,10 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
             (void)SetSceneMember("Screen_02.m_bMapTaken", true);
         }
         m_pCurrentScreen->Enter();
+        if (const std::string unshown = m_pCurrentScreen->UnshownLayout(); !unshown.empty()) {
+            LeaveUnshownScene(from, state, unshown);
+            return;
+        }
         if (changed)
             AutoSave();
     }
@@ -459,6 +465,22 @@ void GameApp::ReportMissingScene(TGameState state)
     (void)MessageBoxText("The scene " + scene + " (" + name + ") is missing from this build of the game. " +
                              "The main menu is shown instead.",
                          m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
+}
+
+void GameApp::LeaveUnshownScene(TGameState from, TGameState state, const std::string& layout)
+{
+    // The scene stopped entering before it read its saved state: it is
+    // not left (its leave would save what it never read), and the save
+    // keeps the player where he came from.
+    m_pCurrentScreen = nullptr;
+    m_iState = from;
+    const std::string name(GetStateName(state));
+    Platform::WriteDebugOutput("GameApp: state " + std::to_string(state) + " " + name + " cannot be shown\n");
+    (void)MessageBoxText("The scene " + GetSceneNameOfState(state) + " cannot be shown: its file " +
+                             Glim::ShownPath(layout) + " " + hxUnshownReason(layout.c_str()) +
+                             ". The main menu is shown instead.",
+                         m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
+    ChangeState(STATE_MAIN_MENU, false);
 }
 
 void GameApp::TraceState() const

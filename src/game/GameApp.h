@@ -373,6 +373,10 @@ private:
     // A scene state without a scene object: traced and told in a message
     // box.
     void ReportMissingScene(TGameState state);
+    // A scene entered whose own layout did not load: told in a message box
+    // naming the file, and the main menu entered from `from`, the state
+    // the save keeps.
+    void LeaveUnshownScene(TGameState from, TGameState state, const std::string& layout);
     void PlaySoundEffect(const char* name);
     void StopSoundEffect(const char* name);
     void ReloadChangedLocalization();

@@ -41,7 +41,8 @@ void GameApp::ShowTeleportDialog(int id)
         return;
     // A sub-screen shows its main scene's picture and name.
     const int scene = id < 1000 ? id : id / 10;
-    (void)g_pLayoutManager->LoadPage(kTeleportLayout, false);
+    if (!g_pLayoutManager->LoadPage(kTeleportLayout, false))
+        return;
 
     // The remainder keeps the two digits for any id, negative ones included.
     const int number = ((scene % 100) + 100) % 100;

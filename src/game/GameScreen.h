@@ -4,6 +4,7 @@
 // the scene classes. Operations in their fixed order; the first five have no
 // body of their own. Main thread.
 
+#include <string>
 #include <string_view>
 
 #include "game/SceneMembers.h"
@@ -46,4 +47,8 @@ public:
     // slot without value when the screen has none. Screens that are no
     // scene have none.
     virtual TMemberSlot FindMember(std::string_view name);
+    // After Enter: the layout of the screen's own that did not load (missing
+    // or damaged), which leaves it nothing to show or press; "" when it is
+    // shown. Such a screen stopped entering before it read its saved state.
+    virtual std::string UnshownLayout() const { return std::string(); }
 };

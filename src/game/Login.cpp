@@ -130,7 +130,8 @@ void TLogin::Show(int mode)
     } else if (mode == kModeRename) {
         m_sNameBeforeRenaming = m_sEditText;
     }
-    (void)hxOpenPage(kLayout, true, "12");
+    if (!hxOpenPage(kLayout, true, "12"))
+        return;
 
     if (hxEditWidget* field = FindNameField()) {
         field->SetText(m_sEditText, true);

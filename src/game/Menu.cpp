@@ -339,7 +339,8 @@ void TMenu::ShowMenuLogo()
 void TMenu::ShowCredits(hxWidgetEvent*)
 {
     constexpr const char* kCredits = "screen\\credits\\layout.xml";
-    (void)hxOpenPage(kCredits, false, "12");
+    if (!hxOpenPage(kCredits, false, "12"))
+        return;
     PlayLooping("screen\\credits\\loop.xml");
 }
 
@@ -468,9 +469,11 @@ void TMenu::OnMenuExtras(hxWidgetEvent*)
     if (m_bBusy)
         return;
     Game::PlaySoundEffect("SE_CLICK_MAINMENU");
+    // Extras that cannot be shown leave the menu where it is.
+    if (!m_Extras.Show())
+        return;
     Game::PlaySoundEffect("SE_menu_change");
     PlayOnce("screen\\mainmenu\\menu_to_sece.xml");
-    m_Extras.Show();
 }
 
 void TMenu::OnMenuExtrasEnter(hxWidgetEvent*)

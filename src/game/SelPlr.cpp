@@ -121,7 +121,8 @@ bool TSelPlr::ProfileExists(const std::string& name)
 
 void TSelPlr::Show()
 {
-    (void)hxOpenPage(kLayout, true, "12");
+    if (!hxOpenPage(kLayout, true, "12"))
+        return;
     m_fFadeStart = static_cast<float>(hxGameTime());
     if (Glim::ListWidget* list = FindList()) {
         list->RemoveAllLines();

@@ -185,7 +185,12 @@ THOFoundWindow::~THOFoundWindow()
 void THOFoundWindow::Show(const std::vector<Item>& items, std::unique_ptr<ThxFunctorBase> onClose)
 {
     m_pOnClose = std::move(onClose);
-    (void)hxOpenPage(kLayout, false, "12");
+    // A box that cannot be shown has no OK to wait for: the end goes on
+    // as after its OK.
+    if (!hxOpenPage(kLayout, false, "12")) {
+        OnOk(nullptr);
+        return;
+    }
     m_fShowTime = hxClockTime();
     PlaySound("SE_HOFound");
     hxWidget* place = Find("sof_item1");

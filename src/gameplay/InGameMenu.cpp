@@ -477,7 +477,10 @@ void TInGameMenu::OpenFastMenu()
     if (TAppServices* app = TAppServices::Get())
         app->TaskWindow().Close();
     PlaySound("SE_CLICK_MAINMENU");
-    (void)hxOpenPage(kFastLayout, false, "12");
+    // Without its layout the menu's opening would pause the game with no
+    // Resume to press.
+    if (!hxOpenPage(kFastLayout, false, "12"))
+        return;
     for (const char* name : kFastAnimations)
         if (hxAnimationContainer* animation = Anim(name))
             animation->UseRealClock();
@@ -516,7 +519,8 @@ void TInGameMenu::OnFastMenuCredits(hxWidgetEvent*)
 {
     Unpause();
     Unload(kFastLayout);
-    (void)hxOpenPage(kCreditsLayout, false, "12");
+    if (!hxOpenPage(kCreditsLayout, false, "12"))
+        return;
     if (hxAnimationContainer* loop = Anim("screen\\credits\\loop.xml"))
         loop->Play(nullptr, true);
 }
@@ -540,8 +544,12 @@ void TInGameMenu::OnFastMenuOptions(hxWidgetEvent*)
     m_bPaused = false;
     PlaySound("SE_CLICK_MAINMENU");
     Unload(kFastLayout);
-    if (TAppServices* app = TAppServices::Get())
+    if (TAppServices* app = TAppServices::Get()) {
         app->ShowOptions();
+        // Options that cannot be shown never close to thaw it.
+        if (!app->IsOptionsShown())
+            hxResumeGameTime();
+    }
 }
 
 void TInGameMenu::OnLayoutsCleared()

@@ -131,14 +131,19 @@ void TInGameMenu::OpenMap(int floor)
     TAppServices* app = TAppServices::Get();
     if (app != nullptr && app->FoundWindow().IsShown())
         return;
+    const char* layout = floor == 2 ? kMapSecondFloorLayout : kMapLayout;
+    // A map that cannot be shown is not opened: nothing waits for its way
+    // back.
+    if (g_pLayoutManager != nullptr && !g_pLayoutManager->LoadLayout(layout, false)) {
+        g_pLayoutManager->TellUnshown(layout);
+        return;
+    }
     m_bMapOpen = true;
     m_fMapOpenTime = hxClockTime();
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
     MenuLocal::PlaySound("SE_journal_open", true);
-    const char* layout = floor == 2 ? kMapSecondFloorLayout : kMapLayout;
     if (g_pLayoutManager != nullptr) {
-        (void)g_pLayoutManager->LoadLayout(layout, false);
         hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(layout), "Layer", "12", 0);
     }
     if (g_pAnimationManager != nullptr)

@@ -247,7 +247,6 @@ void TInGameMenu::OpenJournal()
         return;
     }
     const std::string text = scene != nullptr ? scene->GetSceneText() : std::string();
-    PlaySound("SE_journal_open", true);
     int index = static_cast<int>(pages.size()) - 1;
     if (!text.empty())
         for (size_t i = 0; i < pages.size(); ++i)
@@ -257,7 +256,11 @@ void TInGameMenu::OpenJournal()
             }
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    (void)hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons());
+    if (!hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons())) {
+        m_bJournalOpen = false;
+        return;
+    }
+    PlaySound("SE_journal_open", true);
     (void)hxPlayAnimation(kBook);
     const std::string opening = GetJournalPageFile(m_sJournalPageName, "journal_open.xml");
     (void)hxPlayAnimation(opening.c_str());
@@ -436,7 +439,10 @@ void TInGameMenu::OpenGuide()
     // The page comes from the save: one that is never shown opens page 0.
     if (app->CurrentGuidePage() < 0 || app->CurrentGuidePage() > kGuidePageBound)
         app->CurrentGuidePage() = 0;
-    (void)hxOpenPage(GetGuidePageFile(app->CurrentGuidePage()).c_str(), false, "12");
+    if (!hxOpenPage(GetGuidePageFile(app->CurrentGuidePage()).c_str(), false, "12")) {
+        m_bGuideOpen = false;
+        return;
+    }
     if (TZoomScreenFrame* frame = GuideFrame())
         frame->Reset();
     RefreshPageWidgets();

@@ -205,7 +205,13 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     // skip button, the click anywhere that advances it) answer, nothing
     // beneath it.
     const std::string layout = m_sFolder + "\\layout.xml";
-    (void)hxOpenPage(layout.c_str(), true, "12");
+    if (!hxOpenPage(layout.c_str(), true, "12")) {
+        // Nothing of it can be shown or pressed (its skip and its continue
+        // are widgets of that layout): it ends as one without its folder
+        // does, through the shared fade-out, and its opener goes on.
+        FadeOut(kSharedFadeOut);
+        return;
+    }
 
     const size_t slash = m_sFolder.rfind('\\');
     PlayTrack(slash == std::string::npos ? m_sFolder : m_sFolder.substr(slash + 1));

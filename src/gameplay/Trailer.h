@@ -14,6 +14,10 @@
 // calls Reset, Start with its own end functor, and Update every frame; at
 // the end the trailer unloads its layout and runs that functor.
 //
+// A trailer whose layout does not load (missing or damaged) shows nothing
+// and ends at once, as one without phrases: the shared fade-out, then its
+// end.
+//
 // Times are game seconds (hxGameTime): while the game is paused, phrases
 // neither end nor advance. Missing optional files are skipped without a
 // miss; a missing fade-out ends the trailer at once.

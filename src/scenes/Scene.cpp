@@ -492,23 +492,41 @@ void TScene::Enter()
     PlayedOnce().clear();
     app.m_pMiniZoomFrame->Reset();
     app.m_pZoomFrame->Reset();
+    m_sUnshownLayout.clear();
     if (m_Info.kind == TSceneKind::Puzzle)
         EnterPuzzle();
     else
         EnterMain();
+    // The application tells the player and leaves for the main menu.
+    if (!m_sUnshownLayout.empty())
+        return;
     // A cut-scene the save left running goes on from its frame.
     HoldMouseDuringCutScenes();
     ResumeEnding();
 }
 
+bool TScene::LoadOwnLayout(const char* path)
+{
+    // A scene of no layout (a stand-in) has nothing to lose.
+    if (*path == '\0' || g_pLayoutManager->LoadLayout(path, true))
+        return true;
+    Platform::RecordMiss("layout", path);
+    g_pLayoutManager->TellUnshown(path);
+    m_sUnshownLayout = path;
+    return false;
+}
+
 void TScene::EnterMain()
 {
     GameApp& app = App();
-    if (!g_pLayoutManager->LoadLayout(m_Info.layout, true))
-        Platform::RecordMiss("layout", m_Info.layout);
+    // Without its picture or a close-up's the scene has nothing to show or
+    // press, or a way on the story needs: it is not entered, before its
+    // saved state is read.
+    if (!LoadOwnLayout(m_Info.layout))
+        return;
     for (const TCloseUp& closeUp : m_Tables.closeUps) {
-        if (!g_pLayoutManager->LoadLayout(closeUp.layout, true))
-            Platform::RecordMiss("layout", closeUp.layout);
+        if (!LoadOwnLayout(closeUp.layout))
+            return;
     }
     for (const TCloseUp& closeUp : m_Tables.closeUps)
         hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(closeUp.layout), "Layer",
@@ -572,8 +590,8 @@ void TScene::EnterPuzzle()
 {
     GameApp& app = App();
     TEffectsManager::LoadEffects();
-    if (!g_pLayoutManager->LoadLayout(m_Info.layout, true))
-        Platform::RecordMiss("layout", m_Info.layout);
+    if (!LoadOwnLayout(m_Info.layout))
+        return;
     SetHiddenObjectsList(&app.m_HiddenObjectsListPic);
     SetInventory(&app.m_Inventory);
     SetCursor(&app.m_Cursor);

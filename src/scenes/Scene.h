@@ -297,6 +297,7 @@ public:
     // --- TGameScreen ---
     void InitOnce() override {}
     void Enter() override;
+    std::string UnshownLayout() const override { return m_sUnshownLayout; }
     // Every frame while current: base update, random events, trailers, the
     // timed return, then UpdateScene.
     void UpdateScreen() override;
@@ -648,6 +649,9 @@ private:
 
     void EnterMain();
     void EnterPuzzle();
+    // Loads one of the scene's own layouts; false, with the file kept as
+    // the unshown one, when it does not load.
+    bool LoadOwnLayout(const char* path);
     void AddTableRecords();
     void StartLoops();
     void StartFadeIn();
@@ -718,6 +722,9 @@ private:
     TGameState m_iReturnTo = 0;
     // The scene is being left: its element keeps no ending.
     bool m_bBeingLeft = false;
+    // The scene's own layout (its picture or a close-up's) that did not
+    // load at the last entry; "" when it did.
+    std::string m_sUnshownLayout;
     // The fast menu's exit fades out: a pending return waits, to be saved.
     bool m_bLeavingToMenu = false;
     // An ending read from the save, for the entry to go on with.

@@ -176,8 +176,13 @@ public:
     // live on purpose (a menu's back button that leaves the page). A
     // missing way out is skipped. Loading an open page again keeps it one
     // page. Unloading the layout, or every
-    // layout, closes it. False when the layout does not load.
+    // layout, closes it. False when the layout does not load: then no page
+    // opens (nothing takes the mouse for widgets that are not there), and
+    // the file is told as TellUnshown does; the opener goes on without it.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
+    // A layout that cannot be shown, told once a run on standard error with
+    // its path and whether it is missing or damaged (UnshownReason).
+    void TellUnshown(const char* path);
     // --- Changes (hxLayoutPages.cpp): a change of page or screen (a scene
     // fading in or out, a page's slide, a close-up's flight, a cut-scene, a
     // search's end, the menu fading into the game) holds the mouse from the
@@ -302,6 +307,8 @@ private:
     void ClosePages();
     // In the order they opened.
     std::vector<Page> m_Pages;
+    // The layouts told as not shown.
+    std::set<std::string, Glim::GroupFileStore::NameKeyLess> m_Unshown;
 
     // Visits the registry in name order; after each call the walk goes on
     // at the first name above the visited one, so `visit` may create,
@@ -355,6 +362,10 @@ enum hxChangeOrder : int {
 
 // The change named after the animation, running while it plays.
 void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const std::vector<std::string>& live = {});
+
+// Why a layout did not load, as a message says it: "is missing" when the
+// data has no such file (or it cannot be opened), else "is damaged".
+std::string hxUnshownReason(const char* path);
 
 // The way the game opens a dialog or page: hxLayoutManager::LoadPage, then
 // "Layer" = `layer` on every widget of it (dialogs lie on layer "12").

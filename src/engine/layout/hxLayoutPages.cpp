@@ -14,6 +14,9 @@
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
 #include "framework/widgets/WidgetManager.h"
+#include "storage/Common.h"
+#include "storage/GroupFileStore.h"
+#include "storage/StringUtil.h"
 
 namespace {
 
@@ -42,8 +45,10 @@ std::unique_ptr<Glim::Widget> NewBase()
 
 bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts)
 {
-    if (!LoadLayout(path, overwriteScreen))
+    if (!LoadLayout(path, overwriteScreen)) {
+        TellUnshown(path);
         return false;
+    }
     const auto entry = m_LayoutSets.find(std::string_view(path));
     Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
     if (entry == m_LayoutSets.end() || manager == nullptr)
@@ -64,6 +69,13 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
     parent->MoveBehind(page.base.get(), rearmost);
     OpenPage(std::move(page), wayOuts);
     return true;
+}
+
+void hxLayoutManager::TellUnshown(const char* path)
+{
+    if (path == nullptr || !m_Unshown.insert(path).second)
+        return;
+    Glim::NoticePrintf("%s cannot be shown: it %s\n", Glim::ShownPath(path).c_str(), hxUnshownReason(path).c_str());
 }
 
 void hxLayoutManager::BeginChange(const std::string& name, int zOrder, ChangeTest running,
@@ -216,6 +228,11 @@ void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const s
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->BeginChange(animation, zOrder, [animation] { return hxIsAnimationPlaying(animation.c_str()); },
                                       live);
+}
+
+std::string hxUnshownReason(const char* path)
+{
+    return path != nullptr && Glim::GroupFileStore::Open(path) != nullptr ? "is damaged" : "is missing";
 }
 
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts)

@@ -1,0 +1,347 @@
+// Every page, dialog, cut-scene and scene the game opens, each with its
+// layout missing and with it garbled, on the real scene classes and the
+// whole demo data: what cannot be shown is not opened and takes no mouse,
+// the player keeps a way on (the opener's button, the menu, the scene the
+// cut-scene leads into) and the file is told once on standard error with
+// its path, however often its opener is pressed. A scene without its
+// picture or a close-up's tells the player in a box naming the file and
+// leaves him on a main menu that answers, the save where he came from.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ScreenWalk.h"
+#include "engine/layout/hxLayoutManager.h"
+#include "game/Menu.h"
+#include "platform/system/GameClock.h"
+#include "platform/window/MessageBox.h"
+#include "scenes/Screen_02.h"
+#include "storage/StringUtil.h"
+
+namespace SceneTest {
+namespace UnshownLayoutsCases {
+
+constexpr TGameState kStreet = 12;
+constexpr TGameState kPlatform = 9;
+constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
+
+enum class Damage { Missing, Garbled };
+
+// Where the player stands before the opener's presses.
+enum class Where {
+    NewPlayer,  // the main menu of a new profile, its intro skipped
+    MainMenu,   // the main menu of player "Bob", his save empty
+    Street,     // scene 2 after its first visit's arrival
+    Platform,   // scene 1 entered for the first time (the tutorial's question)
+    Gate,       // scene 1 with its gate open, the way to the street there
+};
+
+// What the player must meet.
+enum class Outcome {
+    Page,   // no page of it; `wayOn` answers
+    Scene,  // a box naming it, then the main menu, whose Play answers
+};
+
+struct UnshownRow {
+    const char* name;
+    const char* layout;
+    Where where;
+    std::vector<const char*> clicks;
+    Outcome outcome;
+    // The widget that must answer afterwards.
+    const char* wayOn;
+    // The presses made again from this one on (-1: none): the file is
+    // still told once.
+    int again = 0;
+};
+
+struct Case {
+    UnshownRow row;
+    Damage damage;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.row.name << (c.damage == Damage::Missing ? "Missing" : "Garbled");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.row.name) + (info.param.damage == Damage::Missing ? "Missing" : "Garbled");
+}
+
+// The data file of a name written with '\', in any letter case.
+std::filesystem::path DataFile(const std::string& program, const std::string& name)
+{
+    std::filesystem::path at = program;
+    std::string rest = Glim::ShownPath(name);
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string part = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        std::filesystem::path found;
+        for (const auto& entry : std::filesystem::directory_iterator(at)) {
+            std::string own = entry.path().filename().string();
+            if (own.size() == part.size() && std::equal(own.begin(), own.end(), part.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                }))
+                found = entry.path();
+        }
+        if (found.empty())
+            return {};
+        at = found;
+    }
+    return at;
+}
+
+// Missing: removed. Garbled: its first half kept and the rest overwritten,
+// as a download that stopped half way leaves it.
+::testing::AssertionResult Damaged(const std::string& program, const std::string& name, Damage damage)
+{
+    const std::filesystem::path file = DataFile(program, name);
+    if (file.empty())
+        return ::testing::AssertionFailure() << "no data file " << name;
+    if (damage == Damage::Missing) {
+        std::filesystem::remove(file);
+        return ::testing::AssertionSuccess();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), bytes.end(), '\0');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    return ::testing::AssertionSuccess();
+}
+
+class UnshownFixture : public ScreenWalk<TScreen_02, kStreet> {
+protected:
+    // Loose files, which a test removes or garbles one by one.
+    void SetUp() override
+    {
+        ScreenWalk::SetUp();
+        ASSERT_TRUE(TestSupport::LayDemoData(m_program.String(), {}, false));
+    }
+    void TearDown() override
+    {
+        if (m_bBoxes)
+            Platform::SetMessageBoxHandler(m_previousBox);
+        ScreenWalk::TearDown();
+    }
+    void CatchBoxes()
+    {
+        m_bBoxes = true;
+        m_previousBox = Platform::SetMessageBoxHandler([this](void*, std::string_view text, std::string_view,
+                                                              unsigned) {
+            m_boxes.emplace_back(text);
+            return Platform::IDOK;
+        });
+    }
+    void Spoil(const std::string& layout, enum Damage damage)
+    {
+        ASSERT_TRUE(Damaged(m_program.String(), layout, damage));
+    }
+    std::string Told(const std::string& layout, enum Damage damage) const
+    {
+        return Glim::ShownPath(layout) + " cannot be shown: it " +
+               (damage == Damage::Missing ? "is missing" : "is damaged") + "\n";
+    }
+    // Steps until the widget answers a press at its centre, at most 10 s.
+    ::testing::AssertionResult Answers(const std::string& widget)
+    {
+        int x = 0;
+        int y = 0;
+        ::testing::AssertionResult answers = ::testing::AssertionFailure();
+        for (int i = 0; i < 100 && !(answers = CentreOf(widget, x, y)); ++i)
+            Step(10);
+        return answers;
+    }
+    void Stand(Where where)
+    {
+        if (where == Where::NewPlayer) {
+            WalkOptions options;
+            options.player = "";
+            StartWalk(options);
+        } else {
+            NewGame();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->m_bSSPresent = true;
+        if (where == Where::NewPlayer || where == Where::MainMenu) {
+            EnterMenuSkippingTheIntro();
+            Step(100);
+        } else if (where == Where::Street) {
+            EnterTheStreet();
+        } else if (where == Where::Gate) {
+            m_Scripts["gate"] = "given segment platform-arrival\ngiven Screen_01P1.m_iCurState = 3\nenter 9\n" +
+                                std::string(kFadeIn) + "wait anim screen\\screen_01\\gate_open.xml\n";
+            ASSERT_TRUE(PlayIsolated("gate"));
+        } else {
+            m_app->SetState(kPlatform, false);
+            m_Scripts["platform"] = "enter 9\n" + std::string(kFadeIn) + "click INTRO2_skip\nwait 1 s\n";
+            ASSERT_TRUE(PlayIsolated("platform"));
+        }
+    }
+    void Press(const std::vector<const char*>& clicks)
+    {
+        for (const char* widget : clicks) {
+            SCOPED_TRACE(widget);
+            ASSERT_TRUE(Answers(widget));
+            Click(widget);
+            Step(100);
+        }
+    }
+
+    Platform::MessageBoxHandler m_previousBox;
+    bool m_bBoxes = false;
+    std::vector<std::string> m_boxes;
+};
+
+class UnshownLayouts : public UnshownFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
+{
+    const UnshownRow& row = GetParam().row;
+    const enum Damage damage = GetParam().damage;
+    Spoil(row.layout, damage);
+    ASSERT_FALSE(HasFatalFailure());
+    CatchBoxes();
+    Stand(row.where);
+    ASSERT_FALSE(HasFatalFailure());
+    Press(row.clicks);
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(g_pLayoutManager->GetLayoutSet(row.layout), nullptr) << "the damaged layout is loaded";
+    EXPECT_FALSE(g_pLayoutManager->IsPage(row.layout));
+    if (row.outcome == Outcome::Scene) {
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].find(Glim::ShownPath(row.layout)), std::string::npos) << m_boxes[0];
+        EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+    } else {
+        EXPECT_EQ(m_boxes, std::vector<std::string>{});
+    }
+    EXPECT_TRUE(Answers(row.wayOn));
+    const double before = hxGameTime();
+    Step(10);
+    EXPECT_GT(hxGameTime(), before) << "the game's clock stands still";
+    if (row.again >= 0 && static_cast<size_t>(row.again) < row.clicks.size()) {
+        Press(std::vector<const char*>(row.clicks.begin() + row.again, row.clicks.end()));
+        EXPECT_TRUE(Answers(row.wayOn));
+    }
+    EXPECT_EQ(CountInTrace(Told(row.layout, damage)), 1) << Told(row.layout, damage);
+    // The document cache's trace line for the missing file is expected.
+    Platform::ClearRecordedMisses();
+}
+
+const UnshownRow kRows[] = {
+    // The main menu's pages and dialogs.
+    {"Welcome", "screen\\Login\\layout.xml", Where::NewPlayer, {}, Outcome::Page, "BUTTON_Exit", -1},
+    {"Difficulty", "screen\\Difficulty\\layout.xml", Where::MainMenu, {"BUTTON_Play"}, Outcome::Page, "BUTTON_Play"},
+    {"Options", "screen\\Options\\layout.xml", Where::MainMenu, {"BUTTON_Options"}, Outcome::Page, "BUTTON_Options"},
+    {"DifficultyFromOptions", "screen\\Difficulty\\layout.xml", Where::MainMenu,
+     {"BUTTON_Options", "options_button_difficulty"}, Outcome::Page, "options_button_difficulty", -1},
+    {"CreditsFromOptions", "screen\\credits\\layout.xml", Where::MainMenu, {"BUTTON_Options", "options_button_credits"},
+     Outcome::Page, "options_button_credits", -1},
+    {"ExitQuestion", "screen\\YesNo\\layout.xml", Where::MainMenu, {"BUTTON_Exit"}, Outcome::Page, "BUTTON_Exit"},
+    {"MoreGames", "screen\\More_Games\\layout.xml", Where::MainMenu, {"BUTTON_MoreGames"}, Outcome::Page,
+     "BUTTON_MoreGames"},
+    {"PlayerList", "screen\\SelectPlayer\\layout.xml", Where::MainMenu, {"MENU_changeplayer_zone"}, Outcome::Page,
+     "MENU_changeplayer_zone"},
+    {"NewPlayer", "screen\\Login\\layout.xml", Where::MainMenu, {"MENU_changeplayer_zone", "SelPlr_New_button"},
+     Outcome::Page, "SelPlr_New_button", -1},
+    {"Extras", "screen\\dlg_extras\\layout.xml", Where::MainMenu, {"BUTTON_Extras"}, Outcome::Page, "BUTTON_Extras"},
+    {"ExtrasWallpapers", "screen\\dlg_wallpapers\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Wallpapers"}, Outcome::Page, "MENU_BackButton", 1},
+    {"ExtrasMusic", "screen\\dlg_music\\layout.xml", Where::MainMenu, {"BUTTON_Extras", "EXTRAS_Button_Music"},
+     Outcome::Page, "MENU_BackButton", 1},
+    {"ExtrasConcepts", "screen\\dlg_concepts\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Concepts"}, Outcome::Page, "MENU_BackButton", 1},
+    {"ExtrasAchievements", "screen\\dlg_achievements\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Achievements"}, Outcome::Page, "MENU_BackButton", 1},
+    {"ExtrasCollectibles", "screen\\dlg_collectibles\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Collectibles"}, Outcome::Page, "MENU_BackButton", 1},
+    {"ExtrasStory", "screen\\dlg_story\\layout.xml", Where::MainMenu, {"BUTTON_Extras", "EXTRAS_Button_Story"},
+     Outcome::Page, "MENU_BackButton", 1},
+    // The street's arrival on its first visit.
+    {"StreetCutScene", "screen\\Trailer_02_1\\layout.xml", Where::Gate, {"Target_screen_02"}, Outcome::Page,
+     "GAMEMENU_menu_button", -1},
+    // The heads-up menu's pages in a scene.
+    {"FastMenu", "screen\\FastMenu\\layout.xml", Where::Street, {"GAMEMENU_menu_button"}, Outcome::Page,
+     "GAMEMENU_menu_button"},
+    {"OptionsInGame", "screen\\Options\\layout.xml", Where::Street, {"GAMEMENU_menu_button", "FASTMENU_options"},
+     Outcome::Page, "GAMEMENU_menu_button"},
+    {"CreditsInGame", "screen\\credits\\layout.xml", Where::Street, {"GAMEMENU_menu_button", "FASTMENU_credits"},
+     Outcome::Page, "GAMEMENU_menu_button"},
+    {"Achievements", "screen\\dlg_achievements\\layout.xml", Where::Street, {"GAMEMENU_achievement_button"},
+     Outcome::Page, "GAMEMENU_achievement_button"},
+    {"Collectibles", "screen\\dlg_collectibles\\layout.xml", Where::Street, {"GAMEMENU_heart"}, Outcome::Page,
+     "GAMEMENU_heart"},
+    {"Journal", "screen\\Journal\\empty\\layout.xml", Where::Street, {"GAMEMENU_book_button"}, Outcome::Page,
+     "GAMEMENU_book_button"},
+    {"Map", "screen\\map\\layout.xml", Where::Street, {"GAMEMENU_L_MAP_button"}, Outcome::Page,
+     "GAMEMENU_L_MAP_button"},
+    {"TutorialQuestion", "screen\\dlg_TutorialYesNo\\layout.xml", Where::Platform, {}, Outcome::Page,
+     "GAMEMENU_menu_button", -1},
+    // Scenes: the street's picture and a close-up's, from the street's way
+    // in on the platform.
+    {"Street", "screen\\screen_02\\layout.xml", Where::Gate, {"Target_screen_02"}, Outcome::Scene, "BUTTON_Play",
+     -1},
+    {"StreetCloseUp", "screen\\screen_02\\zoom_1\\layout.xml", Where::Gate, {"Target_screen_02"}, Outcome::Scene,
+     "BUTTON_Play", -1},
+};
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    for (const UnshownRow& row : kRows)
+        for (const enum Damage damage : {Damage::Missing, Damage::Garbled})
+            cases.push_back({row, damage});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, UnshownLayouts, ::testing::ValuesIn(Cases()), CaseName);
+
+// The street's arrival without its layout, on the story's way into the
+// street from the platform: no black page holds the game; the street plays
+// at once, its arrival counted as seen, and a press on its way back
+// reaches it.
+class StreetArrivalUnshown : public UnshownFixture, public ::testing::WithParamInterface<enum Damage> {};
+
+TEST_P(StreetArrivalUnshown, TheStreetPlaysAndTakesPresses)
+{
+    constexpr const char* kLayout = "screen\\Trailer_02_1\\layout.xml";
+    Spoil(kLayout, GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    Stand(Where::Gate);
+    ASSERT_FALSE(HasFatalFailure());
+    Press({"Target_screen_02"});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(GameApp::GetState(), kStreet);
+    StepUntilFadedIn();
+    Step(50);
+    EXPECT_FALSE(Scene().Trailer(0)->IsRunning());
+    EXPECT_FALSE(g_pLayoutManager->IsPageOpen()) << g_pLayoutManager->GetTopPage();
+    EXPECT_FALSE(g_pLayoutManager->IsChanging()) << g_pLayoutManager->GetTopPage();
+    EXPECT_EQ(CountInTrace(Told(kLayout, GetParam())), 1);
+    Platform::ClearRecordedMisses();
+
+    ASSERT_TRUE(Answers("Target_Back"));
+    Click("Target_Back");
+    for (int i = 0; i < 500 && GameApp::GetState() != kPlatform; ++i)
+        Step(1);
+    EXPECT_EQ(GameApp::GetState(), kPlatform);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StreetArrivalUnshown, ::testing::Values(Damage::Missing, Damage::Garbled),
+                         [](const ::testing::TestParamInfo<enum Damage>& info) {
+                             return std::string(info.param == Damage::Missing ? "Missing" : "Garbled");
+                         });
+
+} // namespace UnshownLayoutsCases
+} // namespace SceneTest
