@@ -235,6 +235,13 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
         EXPECT_TRUE(Answers(row.wayOn));
     }
     EXPECT_EQ(CountInTrace(Told(row.layout, damage)), 1) << Told(row.layout, damage);
+    if (row.outcome == Outcome::Scene) {
+        // The save kept the player where he came from: Play goes on there.
+        Click("BUTTON_Play");
+        for (int i = 0; i < 1000 && GameApp::GetState() == STATE_MAIN_MENU; ++i)
+            Step(1);
+        EXPECT_EQ(GameApp::GetState(), kPlatform);
+    }
     // The document cache's trace line for the missing file is expected.
     Platform::ClearRecordedMisses();
 }
