@@ -543,6 +543,7 @@ TEST(TrailerWithoutGame, AStandAloneTrailerStartsAndIsSkipped)
     Platform::ScopedTraceCapture trace;
     TestSupport::TempFolder program;
     program.Write("screen/Trailer1/text", "One\nFirst line\n\n\n");
+    program.Write("screen/Trailer1/layout.xml", GameTest::LayoutOf({{"TrailerSkip", 900, 700, 100, 40, ""}}));
     Glim::GroupFileStore::Init(program.ProgramPath());
     hxInitEngine(nullptr, false);
     ASSERT_EQ(GameApp::Get(), nullptr);
