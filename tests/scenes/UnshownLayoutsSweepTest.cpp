@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ enum class Where {
     Street,     // scene 2 after its first visit's arrival
     Platform,   // scene 1 entered for the first time (the tutorial's question)
     Gate,       // scene 1 with its gate open, the way to the street there
+    Found,      // the lost-and-found office's search played to its end
 };
 
 // What the player must meet.
@@ -178,6 +180,11 @@ protected:
             Step(100);
         } else if (where == Where::Street) {
             EnterTheStreet();
+        } else if (where == Where::Found) {
+            const std::optional<std::string> search = SegmentBefore("lost-and-found-first", "click sof_ok");
+            ASSERT_TRUE(search.has_value());
+            m_Scripts["found"] = *search;
+            ASSERT_TRUE(PlayIsolated("found"));
         } else if (where == Where::Gate) {
             m_Scripts["gate"] = "given segment platform-arrival\ngiven Screen_01P1.m_iCurState = 3\nenter 9\n" +
                                 std::string(kFadeIn) + "wait anim screen\\screen_01\\gate_open.xml\n";
@@ -295,6 +302,9 @@ const UnshownRow kRows[] = {
      "GAMEMENU_L_MAP_button"},
     {"TutorialQuestion", "screen\\dlg_TutorialYesNo\\layout.xml", Where::Platform, {}, Outcome::Page,
      "GAMEMENU_menu_button", -1},
+    // The box of what a search found, at the search's end: the end goes on
+    // to the platform, whose first visit asks the tutorial's question.
+    {"FoundBox", "screen\\SceneryObjectsFound\\layout.xml", Where::Found, {}, Outcome::Page, "TYN_No", -1},
     // Scenes: the street's picture and a close-up's, from the street's way
     // in on the platform.
     {"Street", "screen\\screen_02\\layout.xml", Where::Gate, {"Target_screen_02"}, Outcome::Scene, "BUTTON_Play",
