@@ -27,17 +27,19 @@ public:
             m_icon = icon;
     }
     const PixelImage* GetIcon() const { return m_icon ? &*m_icon : nullptr; }
+    int MinimizeRequests() const { return m_minimizeRequests; }
 
     Size GetClientSize() const override { return m_clientSize; }
     Rect GetFrameRect() const override;
     WindowPlacement GetPlacement() const override;
     void SetPosition(Point frameTopLeft) override { m_framePosition = frameTopLeft; }
+    void SetClientSize(Size size) { m_clientSize = Size { std::max(size.width, 1), std::max(size.height, 1) }; }
     Point ClientToScreen(Point client) const override;
     Point ScreenToClient(Point screen) const override;
 
 protected:
     void BackendShow(bool) override {}
-    void BackendMinimize() override {}
+    void BackendMinimize() override;
     void BackendMaximize() override;
     void BackendRestore() override;
     void BackendRaise() override {}
@@ -54,6 +56,7 @@ private:
     Point m_normalPosition;
     Size m_normalSize;
     std::optional<PixelImage> m_icon;
+    int m_minimizeRequests = 0;
 };
 
 class ScriptedWindowSystem final : public TestWindowSystem {
@@ -244,6 +247,16 @@ public:
         window.SetPosition(frameTopLeft);
         Queue(For(window, InputEvent::Kind::Moved));
     }
+    void UserResize(Window& window, Size client) override
+    {
+        auto* scripted = dynamic_cast<ScriptedWindow*>(&window);
+        if (!scripted || window.GetKind() == WindowKind::FullScreen)
+            return;
+        scripted->SetClientSize(client);
+        InputEvent event = For(window, InputEvent::Kind::Resized);
+        event.point = Point { scripted->GetClientSize().width, scripted->GetClientSize().height };
+        Queue(std::move(event));
+    }
     void Expose(Window& window) override { Queue(For(window, InputEvent::Kind::Exposed)); }
 
     SystemCursor GetCursor() const override { return m_cursor; }
@@ -255,6 +268,11 @@ public:
         return scripted ? scripted->GetIcon() : nullptr;
     }
     bool IsDisplayRequired() const override { return m_displayRequired; }
+    int MinimizeRequests(Window& window) const override
+    {
+        auto* scripted = dynamic_cast<ScriptedWindow*>(&window);
+        return scripted ? scripted->MinimizeRequests() : 0;
+    }
 
     void Queue(InputEvent event)
     {
@@ -355,6 +373,12 @@ Point ScriptedWindow::ScreenToClient(Point screen) const
 {
     Point origin = ClientOrigin();
     return Point { screen.x - origin.x, screen.y - origin.y };
+}
+
+void ScriptedWindow::BackendMinimize()
+{
+    ++m_minimizeRequests;
+    m_scripted.UserMinimize(*this);
 }
 
 void ScriptedWindow::BackendMaximize()

@@ -323,6 +323,8 @@ public:
     virtual void UserMaximize(Window& window) = 0;
     virtual void UserClose(Window& window) = 0;
     virtual void UserMove(Window& window, Point frameTopLeft) = 0;
+    // The user dragged a framed window's edge: its client area is `client`.
+    virtual void UserResize(Window& window, Size client) = 0;
     virtual void Expose(Window& window) = 0;
 
     // What the service was asked to do. The cursor picture is null while a
@@ -332,6 +334,11 @@ public:
     virtual Point GetCursorHotSpot() const = 0;
     virtual const PixelImage* GetIcon(Window& window) const = 0;
     virtual bool IsDisplayRequired() const = 0;
+    // The minimise requests the program made of the system for a window
+    // (ShowWindow SW_MINIMIZE where the window was not minimised yet). As
+    // X does, the system carries one out later: its Minimized event queues
+    // behind whatever the user did meanwhile.
+    virtual int MinimizeRequests(Window& window) const = 0;
 
     // The scripted screen saver (never active until a test says otherwise).
     TestScreenSaver& GetScreenSaver() override = 0;
