@@ -244,7 +244,9 @@ public:
     virtual void ActivateAppHook(uintptr_t /*wParam*/) {}
     virtual bool MayRestoreWindow() { return !m_bWindowDisabled; }
     // Delivers the waiting window messages to the window procedure until
-    // none is left or the application shut down.
+    // none is left or the application shut down. An end signal closes the
+    // main window first, and nothing more is delivered once its close is
+    // queued.
     virtual void PumpWindowMessages();
     virtual void GetDataFolder(std::string* folder) { folder->clear(); }
 
@@ -356,8 +358,13 @@ public:
 
     // --- Queued input. ---
     // Appends a window message with the queue's filter (a close at the tail
-    // ends queuing, repeated timers and display changes collapse). Main thread.
+    // ends queuing, repeated timers and display changes collapse); a close
+    // after an end signal goes before everything queued. Main thread.
     void QueueMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // An end signal not taken yet closes the main window as the user's
+    // close does (which saves first); its close is the next queued message.
+    // Main thread, with a main window; true when it closed it.
+    bool CloseOnEndSignal();
     // Handles the oldest queued message; true when more remain.
     bool ProcessQueuedInput();
     const std::deque<QueuedMessage>& GetInputQueue() const { return m_InputQueue; }

@@ -248,11 +248,11 @@ void GlimAppBase::FatalErrorBoxWide(const std::u16string& text)
         Platform::ShowMessageBox(m_hWnd, hxWideToUtf8(text), hxAnsiToUtf8(caption), Platform::MB_ICONERROR);
     }
     AfterMessageBox();
-    // The program ends after this box without another turn of the loop: an
-    // end signal that closed the box is a close request as well, which
-    // saves first.
-    if (Platform::TakeEndRequest())
-        CloseRequested();
+    // An end signal that closed the box ends the program, whatever the
+    // caller does next: the window closes now (saving first), and its close
+    // is the loop's next message. Without a window, or off the main thread,
+    // the request waits for the start's next step or the loop's next pump.
+    (void)CloseOnEndSignal();
 }
 
 void GlimAppBase::LogError(const std::string& text)

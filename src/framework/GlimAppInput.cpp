@@ -10,6 +10,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "graphics/surface/DDInterface.h"
 #include "platform/system/Clock.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/window/Window.h"
 
 namespace Glim {
@@ -30,7 +31,7 @@ void GlimAppBase::QueueMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
     if (!m_InputQueue.empty()) {
         uint32_t tail = m_InputQueue.back().m_iMessage;
         // After a close nothing more is taken; timers and display changes collapse.
-        if (tail == WM_CLOSE)
+        if (tail == WM_CLOSE || m_InputQueue.front().m_iMessage == WM_CLOSE)
             return;
         if (message == WM_TIMER && tail == WM_TIMER)
             return;
@@ -44,7 +45,12 @@ void GlimAppBase::QueueMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
     record.m_iMessage = message;
     record.m_wParam = wParam;
     record.m_lParam = lParam;
-    m_InputQueue.push_back(record);
+    // The end a signal asks for is not kept waiting behind the input of a
+    // window it ends: the close the signal made goes first.
+    if (message == WM_CLOSE && Platform::HasEndSignalArrived())
+        m_InputQueue.push_front(record);
+    else
+        m_InputQueue.push_back(record);
 }
 
 bool GlimAppBase::ProcessQueuedInput()
@@ -84,8 +90,8 @@ bool GlimAppBase::ProcessQueuedInput()
             manager.MarkEverythingDirty();
             break;
         case WM_ACTIVATEAPP:
-            // Only recorded input carries it; the window procedure answers
-            // the live message itself.
+            // The window procedure answered the message itself; the focus
+            // state of the widgets follows here.
             if (forMainWindow && !m_bShutdown)
                 ApplyActivationState();
             break;

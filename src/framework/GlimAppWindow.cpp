@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <thread>
 
 #include "framework/GlimAppBase.h"
 #include "framework/SoundServices.h"
@@ -17,6 +18,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/system/Clock.h"
 #include "platform/system/GameClock.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
 
@@ -62,8 +64,25 @@ void GlimAppBase::PumpWindowMessages()
 {
     if (!m_pWindowSystem)
         return;
-    while (!m_bShutdown && m_pWindowSystem->PumpMessages()) {
+    // Whatever the window goes through (a flicker of focus, paints while it
+    // is not in front), a signal's close is not kept behind it.
+    auto closing = [this] {
+        return !m_InputQueue.empty() && m_InputQueue.front().m_iMessage == WM_CLOSE && Platform::HasEndSignalArrived();
+    };
+    while (!m_bShutdown && !closing()) {
+        if (CloseOnEndSignal())
+            break;
+        if (!m_pWindowSystem->PumpMessages())
+            break;
     }
+}
+
+bool GlimAppBase::CloseOnEndSignal()
+{
+    if (!m_pMainWindow || std::this_thread::get_id() != m_iMainThreadId || !Platform::TakeEndRequest())
+        return false;
+    m_pMainWindow->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
 }
 
 LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -154,6 +173,11 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
         if (wParam == 0 && isMainWindow && m_bUrlPending)
             ClearPendingUrlAndExit();
         ActivateAppHook(wParam);
+        // The focus state follows in turn with the input around it: a
+        // window manager hands the focus to a new window (Alt+Enter's) only
+        // after the switch asked where the focus was.
+        if (isMainWindow && !m_bPlayingDemo)
+            QueueMessage(WM_ACTIVATEAPP, wParam, lParam);
         DebugPrintf("WM_ACTIVATEAPP = %d %d\n", static_cast<int>(lParam), static_cast<int>(wParam));
         return 0x10000;
     case WM_MENUCHAR:

@@ -127,10 +127,11 @@ int RunGame(GameApp& app, const TGameSwitches& switches)
         return *failed;
     }
     // Before the main loop there is no scene a close would save. The image
-    // cache's folder watch stops its walk by itself.
-    if (!Platform::IsEndRequested())
+    // cache's folder watch stops its walk by itself. A signal a box took
+    // meanwhile (the box closed the window for it) counts as well.
+    if (!Platform::HasEndSignalArrived())
         hxInitEngine(&app, switches.editorMode);
-    if (!Platform::IsEndRequested()) {
+    if (!Platform::HasEndSignalArrived()) {
         hxDetectLowSpec();
         app.Start();
     }

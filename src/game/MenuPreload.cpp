@@ -89,7 +89,7 @@ bool TMenu::WaitForPreload()
         return true;
     // A large data set takes its time; an end signal is not kept waiting.
     while (!m_bPreloadThreadDone.load()) {
-        if (Platform::IsEndRequested())
+        if (Platform::HasEndSignalArrived())
             return false;
         std::this_thread::sleep_for(kWaitStep);
     }

@@ -1,7 +1,9 @@
 // The main window on the scripted window system: what the window procedure
 // queues and answers at once, the routing of queued input, the Alt+Enter and
 // maximise mode switches, minimise muting, typed text in the interface
-// language's code page, and the framed window's fit to the work area.
+// language's code page, the framed window's fit to the work area, and a
+// sweep over the ways the window changes, each repeated quickly, with an end
+// signal at every point of it.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <optional>
+
 #include "AppTestSupport.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/Listeners.h"
 #include "framework/widgets/Widget.h"
 #include "platform/system/GameClock.h"
+#include "platform/system/ProcessEnd.h"
 #include "storage/TextConversion.h"
 
 namespace WindowProcedureCases {
@@ -541,5 +549,200 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"AsHighAsTheWorkAreaAtARememberedPlace", 1024, 768, {0, 0, 1366, 768}, 75, 0,
                               {981, 736}, {75, 0, 1058, 768}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The window's life: a sweep over the ways it changes
+
+class CountingButtonListener : public Glim::ButtonListener {
+public:
+    void ButtonClicked(int) override { ++m_clicks; }
+    int m_clicks = 0;
+};
+
+// An application shown full screen or in a window, with the logging widget
+// as its focus widget and a button beside it; the focus comes at once or,
+// as a window manager hands it out, later.
+struct ShownApp {
+    ShownApp(bool windowed, bool focusLater)
+    {
+        app.m_bWindowed = windowed;
+        app.m_setUpWindows = [focusLater](TestWindowSystem& windows) { windows.SetFocusFromWindowManager(focusLater); };
+        ok = !app.Init().has_value();
+        if (!ok)
+            return;
+        app.ShowMainWindow();
+        button.Resize(400, 300, 100, 40);
+        app.GetWidgetManager()->AddChild(&widget);
+        app.GetWidgetManager()->AddChild(&button);
+        app.GetWidgetManager()->SetFocus(&widget);
+        app.PumpAndProcess();
+        widget.m_log.clear();
+    }
+    ~ShownApp()
+    {
+        for (Glim::Widget* child : {static_cast<Glim::Widget*>(&widget), static_cast<Glim::Widget*>(&button)})
+            if (child->m_pParent != nullptr)
+                child->m_pParent->RemoveChild(child);
+    }
+    Window& MainWindow() { return *app.GetMainWindow(); }
+    TestWindowSystem& Input() { return *app.m_windows; }
+
+    WindowApp app;
+    LogWidget widget;
+    CountingButtonListener listener;
+    Glim::ButtonWidget button{1, &listener};
+    bool ok = false;
+};
+
+// One way the window changes, there and back, as the player or the system
+// does it: its parts come one after the other without the loop turning
+// between them (a quick player, a busy loop), unless `handledBetween`.
+struct WindowChange {
+    const char* name;
+    bool windowed;
+    bool focusLater;  // under a window manager
+    std::vector<std::function<void(ShownApp&)>> parts;
+    bool handledBetween;
+    int focusLosses;  // the player's, in each change
+    bool endsWindowed;
+
+    friend void PrintTo(const WindowChange& change, std::ostream* out) { *out << change.name; }
+};
+
+void AltEnter(ShownApp& shown)
+{
+    shown.Input().Key(shown.MainWindow(), VK_MENU, true);
+    shown.Input().Key(shown.MainWindow(), VK_RETURN, true);
+    shown.Input().Key(shown.MainWindow(), VK_RETURN, false);
+    shown.Input().Key(shown.MainWindow(), VK_MENU, false);
+}
+
+const std::vector<std::function<void(ShownApp&)>> kMinimiseAndRestore = {
+    [](ShownApp& s) { s.Input().UserMinimize(s.MainWindow()); },
+    [](ShownApp& s) { s.Input().UserRestore(s.MainWindow()); }};
+
+const std::vector<std::function<void(ShownApp&)>> kFocusAwayAndBack = {
+    [](ShownApp& s) { s.Input().Activate(s.MainWindow(), false); },
+    [](ShownApp& s) { s.Input().Activate(s.MainWindow(), true); }};
+
+const WindowChange kWindowChanges[] = {
+    {"MinimiseAndRestoreFullScreen", false, false, kMinimiseAndRestore, false, 1, false},
+    {"MinimiseAndRestoreInAWindow", true, false, kMinimiseAndRestore, false, 1, true},
+    {"FocusToAnotherWindowAndBack", false, false, kFocusAwayAndBack, false, 1, false},
+    {"FocusToAnotherWindowAndBackUnderAWindowManager", true, true, kFocusAwayAndBack, false, 1, true},
+    {"AltEnterToAWindowAndBack", false, false, {AltEnter, AltEnter}, true, 0, false},
+    {"AltEnterToFullScreenAndBack", true, false, {AltEnter, AltEnter}, true, 0, true},
+    // Five switches: the last one leaves the other mode.
+    {"AltEnterToAWindowUnderAWindowManager", false, true, {AltEnter}, true, 0, true},
+    {"AltEnterToFullScreenUnderAWindowManager", true, true, {AltEnter}, true, 0, false},
+    {"Resize",
+     true,
+     false,
+     {[](ShownApp& s) { s.Input().UserResize(s.MainWindow(), {700, 500}); },
+      [](ShownApp& s) { s.Input().UserResize(s.MainWindow(), {800, 600}); }},
+     false,
+     0,
+     true},
+};
+
+constexpr int kChangeRepeats = 5;
+
+class WindowChanges : public ::testing::TestWithParam<WindowChange> {
+protected:
+    // The first `count` parts of the repeated change.
+    static void DoParts(ShownApp& shown, size_t count)
+    {
+        const WindowChange& change = GetParam();
+        for (size_t part = 0; part < count; ++part) {
+            change.parts[part % change.parts.size()](shown);
+            if (change.handledBetween)
+                shown.app.PumpAndProcess();
+        }
+    }
+    static size_t AllParts() { return GetParam().parts.size() * kChangeRepeats; }
+
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
+    RecordingSound m_sound;
+    ScopedSoundServices m_services{&m_sound};
+};
+
+// The window ends whole, in front and heard; the system was never asked to
+// minimise it (such a request is carried out after the player's restore);
+// the focus went only as often as the player took it; and the next press
+// reaches the widget it lands on.
+TEST_P(WindowChanges, TheWindowEndsWholeInFrontAndTheNextPressAnswers)
+{
+    const WindowChange& change = GetParam();
+    ShownApp shown(change.windowed, change.focusLater);
+    ASSERT_TRUE(shown.ok);
+    m_sound.m_log.clear();
+    DoParts(shown, AllParts());
+    for (int turn = 0; turn < 3; ++turn)
+        shown.app.PumpAndProcess();
+
+    Window& window = shown.MainWindow();
+    EXPECT_TRUE(window.IsVisible());
+    EXPECT_FALSE(window.IsMinimized());
+    EXPECT_TRUE(window.IsActive());
+    EXPECT_EQ(shown.Input().MinimizeRequests(window), 0);
+    EXPECT_EQ(shown.app.m_bIsWindowedNow, change.endsWindowed);
+    EXPECT_FALSE(shown.app.m_bMinimized);
+    EXPECT_TRUE(shown.app.m_bActive);
+    EXPECT_TRUE(shown.app.m_bHasFocus);
+    EXPECT_FALSE(shown.app.IsMuted());
+    EXPECT_EQ(std::count(m_sound.m_log.begin(), m_sound.m_log.end(), "app deactivated"),
+              change.focusLosses * kChangeRepeats)
+        << ::testing::PrintToString(m_sound.m_log);
+
+    // The widget's middle and the button's, in the window's points: the
+    // first press reaches each.
+    const auto press = [&shown, &window](int x, int y) {
+        shown.app.GetWidgetManager()->UnmapMousePoint(x, y);
+        shown.Input().MouseMove(window, {x, y});
+        shown.Input().MouseButton(window, TestWindowSystem::Button::Left, true, {x, y});
+        shown.Input().MouseButton(window, TestWindowSystem::Button::Left, false, {x, y});
+        shown.app.PumpAndProcess();
+    };
+    press(200, 100);
+    EXPECT_NE(std::find(shown.widget.m_log.begin(), shown.widget.m_log.end(), "down 100,50 1"),
+              shown.widget.m_log.end())
+        << ::testing::PrintToString(shown.widget.m_log);
+    press(450, 320);
+    EXPECT_EQ(shown.listener.m_clicks, 1);
+}
+
+// An end signal at every point of the changes, whatever the window and the
+// loop still hold: the next turn of the loop closes the window (saving
+// first) and ends, before anything else that was queued.
+TEST_P(WindowChanges, AnEndSignalAtEveryPointEndsAtTheNextTurn)
+{
+    for (size_t point = 0; point <= AllParts(); ++point) {
+        SCOPED_TRACE("after part " + std::to_string(point));
+        ShownApp shown(GetParam().windowed, GetParam().focusLater);
+        ASSERT_TRUE(shown.ok);
+        DoParts(shown, point);
+        // Input the loop has yet to handle, and input the window has yet to
+        // deliver.
+        shown.app.QueueMessage(WM_MOUSEMOVE, 0, MakePointLParam(5, 5));
+        shown.Input().Key(shown.MainWindow(), 'A', true);
+
+        Platform::InstallEndSignalHandlers();
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        const uint64_t before = m_clock->NowNanoseconds();
+        shown.app.m_iLoopState = 0;
+        bool updated = false;
+        shown.app.LoopIteration(&updated);
+        const bool ended = shown.app.m_bShutdown;
+        Platform::RemoveEndSignalHandlers();
+
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(shown.app.m_closeRequests, 1);
+        EXPECT_LT(m_clock->NowNanoseconds() - before, 1000ull * 1000000ull);
+        EXPECT_EQ(std::count(shown.widget.m_log.begin(), shown.widget.m_log.end(), "key down 65"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowChanges, ::testing::ValuesIn(kWindowChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

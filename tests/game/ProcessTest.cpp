@@ -45,6 +45,8 @@ using namespace std::string_literals;
 constexpr int kStartFolders = 300;
 constexpr int kStartFiles = 60;
 constexpr double kStartEndBoundSeconds = 5.0;
+// How soon after an end signal the program must have ended once it runs.
+constexpr double kEndBoundSeconds = 5.0;
 
 class Process {
 public:
@@ -548,11 +550,39 @@ INSTANTIATE_TEST_SUITE_P(Screens, VelmoraUnderAWindowManager,
 // ---------------------------------------------------------------------------
 // The end: SIGTERM whatever is on screen, and no process left behind.
 
+// What a file of /proc says; "" when it cannot be read. A process may end
+// at any moment, between the open and the read too: its files then read as
+// empty, never as a failure of the test.
+std::string ProcText(const std::filesystem::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return got < 0 ? "" : text;
+}
+
+// The entries of a folder of /proc (its processes, a process's open files);
+// none once it is gone, and what was read before a process ended.
+std::vector<std::filesystem::path> ProcEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    return entries;
+}
+
 // The parent of process `pid`; 0 when there is no such process.
 pid_t ParentOf(const std::filesystem::path& process)
 {
-    std::ifstream in(process / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::string stat = ProcText(process / "stat");
     // "pid (name) state parent ...": the name may hold blanks.
     const size_t nameEnd = stat.rfind(')');
     if (nameEnd == std::string::npos)
@@ -567,10 +597,9 @@ pid_t ParentOf(const std::filesystem::path& process)
 std::vector<pid_t> ChildrenOf(pid_t pid)
 {
     std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos && ParentOf(entry.path()) == pid)
+    for (const std::filesystem::path& entry : ProcEntries("/proc")) {
+        const std::string name = entry.filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos && ParentOf(entry) == pid)
             children.push_back(std::stoi(name));
     }
     return children;
@@ -794,6 +823,60 @@ TEST_F(VelmoraEnd, SigtermEndsTheProgramWhateverIsOnScreen)
     }
 }
 
+// A damaged font of the main menu shows a "FATAL ERROR" box over the game;
+// SIGTERM, SIGHUP and Ctrl+C under it end the program, and the box, as
+// under any other box: before, the box closed and the game ran on. The
+// bound is generous for the sanitizers; the README promises a second.
+TEST_F(VelmoraEnd, AnEndSignalUnderTheFontsFatalBoxEndsTheProgram)
+{
+    if (m_xvfb.empty() || m_xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, false));
+    // The labels' font, with a command for a layer it never made.
+    const std::filesystem::path font = m_folder.Path() / "fonts" / "lang0" / "vinerhanditc16bold.txt";
+    ASSERT_TRUE(std::filesystem::exists(font));
+    std::ofstream(font, std::ios::binary | std::ios::app) << "LayerSetAscent Missing 15;\r\n";
+    struct Row {
+        const char* what;
+        int signal;
+    };
+    const Row rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl+C", SIGINT}};
+    std::vector<std::unique_ptr<OwnXServer>> servers;
+    std::vector<std::unique_ptr<Process>> programs;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        servers.push_back(std::make_unique<OwnXServer>(m_xvfb, m_home.String()));
+        ASSERT_FALSE(servers[i]->Display().empty()) << servers[i]->Output();
+        const std::filesystem::path home = PlayerHome("player" + std::to_string(i));
+        std::vector<std::string> environment = EnvironmentOnDisplay(servers[i]->Display());
+        for (std::string& variable : environment) {
+            for (const char* name : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "HOME="})
+                if (variable.rfind(name, 0) == 0)
+                    variable = name + home.string();
+            if (variable.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+                variable = "XDG_RUNTIME_DIR=" + (home / "run").string();
+        }
+        programs.push_back(std::make_unique<Process>(m_program, std::vector<std::string>{}, environment));
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        Process& velmora = *programs[i];
+        const auto end = std::chrono::steady_clock::now() + 180s;
+        std::string box;
+        while (box.empty() && std::chrono::steady_clock::now() < end && velmora.WaitForExit(0s) == -1)
+            box = XdoTool(m_xdotool, servers[i]->Display(), {"search", "--onlyvisible", "--name", "FATAL ERROR"});
+        ASSERT_FALSE(box.empty()) << velmora.Output();
+        const std::vector<pid_t> children = WaitForChildren(velmora, 10s);
+        ASSERT_FALSE(children.empty()) << velmora.Output();
+        const auto signalled = std::chrono::steady_clock::now();
+        velmora.Signal(rows[i].signal);
+        EXPECT_EQ(velmora.WaitForExit(60s), 0) << velmora.Output();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_LT(took, kEndBoundSeconds) << velmora.Output();
+        for (const pid_t child : children)
+            EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
+    }
+}
+
 // SIGKILL while the fatal box is shown: the box's process goes with the
 // program, and no process of it is left.
 TEST_F(VelmoraEnd, NoProcessOfTheProgramOutlivesItsKill)
@@ -812,11 +895,10 @@ TEST_F(VelmoraEnd, NoProcessOfTheProgramOutlivesItsKill)
     for (const pid_t child : children)
         EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
     // Nothing runs from the program's file any more.
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    for (const std::filesystem::path& entry : ProcEntries("/proc")) {
         std::error_code unreadable;
-        const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
-        EXPECT_NE(exe.string(), m_program) << entry.path();
+        const std::filesystem::path exe = std::filesystem::read_symlink(entry / "exe", unreadable);
+        EXPECT_NE(exe.string(), m_program) << entry;
     }
 }
 
@@ -856,11 +938,9 @@ TEST_F(VelmoraEnd, WithoutItsDataABoxSaysWhy)
 bool ReadsBelow(pid_t pid, const std::filesystem::path& folder)
 {
     const std::string prefix = folder.string() + "/";
-    std::error_code error;
-    for (const auto& descriptor :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const std::filesystem::path& descriptor : ProcEntries("/proc/" + std::to_string(pid) + "/fd")) {
         std::error_code gone;
-        if (std::filesystem::read_symlink(descriptor.path(), gone).string().rfind(prefix, 0) == 0)
+        if (std::filesystem::read_symlink(descriptor, gone).string().rfind(prefix, 0) == 0)
             return true;
     }
     return false;

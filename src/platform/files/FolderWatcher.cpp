@@ -135,7 +135,7 @@ bool InotifyWatcher::WatchTree(const std::string& relative, bool report)
     while (!pending.empty()) {
         // A large tree takes its time, and a program that is ending needs
         // no watch: an end signal stops the walk with the watches made.
-        if (IsEndRequested())
+        if (HasEndSignalArrived())
             break;
         std::string folder = std::move(pending.back());
         pending.pop_back();

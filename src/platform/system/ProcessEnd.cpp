@@ -31,6 +31,7 @@ static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_a
 
 std::atomic<SharedState*> g_shared{nullptr};
 std::atomic<bool> g_requested{false};
+std::atomic<bool> g_arrived{false};
 
 std::mutex g_lock;
 int g_installs = 0;  // under g_lock
@@ -68,6 +69,7 @@ SharedState& Shared()
 void OnEndSignal(int)
 {
     const int savedErrno = errno;
+    g_arrived = true;
     g_requested = true;
     if (SharedState* shared = g_shared.load()) {
         // First the mark, then the look: a child that published itself
@@ -132,6 +134,7 @@ void InstallEndSignalHandlers()
     if (g_installs++ > 0)
         return;
     g_requested = false;
+    g_arrived = false;
     Shared().ending = false;
     struct sigaction action {};
     action.sa_handler = &OnEndSignal;
@@ -150,6 +153,7 @@ void RemoveEndSignalHandlers()
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
         (void)sigaction(kEndSignals[i], &g_previous[i], nullptr);
     g_requested = false;
+    g_arrived = false;
     Shared().ending = false;
 }
 
@@ -161,6 +165,11 @@ bool IsEndRequested()
 bool TakeEndRequest()
 {
     return g_requested.exchange(false);
+}
+
+bool HasEndSignalArrived()
+{
+    return g_arrived.load();
 }
 
 TiedChildScope::TiedChildScope()

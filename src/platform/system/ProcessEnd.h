@@ -33,6 +33,11 @@ void RemoveEndSignalHandlers();
 bool IsEndRequested();
 bool TakeEndRequest();
 
+// Whether an end signal arrived since the handlers were installed, taken
+// or not: once it has, every close of a window is the program's end, and
+// goes before whatever else waits. Any thread.
+bool HasEndSignalArrived();
+
 // While it lives, the processes its thread forks are tied to the program.
 // It must live until they were waited for: an end signal reaches them
 // only meanwhile. One at a time in the program (the message box's thread).

@@ -27,22 +27,24 @@ public:
             m_icon = icon;
     }
     const PixelImage* GetIcon() const { return m_icon ? &*m_icon : nullptr; }
+    int MinimizeRequests() const { return m_minimizeRequests; }
 
     Size GetClientSize() const override { return m_clientSize; }
     Rect GetFrameRect() const override;
     WindowPlacement GetPlacement() const override;
     void SetPosition(Point frameTopLeft) override { m_framePosition = frameTopLeft; }
+    void SetClientSize(Size size) { m_clientSize = Size { std::max(size.width, 1), std::max(size.height, 1) }; }
     Point ClientToScreen(Point client) const override;
     Point ScreenToClient(Point screen) const override;
 
 protected:
     void BackendShow(bool) override {}
-    void BackendMinimize() override {}
+    void BackendMinimize() override;
     void BackendMaximize() override;
     void BackendRestore() override;
-    void BackendRaise() override {}
+    void BackendRaise() override;
     void BackendCapture(bool) override {}
-    bool GrantsFocusItself() const override { return true; }
+    bool GrantsFocusItself() const override;
 
 private:
     Point ClientOrigin() const;
@@ -54,6 +56,7 @@ private:
     Point m_normalPosition;
     Size m_normalSize;
     std::optional<PixelImage> m_icon;
+    int m_minimizeRequests = 0;
 };
 
 class ScriptedWindowSystem final : public TestWindowSystem {
@@ -188,6 +191,8 @@ public:
     Clipboard& GetClipboard() override { return *m_clipboard; }
     TestScreenSaver& GetScreenSaver() override { return m_screenSaver; }
 
+    void SetFocusFromWindowManager(bool later) override { m_focusLater = later; }
+    bool FocusLater() const { return m_focusLater; }
     void SetDesktopSize(Size size) override { m_desktop = size; }
     void SetWorkArea(const Rect& area) override { m_workArea = area; }
     void SetFrameMetrics(int32_t border, int32_t caption) override
@@ -244,6 +249,16 @@ public:
         window.SetPosition(frameTopLeft);
         Queue(For(window, InputEvent::Kind::Moved));
     }
+    void UserResize(Window& window, Size client) override
+    {
+        auto* scripted = dynamic_cast<ScriptedWindow*>(&window);
+        if (!scripted || window.GetKind() == WindowKind::FullScreen)
+            return;
+        scripted->SetClientSize(client);
+        InputEvent event = For(window, InputEvent::Kind::Resized);
+        event.point = Point { scripted->GetClientSize().width, scripted->GetClientSize().height };
+        Queue(std::move(event));
+    }
     void Expose(Window& window) override { Queue(For(window, InputEvent::Kind::Exposed)); }
 
     SystemCursor GetCursor() const override { return m_cursor; }
@@ -255,6 +270,11 @@ public:
         return scripted ? scripted->GetIcon() : nullptr;
     }
     bool IsDisplayRequired() const override { return m_displayRequired; }
+    int MinimizeRequests(Window& window) const override
+    {
+        auto* scripted = dynamic_cast<ScriptedWindow*>(&window);
+        return scripted ? scripted->MinimizeRequests() : 0;
+    }
 
     void Queue(InputEvent event)
     {
@@ -287,6 +307,7 @@ private:
     std::optional<PixelImage> m_cursorImage;
     Point m_cursorHotSpot;
     bool m_displayRequired = false;
+    bool m_focusLater = false;
     TestScreenSaver m_screenSaver;
 };
 
@@ -355,6 +376,20 @@ Point ScriptedWindow::ScreenToClient(Point screen) const
 {
     Point origin = ClientOrigin();
     return Point { screen.x - origin.x, screen.y - origin.y };
+}
+
+bool ScriptedWindow::GrantsFocusItself() const { return !m_scripted.FocusLater(); }
+
+void ScriptedWindow::BackendRaise()
+{
+    if (m_scripted.FocusLater() && IsVisible() && !IsMinimized() && !IsActive())
+        m_scripted.Activate(*this, true);
+}
+
+void ScriptedWindow::BackendMinimize()
+{
+    ++m_minimizeRequests;
+    m_scripted.UserMinimize(*this);
 }
 
 void ScriptedWindow::BackendMaximize()

@@ -299,6 +299,11 @@ public:
 
     [[nodiscard]] static std::unique_ptr<TestWindowSystem> Create();
 
+    // As under a desktop's window manager: a window that asks for the focus
+    // (BringToForeground, a restore, showing) gets it later, as an event of
+    // its own. Off: it gets it at once.
+    virtual void SetFocusFromWindowManager(bool later) = 0;
+
     // The desktop: 1024 x 768 with a work area of the same size, frames with
     // a 1-pixel border and a 30-pixel caption, unless set otherwise.
     virtual void SetDesktopSize(Size size) = 0;
@@ -323,6 +328,8 @@ public:
     virtual void UserMaximize(Window& window) = 0;
     virtual void UserClose(Window& window) = 0;
     virtual void UserMove(Window& window, Point frameTopLeft) = 0;
+    // The user dragged a framed window's edge: its client area is `client`.
+    virtual void UserResize(Window& window, Size client) = 0;
     virtual void Expose(Window& window) = 0;
 
     // What the service was asked to do. The cursor picture is null while a
@@ -332,6 +339,11 @@ public:
     virtual Point GetCursorHotSpot() const = 0;
     virtual const PixelImage* GetIcon(Window& window) const = 0;
     virtual bool IsDisplayRequired() const = 0;
+    // The minimise requests the program made of the system for a window
+    // (ShowWindow SW_MINIMIZE where the window was not minimised yet). As
+    // X does, the system carries one out later: its Minimized event queues
+    // behind whatever the user did meanwhile.
+    virtual int MinimizeRequests(Window& window) const = 0;
 
     // The scripted screen saver (never active until a test says otherwise).
     TestScreenSaver& GetScreenSaver() override = 0;

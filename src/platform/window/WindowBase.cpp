@@ -162,7 +162,10 @@ void WindowBase::Show(int command)
     switch (command) {
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
-        BackendMinimize();
+        // A request after the system minimised the window would be carried
+        // out after whatever the player did next: a restore, undone.
+        if (!m_minimized && !m_minimizeReported)
+            BackendMinimize();
         SetMinimizedState(true);
         return;
     case SW_SHOWMAXIMIZED:
@@ -375,9 +378,12 @@ bool WindowBase::HandleInput(const InputEvent& event)
     case InputEvent::Kind::Minimized:
         if (m_minimized)
             return true;
+        // The system minimised the window already, whatever the procedure
+        // says: the command is news, not a request.
+        m_minimizeReported = true;
         if (!Deliver(WM_SYSCOMMAND, SC_MINIMIZE, 0))
             return false;
-        // The system minimised the window whatever the procedure said.
+        m_minimizeReported = false;
         return SetMinimizedState(true);
     case InputEvent::Kind::Restored: {
         if (m_minimized) {

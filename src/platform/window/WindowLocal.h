@@ -144,6 +144,9 @@ private:
 
     bool m_visible = false;
     bool m_minimized = false;
+    // While the system's own minimise is told (WM_SYSCOMMAND SC_MINIMIZE):
+    // its default processing has nothing more to ask of the system.
+    bool m_minimizeReported = false;
     bool m_active = false;
     bool m_mouseInside = false;
 

@@ -631,18 +631,23 @@ bool SdlWindowSystem::PumpMessages()
 {
     if (!m_started)
         return false;
-    bool any = false;
-    // An end signal closes the windows as the user would; one that came
-    // before any window stays for the first.
+    // An end signal closes the windows as the user would, before anything
+    // the system has for them: the rest waits for a pump that never comes.
+    // One that came before any window stays for the first.
     if (!m_windows.empty() && TakeEndRequest())
-        any = CloseEveryWindow();
+        return CloseEveryWindow();
+    bool any = false;
     SDL_Event event;
     // Bounded, so a procedure that posts on every message cannot hold the
-    // pump for ever.
-    for (int count = 0; count < 100000 && SDL_PollEvent(&event); ++count) {
+    // pump for ever; a signal arriving meanwhile ends it, so that the next
+    // pump closes at once.
+    const auto closeWaits = [this] { return !m_windows.empty() && IsEndRequested(); };
+    for (int count = 0; count < 100000 && !closeWaits() && SDL_PollEvent(&event); ++count) {
         if (Dispatch(event))
             any = true;
     }
+    if (closeWaits())
+        return true;
     // A window the window system destroyed under us ends as a close request
     // does: the game saves and ends.
     for (const uint32_t id : X11::TakeLostWindows()) {
