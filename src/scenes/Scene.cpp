@@ -1507,11 +1507,14 @@ void TScene::ReadEnding(const TiXmlElement* inner)
         float y = 0.0f;
         (void)hxXmlGetFloat(element, "taskX", &x);
         (void)hxXmlGetFloat(element, "taskY", &y);
-        const auto within = [](float value) { return std::isfinite(value) ? std::clamp(value, -1024.0f, 1024.0f) : 0.0f; };
+        const auto within = [](float value) {
+            return std::isfinite(value) ? std::clamp(value, -1024.0f, 1024.0f) : 0.0f;
+        };
         saved.banner = std::pair{within(x), within(y)};
         seconds = 0.0f;
         (void)hxXmlGetFloat(element, "taskShown", &seconds);
-        saved.bannerShown = std::isfinite(seconds) ? std::clamp(static_cast<double>(seconds), 0.0, TTaskWindow::kShowSeconds) : 0.0;
+        saved.bannerShown =
+            std::isfinite(seconds) ? std::clamp(static_cast<double>(seconds), 0.0, TTaskWindow::kShowSeconds) : 0.0;
     }
     m_SavedEnding = std::move(saved);
 }
