@@ -385,6 +385,13 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
     if (state != m_iState) {
         m_pZoomFrame->AbortAnimation();
         m_pMiniZoomFrame->AbortAnimation();
+        // The main menu opens clear: a line, a banner or the task list of
+        // the scene stays with it (its save keeps what an end still had to
+        // say). Before the save, whose own failure the menu must tell.
+        if (state == STATE_MAIN_MENU && IsSceneState(m_iState)) {
+            m_HintWindow.Clear();
+            m_TaskWindow.Clear();
+        }
         AutoSave();
     }
     if (m_pCurrentScreen != nullptr)

@@ -99,23 +99,13 @@ void GameApp::ActivateAppHook(uintptr_t activeFlag)
         m_bCustomCursors = false;
         SetArrowCursor();
         Glim::SoundEngine::SetMutedGroups(Glim::SoundEngine::GetMutedGroups() | kGameMuteGroups);
-        if (m_pCurrentScreen != nullptr && m_Cursor.GetAttachedItem() != nullptr) {
-            // A press just right of the play area lets the item go; the
-            // jump of the update count completes its delayed return now.
-            // It is the game's press, not the player's: a change of page
-            // or screen under way does not keep it from the screen, a page
-            // over it does (what the page carries stays with it).
-            const std::string top = g_pLayoutManager != nullptr ? g_pLayoutManager->GetTopPage() : std::string();
-            if (!IsPageOpen() || g_pLayoutManager->IsChanging(top))
-                (void)PressOnScreen(1024, 100, 0, 1);
-            UpdateFractionHook();
-            m_iUpdateCount += 10;
-            UpdateFractionHook();
-        }
+        // The game stops where it stands: the clock at once, not when the
+        // pause's menu has opened, and nothing on screen is taken or said.
+        // An item on the pointer stays there; a press the menu takes is
+        // its own, so Resume gives the item back where it was.
+        FreezeGameClock();
         if (m_pCurrentScreen != nullptr && !ShouldFreezeInsteadOfFastMenu())
             m_InGameMenu.OpenFastMenu();
-        else
-            FreezeGameClock();
     } else {
         // Read from disk, as the player may have edited the file meanwhile.
         int custom = 1;

@@ -145,6 +145,18 @@ void THintWindow::Close()
         OnCloseAnimationEnd(nullptr);
 }
 
+void THintWindow::Clear()
+{
+    if (g_pAnimationManager != nullptr)
+        for (const char* name : {kAnimTop, kAnimTopB})
+            if (hxAnimationContainer* animation = g_pAnimationManager->Find(name))
+                animation->Stop();
+    bHintBoxVisible = false;
+    HintBoxText.clear();
+    HintBoxTime = 0.0;
+    ApplyVisibility();
+}
+
 void THintWindow::OnCloseAnimationEnd(hxWidgetEvent*)
 {
     bHintBoxVisible = false;

@@ -44,6 +44,9 @@ public:
     // A mouse press.
     void Update();
     void Close();
+    // No text any more, at once and without the closing: the screen it
+    // stood over is left.
+    void Clear();
     void OnCloseAnimationEnd(hxWidgetEvent* event);
     // Game time the current text was shown; 0 when none is up.
     double GetShowTime() const { return HintBoxText.empty() ? 0.0 : HintBoxTime; }

@@ -474,8 +474,11 @@ void TInGameMenu::OpenFastMenu()
 {
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
-    if (TAppServices* app = TAppServices::Get())
-        app->TaskWindow().Close();
+    // The game pauses at the press (or the lost focus), not once the menu
+    // has slid in. What the scene shows beneath (a task banner or list, a
+    // line) stays and keeps the time it has left.
+    m_bPaused = true;
+    hxPauseGameTime();
     PlaySound("SE_CLICK_MAINMENU");
     // Without its layout the menu's opening would pause the game with no
     // Resume to press.

@@ -85,7 +85,8 @@ TTaskWindow::~TTaskWindow()
     hxRegisterCallback::Unregister(kBack);
 }
 
-void TTaskWindow::ShowNewTask(const std::vector<std::string>& tasks, bool showAll, float dx, float dy)
+void TTaskWindow::ShowNewTask(const std::vector<std::string>& tasks, bool showAll, float dx, float dy,
+                              double shownFor)
 {
     if (tasks.empty())
         return;
@@ -118,7 +119,11 @@ void TTaskWindow::ShowNewTask(const std::vector<std::string>& tasks, bool showAl
         m_bOpen = false;
     } else {
         m_bOpen = true;
-        m_fOpenTime = hxGameTime();
+        // 0 means no close pending: a banner shown again soon after the
+        // clock started keeps its time left all the same.
+        m_fOpenTime = hxGameTime() - shownFor;
+        if (m_fOpenTime == 0.0)
+            m_fOpenTime = -1e-3;
         StopCloses();
         LoadFresh(kBannerLayout);
         if (hxWidget* text = Find("newtask_Text1")) {
@@ -147,6 +152,14 @@ void TTaskWindow::Close()
     m_fOpenTime = 0.0;
 }
 
+void TTaskWindow::Clear()
+{
+    StopCloses();
+    m_bOpen = false;
+    m_fOpenTime = 0.0;
+    OnClosed(nullptr);
+}
+
 void TTaskWindow::AutoClose()
 {
     if (m_fOpenTime != 0.0 && hxGameTime() > m_fOpenTime + 1.0)
@@ -155,7 +168,7 @@ void TTaskWindow::AutoClose()
 
 void TTaskWindow::Update()
 {
-    if (!hxIsEditorMode() && m_fOpenTime != 0.0 && hxGameTime() > m_fOpenTime + 10.0)
+    if (!hxIsEditorMode() && m_fOpenTime != 0.0 && hxGameTime() > m_fOpenTime + kShowSeconds)
         Close();
 }
 

@@ -14,6 +14,8 @@ class TTaskWindow {
 public:
     static constexpr const char* kListLayout = "screen\\dlg_tasks\\layout.xml";
     static constexpr const char* kBannerLayout = "screen\\dlg_tasks\\layout_newtask.xml";
+    // Seconds of game time the list or banner stays unless a press closes it.
+    static constexpr double kShowSeconds = 10.0;
 
     // Registers "OnTaskBackClick"; the destructor removes it.
     TTaskWindow();
@@ -22,10 +24,14 @@ public:
     TTaskWindow& operator=(const TTaskWindow&) = delete;
 
     // `showAll`: the list; else the last task as a banner moved by (dx, dy).
-    // An empty list does nothing.
-    void ShowNewTask(const std::vector<std::string>& tasks, bool showAll, float dx, float dy);
+    // An empty list does nothing. `shownFor`: seconds the banner has
+    // already been up (one shown again after a load stays its time left).
+    void ShowNewTask(const std::vector<std::string>& tasks, bool showAll, float dx, float dy,
+                     double shownFor = 0.0);
     bool IsOpen() const { return m_bOpen; }
     void Close();
+    // Gone at once, without its closing: the screen it stood on is left.
+    void Clear();
     // A mouse press.
     void AutoClose();
     // Every frame: the 10 s limit.

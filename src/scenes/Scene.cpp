@@ -22,6 +22,7 @@
 #include "game/EffectsManager.h"
 #include "game/GameApp.h"
 #include "gameplay/HintWindow.h"
+#include "gameplay/TaskWindow.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/Trace.h"
 #include "scenes/ScenesLocal.h"
@@ -284,6 +285,8 @@ void TScene::DropEndWords()
 {
     m_EndWords.reset();
     m_LastWords.reset();
+    m_EndBanner.reset();
+    m_LastBanner.reset();
     m_sWaitingMessage.clear();
 }
 
@@ -301,7 +304,21 @@ void TScene::ShowNewTask(float dx, float dy)
         m_fHeldNewTaskY = dy;
         return;
     }
-    App().m_TaskWindow.ShowNewTask(App().GetOpenTasks(), false, dx, dy);
+    TTaskWindow& window = App().m_TaskWindow;
+    window.ShowNewTask(App().GetOpenTasks(), false, dx, dy);
+    if (!window.IsOpen())
+        return;
+    // A banner the end shows stays its time as the end's words do.
+    m_LastBanner = ShownBanner{dx, dy, window.m_fOpenTime, UpdateNow()};
+    if (IsEnding())
+        m_EndBanner = m_LastBanner;
+    else
+        m_EndBanner.reset();
+}
+
+bool TScene::EndBannerLeft() const
+{
+    return m_EndBanner && hxGameTime() < m_EndBanner->shownAt + TTaskWindow::kShowSeconds;
 }
 
 hxAnimationContainer* TScene::Play(const char* file, std::unique_ptr<ThxFunctorBase> end, bool loop)
@@ -1078,6 +1095,8 @@ void TScene::BeginEnding()
         // What the move that begins it said.
         if (m_LastWords && !m_LastWords->entry && m_LastWords->update == m_iEndingFrom)
             m_EndWords = m_LastWords;
+        if (m_LastBanner && m_LastBanner->update == m_iEndingFrom)
+            m_EndBanner = m_LastBanner;
     }
     THiddenObjectGame::BeginEnding();
 }
@@ -1448,7 +1467,7 @@ void TScene::WriteEnding(TiXmlElement* inner) const
     const bool running = IsEnding() || m_fLeaveTime != 0.0f || m_bReturning || m_iFoundBox != 0;
     // The words outlast the rest of the ending: a press of the player's
     // may have closed them, but a way out takes nothing of their time.
-    const bool said = EndWordsLeft();
+    const bool said = EndWordsLeft() || EndBannerLeft();
     if (m_bBeingLeft || (!running && !said))
         return;
     auto* ending = new TiXmlElement(kEndingElement);
@@ -1462,9 +1481,14 @@ void TScene::WriteEnding(TiXmlElement* inner) const
     }
     if (m_iFoundBox != 0)
         SetNumber(ending, "foundBox", m_iFoundBox);
-    if (said) {
+    if (EndWordsLeft()) {
         ending->SetAttribute("words", hxAnsiToUtf8(m_EndWords->text));
         ending->SetAttribute("wordsShown", Seconds(std::max(hxGameTime() - m_EndWords->shownAt, 0.0)));
+    }
+    if (EndBannerLeft()) {
+        ending->SetAttribute("taskX", Seconds(m_EndBanner->dx));
+        ending->SetAttribute("taskY", Seconds(m_EndBanner->dy));
+        ending->SetAttribute("taskShown", Seconds(std::max(hxGameTime() - m_EndBanner->shownAt, 0.0)));
     }
 }
 
@@ -1495,6 +1519,21 @@ void TScene::ReadEnding(const TiXmlElement* inner)
         (void)hxXmlGetFloat(element, "wordsShown", &seconds);
         saved.wordsShown = std::clamp(static_cast<double>(seconds), 0.0, kLongestWords);
     }
+    if (element->Attribute("taskShown") != nullptr) {
+        // Offsets within the picture's width, as the scenes give them.
+        float x = 0.0f;
+        float y = 0.0f;
+        (void)hxXmlGetFloat(element, "taskX", &x);
+        (void)hxXmlGetFloat(element, "taskY", &y);
+        const auto within = [](float value) {
+            return std::isfinite(value) ? std::clamp(value, -1024.0f, 1024.0f) : 0.0f;
+        };
+        saved.banner = std::pair{within(x), within(y)};
+        seconds = 0.0f;
+        (void)hxXmlGetFloat(element, "taskShown", &seconds);
+        saved.bannerShown =
+            std::isfinite(seconds) ? std::clamp(static_cast<double>(seconds), 0.0, TTaskWindow::kShowSeconds) : 0.0;
+    }
     m_SavedEnding = std::move(saved);
 }
 
@@ -1519,6 +1558,13 @@ void TScene::ResumeEnding()
         THintWindow& box = App().m_HintWindow;
         box.ShowText(saved->words, kWhite, saved->wordsShown);
         m_EndWords = SaidWords{box.HintBoxText, box.HintBoxTime, UpdateNow()};
+    }
+    if (saved->banner) {
+        TTaskWindow& window = App().m_TaskWindow;
+        window.ShowNewTask(App().GetOpenTasks(), false, saved->banner->first, saved->banner->second,
+                           saved->bannerShown);
+        if (window.IsOpen())
+            m_EndBanner = ShownBanner{saved->banner->first, saved->banner->second, window.m_fOpenTime, UpdateNow()};
     }
     if (saved->returnIn)
         ReturnIn(*saved->returnIn, saved->returnTo);

@@ -544,6 +544,8 @@ protected:
     // The ending's words have time left / are on screen as they were said.
     bool EndWordsLeft() const;
     bool EndWordsShown() const;
+    // The end's task banner has time left to show.
+    bool EndBannerLeft() const;
     // The ending's words are over: the scene is left, or its return fired.
     void DropEndWords();
     // ShowMessage's words; `entry`: the entry says them.
@@ -736,6 +738,9 @@ private:
         int foundBox = 0;
         std::string words;
         double wordsShown = 0.0;
+        // The task banner it showed: its offsets and seconds already up.
+        std::optional<std::pair<float, float>> banner;
+        double bannerShown = 0.0;
     };
     std::optional<SavedEnding> m_SavedEnding;
     // What endings run on the way out said, for the scene's return.
@@ -754,6 +759,15 @@ private:
     // A message of the scene's own that waits for the ending's words.
     std::string m_sWaitingMessage;
     bool m_bWaitingIsEntry = false;
+    // The last task banner the scene showed, and the ending's.
+    struct ShownBanner {
+        float dx = 0.0f;
+        float dy = 0.0f;
+        double shownAt = 0.0;
+        int update = 0;
+    };
+    std::optional<ShownBanner> m_LastBanner;
+    std::optional<ShownBanner> m_EndBanner;
     bool m_bHeldNewTask = false;
     float m_fHeldNewTaskX = 0.0f;
     float m_fHeldNewTaskY = 0.0f;

@@ -214,7 +214,7 @@ TEST_F(FrameHooksTest, RegainingTheFocusFadesTheVolumesInOverOneSecond)
     EXPECT_EQ(m_app->m_fVolumeFadeStart, 0.0f);
 }
 
-TEST_F(FrameHooksTest, LosingTheFocusLetsACarriedItemGoThenPauses)
+TEST_F(FrameHooksTest, LosingTheFocusPausesAtOnceAndLeavesACarriedItemOnThePointer)
 {
     struct Case {
         const char* name;
@@ -239,22 +239,25 @@ TEST_F(FrameHooksTest, LosingTheFocusLetsACarriedItemGoThenPauses)
         m_app->m_InGameMenu.m_bPaused = false;
         m_app->m_Cursor.AttachItem(Find("ITEM_key"), 1, true);
         const int before = GameApp::GetUpdateCount();
+        const double lost = hxGameTime();
         m_app->ActivateAppHook(0);
-        EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr);
-        EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 1u);
-        EXPECT_EQ(GameApp::GetUpdateCount(), before + 12);
-        if (entry.fastMenu) {
-            // The game freezes once the fast menu's opening has ended.
-            EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
-            AdvanceSeconds(0.5);
-            Frames(1);
-        }
+        // Nothing is sent home or said: the player pressed nothing.
+        EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), Find("ITEM_key"));
+        EXPECT_EQ(m_app->m_Inventory.CountReturnFlights(), 0u);
+        EXPECT_EQ(GameApp::GetUpdateCount(), before);
+        EXPECT_FALSE(m_app->m_HintWindow.bHintBoxVisible);
+        // The game stands still from the loss on, not once the fast menu
+        // has opened.
         EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), entry.fastMenu);
-        const double frozen = hxGameTime();
+        AdvanceSeconds(0.5);
+        Frames(1);
+        EXPECT_NEAR(hxGameTime(), lost, 1e-3);
+        EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), entry.fastMenu);
         AdvanceSeconds(1.0);
-        EXPECT_EQ(hxGameTime(), frozen);
+        EXPECT_NEAR(hxGameTime(), lost, 1e-3);
         m_app->m_InGameMenu.m_bPaused = false;
         m_app->ActivateAppHook(1);
+        m_app->m_Cursor.AttachItem(nullptr, 0, true);
     }
 }
 

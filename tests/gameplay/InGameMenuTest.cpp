@@ -73,15 +73,18 @@ protected:
     }
 };
 
-TEST_F(InGameMenuTest, TheFastMenuFreezesTheGameOnceOpenAndResumeThawsIt)
+TEST_F(InGameMenuTest, TheFastMenuFreezesTheGameAtItsPressAndResumeThawsIt)
 {
+    const double pressed = hxGameTime();
     Click("ExitButton");
     ASSERT_TRUE(FastMenuShown());
-    EXPECT_FALSE(Menu().IsPaused());
-    // The opening runs on the clock time: half a second.
+    // At the press, not once the opening (half a second on the clock time)
+    // has ended.
+    EXPECT_TRUE(Menu().IsPaused());
     Step(60);
     EXPECT_TRUE(Menu().IsPaused());
     const double frozen = hxGameTime();
+    EXPECT_NEAR(frozen, pressed, 1e-3);
     Step(200);
     EXPECT_EQ(hxGameTime(), frozen);
 

@@ -530,43 +530,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The player's files, as the game leaves them.
-    static std::map<std::string, std::string> PlayerFiles()
-    {
-        std::map<std::string, std::string> files;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(Game::GetSaveFolder(), error))
-            if (entry.is_regular_file()) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-            }
-        return files;
-    }
-
-    // Alt+F4, then a fresh run on the files it left and the main menu's
-    // Play, until the game has entered the scene the save holds.
-    ::testing::AssertionResult QuitAndPlay()
-    {
-        for (const auto& [key, down] : {std::pair{Platform::VK_MENU, true}, {Platform::VK_F4, true},
-                                        {Platform::VK_F4, false}, {Platform::VK_MENU, false}})
-            m_app->TestWindows().Key(m_app->MainWindow(), key, down);
-        Turns();
-        if (!m_app->m_bShutdown)
-            return ::testing::AssertionFailure() << "Alt+F4 did not end the game";
-        const std::map<std::string, std::string> files = PlayerFiles();
-        Restart();
-        for (const auto& [file, bytes] : files)
-            std::ofstream(std::filesystem::path(Game::GetSaveFolder()) / file, std::ios::binary) << bytes;
-        m_Scripts["play"] = "enter 4\nwait 3 s\nclick BUTTON_Play\n";
-        if (::testing::AssertionResult played = PlayIsolated("play"); !played)
-            return played;
-        for (int frame = 0; frame < 1000 && !IsSceneState(GameApp::GetState()); ++frame)
-            Step(1);
-        if (!IsSceneState(GameApp::GetState()))
-            return ::testing::AssertionFailure() << "Play led to state " << GameApp::GetState();
-        return ::testing::AssertionSuccess();
-    }
-
     // The frames, after the press, of the moments to try: a moment a
     // quarter of a second into each thing the end shows, and moments
     // around its return; `words`: also while words that outlast the rest

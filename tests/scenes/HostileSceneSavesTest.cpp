@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include "game/GameApp.h"
 #include "game/Menu.h"
 #include "game/GameState.h"
+#include "gameplay/TaskWindow.h"
 #include "platform/files/FileSystem.h"
+#include "platform/system/GameClock.h"
 #include "scenes/Scene.h"
 #include "support/StrictXml.h"
 
@@ -687,6 +690,51 @@ TEST_F(HostileEndings, AnEndsWordsAloneComeBackForTheirTimeLeft)
         Step(300);
         EXPECT_FALSE(m_app->m_HintWindow.bHintBoxVisible && m_app->m_HintWindow.HintBoxText == "Still here?")
             << "words shown 7.5 s of their 10 s stayed 4 s; now: " << m_app->m_HintWindow.HintBoxText;
+    }
+}
+
+// An end's banner in a record that holds only it, with offsets and times
+// no play writes: it shows for its time left, never more than 10 s, at a
+// place a number, and closes then.
+TEST_F(HostileEndings, AnEndsBannerComesBackForItsTimeLeftWhateverTheRecordSays)
+{
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* shown;
+        double stays;
+    };
+    const Case cases[] = {
+        {"150", "300", "7.5", 2.5},
+        {"1e30", "-1e30", "-5", 10.0},
+        {"nan", "inf", "nan", 10.0},
+        {"0", "0", "60", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("taskX=") + c.x + " taskY=" + c.y + " taskShown=" + c.shown);
+        TiXmlElement ending("Ending");
+        ending.SetAttribute("ended", 1);
+        ending.SetAttribute("taskX", c.x);
+        ending.SetAttribute("taskY", c.y);
+        ending.SetAttribute("taskShown", c.shown);
+        // Banners are shown in the easier modes.
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->GetMenu()->m_Difficulty.m_iOptions |= 0x20;
+        LoadWithEnding(ending);
+        ASSERT_FALSE(HasFatalFailure());
+        const double start = hxGameTime();
+        double stayed = 0.0;
+        for (int frame = 0; frame < 1200 && m_app->m_TaskWindow.IsOpen(); ++frame) {
+            hxWidget* back = Find("newtask_back");
+            ASSERT_NE(back, nullptr);
+            ASSERT_TRUE(std::isfinite(back->GetLeft()) && std::isfinite(back->GetTop()));
+            ASSERT_LE(std::abs(back->GetLeft()), 2048.0f);
+            stayed = hxGameTime() - start;
+            Step(1);
+        }
+        EXPECT_FALSE(m_app->m_TaskWindow.IsOpen());
+        EXPECT_NEAR(stayed, c.stays, 0.05);
     }
 }
 

@@ -1,0 +1,433 @@
+// The pause's menu a lost focus opens over each thing a scene shows (a
+// line, an end's words and its task banner, the task list, an item on the
+// pointer, a found box), as the player meets it: focus events and presses
+// at screen positions through the test window system, what shows read from
+// the frame that reaches the window.
+// - The focus lost: the game's clock stops at once; nothing is closed,
+//   said, sounded or sent home. After Resume each thing shows for the time
+//   it had left.
+// - Exit: the main menu shows none of it; Play brings back what a quit and
+//   Play bring back (an end's words and banner for the time they had left,
+//   the item on the pointer), and no more.
+
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChangeProbes.h"
+#include "DrawnFrame.h"
+#include "platform/system/GameClock.h"
+
+namespace SceneTest {
+namespace PauseMenuCases {
+
+constexpr const char* kItem = "inventory_screwdriver";
+// A frame is a hundredth of a second of game time.
+constexpr double kFrame = 0.01;
+// The frames of the next entry before what it restores shows.
+constexpr double kEntrySettle = 0.3;
+
+enum class Thing { Line, Words, Banner, List, Item, Box };
+
+const char* NameOf(Thing thing)
+{
+    switch (thing) {
+    case Thing::Line: return "the line";
+    case Thing::Words: return "the end's words";
+    case Thing::Banner: return "the task banner";
+    case Thing::List: return "the task list";
+    case Thing::Item: return "the item on the pointer";
+    case Thing::Box: return "the found box";
+    }
+    return "?";
+}
+
+enum class Reach {
+    // The explosion's echo search ended: its words and banner up.
+    ExplosionEnd,
+    // The explosion after its end's words and banner closed, then:
+    ALine,     // the screwdriver used on nothing: "It doesn't work here..."
+    TaskList,  // the heads-up task button
+    Carrying,  // the screwdriver taken from the bar
+    // The lost-and-found's first search ended: its found box up.
+    FoundBox,
+};
+
+struct PauseRow {
+    const char* name;
+    Reach reach;
+    std::vector<Thing> things;
+    // A quit and Play bring them back.
+    bool comesBack;
+};
+
+void PrintTo(const PauseRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PauseMenuOverTheScene : public ChangeProbeWalk, public ::testing::WithParamInterface<PauseRow> {
+protected:
+    void ReachRow()
+    {
+        const PauseRow& row = GetParam();
+        if (row.reach == Reach::FoundBox) {
+            const std::string last = ReachSegmentStep("lost-and-found-first", "find-all", "");
+            ASSERT_FALSE(last.empty());
+            Click(last);
+            int x = 0;
+            int y = 0;
+            for (int frame = 0; frame < 600 && !CentreOf("sof_ok", x, y); ++frame)
+                Step(1);
+            ASSERT_TRUE(CentreOf("sof_ok", x, y)) << "the found box never took the mouse";
+            // Faded in.
+            Step(60);
+            Park();
+            return;
+        }
+        NewGame();
+        ASSERT_FALSE(HasFatalFailure());
+        m_app->m_bSSPresent = true;
+        // Up to the end's words and banner, or past their time.
+        const char* until = row.reach == Reach::ExplosionEnd ? "wait 11 s" : "click Target_zoom_1";
+        const std::optional<std::string> lines = SegmentBefore("explosion-echoes", until);
+        ASSERT_TRUE(lines.has_value());
+        m_Scripts["reach"] = *lines;
+        ASSERT_TRUE(PlayIsolated("reach"));
+        int x = 0;
+        int y = 0;
+        switch (row.reach) {
+        case Reach::ExplosionEnd:
+            break;
+        case Reach::ALine:
+        case Reach::Carrying:
+            ScrollBarTo(kItem);
+            Click(kItem);
+            Step(5);
+            ASSERT_EQ(Carried(), kItem);
+            if (row.reach == Reach::ALine) {
+                // The open sky of the scene, which takes nothing.
+                ClickAt(hxScreenMarginX() + 512, 150);
+                for (int frame = 0; frame < 100 && Carried() == kItem; ++frame)
+                    Step(1);
+                ASSERT_EQ(m_app->m_HintWindow.HintBoxText, "It doesn't work here...");
+            }
+            break;
+        case Reach::TaskList:
+            ASSERT_TRUE(CentreOf("GAMEMENU_task_button", x, y));
+            ClickAt(x, y);
+            break;
+        case Reach::FoundBox:
+            break;
+        }
+        Step(30);
+        Park();
+    }
+
+    // The pointer away from the pause's menu and what the scene shows.
+    static constexpr int kParkX = 150;
+    static constexpr int kParkY = 560;
+    void Park() { MoveMouseTo(hxScreenMarginX() + kParkX, kParkY); }
+
+    // The thing is up, as the game holds it.
+    bool Held(Thing thing)
+    {
+        const THintWindow& box = m_app->m_HintWindow;
+        switch (thing) {
+        case Thing::Line:
+        case Thing::Words:
+            return box.bHintBoxVisible && box.HintBoxTime != 0.0 && box.HintBoxText == m_sText;
+        case Thing::Banner:
+            return m_app->m_TaskWindow.IsOpen() && Visible("newtask_back");
+        case Thing::List:
+            return m_app->m_TaskWindow.IsOpen() && Visible("tasks_back");
+        case Thing::Item:
+            return Carried() == kItem;
+        case Thing::Box:
+            return m_app->m_FoundWindow.IsShown();
+        }
+        return false;
+    }
+
+    static const char* PictureOf(Thing thing)
+    {
+        switch (thing) {
+        case Thing::Line:
+        case Thing::Words: return "hint_top";
+        case Thing::Banner: return "newtask_back";
+        case Thing::List: return "tasks_back";
+        case Thing::Item: return kItem;
+        case Thing::Box: return "sof_background";
+        }
+        return "";
+    }
+
+    // Points of the thing's picture the window shows, of how many: of 25
+    // spread over it (its texts cover a few); for a held item, hundredths
+    // of the box around the mouse that show its plain ground.
+    std::pair<int, int> PointsShown(Thing thing)
+    {
+        const PresentedFrame frame(*m_app);
+        hxWidget* widget = Find(PictureOf(thing));
+        if (!frame.Drawn() || widget == nullptr)
+            return {0, 25};
+        if (thing != Thing::Item)
+            return {PicturePoints(frame, widget), 25};
+        // Drawn in the 112 x 105 box around the mouse: most of that box
+        // shows the picture's plain ground (its label, its border and the
+        // pointer cover the rest).
+        std::string image;
+        widget->GetProperty("Image", image);
+        Glim::DDImage* picture = image.empty() ? nullptr : g_pImageCache->GetImage(image);
+        if (picture == nullptr || picture->mWidth <= 0 || picture->mHeight <= 0)
+            return {0, 100};
+        const uint32_t ground = picture->GetPixels()[static_cast<size_t>(picture->mHeight / 10) *
+                                                         static_cast<size_t>(picture->mWidth) +
+                                                     static_cast<size_t>(picture->mWidth / 10)] |
+                                0xFF000000u;
+        int plain = 0;
+        for (int y = hxMouseY() - 52; y < hxMouseY() + 53; ++y)
+            for (int x = hxMouseX() - 56; x < hxMouseX() + 56; ++x)
+                plain += Near(frame.At(hxScreenMarginX() + x, y), ground) ? 1 : 0;
+        // In hundredths of the box.
+        return {plain * 100 / (112 * 105), 100};
+    }
+
+    ::testing::AssertionResult Shows(Thing thing)
+    {
+        if (!Held(thing))
+            return ::testing::AssertionFailure() << NameOf(thing) << " is gone";
+        const auto [points, of] = PointsShown(thing);
+        if (points < 15)
+            return ::testing::AssertionFailure() << NameOf(thing) << " shows " << points << " of " << of
+                                                 << " points on the window";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Seconds of game time the thing has left; none for one without a time.
+    std::optional<double> TimeLeft(Thing thing)
+    {
+        const double now = hxGameTime();
+        switch (thing) {
+        case Thing::Line:
+        case Thing::Words:
+            return m_app->m_HintWindow.HintBoxTime + THintWindow::kShowSeconds - now;
+        case Thing::Banner:
+        case Thing::List:
+            return m_app->m_TaskWindow.m_fOpenTime + TTaskWindow::kShowSeconds - now;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The row reached: every thing shows; the time each has left.
+    void Begin(std::vector<std::optional<double>>& left)
+    {
+        ReachRow();
+        if (HasFatalFailure())
+            return;
+        const PauseRow& row = GetParam();
+        m_sText = m_app->m_HintWindow.HintBoxText;
+        for (const Thing thing : row.things) {
+            ASSERT_TRUE(Shows(thing)) << "before the focus was lost";
+            left.push_back(TimeLeft(thing));
+        }
+    }
+
+    // The focus lost and back: the game stood still meanwhile and took
+    // nothing away; the pause's menu opened unless a found box holds the
+    // screen.
+    void LoseTheFocus()
+    {
+        const PauseRow& row = GetParam();
+        m_pSounds->m_Calls.clear();
+        const THintWindow& box = m_app->m_HintWindow;
+        const std::string text = box.bHintBoxVisible ? box.HintBoxText : std::string();
+        const double shownAt = box.HintBoxTime;
+        const double lost = hxGameTime();
+        m_app->TestWindows().Activate(m_app->MainWindow(), false);
+        Turns();
+        Step(150);
+        EXPECT_LT(hxGameTime() - lost, kFrame + 1e-6) << "the game ran on after its window lost the focus";
+        for (const Thing thing : row.things)
+            EXPECT_TRUE(Held(thing)) << NameOf(thing) << " went when the focus was lost";
+        EXPECT_EQ(box.bHintBoxVisible ? box.HintBoxText : std::string(), text) << "the lost focus said something";
+        EXPECT_EQ(box.HintBoxTime, shownAt);
+        for (const std::string& sound : m_pSounds->Played())
+            EXPECT_NE(sound, "SE_CLICK_FAIL");
+        m_app->TestWindows().Activate(m_app->MainWindow(), true);
+        Turns();
+        Step(60);
+        EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), row.reach != Reach::FoundBox);
+    }
+
+    // From now: the seconds of game time each timed thing stays; an
+    // untimed one shows throughout `frames`. A thing not shown by
+    // `settle` seconds from now stays 0.
+    std::vector<double> Watch(int frames, double settle = 0.0)
+    {
+        const PauseRow& row = GetParam();
+        std::vector<double> stayed(row.things.size(), 0.0);
+        std::vector<bool> seen(row.things.size(), false);
+        std::vector<bool> over(row.things.size(), false);
+        std::vector<int> since(row.things.size(), 0);
+        // A box's opening; a scene's fade-in, under which a held item is
+        // drawn faded.
+        constexpr int kComeIn = 150;
+        const double start = hxGameTime();
+        for (int frame = 0; frame < frames; ++frame) {
+            for (size_t i = 0; i < row.things.size(); ++i) {
+                if (over[i])
+                    continue;
+                const bool held = Held(row.things[i]);
+                if (held && !seen[i]) {
+                    seen[i] = true;
+                    since[i] = frame;
+                }
+                // What reaches the window once it has come in.
+                if (held && frame == since[i] + kComeIn)
+                    EXPECT_TRUE(Shows(row.things[i])) << "at " << frame << " frames";
+                if (held)
+                    stayed[i] = hxGameTime() - start;
+                else if (seen[i] || hxGameTime() - start > settle)
+                    over[i] = true;
+            }
+            Step(1);
+        }
+        return stayed;
+    }
+
+    // The main menu's Play, until the scene the save holds has faded in.
+    void Play()
+    {
+        int x = 0;
+        int y = 0;
+        for (int frame = 0; frame < 600 && !CentreOf("BUTTON_Play", x, y); ++frame)
+            Step(1);
+        ASSERT_TRUE(CentreOf("BUTTON_Play", x, y));
+        ClickAt(x, y);
+        for (int frame = 0; frame < 1000 && !IsSceneState(GameApp::GetState()); ++frame)
+            Step(1);
+        ASSERT_TRUE(IsSceneState(GameApp::GetState()));
+        Park();
+    }
+
+    std::string m_sText;
+};
+
+using PauseMenuResume = PauseMenuOverTheScene;
+using PauseMenuExit = PauseMenuOverTheScene;
+
+TEST_P(PauseMenuResume, EachThingStaysForTheTimeItHadLeft)
+{
+    const PauseRow& row = GetParam();
+    std::vector<std::optional<double>> left;
+    Begin(left);
+    ASSERT_FALSE(HasFatalFailure());
+    LoseTheFocus();
+    int x = 0;
+    int y = 0;
+    if (row.reach != Reach::FoundBox) {
+        ASSERT_TRUE(CentreOf("FASTMENU_resume", x, y)) << "no pause's menu answers";
+        ClickAt(x, y);
+        Park();
+        EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
+    }
+    const std::vector<double> stayed = Watch(1200);
+    for (size_t i = 0; i < row.things.size(); ++i) {
+        SCOPED_TRACE(NameOf(row.things[i]));
+        if (left[i]) {
+            EXPECT_NEAR(stayed[i], *left[i], 0.05);
+        } else {
+            EXPECT_TRUE(Shows(row.things[i]));
+        }
+    }
+    if (row.reach == Reach::FoundBox) {
+        ASSERT_TRUE(CentreOf("sof_ok", x, y)) << "the found box answers nothing";
+        ClickAt(x, y);
+        EXPECT_FALSE(m_app->m_FoundWindow.IsShown());
+    }
+}
+
+TEST_P(PauseMenuExit, TheMainMenuShowsNoneOfItAndPlayBringsBackWhatAQuitDoes)
+{
+    const PauseRow& row = GetParam();
+    std::vector<std::optional<double>> left;
+    Begin(left);
+    ASSERT_FALSE(HasFatalFailure());
+    const double lost = hxGameTime();
+    LoseTheFocus();
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(CentreOf("FASTMENU_exit", x, y)) << "no pause's menu answers";
+    ClickAt(x, y);
+    for (int frame = 0; frame < 300 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)
+        Step(1);
+    ASSERT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+    // The exit's fade-out runs on the game's clock.
+    const double spent = hxGameTime() - lost;
+    for (int frame = 0; frame < 600 && !CentreOf("BUTTON_Play", x, y); ++frame)
+        Step(1);
+    ASSERT_TRUE(CentreOf("BUTTON_Play", x, y));
+    Step(50);
+    {
+        SCOPED_TRACE("the main menu");
+        const THintWindow& box = m_app->m_HintWindow;
+        EXPECT_FALSE(box.bHintBoxVisible) << "the hint box shows \"" << box.HintBoxText << "\"";
+        if (hxWidget* top = Find("hint_top")) {
+            const PresentedFrame frame(*m_app);
+            ASSERT_TRUE(frame.Drawn());
+            EXPECT_LT(PicturePoints(frame, top), 5) << "the hint box reaches the window";
+        }
+        EXPECT_FALSE(m_app->m_TaskWindow.IsOpen());
+        EXPECT_EQ(Find("newtask_back"), nullptr);
+        EXPECT_EQ(Find("tasks_back"), nullptr);
+        EXPECT_EQ(Carried(), "");
+    }
+    Play();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> afterExit = Watch(1200, kEntrySettle + 1.0);
+
+    // The same moment, in a fresh run, left by a quit.
+    Restart();
+    std::vector<std::optional<double>> quitLeft;
+    Begin(quitLeft);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QuitAndPlay());
+    Park();
+    const std::vector<double> afterQuit = Watch(1200, kEntrySettle + 1.0);
+
+    for (size_t i = 0; i < row.things.size(); ++i) {
+        SCOPED_TRACE(NameOf(row.things[i]));
+        EXPECT_EQ(afterQuit[i] > 0.0, row.comesBack) << "after a quit and Play";
+        EXPECT_EQ(afterExit[i] > 0.0, afterQuit[i] > 0.0) << "Exit and Play against a quit and Play";
+        if (!left[i] || !row.comesBack)
+            continue;
+        // Never longer than the time they had left; less only by the
+        // exit's fade-out and the entry.
+        EXPECT_LE(afterExit[i], *left[i] + kFrame * 2);
+        EXPECT_GE(afterExit[i], *left[i] - spent - kEntrySettle);
+        EXPECT_LE(afterQuit[i], *quitLeft[i] + kFrame * 2);
+        EXPECT_GE(afterQuit[i], *quitLeft[i] - kEntrySettle);
+    }
+}
+
+const PauseRow kRows[] = {
+    {"ALine", Reach::ALine, {Thing::Line}, false},
+    {"AnEndsWordsAndBanner", Reach::ExplosionEnd, {Thing::Words, Thing::Banner}, true},
+    {"TheTaskList", Reach::TaskList, {Thing::List}, false},
+    {"AnItemOnThePointer", Reach::Carrying, {Thing::Item}, true},
+    // A found box holds the screen: the lost focus freezes the game under
+    // it and opens no pause's menu.
+    {"AFoundBox", Reach::FoundBox, {Thing::Box}, true},
+};
+
+const auto kName = [](const ::testing::TestParamInfo<PauseRow>& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuResume, ::testing::ValuesIn(kRows), kName);
+INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuExit, ::testing::ValuesIn(kRows, kRows + 4), kName);
+
+} // namespace PauseMenuCases
+} // namespace SceneTest
