@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -299,7 +300,28 @@ protected:
         std::vector<const char*> argv{"velmora"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         m_switches = Game::ParseGameSwitches(static_cast<int>(argv.size()), argv.data());
-        return Game::StartUp(m_switches, m_program.ProgramPath());
+        std::optional<int> exitCode = Game::StartUp(m_switches, m_program.ProgramPath());
+        if (!exitCode)
+            AddStartScreenStandIns();
+        return exitCode;
+    }
+    // The game does not start without the layouts of the screens a new
+    // player passes before the first scene (StartData). A test that lays
+    // a part of the data for what it is about gets an empty stand-in for
+    // each of them it lacks, loose or packed; a layout it lays, even a
+    // damaged one, stays as it is.
+    void AddStartScreenStandIns()
+    {
+        for (const char* name : {"screen\\mainmenu\\layout.xml", "screen\\Login\\layout.xml",
+                                 "screen\\Difficulty\\layout.xml", "screen\\loading\\layout.xml",
+                                 "screen\\GameMenu\\layout.xml"}) {
+            if (Glim::GroupFileStore::FindEntry(name) >= 0)
+                continue;
+            std::string path = name;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            m_program.Write(path, "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
+            ASSERT_NE(Glim::GroupFileStore::RegisterFile(name), 0) << name;
+        }
     }
 
     // Start-up, GameApp, InitGame and the engine, loading done; the first
