@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -108,6 +109,14 @@ public:
     }
     // The test backends' desktop, when not their own 1024 x 768.
     std::optional<Platform::Size> m_desktop;
+    // Runs once the start's check of the data has passed.
+    std::function<void()> m_AfterStartCheck;
+    void InitBeforeWindow() override
+    {
+        GameApp::InitBeforeWindow();
+        if (m_AfterStartCheck && !m_bShutdown)
+            m_AfterStartCheck();
+    }
 
     // Drawing is the slow part of a frame under the sanitizers; tests that
     // look at states and widgets, not pixels, turn it off.
@@ -308,10 +317,14 @@ protected:
     // The game does not start without the layouts of the screens a new
     // player passes before the first scene (StartData). A test that lays
     // a part of the data for what it is about gets an empty stand-in for
-    // each of them it lacks, loose or packed; a layout it lays, even a
-    // damaged one, stays as it is.
+    // each of them it lacks, loose or packed, for the start's check alone:
+    // they go once the check passed, before the game reads anything else,
+    // so the game plays on the data the test laid. A layout the test lays,
+    // even a damaged one, stays as it is.
     void AddStartScreenStandIns()
     {
+        m_StandIns.clear();
+        m_StandInFolders.clear();
         for (const char* name : {"screen\\mainmenu\\layout.xml", "screen\\Login\\layout.xml",
                                  "screen\\Difficulty\\layout.xml", "screen\\loading\\layout.xml",
                                  "screen\\GameMenu\\layout.xml"}) {
@@ -319,9 +332,27 @@ protected:
                 continue;
             std::string path = name;
             std::replace(path.begin(), path.end(), '\\', '/');
+            for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();
+                 folder = folder.parent_path())
+                if (!std::filesystem::exists(m_program.Path() / folder))
+                    m_StandInFolders.insert(m_StandInFolders.begin(), m_program.Path() / folder);
             m_program.Write(path, "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
             ASSERT_NE(Glim::GroupFileStore::RegisterFile(name), 0) << name;
+            m_StandIns.push_back(name);
         }
+    }
+    void RemoveStartScreenStandIns()
+    {
+        for (const std::string& name : m_StandIns)
+            Glim::GroupFileStore::DeleteFile(name);
+        // A folder made for a stand-in would stand beside the test's own of
+        // another letter case and take its place when a name is resolved.
+        for (auto folder = m_StandInFolders.rbegin(); folder != m_StandInFolders.rend(); ++folder) {
+            std::error_code ignored;
+            std::filesystem::remove(*folder, ignored);
+        }
+        m_StandInFolders.clear();
+        m_StandIns.clear();
     }
 
     // Start-up, GameApp, InitGame and the engine, loading done; the first
@@ -351,6 +382,7 @@ protected:
     void MakeApp(bool useSdl = false)
     {
         m_app = std::make_unique<TestGameApp>(useSdl);
+        m_app->m_AfterStartCheck = [this] { RemoveStartScreenStandIns(); };
         m_app->m_bWindowed = true;
         m_app->m_bLoadingThreadDone = true;
         std::vector<const char*> frameworkArguments;
@@ -437,6 +469,9 @@ protected:
         return count;
     }
 
+    // The start screens' stand-ins AddStartScreenStandIns laid.
+    std::vector<std::string> m_StandIns;
+    std::vector<std::filesystem::path> m_StandInFolders;   // made for them, outermost first
     Platform::ScopedFakeClock m_clock{kStartNanoseconds};
     Platform::ScopedTraceCapture m_trace;
     TestSupport::TempFolder m_program;
