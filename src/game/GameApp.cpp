@@ -316,8 +316,10 @@ void GameApp::InitBeforeWindow()
         return;
     // Standard error in every case; a box too where the user sees one.
     Platform::WriteNotice("Error: " + *missing + "\n");
+    // The box does not wrap its text: lines that fit the smallest screen.
     if (Platform::MessageBoxIsSeen())
-        (void)Platform::ShowMessageBox(nullptr, *missing, m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
+        (void)Platform::ShowMessageBox(nullptr, Game::BoxLines(*missing), m_sTitle,
+                                       Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
     EndProgram(Game::kExitNoData);
 }
 

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "game/Difficulty.h"
+#include "game/Login.h"
 #include "game/Menu.h"
+#include "gameplay/InGameMenu.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
 #include "storage/XmlDocument.h"
@@ -16,9 +19,12 @@ namespace {
 
 namespace Store = Glim::GroupFileStore;
 
-// The main menu: the first screen that answers the player. Without it the
-// start goes through its logos to a screen of nothing.
-constexpr const char* kNeeded = TMenu::kLayout;
+// The screens a new player must pass to reach the first scene, in the order
+// met: without one of them the start goes through its logos to a screen of
+// nothing, or Play does nothing.
+constexpr const char* kNeeded[] = {
+    TMenu::kLayout, TLogin::kLayout, TDifficulty::kLayout, TMenu::kLoadingLayout, TInGameMenu::kLayout,
+};
 
 bool ReadsAsLayout(const char* name)
 {
@@ -29,34 +35,96 @@ bool ReadsAsLayout(const char* name)
     return root != nullptr && std::strcmp(root->Value(), "WidgetLayout") == 0;
 }
 
+// Whether any data file lies in a folder of the program folder: the program
+// and what lies beside it are no game data.
+bool AnyDataFile()
+{
+    for (int i = 0; i < Store::GetEntryCount(); ++i)
+        if (const Store::Entry* entry = Store::GetEntry(i);
+            entry != nullptr && !entry->deleted && entry->name.find('\\') != std::string::npos)
+            return true;
+    return false;
+}
+
+bool IsContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 } // namespace
 
 std::optional<std::string> CheckStartData()
 {
-    if (ReadsAsLayout(kNeeded))
+    const char* fault = nullptr;
+    for (const char* needed : kNeeded)
+        if (!ReadsAsLayout(needed)) {
+            fault = needed;
+            break;
+        }
+    if (fault == nullptr)
         return std::nullopt;
     std::string folder = Glim::ShownPath(Store::GetBaseFolder());
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const std::string needed = Glim::ShownPath(kNeeded);
+    const std::string needed = Glim::ShownPath(fault);
     std::vector<const Store::GroupFile*> skipped;
+    size_t unreadable = 0;
     for (int i = 0; i < Store::GetGroupCount(); ++i)
-        if (const Store::GroupFile* pack = Store::GetGroup(i); pack != nullptr && !pack->skipped.empty())
+        if (const Store::GroupFile* pack = Store::GetGroup(i); pack != nullptr && !pack->skipped.empty()) {
             skipped.push_back(pack);
+            unreadable += pack->unreadable ? 1 : 0;
+        }
     const std::string start = "The game cannot start: ";
     if (!skipped.empty()) {
-        const std::string first = Glim::ShownPath(skipped.front()->path);
-        const std::string why = " (" + skipped.front()->skipped + ")";
+        const Store::GroupFile& first = *skipped.front();
+        const std::string shown = Glim::ShownPath(first.path);
+        const std::string why = " (" + first.skipped + ")";
         if (skipped.size() == 1)
-            return start + "its data pack " + first + " is damaged" + why + ".";
-        return start + std::to_string(skipped.size()) + " of its data packs in " + folder +
-               " are damaged, among them " + first + why + ".";
+            return start + "its data pack " + shown + (first.unreadable ? " cannot be read" : " is damaged") + why + ".";
+        const char* fate = unreadable == skipped.size() ? " cannot be read"
+                           : unreadable == 0           ? " are damaged"
+                                                       : " are damaged or cannot be read";
+        return start + std::to_string(skipped.size()) + " of its data packs in " + folder + fate + ", among them " +
+               shown + why + ".";
     }
-    if (Store::FindEntry(kNeeded) >= 0)
+    if (Store::FindEntry(fault) >= 0)
         return start + "its data in " + folder + " is damaged (" + needed + " cannot be read).";
-    if (Store::GetGroupCount() == 0)
+    if (Store::GetGroupCount() == 0 && !AnyDataFile())
         return start + "no game data was found in " + folder + " (no .grp pack and no " + needed + ").";
     return start + "its data in " + folder + " is incomplete (" + needed + " is missing).";
+}
+
+std::string BoxLines(std::string_view sentence)
+{
+    std::string out;
+    size_t begin = 0;
+    while (begin < sentence.size()) {
+        // The line's end: past at most kBoxLineLength characters.
+        size_t end = begin;
+        for (size_t count = 0; end < sentence.size() && count < kBoxLineLength; ++count) {
+            ++end;
+            while (end < sentence.size() && IsContinuation(sentence[end]))
+                ++end;
+        }
+        size_t next = end;
+        if (end < sentence.size()) {
+            const std::string_view line = sentence.substr(begin, end - begin);
+            if (sentence[end] == ' ') {
+                next = end + 1;
+            } else if (const size_t blank = line.rfind(' '); blank != std::string_view::npos && blank > 0) {
+                end = begin + blank;
+                next = end + 1;
+            } else if (const size_t slash = line.rfind('/'); slash != std::string_view::npos && slash > 0) {
+                end = begin + slash + 1;
+                next = end;
+            }
+        }
+        if (!out.empty())
+            out += '\n';
+        out.append(sentence.substr(begin, end - begin));
+        begin = next;
+    }
+    return out;
 }
 
 } // namespace Game

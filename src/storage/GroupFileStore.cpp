@@ -145,18 +145,22 @@ bool ScanPacks(Store& store, std::vector<ScanRecord>& scan, const StopTest& stop
         }
         // The record comes first so that pack numbers stay in step even when
         // a pack cannot be read.
-        store.groups.push_back(std::make_unique<GroupFile>(GroupFile { path, nullptr, {} }));
+        store.groups.push_back(std::make_unique<GroupFile>(GroupFile { path, nullptr, {}, false }));
         auto packNumber = static_cast<uint8_t>(store.groups.size());
         std::shared_ptr<Platform::File> file = Platform::File::Open(path, Platform::OpenMode::Read);
         if (!file) {
-            store.groups.back()->skipped = "it cannot be opened";
-            NoticePrintf("GroupFileStore: pack %s cannot be opened\n", shown.c_str());
+            store.groups.back()->skipped = Platform::LastOpenFailure();
+            store.groups.back()->unreadable = true;
+            NoticePrintf("GroupFileStore: pack %s cannot be read: %s\n", shown.c_str(),
+                store.groups.back()->skipped.c_str());
             continue;
         }
         // A file named as a pack that is none (empty, or another file's
         // bytes) is told as well: a pack cut to nothing by a full disk or a
         // broken download is one.
-        GroupDirectory directory = ReadGroupDirectory(*file);
+        GroupDirectory directory = ReadGroupDirectory(*file, stop);
+        if (directory.status == PackStatus::Stopped)
+            return false;
         if (directory.status != PackStatus::Ok) {
             store.groups.back()->skipped = directory.error;
             NoticePrintf("GroupFileStore: pack %s is damaged and skipped: %s\n", shown.c_str(), directory.error.c_str());
@@ -210,11 +214,11 @@ bool ScanLooseFolder(const Store& store, const std::string& folder, std::vector<
         if (HasNonAsciiByte(item.name)) {
             if (Stopped(stop))
                 return false;
-            std::string folderPath = store.baseFolder + folder;
+            const std::string shown = ShownPath(store.baseFolder + folder + item.name);
             Platform::ShowMessageBox(nullptr,
-                FormatString("Incorrect filename <%s%s>! Please, remove this file, it contains non-english "
+                FormatString("Incorrect filename <%s>! Please, remove this file, it contains non-english "
                              "symbols and may cause the problems",
-                    folderPath.c_str(), item.name.c_str()),
+                    shown.c_str()),
                 "Error", Platform::MB_OK);
         }
         scan.push_back({ folder + item.name, 0, static_cast<uint32_t>(item.size),

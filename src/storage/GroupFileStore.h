@@ -52,9 +52,13 @@ struct GroupFile {
     // One descriptor shared by every thread (reads use pread); opened at
     // first use under the store's lock, which also guards every access.
     mutable std::shared_ptr<Platform::File> file;
-    // Why Init left the pack out of the table (it cannot be opened, it is no
-    // pack or a damaged one); empty for a pack whose files are in the table.
+    // Why Init left the pack out of the table (it is no pack or a damaged
+    // one; for an unreadable pack the system's reason); empty for a pack
+    // whose files are in the table.
     std::string skipped;
+    // The pack could not be opened for reading at all (no permission, a
+    // dangling link, a pipe): `skipped` holds the system's reason.
+    bool unreadable = false;
 };
 
 // An open file. Opaque; made by Open and closed when the pointer goes. It
@@ -100,8 +104,8 @@ using StopTest = std::function<bool()>;
 // May be called again; it rebuilds everything. Links to folders are followed,
 // each folder on disk walked once; the temporaries of unfinished saves
 // (Platform::IsTemporaryFileName) are no entries. `stop`, when given, is
-// asked before each pack, folder, file-name message and sound header the
-// walk reads: once it says so, the walk ends, the store is left as
+// asked before each pack, each block of a pack's directory, folder,
+// file-name message and sound header the walk reads: once it says so, the walk ends, the store is left as
 // Shutdown leaves it, the sound list is not rewritten, and the result is
 // false.
 bool Init(std::string_view baseFolder, const StopTest& stop = {});

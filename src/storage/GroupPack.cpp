@@ -17,6 +17,9 @@ constexpr std::array<uint8_t, 4> kDataChunkId = { 'd', 'a', 't', 'a' };
 // The chunk headers examined after the format chunk: the first and three more.
 constexpr int kMaxChunkHeaders = 4;
 constexpr size_t kCopyBlock = 1 << 20;
+constexpr size_t kDirectoryBlock = 1 << 20;
+// Offsets and sizes are 32-bit, so no pack is longer.
+constexpr uint64_t kLargestPack = UINT32_MAX;
 
 uint32_t LoadU32(const uint8_t* bytes)
 {
@@ -89,6 +92,99 @@ std::string_view AsText(std::span<const uint8_t> bytes)
     return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
 }
 
+// The directory of a pack, unscrambled as it is read, a block at a time.
+// Every read checks the directory's bytes left; `stop` is asked before each
+// block.
+class DirectoryStream {
+public:
+    DirectoryStream(const ByteReader& read, uint64_t packLength, uint32_t length, const StopTest& stop)
+        : m_read(read), m_generator(static_cast<uint32_t>(packLength)), m_length(length), m_stop(stop)
+    {
+    }
+
+    uint64_t Remaining() const { return m_length - m_consumed; }
+    bool Stopped() const { return m_stopped; }
+    bool Failed() const { return m_failed; }
+
+    bool ReadU16(uint16_t& value)
+    {
+        uint8_t bytes[2];
+        if (!Take(bytes, 2))
+            return false;
+        value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        return true;
+    }
+    bool ReadU32(uint32_t& value)
+    {
+        uint8_t bytes[4];
+        if (!Take(bytes, 4))
+            return false;
+        value = LoadU32(bytes);
+        return true;
+    }
+    bool ReadText(size_t count, std::string& text)
+    {
+        if (Remaining() < count)
+            return false;
+        text.resize(count);
+        return Take(reinterpret_cast<uint8_t*>(text.data()), count);
+    }
+
+private:
+    bool Take(uint8_t* out, size_t count)
+    {
+        if (Remaining() < count)
+            return false;
+        while (count > 0) {
+            if (m_at == m_block.size() && !Fill())
+                return false;
+            const size_t part = std::min(count, m_block.size() - m_at);
+            std::memcpy(out, m_block.data() + m_at, part);
+            m_at += part;
+            m_consumed += part;
+            out += part;
+            count -= part;
+        }
+        return true;
+    }
+    bool Fill()
+    {
+        if (m_stop && m_stop()) {
+            m_stopped = true;
+            return false;
+        }
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(kDirectoryBlock, m_length - m_filled));
+        m_block.resize(size);
+        if (m_read(kGroupHeaderSize + m_filled, m_block.data(), size) != size) {
+            m_failed = true;
+            return false;
+        }
+        for (uint8_t& byte : m_block)
+            byte ^= static_cast<uint8_t>(m_generator.Next() & 0xFF);
+        m_filled += size;
+        m_at = 0;
+        return true;
+    }
+
+    const ByteReader& m_read;
+    Platform::Random m_generator;
+    uint64_t m_length;
+    const StopTest& m_stop;
+    std::vector<uint8_t> m_block;
+    size_t m_at = 0;
+    uint64_t m_filled = 0;     // directory bytes read so far
+    uint64_t m_consumed = 0;   // of them, handed out
+    bool m_stopped = false;
+    bool m_failed = false;
+};
+
+GroupDirectory Stopped()
+{
+    GroupDirectory result;
+    result.status = PackStatus::Stopped;
+    return result;
+}
+
 GroupDirectory Damaged(std::string error)
 {
     GroupDirectory result;
@@ -146,7 +242,7 @@ void ScrambleDirectory(uint64_t packLength, std::span<uint8_t> bytes)
         byte ^= static_cast<uint8_t>(generator.Next() & 0xFF);
 }
 
-GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
+GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength, const StopTest& stop)
 {
     std::array<uint8_t, kGroupHeaderSize> header{};
     GroupDirectory none;
@@ -160,6 +256,9 @@ GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
         return none;
     if (packLength < kGroupHeaderSize || read(0, header.data(), kGroupHeaderSize) != kGroupHeaderSize)
         return Damaged("the header is cut short");
+    // Offsets and sizes are 32-bit: no pack the writer makes is longer.
+    if (packLength > kLargestPack)
+        return Damaged("it is longer than a pack can be");
 
     uint32_t fileCount = LoadU32(header.data() + 8);
     uint32_t directoryLength = LoadU32(header.data() + 12);
@@ -169,23 +268,25 @@ GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
     if (fileCount > directoryLength / (kDirectoryRecordFixedSize + 1))
         return Damaged("the file count does not fit the directory");
 
-    std::vector<uint8_t> directory(directoryLength);
-    if (!directory.empty() && read(kGroupHeaderSize, directory.data(), directory.size()) != directory.size())
-        return Damaged("the directory cannot be read whole");
-    ScrambleDirectory(packLength, directory);
-
+    // Read, unscrambled and walked a block at a time: a directory that claims
+    // gigabytes is refused at its first bad record, and an end request is
+    // answered between blocks, without the whole directory in memory.
+    DirectoryStream reader(read, packLength, directoryLength, stop);
     const uint64_t bodiesStart = kGroupHeaderSize + uint64_t { directoryLength };
     GroupDirectory result;
-    result.records.reserve(fileCount);
-    SpanReader reader(directory);
     for (uint32_t i = 0; i < fileCount; ++i) {
         uint16_t nameLength = 0;
-        std::span<const uint8_t> name;
+        std::string name;
         DirectoryRecord record;
-        if (!reader.ReadU16(nameLength) || !reader.ReadBytes(nameLength, name) || !reader.ReadU32(record.offset) ||
-            !reader.ReadU32(record.size) || !reader.ReadU32(record.timeStamp))
-            return Damaged("record " + std::to_string(i) + " runs past the directory");
-        record.name = AsText(name);
+        const bool whole = reader.ReadU16(nameLength) && reader.ReadText(nameLength, name) &&
+                           reader.ReadU32(record.offset) && reader.ReadU32(record.size) &&
+                           reader.ReadU32(record.timeStamp);
+        if (reader.Stopped())
+            return Stopped();
+        if (!whole)
+            return Damaged(reader.Failed() ? "the directory cannot be read whole"
+                                           : "record " + std::to_string(i) + " runs past the directory");
+        record.name = std::move(name);
         if (!IsValidStoreName(record.name))
             return Damaged("record " + std::to_string(i) + " has an invalid name");
         if (record.offset < bodiesStart || uint64_t { record.offset } + record.size > packLength)
@@ -198,11 +299,16 @@ GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
     return result;
 }
 
-GroupDirectory ReadGroupDirectory(const Platform::File& pack)
+GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength)
+{
+    return ReadGroupDirectory(read, packLength, {});
+}
+
+GroupDirectory ReadGroupDirectory(const Platform::File& pack, const StopTest& stop)
 {
     return ReadGroupDirectory(
         [&pack](uint64_t offset, void* buffer, size_t count) { return pack.ReadAt(offset, buffer, count); },
-        pack.Size());
+        pack.Size(), stop);
 }
 
 GroupDirectory ParseGroupPack(std::span<const uint8_t> pack)
@@ -327,7 +433,6 @@ std::vector<uint8_t> SerializeSoundList(std::vector<SoundListRecord> records)
 WritePackResult WriteGroupPack(std::string_view packPath, std::span<const PackInput> inputs)
 {
     using Failure = WritePackResult::Failure;
-    constexpr uint64_t kLargestPack = UINT32_MAX;
 
     std::vector<std::string> names;
     names.reserve(inputs.size());

@@ -63,6 +63,7 @@ enum class PackStatus {
     Ok,
     NotAPack,   // too short for a magic, or the magic is wrong; `error` says which
     Damaged,    // the header or directory is inconsistent; `error` says how
+    Stopped,    // the stop test ended the read
 };
 
 struct GroupDirectory {
@@ -75,10 +76,15 @@ struct GroupDirectory {
 using ByteReader = std::function<size_t(uint64_t offset, void* buffer, size_t count)>;
 
 // The directory of a pack `packLength` bytes long whose bytes `read` gives.
-// Only the header and the directory are read; a directory length beyond the
-// pack is refused before any buffer is made for it.
+// Only the header and the directory are read. The declared sizes are checked
+// against what a pack of that length can hold before anything else is read;
+// the directory is then read and walked a block at a time, so a damaged one
+// is refused at its first bad record and memory grows only with the records
+// found. `stop`, when given, is asked before each block: once it says so
+// the result is Stopped.
+GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength, const StopTest& stop);
 GroupDirectory ReadGroupDirectory(const ByteReader& read, uint64_t packLength);
-GroupDirectory ReadGroupDirectory(const Platform::File& pack);
+GroupDirectory ReadGroupDirectory(const Platform::File& pack, const StopTest& stop = {});
 // A pack held whole in memory.
 GroupDirectory ParseGroupPack(std::span<const uint8_t> pack);
 

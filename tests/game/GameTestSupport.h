@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -107,6 +109,14 @@ public:
     }
     // The test backends' desktop, when not their own 1024 x 768.
     std::optional<Platform::Size> m_desktop;
+    // Runs once the start's check of the data has passed.
+    std::function<void()> m_AfterStartCheck;
+    void InitBeforeWindow() override
+    {
+        GameApp::InitBeforeWindow();
+        if (m_AfterStartCheck && !m_bShutdown)
+            m_AfterStartCheck();
+    }
 
     // Drawing is the slow part of a frame under the sanitizers; tests that
     // look at states and widgets, not pixels, turn it off.
@@ -299,7 +309,50 @@ protected:
         std::vector<const char*> argv{"velmora"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         m_switches = Game::ParseGameSwitches(static_cast<int>(argv.size()), argv.data());
-        return Game::StartUp(m_switches, m_program.ProgramPath());
+        std::optional<int> exitCode = Game::StartUp(m_switches, m_program.ProgramPath());
+        if (!exitCode)
+            AddStartScreenStandIns();
+        return exitCode;
+    }
+    // The game does not start without the layouts of the screens a new
+    // player passes before the first scene (StartData). A test that lays
+    // a part of the data for what it is about gets an empty stand-in for
+    // each of them it lacks, loose or packed, for the start's check alone:
+    // they go once the check passed, before the game reads anything else,
+    // so the game plays on the data the test laid. A layout the test lays,
+    // even a damaged one, stays as it is.
+    void AddStartScreenStandIns()
+    {
+        m_StandIns.clear();
+        m_StandInFolders.clear();
+        for (const char* name : {"screen\\mainmenu\\layout.xml", "screen\\Login\\layout.xml",
+                                 "screen\\Difficulty\\layout.xml", "screen\\loading\\layout.xml",
+                                 "screen\\GameMenu\\layout.xml"}) {
+            if (Glim::GroupFileStore::FindEntry(name) >= 0)
+                continue;
+            std::string path = name;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();
+                 folder = folder.parent_path())
+                if (!std::filesystem::exists(m_program.Path() / folder))
+                    m_StandInFolders.insert(m_StandInFolders.begin(), m_program.Path() / folder);
+            m_program.Write(path, "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
+            ASSERT_NE(Glim::GroupFileStore::RegisterFile(name), 0) << name;
+            m_StandIns.push_back(name);
+        }
+    }
+    void RemoveStartScreenStandIns()
+    {
+        for (const std::string& name : m_StandIns)
+            Glim::GroupFileStore::DeleteFile(name);
+        // A folder made for a stand-in would stand beside the test's own of
+        // another letter case and take its place when a name is resolved.
+        for (auto folder = m_StandInFolders.rbegin(); folder != m_StandInFolders.rend(); ++folder) {
+            std::error_code ignored;
+            std::filesystem::remove(*folder, ignored);
+        }
+        m_StandInFolders.clear();
+        m_StandIns.clear();
     }
 
     // Start-up, GameApp, InitGame and the engine, loading done; the first
@@ -329,6 +382,7 @@ protected:
     void MakeApp(bool useSdl = false)
     {
         m_app = std::make_unique<TestGameApp>(useSdl);
+        m_app->m_AfterStartCheck = [this] { RemoveStartScreenStandIns(); };
         m_app->m_bWindowed = true;
         m_app->m_bLoadingThreadDone = true;
         std::vector<const char*> frameworkArguments;
@@ -415,6 +469,9 @@ protected:
         return count;
     }
 
+    // The start screens' stand-ins AddStartScreenStandIns laid.
+    std::vector<std::string> m_StandIns;
+    std::vector<std::filesystem::path> m_StandInFolders;   // made for them, outermost first
     Platform::ScopedFakeClock m_clock{kStartNanoseconds};
     Platform::ScopedTraceCapture m_trace;
     TestSupport::TempFolder m_program;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -27,6 +28,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,8 +55,9 @@ class Process {
 public:
     // Starts `program` with `arguments` and the environment `environment`
     // (only these variables); standard error and output go to one pipe.
+    // `addressSpace`, when not 0, limits the program's memory (RLIMIT_AS).
     Process(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment)
+            const std::vector<std::string>& environment, rlim_t addressSpace = 0)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -72,6 +76,10 @@ public:
             for (const std::string& variable : environment)
                 envp.push_back(const_cast<char*>(variable.c_str()));
             envp.push_back(nullptr);
+            if (addressSpace != 0) {
+                const rlimit limit{addressSpace, addressSpace};
+                (void)setrlimit(RLIMIT_AS, &limit);
+            }
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
@@ -356,6 +364,107 @@ TEST_F(VelmoraProcess, WithoutItsDataItSaysWhyAndEnds)
         EXPECT_EQ(first != std::string::npos, c.bytes.has_value()) << output;
         EXPECT_EQ(first, output.rfind(skipped)) << output;
         EXPECT_EQ(output.find('\\'), std::string::npos) << output;
+    }
+}
+
+// The most memory a sanitized program may take, and the address space a
+// plain one is given: either way far below the gigabytes a pack's head can
+// claim. (The sanitizers reserve terabytes of address space for themselves,
+// so a sanitized program runs without the limit and its peak is measured.)
+constexpr long kMostMemoryKiB = 1 << 20;
+constexpr rlim_t kAddressSpace = rlim_t{3} << 30;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Sparse packs whose heads claim gigabytes (a 64 GiB file claiming a 4 GiB
+// directory, a pack of the longest length claiming a directory as long):
+// the program reads no more than their heads, tells the damage within
+// seconds, under a memory limit, and ends with exit code 4.
+TEST_F(VelmoraProcess, AHugePackIsToldWithinSecondsUnderAMemoryLimit)
+{
+    const std::string pack = m_folder.String() + "/newgrp.grp";
+    struct Case {
+        const char* what;
+        uint64_t length;
+        uint32_t directoryLength;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"64 GiB", uint64_t{64} << 30, 0xFFFFFF00u, "is damaged (it is longer than a pack can be)."},
+        {"the longest pack", 0xFFFFFFFFu, 0xFFFFFFFFu - 16, "is damaged ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::string head = "FPRG";
+            for (const uint32_t value : {1u, 1000u, c.directoryLength})
+                for (int shift = 0; shift < 32; shift += 8)
+                    head += static_cast<char>(value >> shift);
+            m_folder.Write("newgrp.grp", head);
+            std::filesystem::resize_file(pack, c.length);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        Process velmora(m_program, {}, Environment(true, true), kSanitized ? 0 : kAddressSpace);
+        EXPECT_EQ(velmora.WaitForExit(120s), 4) << velmora.Output();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the sentence should come within seconds";
+        EXPECT_NE(velmora.Output().find("Error: The game cannot start: its data pack " + pack + " " + c.told),
+                  std::string::npos)
+            << velmora.Output();
+        rusage usage{};
+        ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        EXPECT_LT(usage.ru_maxrss, kMostMemoryKiB) << "KiB at the peak";
+        std::filesystem::remove(pack);
+    }
+}
+
+// A pack the system will not open is told as one that cannot be read, with
+// the system's reason; loose data without the main menu's layout as
+// incomplete. Root reads past permission bits, so a pack without read
+// permission is a row only for other users; a dangling link and a pipe
+// stand for it everywhere.
+TEST_F(VelmoraProcess, APackThatCannotBeReadAndLooseDataWithoutTheMenuEachHaveTheirSentence)
+{
+    const std::string folder = m_folder.String();
+    const std::string pack = folder + "/newgrp.grp";
+    struct Case {
+        const char* what;
+        std::function<void()> lay;
+        std::string told;
+    };
+    std::vector<Case> cases = {
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder + "/gone.grp", pack); },
+         "its data pack " + pack + " cannot be read (No such file or directory)."},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(pack.c_str(), 0644), 0); },
+         "its data pack " + pack + " cannot be read (Not a regular file)."},
+        {"loose data without the menu's layout",
+         [&] {
+             ASSERT_TRUE(TestSupport::LayDemoData(folder, {}, false));
+             ASSERT_TRUE(std::filesystem::remove(m_folder.Path() / "screen/mainmenu/layout.xml"));
+         },
+         "its data in " + folder + " is incomplete (screen/mainmenu/layout.xml is missing)."},
+    };
+    if (geteuid() != 0)
+        cases.insert(cases.begin(), Case{"no read permission",
+                                     [&] {
+                                         const TestSupport::TempFolder intact;
+                                         ASSERT_TRUE(TestSupport::LayDemoData(intact.String(), {}, true));
+                                         std::filesystem::copy_file(intact.Path() / "newgrp.grp", pack);
+                                         std::filesystem::permissions(pack, std::filesystem::perms::none);
+                                     },
+                                     "its data pack " + pack + " cannot be read (Permission denied)."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.lay();
+        Process velmora(m_program, {}, Environment(true, true));
+        EXPECT_EQ(velmora.WaitForExit(120s), 4) << velmora.Output();
+        EXPECT_NE(velmora.Output().find("Error: The game cannot start: " + c.told + "\n"), std::string::npos)
+            << velmora.Output();
+        EXPECT_EQ(velmora.Output().find("GameApp: state"), std::string::npos) << velmora.Output();
+        std::filesystem::remove(pack);
+        std::filesystem::remove_all(m_folder.Path() / "screen");
     }
 }
 
@@ -927,6 +1036,33 @@ TEST_F(VelmoraEnd, WithoutItsDataABoxSaysWhy)
     EXPECT_NE(velmora.Output().find("Error: The game cannot start: no game data was found in " + m_folder.String()),
               std::string::npos)
         << velmora.Output();
+    EXPECT_EQ(velmora.Output().find("] The game cannot start"), std::string::npos) << "told twice";
+    for (const pid_t child : children)
+        EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
+}
+
+// A "FATAL ERROR" box on a display (an unknown switch) says its words on
+// standard error too, for a user who started the game from a terminal; the
+// box's OK (Return) ends the program.
+TEST_F(VelmoraEnd, AFatalBoxSaysItsWordsOnStandardErrorToo)
+{
+    if (m_xvfb.empty() || m_xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    OwnXServer server(m_xvfb, m_home.String());
+    ASSERT_FALSE(server.Display().empty()) << server.Output();
+    Process velmora(m_program, {"--help"}, EnvironmentOnDisplay(server.Display()));
+    const std::vector<pid_t> children = WaitForChildren(velmora, 120s);
+    ASSERT_FALSE(children.empty()) << velmora.Output();
+    EXPECT_TRUE(velmora.WaitForOutput("[FATAL ERROR] Invalid command line parameter: --help\n", 60s))
+        << velmora.Output();
+    const std::string boxes =
+        XdoTool(m_xdotool, server.Display(), {"search", "--sync", "--onlyvisible", "--name", "FATAL ERROR"});
+    ASSERT_FALSE(boxes.empty());
+    const std::string box = boxes.substr(0, boxes.find('\n'));
+    (void)XdoTool(m_xdotool, server.Display(), {"windowfocus", "--sync", box});
+    (void)XdoTool(m_xdotool, server.Display(), {"key", "--window", box, "Return"});
+    EXPECT_NE(velmora.WaitForExit(60s), -1) << velmora.Output();
     for (const pid_t child : children)
         EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
 }

@@ -1,12 +1,21 @@
 // The data the game cannot start without, checked over the file store of a
 // program folder the test lays: what the one sentence says for each way the
-// data can be missing or damaged, and nothing where the data is whole,
-// packed or loose.
+// data of the screens before the first scene can be missing, damaged or
+// unreadable, and nothing where the data is whole, packed or loose; and the
+// sentence broken into lines that fit the system's box, which does not wrap.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/StartData.h"
 #include "storage/GroupFileStore.h"
@@ -17,6 +26,9 @@ namespace StartDataCases {
 
 constexpr const char* kMenu = "screen/mainmenu/layout.xml";
 constexpr const char* kLayout = "<WidgetLayout version=\"1\">\n</WidgetLayout>\n";
+// The screens a new player passes before the first scene.
+constexpr const char* kStartScreens[] = {kMenu, "screen/Login/layout.xml", "screen/Difficulty/layout.xml",
+                                         "screen/loading/layout.xml", "screen/GameMenu/layout.xml"};
 
 class StartData : public ::testing::Test {
 protected:
@@ -27,32 +39,60 @@ protected:
         EXPECT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
         return Game::CheckStartData();
     }
+    void Reset() const
+    {
+        std::filesystem::remove_all(m_folder.Path());
+        std::filesystem::create_directories(m_folder.Path());
+    }
+    // Every start screen's layout, loose, but `except`.
+    void WriteStartScreens(const std::string& except = "") const
+    {
+        for (const char* screen : kStartScreens)
+            if (screen != except)
+                m_folder.Write(screen, kLayout);
+    }
 
     TestSupport::TempFolder m_folder;
 };
 
-// A pack of `name` holding `bytes`, in the program folder.
-void WritePack(const TestSupport::TempFolder& folder, const std::string& name, std::string_view bytes)
+// A pack of the start screens' layouts but `except`, in the program folder.
+void WritePack(const TestSupport::TempFolder& folder, const std::string& except = "")
 {
-    const std::vector<Glim::GroupFileStore::PackInput> inputs{{name, 1, std::vector<uint8_t>(bytes.begin(), bytes.end())}};
+    std::vector<Glim::GroupFileStore::PackInput> inputs;
+    for (std::string screen : kStartScreens) {
+        if (screen == except)
+            continue;
+        std::replace(screen.begin(), screen.end(), '/', '\\');
+        inputs.push_back({screen, 1, std::vector<uint8_t>(kLayout, kLayout + std::strlen(kLayout))});
+    }
     ASSERT_TRUE(Glim::GroupFileStore::WriteGroupPack(folder.String() + "/data.grp", inputs).Ok());
 }
 
 TEST_F(StartData, TheWholeDataStartsLooseOrPacked)
 {
-    m_folder.Write(kMenu, kLayout);
+    WriteStartScreens();
     EXPECT_EQ(Check(), std::nullopt);
     std::filesystem::remove_all(m_folder.Path() / "screen");
-    WritePack(m_folder, "screen\\mainmenu\\layout.xml", kLayout);
+    WritePack(m_folder);
     EXPECT_EQ(Check(), std::nullopt);
 }
 
-// A whole pack that lacks the main menu: the data is incomplete.
-TEST_F(StartData, AWholePackWithoutTheMenuIsIncomplete)
+// Each screen before the first scene, missing or no layout, loose or
+// packed: the start names it, whatever else lies there.
+TEST_F(StartData, EachScreenBeforeTheFirstSceneIsNeeded)
 {
-    WritePack(m_folder, "screen\\other\\layout.xml", kLayout);
-    EXPECT_EQ(Check(), "The game cannot start: its data in " + m_folder.String() +
-                           " is incomplete (screen/mainmenu/layout.xml is missing).");
+    const std::string folder = m_folder.String();
+    for (const std::string screen : kStartScreens) {
+        SCOPED_TRACE(screen);
+        Reset();
+        WriteStartScreens(screen);
+        EXPECT_EQ(Check(), "The game cannot start: its data in " + folder + " is incomplete (" + screen + " is missing).");
+        m_folder.Write(screen, "<WidgetLayout version=\"1\">\n  <Widget");
+        EXPECT_EQ(Check(), "The game cannot start: its data in " + folder + " is damaged (" + screen + " cannot be read).");
+        Reset();
+        WritePack(m_folder, screen);
+        EXPECT_EQ(Check(), "The game cannot start: its data in " + folder + " is incomplete (" + screen + " is missing).");
+    }
 }
 
 TEST_F(StartData, EachWayOfMissingOrDamagedDataIsToldInOneSentence)
@@ -63,31 +103,35 @@ TEST_F(StartData, EachWayOfMissingOrDamagedDataIsToldInOneSentence)
         const char* pack;     // a pack's bytes; null: none
         const char* second;   // a second pack's; null: none
         const char* menu;     // the main menu's layout; null: none
+        bool otherData;       // the other start screens' layouts, loose
         std::string told;
     };
     const Case cases[] = {
-        {"nothing", nullptr, nullptr, nullptr,
+        {"nothing", nullptr, nullptr, nullptr, false,
          "The game cannot start: no game data was found in " + folder +
              " (no .grp pack and no screen/mainmenu/layout.xml)."},
-        {"an empty pack", "", nullptr, nullptr,
+        {"loose data without the menu", nullptr, nullptr, nullptr, true,
+         "The game cannot start: its data in " + folder + " is incomplete (screen/mainmenu/layout.xml is missing)."},
+        {"an empty pack", "", nullptr, nullptr, false,
          "The game cannot start: its data pack " + folder + "/data.grp is damaged (it is empty)."},
-        {"two packs of other bytes", "PK\x03\x04 a zip", "FPR", nullptr,
+        {"two packs of other bytes", "PK\x03\x04 a zip", "FPR", nullptr, false,
          "The game cannot start: 2 of its data packs in " + folder + " are damaged, among them " + folder +
              "/data.grp (it does not begin as a pack does)."},
-        {"a menu that is no layout", nullptr, nullptr, "<NotALayout/>",
+        {"a menu that is no layout", nullptr, nullptr, "<NotALayout/>", true,
          "The game cannot start: its data in " + folder + " is damaged (screen/mainmenu/layout.xml cannot be read)."},
-        {"a menu that is no XML", nullptr, nullptr, "\x89PNG garbage",
+        {"a menu that is no XML", nullptr, nullptr, "\x89PNG garbage", true,
          "The game cannot start: its data in " + folder + " is damaged (screen/mainmenu/layout.xml cannot be read)."},
-        {"a damaged pack beside the loose menu", "", nullptr, kLayout, ""},
+        {"a damaged pack beside the whole loose data", "", nullptr, kLayout, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(m_folder.Path());
-        std::filesystem::create_directories(m_folder.Path());
+        Reset();
         if (c.pack != nullptr)
             m_folder.Write("data.grp", c.pack);
         if (c.second != nullptr)
             m_folder.Write("more.grp", c.second);
+        if (c.otherData)
+            WriteStartScreens(kMenu);
         if (c.menu != nullptr)
             m_folder.Write(kMenu, c.menu);
         const std::optional<std::string> told = Check();
@@ -96,6 +140,90 @@ TEST_F(StartData, EachWayOfMissingOrDamagedDataIsToldInOneSentence)
         else
             EXPECT_EQ(told, c.told);
     }
+}
+
+// A pack the system will not open is not called damaged: it cannot be read,
+// and the system's reason is given. Permission bits do not stop root, so
+// the rows that run everywhere are a dangling link, a link loop and a pipe;
+// a pack without read permission joins them where it stops the reader.
+TEST_F(StartData, APackThatCannotBeOpenedCannotBeRead)
+{
+    const std::string pack = m_folder.String() + "/data.grp";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"a dangling link", [&] { std::filesystem::create_symlink(m_folder.Path() / "gone.grp", pack); },
+         "No such file or directory"},
+        {"a link loop", [&] { std::filesystem::create_symlink(pack, pack); }, "Too many levels of symbolic links"},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(pack.c_str(), 0644), 0); }, "Not a regular file"},
+    };
+    if (geteuid() != 0)
+        cases.push_back({"no read permission",
+                         [&] {
+                             m_folder.Write("data.grp", "FPRG");
+                             std::filesystem::permissions(pack, std::filesystem::perms::none);
+                         },
+                         "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        c.make();
+        EXPECT_EQ(Check(), "The game cannot start: its data pack " + pack + " cannot be read (" + c.reason + ").");
+        ASSERT_EQ(Glim::GroupFileStore::GetGroupCount(), 1);
+        EXPECT_TRUE(Glim::GroupFileStore::GetGroup(0)->unreadable);
+    }
+}
+
+// The system's box is as wide as its longest line: every line holds at
+// most kBoxLineLength characters, a long folder broken after a '/', and
+// nothing of the sentence is lost. kBoxLineLength glyphs of the box's font
+// at their widest (about 11 pixels) with the box's margins fit 1024 pixels.
+TEST(StartDataBox, TheSentenceIsBrokenIntoLinesThatFitTheScreen)
+{
+    static_assert(Game::kBoxLineLength * 11 + 2 * 60 <= 1024);
+    const std::string longFolder =
+        "/home/player_with_a_long_name/Games/Lanternfold_Studios/Velmora_Survey_Collectors_Edition/program";
+    const std::string sentences[] = {
+        "The game cannot start: its data pack /opt/velmora/newgrp.grp is damaged (the directory runs past the "
+        "end of the pack).",
+        "The game cannot start: 2 of its data packs in /home/player/Games/Lanternfold/Velmora Survey/program "
+        "are damaged, among them /home/player/Games/Lanternfold/Velmora Survey/program/newgrp.grp (it is empty).",
+        "The game cannot start: no game data was found in " + longFolder +
+            " (no .grp pack and no screen/mainmenu/layout.xml).",
+        "The game cannot start: its data in /srv/Spiele/Grüße/Überall/Ölförderung/Straße/Verzeichnis/Weiter "
+        "is incomplete (screen/Login/layout.xml is missing).",
+        "short",
+    };
+    for (const std::string& sentence : sentences) {
+        SCOPED_TRACE(sentence);
+        const std::string box = Game::BoxLines(sentence);
+        std::string joined;
+        size_t lines = 0;
+        for (size_t begin = 0; begin <= box.size(); ++lines) {
+            size_t end = box.find('\n', begin);
+            if (end == std::string::npos)
+                end = box.size();
+            const std::string line = box.substr(begin, end - begin);
+            size_t characters = 0;
+            for (const char c : line)
+                characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+            EXPECT_GT(characters, 0u) << box;
+            EXPECT_LE(characters, Game::kBoxLineLength) << line;
+            // A line ends at a blank dropped, or after a '/' of a path.
+            if (!joined.empty() && joined.back() != '/')
+                joined += ' ';
+            joined += line;
+            begin = end + 1;
+        }
+        EXPECT_EQ(joined, sentence);
+        EXPECT_EQ(lines > 1, sentence.size() > Game::kBoxLineLength) << box;
+    }
+    // The long folder is broken after one of its '/', never inside a name.
+    const std::string box = Game::BoxLines("The game cannot start: no game data was found in " + longFolder + ".");
+    EXPECT_NE(box.find("/\n"), std::string::npos) << box;
 }
 
 } // namespace StartDataCases

@@ -673,8 +673,9 @@ TEST_F(GroupFileStoreTest, ANonAsciiFileNameIsReportedOnceAndStillServed)
     Loose("images/plain.png", "plain");
     Init();
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, "Incorrect filename <" + m_folder.ProgramPath() +
-            "images\\caf\xC3\xA9.png>! Please, remove this file, it contains non-english symbols and may cause the "
+    // The path as every message writes one: '/' between folders.
+    EXPECT_EQ(m_boxes[0].text, "Incorrect filename <" + m_folder.String() +
+            "/images/caf\xC3\xA9.png>! Please, remove this file, it contains non-english symbols and may cause the "
             "problems");
     EXPECT_EQ(m_boxes[0].caption, "Error");
     EXPECT_EQ(m_boxes[0].flags, Platform::MB_OK);

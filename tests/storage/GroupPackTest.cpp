@@ -271,6 +271,69 @@ TEST(GroupPackReader, RefusesADamagedPackWhole)
     }
 }
 
+// A pack whose head claims a directory of gigabytes: its declared sizes are
+// checked against what a pack of its length can hold before anything else
+// is read; a directory that fits is read a block at a time, refused at its
+// first bad record, and the stop test is asked before each block. The
+// reader stands for a sparse file: its header, then zeros, counting what is
+// asked of it.
+TEST(GroupPackReader, AHugeDirectoryIsRefusedOrStoppedBeforeItIsRead)
+{
+    constexpr uint64_t kGiB = uint64_t { 1 } << 30;
+    // The magic, then the whole header: what is read before the directory.
+    constexpr uint64_t kHead = 4 + 16;
+    struct Case {
+        const char* what;
+        uint64_t packLength;
+        uint32_t fileCount;
+        uint32_t directoryLength;
+        bool stop;
+        PackStatus status;
+        const char* error;
+        uint64_t mostRead;   // bytes the reader may be asked for
+    };
+    const Case cases[] = {
+        { "64 GiB claiming a directory of 4 GiB", 64 * kGiB, 1000, 0xFFFFFF00u, false, PackStatus::Damaged,
+            "it is longer than a pack can be", kHead },
+        { "4 GiB claiming a directory of its length", 0xFFFFFFFFu, 1000, 0xFFFFFFFFu - 16, false,
+            PackStatus::Damaged, nullptr, kHead + (1 << 20) },
+        { "the same, the program ending", 0xFFFFFFFFu, 1000, 0xFFFFFFFFu - 16, true, PackStatus::Stopped, nullptr,
+            kHead },
+        { "a directory past the pack", 1 << 20, 10, 2 << 20, false, PackStatus::Damaged,
+            "the directory runs past the end of the pack", kHead },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes header;
+        PutText(header, "FPRG");
+        PutU32(header, 1);
+        PutU32(header, c.fileCount);
+        PutU32(header, c.directoryLength);
+        uint64_t asked = 0;
+        const ByteReader read = [&](uint64_t offset, void* buffer, size_t count) -> size_t {
+            asked += count;
+            const size_t available = static_cast<size_t>(std::min<uint64_t>(count, c.packLength - offset));
+            auto* bytes = static_cast<uint8_t*>(buffer);
+            for (size_t i = 0; i < available; ++i)
+                bytes[i] = offset + i < header.size() ? header[offset + i] : 0;
+            return available;
+        };
+        int asks = 0;
+        const StopTest stop = [&] {
+            ++asks;
+            return c.stop;
+        };
+        GroupDirectory directory = ReadGroupDirectory(read, c.packLength, stop);
+        EXPECT_EQ(directory.status, c.status) << directory.error;
+        if (c.error != nullptr) {
+            EXPECT_EQ(directory.error, c.error);
+        }
+        EXPECT_TRUE(directory.records.empty());
+        EXPECT_LE(asked, c.mostRead);
+        EXPECT_EQ(asks > 0, c.mostRead > kHead || c.stop);
+    }
+}
+
 // A WAV file: RIFF header, a format chunk of `formatLength` bytes, the given
 // chunks, then a "data" chunk of `dataLength` bytes (its body omitted).
 Bytes MakeWav(uint32_t formatLength, const std::vector<std::pair<std::string, uint32_t>>& chunks, uint32_t dataLength)

@@ -189,10 +189,22 @@ std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
     return entries;
 }
 
+namespace {
+thread_local std::string t_openFailure;
+}
+
+std::string LastOpenFailure()
+{
+    return t_openFailure;
+}
+
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
 {
-    if (HasNulByte(path))
+    t_openFailure.clear();
+    if (HasNulByte(path)) {
+        t_openFailure = std::strerror(EINVAL);
         return nullptr;
+    }
     std::string native = NativePath(path);
     // Without O_NONBLOCK, opening a pipe waits for its other end.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -211,10 +223,13 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
     do {
         descriptor = open(native.c_str(), flags, 0644);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        t_openFailure = std::strerror(errno);
         return nullptr;
-    struct stat info;
+    }
+    struct stat info {};
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        t_openFailure = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
         close(descriptor);
         return nullptr;
     }

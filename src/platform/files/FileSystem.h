@@ -98,6 +98,7 @@ public:
     // Only a regular file opens (a link to one too); a folder, pipe, socket
     // or device gives null, and opening one never waits (a pipe without a
     // writer would block a plain open for ever).
+    // Null on failure; LastOpenFailure then says why.
     static std::unique_ptr<File> Open(std::string_view path, OpenMode mode);
     ~File();
 
@@ -123,6 +124,10 @@ private:
     int m_descriptor;
     uint64_t m_position = 0;
 };
+
+// Why the calling thread's last File::Open failed, in the system's words
+// ("Permission denied", "Not a regular file"); empty after a success.
+std::string LastOpenFailure();
 
 // Whole-file helpers.
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);

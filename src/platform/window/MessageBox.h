@@ -20,6 +20,9 @@ enum : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // Not a Win32 style: the caller wrote the box's words to standard error
+    // itself, so the presenter does not write them again.
+    MB_WORDS_TOLD = 0x10000000,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 

@@ -2,7 +2,10 @@
 // the box belongs to the main window when the owner is one of our SDL
 // windows. Where SDL cannot show a box (no window manager, the dummy or
 // offscreen driver) the box goes to standard error and is answered with
-// its default button, as when no presenter is installed.
+// its default button, as when no presenter is installed. A box shown puts
+// its words on standard error too, unless its caller wrote them there
+// (MB_WORDS_TOLD): a user who started the program from a terminal reads
+// them there.
 //
 // SDL shows a box from a process of its own (a fork on X11, zenity on
 // Wayland) and waits for it. That process is tied to the program
@@ -81,6 +84,9 @@ int PresentWithSdl(void* owner, std::string_view text, std::string_view caption,
     ButtonSet set = ButtonsFor(flags);
     if (!CanShowBoxes())
         return AnswerInDebugOutput(text, caption, set);
+    const bool told = (flags & MB_WORDS_TOLD) != 0;
+    if (!told)
+        WriteNotice("[" + std::string(caption) + "] " + std::string(text) + "\n");
     // SDL wants terminated strings.
     std::string message(text);
     std::string title(caption);
@@ -103,7 +109,8 @@ int PresentWithSdl(void* owner, std::string_view text, std::string_view caption,
         // box was seen.
         if (IsEndRequested())
             return set.closeAnswer;
-        return AnswerInDebugOutput(text, caption, set);
+        // Its words are on standard error already.
+        return set.buttons.front().buttonid;
     }
     return chosen < 0 ? set.closeAnswer : chosen;
 }
