@@ -480,7 +480,8 @@ void GameApp::LeaveUnshownScene(TGameState from, TGameState state, const std::st
 {
     // The scene stopped entering before it read its saved state: it is
     // not left (its leave would save what it never read), and the save
-    // keeps the player where he came from.
+    // keeps the player where he came from. Standard error had the file's
+    // line when the scene failed to load it.
     m_pCurrentScreen = nullptr;
     m_iState = from;
     const std::string name(GetStateName(state));
@@ -488,7 +489,7 @@ void GameApp::LeaveUnshownScene(TGameState from, TGameState state, const std::st
     (void)MessageBoxText("The scene " + GetSceneNameOfState(state) + " cannot be shown: its file " +
                              Glim::ShownPath(layout) + " " + hxUnshownReason(layout.c_str()) +
                              ". The main menu is shown instead.",
-                         m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
+                         m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
     ChangeState(STATE_MAIN_MENU, false);
 }
 
