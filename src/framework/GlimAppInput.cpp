@@ -90,8 +90,8 @@ bool GlimAppBase::ProcessQueuedInput()
             manager.MarkEverythingDirty();
             break;
         case WM_ACTIVATEAPP:
-            // The window procedure answered the message itself; the focus
-            // state of the widgets follows here.
+            // Only recorded input carries it; the window procedure answers
+            // the live message itself.
             if (forMainWindow && !m_bShutdown)
                 ApplyActivationState();
             break;
