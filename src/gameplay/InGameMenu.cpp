@@ -474,16 +474,16 @@ void TInGameMenu::OpenFastMenu()
 {
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
-    // The game pauses at the press (or the lost focus), not once the menu
-    // has slid in. What the scene shows beneath (a task banner or list, a
-    // line) stays and keeps the time it has left.
-    m_bPaused = true;
-    hxPauseGameTime();
     PlaySound("SE_CLICK_MAINMENU");
     // Without its layout the menu's opening would pause the game with no
     // Resume to press.
     if (!hxOpenPage(kFastLayout, false, "12"))
         return;
+    // The game pauses at the press (or the lost focus), not once the menu
+    // has slid in. What the scene shows beneath (a task banner or list, a
+    // line) stays and keeps the time it has left.
+    m_bPaused = true;
+    hxPauseGameTime();
     for (const char* name : kFastAnimations)
         if (hxAnimationContainer* animation = Anim(name))
             animation->UseRealClock();

@@ -341,6 +341,9 @@ protected:
             m_StandIns.push_back(name);
         }
     }
+    // What a test does to the data once the start's check has passed and
+    // before the game reads anything else.
+    virtual void AfterStartCheck() {}
     void RemoveStartScreenStandIns()
     {
         for (const std::string& name : m_StandIns)
@@ -382,7 +385,10 @@ protected:
     void MakeApp(bool useSdl = false)
     {
         m_app = std::make_unique<TestGameApp>(useSdl);
-        m_app->m_AfterStartCheck = [this] { RemoveStartScreenStandIns(); };
+        m_app->m_AfterStartCheck = [this] {
+            RemoveStartScreenStandIns();
+            AfterStartCheck();
+        };
         m_app->m_bWindowed = true;
         m_app->m_bLoadingThreadDone = true;
         std::vector<const char*> frameworkArguments;

@@ -287,8 +287,9 @@ protected:
                     since[i] = frame;
                 }
                 // What reaches the window once it has come in.
-                if (held && frame == since[i] + kComeIn)
+                if (held && frame == since[i] + kComeIn) {
                     EXPECT_TRUE(Shows(row.things[i])) << "at " << frame << " frames";
+                }
                 if (held)
                     stayed[i] = hxGameTime() - start;
                 else if (seen[i] || hxGameTime() - start > settle)

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ScreenWalk.h"
@@ -149,6 +152,17 @@ protected:
     {
         ASSERT_TRUE(Damaged(m_program.String(), layout, damage));
     }
+    // A screen the start needs refuses the start when damaged before it
+    // (StartData's tests): here it is damaged once the start has passed.
+    void SpoilOnceStarted(const std::string& layout, enum Damage damage)
+    {
+        m_spoilOnceStarted = [this, layout, damage] { Spoil(layout, damage); };
+    }
+    void AfterStartCheck() override
+    {
+        if (m_spoilOnceStarted)
+            std::exchange(m_spoilOnceStarted, nullptr)();
+    }
     std::string Told(const std::string& layout, enum Damage damage) const
     {
         return Glim::ShownPath(layout) + " cannot be shown: it " +
@@ -205,6 +219,7 @@ protected:
         }
     }
 
+    std::function<void()> m_spoilOnceStarted;
     Platform::MessageBoxHandler m_previousBox;
     bool m_bBoxes = false;
     std::vector<std::string> m_boxes;
@@ -216,7 +231,11 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
 {
     const UnshownRow& row = GetParam().row;
     const enum Damage damage = GetParam().damage;
-    Spoil(row.layout, damage);
+    const std::string_view layout = row.layout;
+    if (layout == "screen\\Login\\layout.xml" || layout == "screen\\Difficulty\\layout.xml")
+        SpoilOnceStarted(row.layout, damage);
+    else
+        Spoil(row.layout, damage);
     ASSERT_FALSE(HasFatalFailure());
     CatchBoxes();
     Stand(row.where);
