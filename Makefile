@@ -10,10 +10,22 @@ all: test
 deps:
 	@bash scripts/install-deps
 
+# A CTest entry runs several cases of a suite, each in a process of its own
+# (cmake/Layers.cmake); every case's outcome goes to build/test/cases.log,
+# and the run ends with the count of cases listed, run and passed.
+CASE_LOG := $(CURDIR)/build/test/cases.log
+
 test: deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
-	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	@rm -f $(CASE_LOG)
+	@VELMORA_CASE_LOG=$(CASE_LOG) ctest --test-dir build/test --output-on-failure -j $(JOBS); status=$$?; \
+	listed=$$(find build/test -name '*_tests.cmake' -exec sed -n 's/^# \([0-9]*\) cases in.*/\1/p' {} + | \
+	  awk '{n += $$1} END {print n + 0}'); \
+	touch $(CASE_LOG); awk -v listed=$$listed '{n++; c[$$2]++} END { \
+	  printf "Cases: %d listed, %d run: %d passed, %d skipped, %d failed\n", \
+	    listed, n, c["passed"], c["skipped"], c["failed"] }' $(CASE_LOG); \
+	exit $$status
 
 bench: deps
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF

@@ -61,7 +61,7 @@ function(velmora_tests label library)
       endif()
     endforeach()
     target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(test_${label} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main LibXml2::LibXml2)
+    target_link_libraries(test_${label} PRIVATE ${library} velmora_test_main GTest::gmock LibXml2::LibXml2)
     # The tests that lay the demo data wait for its whole sets, made once
     # before them by one test of the scene layer's binary; the two tests
     # that play the whole story (the story test and the round trip of its
@@ -74,21 +74,63 @@ function(velmora_tests label library)
     set(filter "*")
     if(label STREQUAL "scenes")
       set(filter "-Story.TheMainStory*:SaveRoundTrip.EverySaveOfTheStory*:DemoDataCache.*")
-      gtest_discover_tests(test_${label}
-        NO_PRETTY_VALUES
-        TEST_FILTER "DemoDataCache.*"
-        PROPERTIES LABELS ${label} FIXTURES_SETUP demo_data
-        DISCOVERY_TIMEOUT 120)
-      gtest_discover_tests(test_${label}
-        NO_PRETTY_VALUES
-        TEST_FILTER "Story.TheMainStory*:SaveRoundTrip.EverySaveOfTheStory*"
-        PROPERTIES LABELS ${label} TIMEOUT 900 COST 10000 ${demo_fixture}
-        DISCOVERY_TIMEOUT 120)
+      velmora_test_entries(test_${label} FILTER "DemoDataCache.*" BATCH 1
+        LABELS ${label} FIXTURES_SETUP demo_data)
+      velmora_test_entries(test_${label} FILTER "Story.TheMainStory*:SaveRoundTrip.EverySaveOfTheStory*" BATCH 1
+        LABELS ${label} TIMEOUT 900 COST 10000 ${demo_fixture})
     endif()
-    gtest_discover_tests(test_${label}
-      NO_PRETTY_VALUES
-      TEST_FILTER "${filter}"
-      PROPERTIES LABELS ${label} ${demo_fixture}
-      DISCOVERY_TIMEOUT 120)
+    velmora_test_entries(test_${label} FILTER "${filter}" LABELS ${label} ${demo_fixture})
   endif()
+endfunction()
+
+# velmora_test_entries(<target> FILTER <filter> LABELS <labels> [BATCH <n>]
+#                      [COST <c>] [TIMEOUT <s>] [FIXTURES_SETUP <f>] [FIXTURES_REQUIRED <f>])
+#
+# The CTest entries of the cases of <target> the GoogleTest <filter> selects,
+# listed once the binary is linked. Under the sanitizers a test program
+# takes about 0.4 s to start, as long as many a case: an entry runs <n>
+# cases of one suite (VELMORA_CASES_PER_ENTRY by default), each in a process
+# forked for it from the program started once (tests/support/TestMain.cpp),
+# so cases still see nothing another left. An entry is named after its
+# suite ("Suite", or "Suite#2" where a suite fills several); with <n> 1 it
+# is the case's own name. -DVELMORA_CASES_PER_ENTRY=1 gives every case an
+# entry of its own, for `ctest -R` on case names.
+set(VELMORA_CASES_PER_ENTRY 16 CACHE STRING "Cases of a suite run by one CTest entry (1: an entry for each case)")
+function(velmora_test_entries target)
+  cmake_parse_arguments(PARSE_ARGV 1 ENTRY "" "FILTER;BATCH;COST;TIMEOUT" "LABELS;FIXTURES_SETUP;FIXTURES_REQUIRED")
+  if(NOT ENTRY_BATCH)
+    set(ENTRY_BATCH ${VELMORA_CASES_PER_ENTRY})
+  endif()
+  set(properties "")
+  foreach(property LABELS FIXTURES_SETUP FIXTURES_REQUIRED COST TIMEOUT)
+    if(DEFINED ENTRY_${property})
+      string(APPEND properties " ${property} [==[${ENTRY_${property}}]==]")
+    endif()
+  endforeach()
+  get_property(counter TARGET ${target} PROPERTY VELMORA_ENTRY_LISTS)
+  if(NOT counter)
+    set(counter 0)
+  endif()
+  math(EXPR counter "${counter} + 1")
+  set_property(TARGET ${target} PROPERTY VELMORA_ENTRY_LISTS ${counter})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}[${counter}]")
+  file(WRITE "${base}_properties.txt" "${properties}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${base}_tests.cmake"
+    COMMAND "${CMAKE_COMMAND}"
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_FILTER=${ENTRY_FILTER}"
+            -D "BATCH=${ENTRY_BATCH}"
+            -D "PROPERTIES_FILE=${base}_properties.txt"
+            -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "CTEST_FILE=${base}_tests.cmake"
+            -P "${PROJECT_SOURCE_DIR}/cmake/TestEntriesAdd.cmake"
+    VERBATIM)
+  file(WRITE "${base}_include.cmake"
+    "if(EXISTS \"${base}_tests.cmake\")\n"
+    "  include(\"${base}_tests.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
