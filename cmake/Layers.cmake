@@ -36,6 +36,11 @@ function(velmora_test_batches target)
   if(VELMORA_TEST_BATCHES)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
+  # The sanitized build's -O1 is for the code under test; a batch of test
+  # sources takes twice as long to compile at -O1 as at -O0.
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
 endfunction()
 
 # velmora_tests(<label> <library>)
