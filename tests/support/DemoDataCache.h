@@ -30,6 +30,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -51,14 +52,13 @@ struct ManifestText {
 
 namespace DemoCacheDetail {
 
-// FNV-1a over bytes, chained.
-inline uint64_t HashBytes(uint64_t hash, const std::string& bytes)
+// The bytes' hash, chained. Every test lays data and so hashes every
+// manifest again: the library's hash does it far faster than a loop over
+// the bytes compiled for the tests.
+inline uint64_t HashBytes(uint64_t hash, std::string_view bytes)
 {
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    const uint64_t next = std::hash<std::string_view>{}(bytes);
+    return (hash ^ next) * 1099511628211ull + (next >> 17);
 }
 inline constexpr uint64_t kHashStart = 14695981039346656037ull;
 
@@ -71,8 +71,16 @@ inline std::string Hex(uint64_t hash)
 
 inline std::string ReadAll(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes;
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.seekg(0);
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 // The key of the data the generator makes from the manifest folder as it is.
@@ -90,7 +98,8 @@ inline std::string GeneratorKey(const std::filesystem::path& manifestFolder)
     for (const fs::path& path : manifests) {
         const std::string bytes = ReadAll(path);
         hash = HashBytes(hash, fs::relative(path, manifestFolder, error).string() + "\n");
-        hash = HashBytes(hash, std::to_string(bytes.size()) + "\n" + bytes);
+        hash = HashBytes(hash, std::to_string(bytes.size()) + "\n");
+        hash = HashBytes(hash, bytes);
     }
 #ifdef VELMORA_DEMO_GENERATOR
     const fs::path self = VELMORA_DEMO_GENERATOR;
@@ -111,12 +120,11 @@ inline bool ReadManifestTexts(const std::filesystem::path& manifestFolder, const
 {
     for (const std::string& name : names) {
         const std::string path = (manifestFolder / name).string();
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        if (!std::ifstream(path, std::ios::binary)) {
             why = path + ": cannot read";
             return false;
         }
-        texts.push_back({path, std::string((std::istreambuf_iterator<char>(in)), {})});
+        texts.push_back({path, ReadAll(path)});
     }
     return true;
 }

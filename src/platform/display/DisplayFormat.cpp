@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Platform {
 
@@ -146,6 +148,22 @@ void WriteArgbPixel(const PixelFormat& format, uint8_t* pixel, uint32_t argb)
     info.Write(pixel, info.FromArgb(argb));
 }
 
+void ZeroedBytes::Assign(size_t size)
+{
+    m_bytes.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(size, 1), 1)));
+    if (!m_bytes)
+        throw std::bad_alloc();
+    m_size = size;
+}
+
+void ZeroedBytes::Clear()
+{
+    if (m_size != 0)
+        std::memset(m_bytes.get(), 0, m_size);
+}
+
+void ZeroedBytes::Free::operator()(uint8_t* bytes) const { std::free(bytes); }
+
 std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, const PixelFormat& format)
 {
     auto bits = std::make_shared<SurfaceBits>();
@@ -155,7 +173,7 @@ std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, co
     const uint32_t rowBytes = width * bits->info.bytesPerPixel;
     bits->pitch = static_cast<int32_t>((rowBytes + SurfacePitchAlignment - 1) / SurfacePitchAlignment *
                                        SurfacePitchAlignment);
-    bits->bytes.assign(static_cast<size_t>(bits->pitch) * height, 0);
+    bits->bytes.Assign(static_cast<size_t>(bits->pitch) * height);
     return bits;
 }
 

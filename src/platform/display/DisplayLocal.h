@@ -41,8 +41,27 @@ struct FormatInfo {
 bool IsValidPixelFormat(const PixelFormat& format);
 
 // The pixels of one surface. Flip exchanges two of these.
+// Zeroed bytes that cost nothing until written: the system hands a large
+// block as fresh zero pages, and a surface drawn only in part (or not at
+// all) never touches the rest. A full-screen display makes several.
+class ZeroedBytes {
+public:
+    void Assign(size_t size);   // `size` zero bytes; std::bad_alloc as a vector would
+    void Clear();               // every byte zero again
+    uint8_t* data() { return m_bytes.get(); }
+    const uint8_t* data() const { return m_bytes.get(); }
+    size_t size() const { return m_size; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t, Free> m_bytes;
+    size_t m_size = 0;
+};
+
 struct SurfaceBits {
-    std::vector<uint8_t> bytes;
+    ZeroedBytes bytes;
     uint32_t width = 0;
     uint32_t height = 0;
     int32_t pitch = 0;

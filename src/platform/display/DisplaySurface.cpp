@@ -199,7 +199,7 @@ SurfaceBits CopyOf(const SurfaceBits& bits, const Rect& rect)
     copy.width = static_cast<uint32_t>(rect.Width());
     copy.height = static_cast<uint32_t>(rect.Height());
     copy.pitch = static_cast<int32_t>(copy.width * bits.info.bytesPerPixel);
-    copy.bytes.resize(static_cast<size_t>(copy.pitch) * copy.height);
+    copy.bytes.Assign(static_cast<size_t>(copy.pitch) * copy.height);
     for (uint32_t y = 0; y < copy.height; ++y) {
         std::memcpy(copy.Row(y),
                     bits.Row(static_cast<uint32_t>(rect.top) + y) + static_cast<size_t>(rect.left) * bits.info.bytesPerPixel,
@@ -793,7 +793,7 @@ HRESULT SurfaceImpl::Restore()
         return DD_OK;
     if ((IsPrimary() || (m_caps & DDSCAPS_BACKBUFFER)) && m_modeGeneration != m_core->modeGeneration)
         return DDERR_WRONGMODE;
-    std::fill(m_bits->bytes.begin(), m_bits->bytes.end(), 0);
+    m_bits->bytes.Clear();
     m_held.reset();
     m_lost = false;
     if (m_backBuffer)
