@@ -34,7 +34,7 @@ endfunction()
 # object is most of the build: a batch does it once.
 function(velmora_test_batches target)
   if(VELMORA_TEST_BATCHES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_TEST_BATCH_SIZE})
   endif()
   # The sanitized build's -O1 is for the code under test; a batch of test
   # sources takes twice as long to compile at -O1 as at -O0.
@@ -93,14 +93,14 @@ endfunction()
 #
 # The CTest entries of the cases of <target> the GoogleTest <filter> selects,
 # listed once the binary is linked. Under the sanitizers a test program
-# takes about 0.4 s to start, as long as many a case: an entry runs <n>
-# cases of one suite (VELMORA_CASES_PER_ENTRY by default), each in a process
+# takes most of a second to start, longer than many a case: an entry runs
+# up to <n> cases (VELMORA_CASES_PER_ENTRY by default), each in a process
 # forked for it from the program started once (tests/support/TestMain.cpp),
-# so cases still see nothing another left. An entry is named after its
-# suite ("Suite", or "Suite#2" where a suite fills several); with <n> 1 it
-# is the case's own name. -DVELMORA_CASES_PER_ENTRY=1 gives every case an
-# entry of its own, for `ctest -R` on case names.
-set(VELMORA_CASES_PER_ENTRY 16 CACHE STRING "Cases of a suite run by one CTest entry (1: an entry for each case)")
+# so cases still see nothing another left. A suite of more than <n> cases
+# fills entries of its own ("Suite#1", "Suite#2", ...); smaller suites share
+# one, named after them all ("One+Two"). With <n> 1 an entry is a case, named
+# after it: -DVELMORA_CASES_PER_ENTRY=1 gives `ctest -R` case names.
+set(VELMORA_CASES_PER_ENTRY 32 CACHE STRING "Cases run by one CTest entry (1: an entry for each case)")
 function(velmora_test_entries target)
   cmake_parse_arguments(PARSE_ARGV 1 ENTRY "" "FILTER;BATCH;COST;TIMEOUT" "LABELS;FIXTURES_SETUP;FIXTURES_REQUIRED")
   if(NOT ENTRY_BATCH)
