@@ -34,7 +34,7 @@ endfunction()
 # object is most of the build: a batch does it once.
 function(velmora_test_batches target)
   if(VELMORA_TEST_BATCHES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_TEST_BATCH_SIZE})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   # The sanitized build's -O1 is for the code under test; a batch of test
   # sources takes twice as long to compile at -O1 as at -O0.
