@@ -24,7 +24,6 @@ constexpr const char* kBoard1 = "screen\\screen_10_p1\\p1_L1_board.xml";
 constexpr const char* kLevel2 = "screen\\screen_10_p1\\p1_Level_02.xml";
 constexpr const char* kLevel3 = "screen\\screen_10_p1\\p1_Level_03.xml";
 constexpr const char* kSelectPrefix = "screen\\screen_10_p1\\p1_L";
-constexpr const char* kRightPrefix = "screen\\screen_10_p1\\p1_right_L";
 constexpr const char* kWrongPrefix = "screen\\screen_10_p1\\p1_wrong_L";
 // Where the number starts in a step's name ("p1_L2_b3_d") and a niche's
 // ("p1_Target_02_07"); the level digit in the name is never read.

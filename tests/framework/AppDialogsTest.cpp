@@ -215,13 +215,13 @@ TEST_F(AppDialogs, AMessageBoxIsAnsweredByTheScriptAndLeavesNoStaleInput)
     Manager().MouseMove(10, 10);
     Manager().MouseDown(10, 10, Glim::kClickLeft);
     ASSERT_EQ(Manager().m_pCaptureWidget, &pressed);
-    Manager().m_aKeyDown['A'] = true;
+    Manager().m_aKeyDown[static_cast<unsigned char>('A')] = true;
 
     EXPECT_EQ(m_app.MessageBoxText("Save?", "Question", Platform::MB_YESNO), Platform::IDNO);
     EXPECT_EQ(m_app.MessageBoxWide(u"Caf\u00e9", u"Wide", Platform::MB_OK), Platform::IDNO);
     EXPECT_EQ(shown,
         (std::vector<std::string> { "Question|Save?|4|main window", "Wide|Caf\xc3\xa9|0|main window" }));
-    EXPECT_FALSE(Manager().m_aKeyDown['A']);
+    EXPECT_FALSE(Manager().m_aKeyDown[static_cast<unsigned char>('A')]);
     EXPECT_EQ(Manager().m_pCaptureWidget, nullptr);
     EXPECT_EQ(Manager().m_iDownButtons, 0);
     EXPECT_EQ(pressed.m_releases, 1);

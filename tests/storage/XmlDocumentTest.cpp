@@ -131,8 +131,8 @@ TEST(XmlPrint, MatchesTheLibrarySaver)
     const char* sources[] = {
         "<a/>",
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a x=\"1\">\xC3\xA9</a>",
-        "<?xml version=\"1.0\"?><!DOCTYPE layout><!-- top --><root><b c='it&apos;s' d=\"&lt;&gt;\"/>"
-        "<c>one</c>mixed<d><e>deep<f/></e></d><![CDATA[x\ny]]><!--inner--></root><after/>",
+        ("<?xml version=\"1.0\"?><!DOCTYPE layout><!-- top --><root><b c='it&apos;s' d=\"&lt;&gt;\"/>"
+         "<c>one</c>mixed<d><e>deep<f/></e></d><![CDATA[x\ny]]><!--inner--></root><after/>"),
         "<r>\n  <w name=\"tab\tand&#x0A;line\"/>\n  <t>a &amp; b &#x2a; &#x0D;</t>\n</r>",
         "<r><![CDATA[only]]></r>",
         "<r>  spaced   text  </r>",

@@ -667,7 +667,7 @@ TEST(DemoData, TheGameMenuHoldsWhatTheMenuDrives)
     };
     for (const auto& [path, frames] : animations) {
         const auto found = std::find_if(TheManifest().animations.begin(), TheManifest().animations.end(),
-                                        [&](const DemoData::AnimationSpec& spec) { return spec.path == path; });
+                                        [&wanted = path](const DemoData::AnimationSpec& spec) { return spec.path == wanted; });
         ASSERT_NE(found, TheManifest().animations.end()) << path;
         EXPECT_GE(found->frames, frames) << path;
     }
