@@ -11,6 +11,7 @@
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/widgets/hxSetVisible.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
@@ -43,7 +44,7 @@ void Set(hxWidget* widget, const char* property, const char* text, int flags)
 
 void SetVisible(hxWidget* widget, bool visible)
 {
-    Set(widget, "Visible", visible ? "1" : "0");
+    hxSetVisible(widget, visible);
 }
 
 void SetVisible(std::string_view name, bool visible)
