@@ -3,9 +3,11 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/animation/hxAnimationContainer.h"
@@ -13,6 +15,7 @@
 #include "engine/core/hxHelpers.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
+#include "engine/widgets/hxSetVisible.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/HiddenObjectGame.h"
 #include "platform/system/GameClock.h"
@@ -69,14 +72,25 @@ void Normal(hxWidget* line, bool dependency)
     Set(line, "FontName", dependency ? kFontDependency : kFontNormal);
 }
 
+// Asked for every line every frame: the name is built without the heap.
+hxWidget* NumberedLine(std::string_view prefix, int i)
+{
+    if (g_pLayoutManager == nullptr)
+        return nullptr;
+    char name[32];
+    std::copy(prefix.begin(), prefix.end(), name);
+    *std::to_chars(name + prefix.size(), name + sizeof name - 1, i).ptr = '\0';
+    return g_pLayoutManager->FindWidget(name);
+}
+
 hxWidget* LargeLine(int i)
 {
-    return Probe("HOList_BItem" + std::to_string(i));
+    return NumberedLine("HOList_BItem", i);
 }
 
 hxWidget* NormalLine(int i)
 {
-    return Probe("HOList_Item" + std::to_string(i));
+    return NumberedLine("HOList_Item", i);
 }
 
 void Centre(hxWidget* widget, int& x, int& y)
@@ -262,8 +276,8 @@ void THiddenObjectsList::HideLines()
 {
     for (int i = 1; i <= kMaxEntries; ++i) {
         if (i <= kSmallLines)
-            Set(LargeLine(i), "Visible", "0");
-        Set(NormalLine(i), "Visible", "0");
+            hxSetVisible(LargeLine(i), false);
+        hxSetVisible(NormalLine(i), false);
     }
 }
 
@@ -271,8 +285,8 @@ void THiddenObjectsList::ShowLines()
 {
     for (int i = 1; i <= kMaxEntries; ++i) {
         if (i <= kSmallLines)
-            Set(LargeLine(i), "Visible", m_bSmallNumber ? "1" : "0");
-        Set(NormalLine(i), "Visible", m_bSmallNumber ? "0" : "1");
+            hxSetVisible(LargeLine(i), m_bSmallNumber);
+        hxSetVisible(NormalLine(i), !m_bSmallNumber);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/widgets/hxSetVisible.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/GameplayLocal.h"
@@ -179,14 +180,14 @@ void TInGameMenu::Update()
     }
     const std::string& underMouse = NameUnderMouse();
     if (hxWidget* list = Find("GAMEMENU_alist"))
-        SetInt(list, "Visible", 0);
+        hxSetVisible(list, false);
     if (hxWidget* action = Find("GameMenuAction"))
         action->SetProperty("Text", m_strFinalAction.c_str(), 1);
     UpdatePanels();
     UpdateChronometer(underMouse);
     // The guide opens only through other layouts: its button never shows.
     if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
-        guide->SetProperty("Visible", "0", 0);
+        hxSetVisible(guide, false);
 }
 
 const std::string& TInGameMenu::NameUnderMouse()
@@ -255,10 +256,10 @@ void TInGameMenu::UpdatePanels()
 {
     TAppServices* app = TAppServices::Get();
     const bool chronoHeld = app != nullptr && IsChronometer(app->Cursor().GetAttachedItem());
-    const char* lens = !chronoHeld && app != nullptr && app->IsChronometerAvailable() ? "1" : "0";
+    const bool lens = !chronoHeld && app != nullptr && app->IsChronometerAvailable();
     for (const char* name : {"GAMEMENU_L_LENS_b_up", "GAMEMENU_L_LENS_sh"})
         if (hxWidget* widget = Find(name))
-            widget->SetProperty("Visible", lens, 0);
+            hxSetVisible(widget, lens);
 
     hxWidget* inventory = Find("GAMEMENU_inventory_panel");
     hxWidget* list = Find("GAMEMENU_list_panel");
@@ -266,13 +267,13 @@ void TInGameMenu::UpdatePanels()
     hxWidget* right = Find("GAMEMENU_RArrow");
     if (inventory == nullptr || list == nullptr || left == nullptr || right == nullptr || app == nullptr)
         return;
-    const char* map = GetSceneMember<bool>("Screen_02.m_bMapTaken") ? "1" : "0";
+    const bool map = GetSceneMember<bool>("Screen_02.m_bMapTaken");
     for (const char* name : {"GAMEMENU_L_MAP_button_img", "GAMEMENU_L_MAP_button"})
         if (hxWidget* widget = Find(name))
-            widget->SetProperty("Visible", map, 0);
+            hxSetVisible(widget, map);
     if (IsJournalOpen() || IsGuideOpen() || IsCollectiblesOpen()) {
         for (hxWidget* panel : {inventory, list, left, right})
-            SetInt(panel, "Visible", 0);
+            hxSetVisible(panel, false);
         const bool opening = m_CoveredVisibility.empty();
         if (opening)
             m_CoveredVisibility.resize(std::size(kPageHidden));
@@ -280,7 +281,7 @@ void TInGameMenu::UpdatePanels()
             if (hxWidget* widget = Find(kPageHidden[i])) {
                 if (opening)
                     widget->GetProperty("Visible", m_CoveredVisibility[i]);
-                widget->SetProperty("Visible", "0", 0);
+                hxSetVisible(widget, false);
             }
         }
     } else {
@@ -297,24 +298,24 @@ void TInGameMenu::UpdatePanels()
             ReopenPinnedBar();
         }
         if (!m_strFinalAction.empty()) {
-            SetInt(inventory, "Visible", 0);
-            SetInt(list, "Visible", 1);
-            SetInt(left, "Visible", 0);
-            SetInt(right, "Visible", 0);
+            hxSetVisible(inventory, false);
+            hxSetVisible(list, true);
+            hxSetVisible(left, false);
+            hxSetVisible(right, false);
         } else {
-            SetInt(left, "Visible", 1);
-            SetInt(right, "Visible", 1);
+            hxSetVisible(left, true);
+            hxSetVisible(right, true);
             const bool empty = app->HiddenObjectsList().IsEmpty() && app->HiddenObjectsListPic().IsEmpty();
-            SetInt(inventory, "Visible", empty ? 1 : 0);
-            SetInt(list, "Visible", empty ? 0 : 1);
+            hxSetVisible(inventory, empty);
+            hxSetVisible(list, !empty);
         }
         for (const char* name : {"GAMEMENU_lock_up", "GAMEMENU_heart", "GAMEMENU_heart_bright", "GAMEMENU_heart_chain"})
             if (hxWidget* widget = Find(name))
-                widget->SetProperty("Visible", "1", 0);
+                hxSetVisible(widget, true);
     }
     // Shown while the guide is closed; the frame's last step hides it again.
     if (hxWidget* guide = Find("GAMEMENU_L_GUIDE_button"))
-        SetInt(guide, "Visible", m_bGuideOpen ? 0 : 1);
+        hxSetVisible(guide, !m_bGuideOpen);
 }
 
 void TInGameMenu::UpdateChronometer(const std::string& underMouse)
@@ -327,11 +328,11 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
     hxWidget* lens = Find("GAMEMENU_SS_ani_lens");
     if (IsChronometer(app->Cursor().GetAttachedItem())) {
         if (glow != nullptr)
-            glow->SetProperty("Visible", "1", 0);
+            hxSetVisible(glow, true);
         if (hud != nullptr)
-            hud->SetProperty("Visible", "0", 0);
+            hxSetVisible(hud, false);
         if (lens != nullptr) {
-            lens->SetProperty("Visible", "1", 0);
+            hxSetVisible(lens, true);
             // The pointer places it at the mouse and draws it whole there.
             app->Cursor().SetRider(lens->GetName(), true);
         }
@@ -361,7 +362,7 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
     if (hxAnimationContainer* loop = Probe(kActiveLoop))
         loop->ClearLoop();
     if (glow != nullptr)
-        glow->SetProperty("Visible", "0", 0);
+        hxSetVisible(glow, false);
     TGameScreen* screen = app->GetCurrentScreen();
     const int mode = app->GetChronometerMode();
     const char* hudVideo = nullptr;
@@ -389,14 +390,14 @@ void TInGameMenu::UpdateChronometer(const std::string& underMouse)
                 lens->SetProperty("Image", lensVideo, 0);
         }
     }
-    const char* available = app->IsChronometerAvailable() ? "1" : "0";
+    const bool available = app->IsChronometerAvailable();
     if (hud != nullptr)
-        hud->SetProperty("Visible", available, 0);
+        hxSetVisible(hud, available);
     for (const char* name : {"GAMEMENU_L_SS_button", "GAMEMENU_L_LENS_b_up"})
         if (hxWidget* widget = Find(name))
-            widget->SetProperty("Visible", available, 0);
+            hxSetVisible(widget, available);
     if (lens != nullptr) {
-        lens->SetProperty("Visible", "0", 0);
+        hxSetVisible(lens, false);
         app->Cursor().SetRider(lens->GetName(), false);
     }
     if (screen != nullptr && screen->GetChronoEffectMode() > 0) {

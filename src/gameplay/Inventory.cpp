@@ -11,6 +11,7 @@
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/widgets/hxSetVisible.h"
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HiddenObjectGame.h"
@@ -32,6 +33,13 @@ hxWidget* Find(std::string_view name)
 {
     if (g_pLayoutManager == nullptr || name.empty())
         return nullptr;
+    // Most names fit the buffer: no string is built per lookup.
+    char text[128];
+    if (name.size() < sizeof text) {
+        std::copy(name.begin(), name.end(), text);
+        text[name.size()] = '\0';
+        return g_pLayoutManager->FindWidget(text);
+    }
     return g_pLayoutManager->FindWidget(std::string(name).c_str());
 }
 
@@ -43,7 +51,7 @@ void Set(hxWidget* widget, const char* property, const char* text, int flags)
 
 void SetVisible(hxWidget* widget, bool visible)
 {
-    Set(widget, "Visible", visible ? "1" : "0");
+    hxSetVisible(widget, visible);
 }
 
 void SetVisible(std::string_view name, bool visible)
@@ -115,9 +123,15 @@ bool VisiblePosition(size_t index, float target, int* position)
     return true;
 }
 
-std::string Numbered(const char* prefix, int n)
+// The widget named prefix + n, found without building a string.
+hxWidget* FindNumbered(std::string_view prefix, int n)
 {
-    return std::string(prefix) + std::to_string(n);
+    char name[64];
+    if (prefix.size() > sizeof name - 12)
+        return nullptr;
+    std::copy(prefix.begin(), prefix.end(), name);
+    const auto end = std::to_chars(name + prefix.size(), name + sizeof name, n).ptr;
+    return Find(std::string_view(name, static_cast<size_t>(end - name)));
 }
 
 // The text before the first "_cnt"; empty when the name has none.
@@ -576,6 +590,8 @@ void TInventory::SetItemsAnimColor(const char* text)
 
 void TInventory::UpdateFade(double now)
 {
+    if (m_fHudFadeOutStart == 0.0f && m_fHudFadeInStart == 0.0f)
+        return;
     hxLayoutSet* set = LayoutSet(kHudLayout);
     if (set == nullptr)
         return;
@@ -675,8 +691,8 @@ void TInventory::Update()
     }
 
     for (int n = 1; n <= kVisibleSlots; ++n) {
-        SetVisible(Numbered("InvItem_Cnt", n), false);
-        SetVisible(Numbered("GAMEMENU_underlay", n), false);
+        SetVisible(FindNumbered("InvItem_Cnt", n), false);
+        SetVisible(FindNumbered("GAMEMENU_underlay", n), false);
     }
 
     // Morphing indicator.
@@ -824,18 +840,22 @@ void TInventory::Update()
 void TInventory::PlaceItems(const std::vector<TSlot>& slots, bool showRow, bool flyingIn)
 {
     hxWidget* carried = CarriedItem();
+    // FindItemWidget's test, with the items' layout looked up once.
+    const hxLayoutSet* itemLayout = LayoutSet(kItemLayout);
+    if (itemLayout == nullptr)
+        return;
     char text[16];
     for (size_t i = 0; i < slots.size(); ++i) {
         const t_inventory_item& item = *slots[i].item;
-        hxWidget* widget = FindItemWidget(item.inventoryWidgetName);
-        if (widget == nullptr)
+        hxWidget* widget = Find(item.inventoryWidgetName);
+        if (widget == nullptr || itemLayout->count(widget) == 0)
             continue;
         int position = 0;
         const bool visible = VisiblePosition(i, m_Spring.target, &position);
         if (m_bHudHidden) {
             SetVisible(widget, false);
             if (visible)
-                SetVisible(Numbered("InvItem_Cnt", position + 1), false);
+                SetVisible(FindNumbered("InvItem_Cnt", position + 1), false);
             continue;
         }
         widget->SetProperty("OnClickCallback", "INVItemClicked", 0);
@@ -843,7 +863,7 @@ void TInventory::PlaceItems(const std::vector<TSlot>& slots, bool showRow, bool 
         widget->SetProperty("OnMouseLeaveCallback", "INVItemLeave", 0);
         widget->SetProperty("Layer", "12", 0);
         if (visible && slots[i].count > 1) {
-            if (hxWidget* counter = Find(Numbered("InvItem_Cnt", position + 1))) {
+            if (hxWidget* counter = FindNumbered("InvItem_Cnt", position + 1)) {
                 std::snprintf(text, sizeof text, "%d", static_cast<int>(slots[i].count));
                 counter->SetProperty("Text", text, 1);
                 SetVisible(counter, true);
@@ -863,7 +883,7 @@ void TInventory::PlaceItems(const std::vector<TSlot>& slots, bool showRow, bool 
         }
         const bool isCarried = widget == carried;
         if (visible) {
-            if (hxWidget* underlay = Find(Numbered("GAMEMENU_underlay", position + 1)))
+            if (hxWidget* underlay = FindNumbered("GAMEMENU_underlay", position + 1))
                 SetVisible(underlay, !isCarried && !flying);
         }
         if (!isCarried)
