@@ -15,8 +15,12 @@ deps:
 # and the run ends with the count of cases listed, run and passed.
 CASE_LOG := $(CURDIR)/build/test/cases.log
 
+# The sanitized build uses clang: it compiles the test sources in less than
+# half gcc's time, and its sanitizers check more (an overflowing pointer,
+# a float too large for its integer).
 test: deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/test -j $(JOBS)
 	@rm -f $(CASE_LOG)
 	@VELMORA_CASE_LOG=$(CASE_LOG) ctest --test-dir build/test --output-on-failure -j $(JOBS); status=$$?; \

@@ -35,6 +35,7 @@
 
 #include "framework/DemoFile.h"
 #include "platform/Geometry.h"
+#include "platform/system/Sanitized.h"
 #include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
@@ -373,11 +374,7 @@ TEST_F(VelmoraProcess, WithoutItsDataItSaysWhyAndEnds)
 // so a sanitized program runs without the limit and its peak is measured.)
 constexpr long kMostMemoryKiB = 1 << 20;
 constexpr rlim_t kAddressSpace = rlim_t{3} << 30;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = VELMORA_ADDRESS_SANITIZED;
 
 // Sparse packs whose heads claim gigabytes (a 64 GiB file claiming a 4 GiB
 // directory, a pack of the longest length claiming a directory as long):

@@ -1,6 +1,7 @@
 #include "framework/widgets/WidgetContainer.h"
 
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,21 @@
 namespace Glim {
 
 namespace {
+
+// A position in whole pixels; a layout may give any float, and one past the
+// int range stops at its end (not a number: 0).
+int WholePixels(float value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0f) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= -2147483648.0f) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
 
 // Restores both masks of a flag state on scope exit; the above-modal mark
 // is deliberately left as the pass set it.
@@ -85,7 +101,7 @@ WidgetContainer::~WidgetContainer() = default;
 bool WidgetContainer::IsTopLevel() const { return m_pManager != nullptr && m_pManager == this; }
 
 Rect WidgetContainer::GetRect() const {
-    return Rect(static_cast<int>(m_fX), static_cast<int>(m_fY), m_iWidth, m_iHeight);
+    return Rect(WholePixels(m_fX), WholePixels(m_fY), m_iWidth, m_iHeight);
 }
 
 Rect WidgetContainer::GetDrawRect() const { return GetRect(); }
@@ -195,7 +211,7 @@ void WidgetContainer::MoveInFrontOf(Widget* widget, Widget* reference) {
 }
 
 Point WidgetContainer::GetAbsolutePosition() const {
-    Point point{static_cast<int>(m_fX), static_cast<int>(m_fY)};
+    Point point{WholePixels(m_fX), WholePixels(m_fY)};
     if (m_pParent != nullptr) {
         const Point parent = m_pParent->GetAbsolutePosition();
         point.mX += parent.mX;
@@ -477,8 +493,8 @@ Widget* WidgetContainer::FindChildAt(int x, int y, int flags, bool* found, int* 
             childFlags = manager->m_BelowModalFlagsMod.Apply(childFlags);
         }
         if ((childFlags & kWidgetFlagMouse) != 0 && child->m_bVisible) {
-            const int childX = static_cast<int>(static_cast<float>(x) - child->m_fX);
-            const int childY = static_cast<int>(static_cast<float>(y) - child->m_fY);
+            const int childX = WholePixels(static_cast<float>(x) - child->m_fX);
+            const int childY = WholePixels(static_cast<float>(y) - child->m_fY);
             if (Widget* hit = child->FindChildAt(childX, childY, childFlags, found, localX, localY)) {
                 return hit;
             }

@@ -292,7 +292,10 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::Rotate
             !NarrowSpan(sy, stepY, setup.srcHeight, first, last)) {
             continue;
         }
-        uint32_t* out = setup.dst + static_cast<size_t>(rowY) * setup.dstStride + static_cast<size_t>(left);
+        // Columns count from `left`, which may lie left of the image: the
+        // pointer is made for a column inside it only.
+        uint32_t* const row = setup.dst + static_cast<size_t>(rowY) * setup.dstStride;
+        const auto out = [row, left](int64_t i) { return row + (left + i); };
         int64_t i = first;
 #if defined(__SSE2__) && defined(__x86_64__)
         if constexpr (std::is_same_v<Fetch, DirectFetch>) {
@@ -304,10 +307,10 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::Rotate
                 const uint32_t* top = source.mOrigin + static_cast<size_t>(sy >> 16) * setup.srcStride +
                                       static_cast<size_t>((sx >> 16) + i);
                 TranslateRowAvx2(source, top, top + setup.srcStride, static_cast<uint32_t>(sx),
-                                 static_cast<uint32_t>(sy), last + 1 - i, out + i, sink);
+                                 static_cast<uint32_t>(sy), last + 1 - i, out(i), sink);
                 i = last + 1;
             } else if (vector) {
-                RotateRowAvx2(source, sx + i * stepX, sy + i * stepY, stepX, stepY, last + 1 - i, out + i, sink);
+                RotateRowAvx2(source, sx + i * stepX, sy + i * stepY, stepX, stepY, last + 1 - i, out(i), sink);
                 i = last + 1;
             }
         }
@@ -354,7 +357,7 @@ void RotateRows(Fetch fetch, const RotateSetup& setup, const MemoryImage::Rotate
                     value[c] = (value[c] * setup.colorPlusOne[c]) >> 8;
                 }
             }
-            uint32_t& d = out[i];
+            uint32_t& d = *out(i);
             if (!setup.normal) {
                 const uint32_t add = setup.white ? (value[0] << 16) | (value[1] << 8) | value[2]
                                                  : (((value[0] * setup.tint[0]) >> 8) << 16) |

@@ -1,6 +1,7 @@
 #include "platform/fonts/FontRaster.h"
 
 #include "platform/AsciiText.h"
+#include "platform/system/Sanitized.h"
 
 #include <algorithm>
 #include <mutex>
@@ -117,7 +118,7 @@ void ForEachLine(std::u32string_view text, Visit visit)
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VELMORA_ADDRESS_SANITIZED
 // Fontconfig loses a few bytes while it parses its configuration files on
 // first use. Not ours to mend; keep the leak checker of sanitized builds from
 // failing every program that opens a font. The library has no frame pointers,

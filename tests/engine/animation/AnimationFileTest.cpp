@@ -262,10 +262,11 @@ TEST_F(AnimationFile, PlayStateRoundTrips)
         EXPECT_EQ(saved->QueryDoubleAttribute("m_fCurrentFrame", &fraction), TIXML_SUCCESS);
         EXPECT_EQ(static_cast<float>(fraction), original.currentFrameF) << c.what;
 
+        // The probe outlives the container, whose functor counts on it.
+        FunctorProbe probe;
         hxAnimationContainer restored;
         ASSERT_TRUE(restored.LoadFromFile("slide.xml"));
         m_calls.clear();
-        FunctorProbe probe;
         restored.LoadState("m_Fade", &scene, probe.Make());
         EXPECT_EQ(restored.IsPlaying(), c.playingAfterLoad) << c.what;
         EXPECT_EQ(restored.currentFrame, c.frameAfterLoad) << c.what;
