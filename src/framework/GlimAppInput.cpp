@@ -90,8 +90,8 @@ bool GlimAppBase::ProcessQueuedInput()
             manager.MarkEverythingDirty();
             break;
         case WM_ACTIVATEAPP:
-            // Only recorded input carries it; the window procedure answers
-            // the live message itself.
+            // The window procedure answered the message itself; the focus
+            // state of the widgets follows here.
             if (forMainWindow && !m_bShutdown)
                 ApplyActivationState();
             break;
