@@ -1,6 +1,7 @@
 // The queued input: the window procedure appends messages (QueueMessage),
-// the loop hands the oldest one per turn to the widget manager. Main thread
-// only, so the queue takes no lock.
+// the loop hands the oldest one per turn to the widget manager (an
+// activation goes with the one after it). Main thread only, so the queue
+// takes no lock.
 
 #include <algorithm>
 
@@ -90,8 +91,8 @@ bool GlimAppBase::ProcessQueuedInput()
             manager.MarkEverythingDirty();
             break;
         case WM_ACTIVATEAPP:
-            // Only recorded input carries it; the window procedure answers
-            // the live message itself.
+            // The window procedure answered the message itself; the focus
+            // state of the widgets follows here.
             if (forMainWindow && !m_bShutdown)
                 ApplyActivationState();
             break;
@@ -142,6 +143,10 @@ bool GlimAppBase::ProcessQueuedInput()
         m_bDemoClosed = true;
         Shutdown();
     }
+    // An activation takes no turn of its own: the input queued behind it is
+    // handled in the turn it would have been without it.
+    if (record.m_iMessage == WM_ACTIVATEAPP)
+        return ProcessQueuedInput();
     return !m_InputQueue.empty();
 }
 

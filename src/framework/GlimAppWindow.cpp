@@ -173,6 +173,11 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
         if (wParam == 0 && isMainWindow && m_bUrlPending)
             ClearPendingUrlAndExit();
         ActivateAppHook(wParam);
+        // The focus state follows in turn with the input around it: a
+        // window manager hands the focus to a new window (Alt+Enter's) only
+        // after the switch asked where the focus was.
+        if (isMainWindow && !m_bPlayingDemo)
+            QueueMessage(WM_ACTIVATEAPP, wParam, lParam);
         DebugPrintf("WM_ACTIVATEAPP = %d %d\n", static_cast<int>(lParam), static_cast<int>(wParam));
         return 0x10000;
     case WM_MENUCHAR:

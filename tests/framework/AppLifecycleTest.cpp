@@ -244,6 +244,46 @@ TEST(AppInput, QueuedMessagesReachTheWidgetsOnePerTurn)
     app.GetWidgetManager()->RemoveChild(&widget);
 }
 
+// A queued activation takes no turn of its own: the press queued behind it
+// is handled in the same turn, whether the focus state changed or not.
+TEST(AppInput, AnActivationGoesWithTheInputBehindIt)
+{
+    const struct {
+        const char* name;
+        bool hadFocus;
+    } cases[] = {
+        {"the focus already held", true},
+        {"the focus handed over late", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ScopedFakeClock clock(kStartNanoseconds);
+        ClickWidget widget;
+        TestApp app;
+        ASSERT_FALSE(app.Init().has_value());
+        widget.m_fX = 100;
+        widget.m_fY = 50;
+        widget.m_iWidth = 40;
+        widget.m_iHeight = 40;
+        app.GetWidgetManager()->AddChild(&widget);
+        app.m_bHasFocus = c.hadFocus;
+        app.GetWidgetManager()->m_bHasFocus = c.hadFocus;
+
+        // As the window procedure does: the flag at once, the rest queued.
+        app.m_bActive = true;
+        app.QueueMessage(WM_ACTIVATEAPP, 1, 0);
+        app.QueueMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointLParam(110, 60));
+        app.QueueMessage(WM_LBUTTONUP, 0, MakePointLParam(110, 60));
+        bool updated = false;
+        ASSERT_TRUE(app.LoopIteration(&updated));
+        EXPECT_TRUE(app.m_bHasFocus);
+        EXPECT_TRUE(app.GetWidgetManager()->m_bHasFocus);
+        EXPECT_EQ(widget.m_downs, (std::vector<std::array<int, 3>>{{10, 10, 1}}));
+        EXPECT_EQ(app.GetInputQueue().size(), 1u);
+        app.GetWidgetManager()->RemoveChild(&widget);
+    }
+}
+
 // Focus loss and minimising mute (nesting); GetLoadingProgress caps at 1.
 TEST(AppServices, MuteNestsAndLoadingProgressIsCapped)
 {

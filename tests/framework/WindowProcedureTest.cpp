@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "AppTestSupport.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/Listeners.h"
 #include "framework/widgets/Widget.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/ProcessEnd.h"
@@ -551,31 +553,44 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The window's life: a sweep over the ways it changes
 
+class CountingButtonListener : public Glim::ButtonListener {
+public:
+    void ButtonClicked(int) override { ++m_clicks; }
+    int m_clicks = 0;
+};
+
 // An application shown full screen or in a window, with the logging widget
-// as its focus widget.
+// as its focus widget and a button beside it; the focus comes at once or,
+// as a window manager hands it out, later.
 struct ShownApp {
-    explicit ShownApp(bool windowed)
+    ShownApp(bool windowed, bool focusLater)
     {
         app.m_bWindowed = windowed;
+        app.m_setUpWindows = [focusLater](TestWindowSystem& windows) { windows.SetFocusFromWindowManager(focusLater); };
         ok = !app.Init().has_value();
         if (!ok)
             return;
         app.ShowMainWindow();
+        button.Resize(400, 300, 100, 40);
         app.GetWidgetManager()->AddChild(&widget);
+        app.GetWidgetManager()->AddChild(&button);
         app.GetWidgetManager()->SetFocus(&widget);
         app.PumpAndProcess();
         widget.m_log.clear();
     }
     ~ShownApp()
     {
-        if (widget.m_pParent != nullptr)
-            widget.m_pParent->RemoveChild(&widget);
+        for (Glim::Widget* child : {static_cast<Glim::Widget*>(&widget), static_cast<Glim::Widget*>(&button)})
+            if (child->m_pParent != nullptr)
+                child->m_pParent->RemoveChild(child);
     }
     Window& MainWindow() { return *app.GetMainWindow(); }
     TestWindowSystem& Input() { return *app.m_windows; }
 
     WindowApp app;
     LogWidget widget;
+    CountingButtonListener listener;
+    Glim::ButtonWidget button{1, &listener};
     bool ok = false;
 };
 
@@ -585,9 +600,11 @@ struct ShownApp {
 struct WindowChange {
     const char* name;
     bool windowed;
+    bool focusLater;  // under a window manager
     std::vector<std::function<void(ShownApp&)>> parts;
     bool handledBetween;
     int focusLosses;  // the player's, in each change
+    bool endsWindowed;
 
     friend void PrintTo(const WindowChange& change, std::ostream* out) { *out << change.name; }
 };
@@ -604,23 +621,28 @@ const std::vector<std::function<void(ShownApp&)>> kMinimiseAndRestore = {
     [](ShownApp& s) { s.Input().UserMinimize(s.MainWindow()); },
     [](ShownApp& s) { s.Input().UserRestore(s.MainWindow()); }};
 
+const std::vector<std::function<void(ShownApp&)>> kFocusAwayAndBack = {
+    [](ShownApp& s) { s.Input().Activate(s.MainWindow(), false); },
+    [](ShownApp& s) { s.Input().Activate(s.MainWindow(), true); }};
+
 const WindowChange kWindowChanges[] = {
-    {"MinimiseAndRestoreFullScreen", false, kMinimiseAndRestore, false, 1},
-    {"MinimiseAndRestoreInAWindow", true, kMinimiseAndRestore, false, 1},
-    {"FocusToAnotherWindowAndBack",
-     false,
-     {[](ShownApp& s) { s.Input().Activate(s.MainWindow(), false); },
-      [](ShownApp& s) { s.Input().Activate(s.MainWindow(), true); }},
-     false,
-     1},
-    {"AltEnterToAWindowAndBack", false, {AltEnter, AltEnter}, true, 0},
-    {"AltEnterToFullScreenAndBack", true, {AltEnter, AltEnter}, true, 0},
+    {"MinimiseAndRestoreFullScreen", false, false, kMinimiseAndRestore, false, 1, false},
+    {"MinimiseAndRestoreInAWindow", true, false, kMinimiseAndRestore, false, 1, true},
+    {"FocusToAnotherWindowAndBack", false, false, kFocusAwayAndBack, false, 1, false},
+    {"FocusToAnotherWindowAndBackUnderAWindowManager", true, true, kFocusAwayAndBack, false, 1, true},
+    {"AltEnterToAWindowAndBack", false, false, {AltEnter, AltEnter}, true, 0, false},
+    {"AltEnterToFullScreenAndBack", true, false, {AltEnter, AltEnter}, true, 0, true},
+    // Five switches: the last one leaves the other mode.
+    {"AltEnterToAWindowUnderAWindowManager", false, true, {AltEnter}, true, 0, true},
+    {"AltEnterToFullScreenUnderAWindowManager", true, true, {AltEnter}, true, 0, false},
     {"Resize",
      true,
+     false,
      {[](ShownApp& s) { s.Input().UserResize(s.MainWindow(), {700, 500}); },
       [](ShownApp& s) { s.Input().UserResize(s.MainWindow(), {800, 600}); }},
      false,
-     0},
+     0,
+     true},
 };
 
 constexpr int kChangeRepeats = 5;
@@ -651,7 +673,7 @@ protected:
 TEST_P(WindowChanges, TheWindowEndsWholeInFrontAndTheNextPressAnswers)
 {
     const WindowChange& change = GetParam();
-    ShownApp shown(change.windowed);
+    ShownApp shown(change.windowed, change.focusLater);
     ASSERT_TRUE(shown.ok);
     m_sound.m_log.clear();
     DoParts(shown, AllParts());
@@ -663,7 +685,7 @@ TEST_P(WindowChanges, TheWindowEndsWholeInFrontAndTheNextPressAnswers)
     EXPECT_FALSE(window.IsMinimized());
     EXPECT_TRUE(window.IsActive());
     EXPECT_EQ(shown.Input().MinimizeRequests(window), 0);
-    EXPECT_EQ(shown.app.m_bIsWindowedNow, change.windowed);
+    EXPECT_EQ(shown.app.m_bIsWindowedNow, change.endsWindowed);
     EXPECT_FALSE(shown.app.m_bMinimized);
     EXPECT_TRUE(shown.app.m_bActive);
     EXPECT_TRUE(shown.app.m_bHasFocus);
@@ -672,16 +694,21 @@ TEST_P(WindowChanges, TheWindowEndsWholeInFrontAndTheNextPressAnswers)
               change.focusLosses * kChangeRepeats)
         << ::testing::PrintToString(m_sound.m_log);
 
-    // The widget's middle, in the window's points.
-    int x = 200;
-    int y = 100;
-    shown.app.GetWidgetManager()->UnmapMousePoint(x, y);
-    shown.Input().MouseButton(window, TestWindowSystem::Button::Left, true, {x, y});
-    shown.Input().MouseButton(window, TestWindowSystem::Button::Left, false, {x, y});
-    shown.app.PumpAndProcess();
+    // The widget's middle and the button's, in the window's points: the
+    // first press reaches each.
+    const auto press = [&shown, &window](int x, int y) {
+        shown.app.GetWidgetManager()->UnmapMousePoint(x, y);
+        shown.Input().MouseMove(window, {x, y});
+        shown.Input().MouseButton(window, TestWindowSystem::Button::Left, true, {x, y});
+        shown.Input().MouseButton(window, TestWindowSystem::Button::Left, false, {x, y});
+        shown.app.PumpAndProcess();
+    };
+    press(200, 100);
     EXPECT_NE(std::find(shown.widget.m_log.begin(), shown.widget.m_log.end(), "down 100,50 1"),
               shown.widget.m_log.end())
         << ::testing::PrintToString(shown.widget.m_log);
+    press(450, 320);
+    EXPECT_EQ(shown.listener.m_clicks, 1);
 }
 
 // An end signal at every point of the changes, whatever the window and the
@@ -691,7 +718,7 @@ TEST_P(WindowChanges, AnEndSignalAtEveryPointEndsAtTheNextTurn)
 {
     for (size_t point = 0; point <= AllParts(); ++point) {
         SCOPED_TRACE("after part " + std::to_string(point));
-        ShownApp shown(GetParam().windowed);
+        ShownApp shown(GetParam().windowed, GetParam().focusLater);
         ASSERT_TRUE(shown.ok);
         DoParts(shown, point);
         // Input the loop has yet to handle, and input the window has yet to

@@ -42,9 +42,9 @@ protected:
     void BackendMinimize() override;
     void BackendMaximize() override;
     void BackendRestore() override;
-    void BackendRaise() override {}
+    void BackendRaise() override;
     void BackendCapture(bool) override {}
-    bool GrantsFocusItself() const override { return true; }
+    bool GrantsFocusItself() const override;
 
 private:
     Point ClientOrigin() const;
@@ -191,6 +191,8 @@ public:
     Clipboard& GetClipboard() override { return *m_clipboard; }
     TestScreenSaver& GetScreenSaver() override { return m_screenSaver; }
 
+    void SetFocusFromWindowManager(bool later) override { m_focusLater = later; }
+    bool FocusLater() const { return m_focusLater; }
     void SetDesktopSize(Size size) override { m_desktop = size; }
     void SetWorkArea(const Rect& area) override { m_workArea = area; }
     void SetFrameMetrics(int32_t border, int32_t caption) override
@@ -305,6 +307,7 @@ private:
     std::optional<PixelImage> m_cursorImage;
     Point m_cursorHotSpot;
     bool m_displayRequired = false;
+    bool m_focusLater = false;
     TestScreenSaver m_screenSaver;
 };
 
@@ -373,6 +376,14 @@ Point ScriptedWindow::ScreenToClient(Point screen) const
 {
     Point origin = ClientOrigin();
     return Point { screen.x - origin.x, screen.y - origin.y };
+}
+
+bool ScriptedWindow::GrantsFocusItself() const { return !m_scripted.FocusLater(); }
+
+void ScriptedWindow::BackendRaise()
+{
+    if (m_scripted.FocusLater() && IsVisible() && !IsMinimized() && !IsActive())
+        m_scripted.Activate(*this, true);
 }
 
 void ScriptedWindow::BackendMinimize()

@@ -299,6 +299,11 @@ public:
 
     [[nodiscard]] static std::unique_ptr<TestWindowSystem> Create();
 
+    // As under a desktop's window manager: a window that asks for the focus
+    // (BringToForeground, a restore, showing) gets it later, as an event of
+    // its own. Off: it gets it at once.
+    virtual void SetFocusFromWindowManager(bool later) = 0;
+
     // The desktop: 1024 x 768 with a work area of the same size, frames with
     // a 1-pixel border and a 30-pixel caption, unless set otherwise.
     virtual void SetDesktopSize(Size size) = 0;
