@@ -3,8 +3,8 @@
 // What the game-level benchmarks share: the application on the test window
 // system and the memory display, a file writer, a program folder made by
 // the demo-data generator from a few of its manifests (and always those of
-// the screens the start needs), and the run that
-// starts the game over that folder and takes it down again.
+// the screens the start needs), and the run that starts the game over that
+// folder and takes it down again.
 
 #include <unistd.h>
 
