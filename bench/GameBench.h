@@ -2,11 +2,13 @@
 
 // What the game-level benchmarks share: the application on the test window
 // system and the memory display, a file writer, a program folder made by
-// the demo-data generator from a few of its manifests, and the run that
-// starts the game over that folder and takes it down again.
+// the demo-data generator from a few of its manifests (and always those of
+// the screens the start needs), and the run that starts the game over that
+// folder and takes it down again.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "demo-data/DemoGenerator.h"
 #include "demo-data/DemoManifest.h"
@@ -57,13 +60,25 @@ inline std::string OneWidgetLayout(const std::string& name, int left, int top, i
            std::to_string(height) + "\" />\n  </Widget>\n</WidgetLayout>\n";
 }
 
-// Generates `program` from the named manifests; false (with the reason on
-// standard error) when a manifest does not parse or the generation fails.
+// The manifests of the screens the game will not start without: the main
+// menu, the welcome entry (with the other dialogs), the difficulty, the
+// loading screen and the heads-up layout of the game menu (with the
+// inventory's widgets).
+constexpr const char* kStartManifests[] = {"mainmenu.txt", "dialogs.txt", "difficulty.txt", "loading.txt",
+                                           "inventory.txt"};
+
+// Generates `program` from the named manifests and the start screens';
+// false (with the reason on standard error) when a manifest does not parse
+// or the generation fails.
 inline bool GenerateProgramFolder(const std::string& program, std::initializer_list<const char*> manifests)
 {
+    std::vector<std::string> files(manifests.begin(), manifests.end());
+    for (const char* start : kStartManifests)
+        if (std::find(files.begin(), files.end(), start) == files.end())
+            files.emplace_back(start);
     DemoData::Manifest manifest;
     std::string error;
-    for (const char* file : manifests) {
+    for (const std::string& file : files) {
         const std::string path = std::string(VELMORA_DEMO_MANIFEST) + "/" + file;
         std::ifstream in(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});

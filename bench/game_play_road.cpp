@@ -44,6 +44,9 @@ int main(int argc, char** argv)
     GameBench::BenchRun run("play");
     const std::string& root = run.Root();
 
+    // The screens the start needs, nothing more: the scenes are stand-ins.
+    if (!GameBench::GenerateProgramFolder(run.Program(), {}))
+        return 1;
     // No current player: the state changes of the loads write no save.
     if (!run.Start(""))
         return 1;
