@@ -152,6 +152,10 @@ public:
     void ClearSaveFile();
     // The current player's profile path; "" without a player.
     std::string GetProfilePath() const;
+    // The player's own volume of a sound category (0..1): while the fade
+    // after a focus return runs, the one it brings the sound up to, not the
+    // one it has reached.
+    float GetPlayerVolume(int category) const;
 
     // --- Tutorial steps (GameAppTutorial.cpp). An index outside 0..17
     // does nothing (false); ShowTutorialStep takes any negative index as

@@ -38,6 +38,13 @@ constexpr TVolumeKey kVolumeKeys[] = {
     {"VO Volume", 90, 2},
 };
 
+// What the fade brings a category up to: the player's saved percent.
+int ProfilePercent(const TVolumeKey& entry, const std::string& profile)
+{
+    return profile.empty() ? entry.defaultValue
+                           : Glim::IniStore::GetInt("Game", entry.key, entry.defaultValue, profile);
+}
+
 constexpr const char* kCurtains[] = {"COULISSE_LEFT1", "COULISSE_RIGHT1"};
 
 constexpr const char* kCreditsLayout = "screen\\credits\\layout.xml";
@@ -83,11 +90,21 @@ void GameApp::UpdateVolumeFade()
     }
     const std::string profile = GetProfilePath();
     for (const TVolumeKey& entry : kVolumeKeys) {
-        const int percent = profile.empty() ? entry.defaultValue
-                                            : Glim::IniStore::GetInt("Game", entry.key, entry.defaultValue, profile);
-        const float volume = std::clamp(static_cast<float>(percent) * k * 0.01f, 0.0f, 1.0f);
+        const float volume = std::clamp(static_cast<float>(ProfilePercent(entry, profile)) * k * 0.01f, 0.0f, 1.0f);
         Glim::SoundEngine::SetUserVolume(entry.category, volume);
     }
+}
+
+float GameApp::GetPlayerVolume(int category) const
+{
+    if (m_fVolumeFadeStart != 0.0f) {
+        const std::string profile = GetProfilePath();
+        for (const TVolumeKey& entry : kVolumeKeys) {
+            if (entry.category == category)
+                return std::clamp(static_cast<float>(ProfilePercent(entry, profile)) * 0.01f, 0.0f, 1.0f);
+        }
+    }
+    return Glim::SoundEngine::GetUserVolume(category);
 }
 
 void GameApp::ActivateAppHook(uintptr_t activeFlag)

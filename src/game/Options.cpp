@@ -184,14 +184,17 @@ void TOptions::Show()
     if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
+    GameApp* app = GameApp::Get();
     for (const TVolumeSlider& entry : kSliders) {
         if (Glim::Slider* slider = FindSlider(entry.widget)) {
             slider->m_pListener = this;
             slider->m_iId = entry.id;
-            slider->SetValue(Glim::SoundEngine::GetUserVolume(entry.category));
+            // The player's volumes, not where the fade after a focus return
+            // has got to: OK writes what the sliders show.
+            slider->SetValue(app != nullptr ? app->GetPlayerVolume(entry.category)
+                                            : Glim::SoundEngine::GetUserVolume(entry.category));
         }
     }
-    GameApp* app = GameApp::Get();
     const bool checked[] = {
         (Glim::SoundEngine::GetMutedGroups() & 1u) != 0,
         app != nullptr && !app->m_bWindowed,
