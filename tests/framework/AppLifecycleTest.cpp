@@ -214,6 +214,16 @@ public:
     std::vector<std::array<int, 3>> m_downs;
 };
 
+// The widget the input tests press: 40 by 40 at (100, 50).
+void PlaceClickWidget(TestApp& app, ClickWidget& widget)
+{
+    widget.m_fX = 100;
+    widget.m_fY = 50;
+    widget.m_iWidth = 40;
+    widget.m_iHeight = 40;
+    app.GetWidgetManager()->AddChild(&widget);
+}
+
 // One queued message per loop turn reaches the widget manager, in the
 // widget's own coordinates; a queued close shuts down.
 TEST(AppInput, QueuedMessagesReachTheWidgetsOnePerTurn)
@@ -222,11 +232,7 @@ TEST(AppInput, QueuedMessagesReachTheWidgetsOnePerTurn)
     ClickWidget widget;
     TestApp app;
     ASSERT_FALSE(app.Init().has_value());
-    widget.m_fX = 100;
-    widget.m_fY = 50;
-    widget.m_iWidth = 40;
-    widget.m_iHeight = 40;
-    app.GetWidgetManager()->AddChild(&widget);
+    PlaceClickWidget(app, widget);
 
     app.QueueMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointLParam(110, 60));
     app.QueueMessage(WM_RBUTTONDBLCLK, MK_RBUTTON, MakePointLParam(130, 85));
@@ -261,11 +267,7 @@ TEST(AppInput, AnActivationGoesWithTheInputBehindIt)
         ClickWidget widget;
         TestApp app;
         ASSERT_FALSE(app.Init().has_value());
-        widget.m_fX = 100;
-        widget.m_fY = 50;
-        widget.m_iWidth = 40;
-        widget.m_iHeight = 40;
-        app.GetWidgetManager()->AddChild(&widget);
+        PlaceClickWidget(app, widget);
         app.m_bHasFocus = c.hadFocus;
         app.GetWidgetManager()->m_bHasFocus = c.hadFocus;
 
