@@ -434,6 +434,9 @@ public:
     std::unique_ptr<Platform::WindowSystem> m_pWindowSystem;
     std::unique_ptr<Platform::DisplayDriver> m_pDisplayDriver;
     std::unique_ptr<Platform::Window> m_pMainWindow;
+    // The window a change of mode replaces, kept until the new one is shown:
+    // the user's keys and presses keep a window to reach meanwhile.
+    std::unique_ptr<Platform::Window> m_pReplacedWindow;
     // The claim of the first instance; its listening thread posts the notify
     // message to the main window under the window lock.
     std::unique_ptr<Platform::SingleInstance> m_pSingleInstance;

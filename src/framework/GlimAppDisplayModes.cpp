@@ -66,10 +66,18 @@ void GlimAppBase::CreateMainWindow()
     std::lock_guard windowLock(GetWindowLock());
     Platform::WindowSystem& system = *m_pWindowSystem;
 
+    // The window being replaced stays until the new one is shown (see
+    // ChangeScreenMode), so that the keys, presses and close the user sends
+    // meanwhile reach a window; they and whatever was on its way to it are
+    // the new window's.
+    void* replacedHandle = nullptr;
     if (m_pMainWindow) {
         GetSoundServices().FreeAllVoices();
         m_pMainWindow->SetUserData(nullptr);
-        m_pMainWindow.reset();
+        m_pMainWindow->PassInputOnWhenGone();
+        replacedHandle = m_hWnd;
+        m_pReplacedWindow.reset();
+        m_pReplacedWindow = std::move(m_pMainWindow);
         m_hWnd = nullptr;
         m_pWidgetManager->SetDrawImage(nullptr);
     }
@@ -143,6 +151,12 @@ void GlimAppBase::CreateMainWindow()
         window->SetIcon(*m_pWindowIcon);
     m_pMainWindow = std::move(window);
     m_hWnd = m_pMainWindow->Handle();
+    if (replacedHandle != nullptr) {
+        for (QueuedMessage& queued : m_InputQueue) {
+            if (queued.m_hWnd == replacedHandle)
+                queued.m_hWnd = m_hWnd;
+        }
+    }
     if (m_bScreenSaverMode) {
         // Moves are counted from where the cursor was when the saver started.
         Platform::Point cursor = system.GetCursorPos();
@@ -282,8 +296,10 @@ void GlimAppBase::ChangeScreenMode(bool windowed, bool use3D, bool force)
     }
     m_bWindowed = windowed;
     CreateMainWindow();
-    if (m_FatalExitCode || !m_pMainWindow)
+    if (m_FatalExitCode || !m_pMainWindow) {
+        m_pReplacedWindow.reset();
         return;
+    }
     if (m_bUrlPending) {
         // The browser keeps the focus while a web link opens.
         m_pMainWindow->Show(Platform::SW_SHOWNOACTIVATE);
@@ -291,6 +307,7 @@ void GlimAppBase::ChangeScreenMode(bool windowed, bool use3D, bool force)
         m_pMainWindow->Show(Platform::SW_SHOWNORMAL);
         m_pMainWindow->BringToForeground();
     }
+    m_pReplacedWindow.reset();
     // Showing delivers no WM_SIZE here to bring the focus state up to date.
     UpdateFocusState();
 }

@@ -70,6 +70,11 @@ public:
     }
     void CloseRequested() override { ++m_closeRequests; }
     void UpdateCursor() override { ++m_cursorUpdates; }
+    void RawMouseMessage(uint32_t message) override
+    {
+        if (message == WM_LBUTTONDOWN)
+            ++m_presses;
+    }
 
     struct HookCall {
         int key;
@@ -80,6 +85,7 @@ public:
     std::vector<HookCall> m_hookCalls;
     int m_closeRequests = 0;
     int m_cursorUpdates = 0;
+    int m_presses = 0;
 };
 
 // A shown, focused application in a window, with the logging widget as its
@@ -744,5 +750,95 @@ TEST_P(WindowChanges, AnEndSignalAtEveryPointEndsAtTheNextTurn)
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowChanges, ::testing::ValuesIn(kWindowChanges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Input that comes while Alt+Enter replaces the window: queued with the
+// switch, or sent to the window being replaced once the loop has the switch
+// queued, so that the window system has it only after that window is gone.
+// Each reaches the game: a second Alt+Enter switches back, a press reaches
+// the game, a close ends it.
+enum class During { WithTheSwitch, BeforeTheSwitchRuns };
+enum class Sent { AltEnter, Press, Close };
+
+struct InputDuringSwitch {
+    bool windowed;
+    bool focusLater;
+    During during;
+    Sent sent;
+};
+
+std::string NameOf(const InputDuringSwitch& row)
+{
+    static const char* const kSent[] = {"AltEnter", "Press", "Close"};
+    return std::string(kSent[static_cast<int>(row.sent)]) +
+           (row.during == During::WithTheSwitch ? "WithTheSwitch" : "BeforeTheSwitchRuns") +
+           (row.windowed ? "ToFullScreen" : "ToAWindow") + (row.focusLater ? "UnderAWindowManager" : "");
+}
+
+std::vector<InputDuringSwitch> AllInputDuringSwitch()
+{
+    std::vector<InputDuringSwitch> rows;
+    for (const bool windowed : {false, true})
+        for (const bool focusLater : {false, true})
+            for (const During during : {During::WithTheSwitch, During::BeforeTheSwitchRuns})
+                for (const Sent sent : {Sent::AltEnter, Sent::Press, Sent::Close})
+                    rows.push_back({windowed, focusLater, during, sent});
+    return rows;
+}
+
+class InputDuringAltEnter : public ::testing::TestWithParam<InputDuringSwitch> {
+protected:
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
+    RecordingSound m_sound;
+    ScopedSoundServices m_services{&m_sound};
+};
+
+TEST_P(InputDuringAltEnter, ReachesTheGame)
+{
+    const InputDuringSwitch& row = GetParam();
+    ShownApp shown(row.windowed, row.focusLater);
+    ASSERT_TRUE(shown.ok);
+    const Platform::Point point{200, 150};
+    Window& replaced = shown.MainWindow();
+    AltEnter(shown);
+    if (row.during == During::BeforeTheSwitchRuns)
+        shown.app.PumpWindowMessages();
+    switch (row.sent) {
+    case Sent::AltEnter:
+        AltEnter(shown);
+        break;
+    case Sent::Press:
+        shown.Input().MouseMove(replaced, point);
+        shown.Input().MouseButton(replaced, TestWindowSystem::Button::Left, true, point);
+        shown.Input().MouseButton(replaced, TestWindowSystem::Button::Left, false, point);
+        break;
+    case Sent::Close:
+        shown.Input().UserClose(replaced);
+        break;
+    }
+    if (row.during == During::BeforeTheSwitchRuns) {
+        while (shown.app.ProcessQueuedInput()) {
+        }
+    }
+    for (int turn = 0; turn < 4 && !shown.app.m_bShutdown; ++turn)
+        shown.app.PumpAndProcess();
+
+    switch (row.sent) {
+    case Sent::AltEnter:
+        EXPECT_EQ(shown.app.m_bIsWindowedNow, row.windowed);
+        EXPECT_TRUE(shown.MainWindow().IsActive());
+        break;
+    case Sent::Press:
+        EXPECT_EQ(shown.app.m_bIsWindowedNow, !row.windowed);
+        EXPECT_EQ(shown.app.m_presses, 1);
+        break;
+    case Sent::Close:
+        EXPECT_TRUE(shown.app.m_bShutdown);
+        EXPECT_EQ(shown.app.m_closeRequests, 1);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, InputDuringAltEnter, ::testing::ValuesIn(AllInputDuringSwitch()),
+                         [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

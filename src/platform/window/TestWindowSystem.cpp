@@ -125,8 +125,9 @@ public:
                 event = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            if (WindowBase* window = m_core.Find(event.windowId)) {
+            if (WindowBase* window = m_core.FindForEvent(event.windowId, event.kind)) {
                 any = true;
+                event.windowId = window->Id();
                 window->HandleInput(event);
             }
         }

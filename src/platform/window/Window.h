@@ -199,6 +199,12 @@ public:
     virtual void SetTimer(uintptr_t id, uint32_t periodMilliseconds) = 0;
     virtual void KillTimer(uintptr_t id) = 0;
 
+    // The window is to be replaced by the next window made (a change of
+    // display mode): once it is gone, what the user still sends it (the keys,
+    // presses and close already on their way) goes to that window, which
+    // starts with the keys this one saw held.
+    virtual void PassInputOnWhenGone() = 0;
+
     // Asks the window to close as the user's close button does: posts
     // WM_SYSCOMMAND(SC_CLOSE).
     void RequestClose() { PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Platform {
 
@@ -89,6 +90,16 @@ public:
 
     void SetTimer(uintptr_t id, uint32_t periodMilliseconds) override;
     void KillTimer(uintptr_t id) override;
+    void PassInputOnWhenGone() override;
+
+    // The keys held, which a successor takes over.
+    struct HeldKeys {
+        bool keys[256] = {};
+        bool leftAlt = false;
+        bool rightAlt = false;
+    };
+    HeldKeys GetHeldKeys() const;
+    void TakeHeldKeys(const HeldKeys& held);
 
     // Turns one event into messages. False when the window was destroyed by
     // its procedure meanwhile (the object is gone; touch nothing).
@@ -186,6 +197,14 @@ public:
     void Register(WindowBase& window);
     void Unregister(WindowBase& window);
     WindowBase* Find(uint32_t id) const;
+    // A window to be replaced by the next one registered, and the keys it
+    // holds, which that one takes over.
+    void NoteReplaced(uint32_t id, const WindowBase::HeldKeys& held);
+    // The window an event of `kind` for `id` goes to: the window itself, or
+    // for input the one that replaced it once it is gone; null when none.
+    WindowBase* FindForEvent(uint32_t id, InputEvent::Kind kind) const;
+    // The window that replaced the gone window `id`, or 0.
+    uint32_t SuccessorOf(uint32_t id) const;
     uint32_t NextWindowId() { return m_nextId++; }
     void SetCaptureWindow(WindowBase* window) { m_captureWindow = window; }
     WindowBase* GetCaptureWindow() const { return m_captureWindow; }
@@ -204,6 +223,11 @@ private:
     uint32_t m_nextId = 1;
     WindowBase* m_captureWindow = nullptr;
     WindowBase* m_activeWindow = nullptr;
+    // Windows waiting for the window that replaces them, the keys they hold,
+    // and where the input of replaced windows goes.
+    std::vector<uint32_t> m_replaced;
+    WindowBase::HeldKeys m_heldByReplaced;
+    std::unordered_map<uint32_t, uint32_t> m_successors;
     TextInputConverter m_converter;
     std::map<std::string, uint32_t> m_registeredMessages;
     mutable std::mutex m_cursorMutex;

@@ -496,10 +496,10 @@ bool SdlWindowSystem::Post(uint32_t windowId, uint32_t message, WPARAM wParam, L
 
 bool SdlWindowSystem::DispatchTo(uint32_t sdlWindowId, InputEvent event)
 {
-    WindowBase* window = Find(sdlWindowId);
+    WindowBase* window = FindForEvent(sdlWindowId, event.kind);
     if (!window)
         return false;
-    event.windowId = sdlWindowId;
+    event.windowId = window->Id();
     window->HandleInput(event);
     return true;
 }
@@ -602,6 +602,10 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
         return CloseEveryWindow();
     case SDL_SYSWMEVENT:
         X11::NoteEvent(sdl);
+        if (const uint32_t gone = X11::GoneWindowOfInput(sdl); gone != 0) {
+            if (const uint32_t successor = SuccessorOf(gone); successor != 0)
+                X11::PassOn(sdl, SDL_GetWindowFromID(successor));
+        }
         return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

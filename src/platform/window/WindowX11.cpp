@@ -31,6 +31,14 @@ std::mutex g_lock;
 std::vector<Watched> g_watched;
 // Windows of ours already destroyed: X may still answer requests made before.
 std::vector<::Window> g_gone;
+// The SDL ids the destroyed windows had, for the input still on its way to
+// them; the last few are enough.
+struct Removed {
+    ::Window xWindow = 0;
+    uint32_t sdlWindow = 0;
+};
+std::vector<Removed> g_removed;
+constexpr size_t kRemovedKept = 16;
 XErrorHandler g_previous = nullptr;
 // The connection of the windows removed, for SettleRemoved.
 ::Display* g_display = nullptr;
@@ -104,6 +112,9 @@ void RemoveWindow(SDL_Window* window)
     for (auto it = g_watched.begin(); it != g_watched.end(); ++it) {
         if (it->sdlWindow == id) {
             g_gone.push_back(it->xWindow);
+            if (g_removed.size() == kRemovedKept)
+                g_removed.erase(g_removed.begin());
+            g_removed.push_back({it->xWindow, id});
             g_watched.erase(it);
             return;
         }
@@ -132,6 +143,58 @@ void NoteEvent(const SDL_Event& event)
         if (watched.xWindow == xEvent.xdestroywindow.window)
             watched.lost = true;
     }
+}
+
+uint32_t GoneWindowOfInput(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    const XEvent& xEvent = event.syswm.msg->msg.x11.event;
+    switch (xEvent.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+        break;
+    case ClientMessage: {
+        // The close request: WM_PROTOCOLS with WM_DELETE_WINDOW. Only ever
+        // compared, never looked up, so no name is asked of the server for
+        // another client's message.
+        ::Display* display = xEvent.xany.display;
+        if (xEvent.xclient.format != 32 ||
+            xEvent.xclient.message_type != XInternAtom(display, "WM_PROTOCOLS", True) ||
+            static_cast<Atom>(xEvent.xclient.data.l[0]) != XInternAtom(display, "WM_DELETE_WINDOW", True))
+            return 0;
+        break;
+    }
+    default:
+        return 0;
+    }
+    std::lock_guard guard(g_lock);
+    for (const Removed& removed : g_removed) {
+        if (removed.xWindow == xEvent.xany.window)
+            return removed.sdlWindow;
+    }
+    return 0;
+}
+
+void PassOn(const SDL_Event& event, SDL_Window* successor)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (successor == nullptr || !SDL_GetWindowWMInfo(successor, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        event.syswm.msg == nullptr)
+        return;
+    XEvent copy = event.syswm.msg->msg.x11.event;
+    copy.xany.window = info.info.x11.window;
+    if (copy.type == ButtonPress || copy.type == ButtonRelease) {
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(successor, &x, &y);
+        copy.xbutton.x = copy.xbutton.x_root - x;
+        copy.xbutton.y = copy.xbutton.y_root - y;
+    }
+    XPutBackEvent(info.info.x11.display, &copy);
 }
 
 std::vector<uint32_t> TakeLostWindows()
