@@ -43,8 +43,10 @@ using MenuLocal::ReopenPinnedBar;
 using GameplayLocal::FindLoaded;
 using GameplayLocal::Probe;
 
+constexpr const char* kPauseCallback = "OnExitToMenuButtonClick";
+
 constexpr MenuLocal::CallbackEntry<TInGameMenu> kCallbacks[] = {
-    {"OnExitToMenuButtonClick", &TInGameMenu::OnExitToMenu},
+    {kPauseCallback, &TInGameMenu::OnExitToMenu},
     {"FastMenuResume", &TInGameMenu::OnFastMenuResume},
     {"FastMenuOptions", &TInGameMenu::OnFastMenuOptions},
     {"FastMenuCredits", &TInGameMenu::OnFastMenuCredits},
@@ -469,6 +471,16 @@ void TInGameMenu::OnExitToMenu(hxWidgetEvent*)
 {
     if (!FoundWindowShown())
         OpenFastMenu();
+}
+
+bool TInGameMenu::OpensFastMenu(Glim::Widget* pressed) const
+{
+    auto* widget = dynamic_cast<hxWidget*>(pressed);
+    if (widget == nullptr || FoundWindowShown())
+        return false;
+    std::string callback;
+    widget->GetProperty("OnClickCallback", callback);
+    return callback == kPauseCallback;
 }
 
 void TInGameMenu::OpenFastMenu()
