@@ -494,7 +494,9 @@ void TInGameMenu::OpenFastMenu()
         return;
     // The game pauses at the press (or the lost focus), not once the menu
     // has slid in. What the scene shows beneath (a task banner or list, a
-    // line) stays and keeps the time it has left.
+    // line, the tutorial's window, an item on the pointer) stays and keeps
+    // the time it has left: the application hands the press that opens the
+    // menu to nothing beneath (OpensFastMenu).
     m_bPaused = true;
     hxPauseGameTime();
     for (const char* name : kFastAnimations)
