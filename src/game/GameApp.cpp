@@ -722,10 +722,27 @@ bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
         return true;
     if (m_pCurrentScreen == nullptr)
         return false;
-    // The scene beneath an open dialog takes no click either.
-    if (IsPageOpen())
+    if (!PressReachesScene(x, y, button == 0))
         return false;
     return PressOnScreen(x, y, button, clicks);
+}
+
+bool GameApp::PressReachesScene(int x, int y, bool left)
+{
+    // The scene beneath an open page (the pause's menu, a dialog, the
+    // found box) takes no press: the press is the page's alone.
+    if (IsPageOpen())
+        return false;
+    if (!left || !m_pWidgetManager)
+        return true;
+    // Nor the press that opens the pause's menu: as at a lost focus, the
+    // menu takes nothing from the scene, so no line or words close, no
+    // task window or tutorial step goes and no item is sent home. While
+    // another button is held, the press goes where that one went.
+    Glim::Widget* pressed = m_pWidgetManager->m_pCaptureWidget;
+    if (pressed == nullptr)
+        pressed = GetWidgetAt(x, y, nullptr, nullptr);
+    return !m_InGameMenu.OpensFastMenu(pressed);
 }
 
 bool GameApp::PressOnScreen(int x, int y, int button, int clicks)
@@ -752,10 +769,12 @@ void GameApp::RawMouseMessage(uint32_t message)
     // Button presses (left, left double, right, right double, middle).
     if (message == 513 || message == 515 || message == 516 || message == 518 || message == 519) {
         // A press that a page or a change holds reaches nothing, the words
-        // and the task banner of an end included: they stay their time. A
-        // press a page takes (the pause's menu, a dialog, the found box) is
-        // the page's alone.
-        if (m_pWidgetManager && m_pWidgetManager->m_pBaseModalWidget != nullptr)
+        // and the task banner of an end included: they stay their time.
+        // The framework has just moved the mouse to the press.
+        if (!m_pWidgetManager)
+            return;
+        const bool left = message == 513 || message == 515;
+        if (!PressReachesScene(m_pWidgetManager->m_iLastMouseX, m_pWidgetManager->m_iLastMouseY, left))
             return;
         m_HintWindow.Update();
         m_TaskWindow.AutoClose();

@@ -232,6 +232,9 @@ public:
     void SetSystemCursorByName(const std::string& name) override;
     std::unique_ptr<ImageLib::Image> LoadWindowIcon() override;
     bool MouseDownHook(int x, int y, int button, int clicks) override;
+    // Whether a press at (x, y) of the tree reaches the scene: not one a
+    // page takes, nor a left press that opens the pause's menu.
+    bool PressReachesScene(int x, int y, bool left);
     // A press that reaches the current screen: its own handling, then the
     // carried item's delayed return.
     bool PressOnScreen(int x, int y, int button, int clicks);

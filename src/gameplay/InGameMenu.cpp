@@ -43,8 +43,10 @@ using MenuLocal::ReopenPinnedBar;
 using GameplayLocal::FindLoaded;
 using GameplayLocal::Probe;
 
+constexpr const char* kPauseCallback = "OnExitToMenuButtonClick";
+
 constexpr MenuLocal::CallbackEntry<TInGameMenu> kCallbacks[] = {
-    {"OnExitToMenuButtonClick", &TInGameMenu::OnExitToMenu},
+    {kPauseCallback, &TInGameMenu::OnExitToMenu},
     {"FastMenuResume", &TInGameMenu::OnFastMenuResume},
     {"FastMenuOptions", &TInGameMenu::OnFastMenuOptions},
     {"FastMenuCredits", &TInGameMenu::OnFastMenuCredits},
@@ -471,6 +473,16 @@ void TInGameMenu::OnExitToMenu(hxWidgetEvent*)
         OpenFastMenu();
 }
 
+bool TInGameMenu::OpensFastMenu(Glim::Widget* pressed) const
+{
+    auto* widget = dynamic_cast<hxWidget*>(pressed);
+    if (widget == nullptr || FoundWindowShown())
+        return false;
+    std::string callback;
+    widget->GetProperty("OnClickCallback", callback);
+    return callback == kPauseCallback;
+}
+
 void TInGameMenu::OpenFastMenu()
 {
     if (THiddenObjectGame* scene = CurrentScene())
@@ -482,7 +494,9 @@ void TInGameMenu::OpenFastMenu()
         return;
     // The game pauses at the press (or the lost focus), not once the menu
     // has slid in. What the scene shows beneath (a task banner or list, a
-    // line) stays and keeps the time it has left.
+    // line, the tutorial's window, an item on the pointer) stays and keeps
+    // the time it has left: the application hands the press that opens the
+    // menu to nothing beneath (OpensFastMenu).
     m_bPaused = true;
     hxPauseGameTime();
     for (const char* name : kFastAnimations)

@@ -44,6 +44,9 @@ public:
     void Load(TiXmlElement* parent);
 
     void OpenFastMenu();
+    // Whether a left press on `pressed` opens the fast menu. Such a press is
+    // the menu's alone, as a lost focus is: it takes nothing from the scene.
+    bool OpensFastMenu(Glim::Widget* pressed) const;
     void OnLayoutsCleared();
     void OpenCollectibles();
     // Journal and guide (InGameMenuPages.cpp). The page list is the found

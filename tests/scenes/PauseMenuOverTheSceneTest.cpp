@@ -1,9 +1,10 @@
-// The pause's menu a lost focus opens over each thing a scene shows (a
-// line, an end's words and its task banner, the task list, an item on the
-// pointer, a found box), as the player meets it: focus events and presses
-// at screen positions through the test window system, what shows read from
-// the frame that reaches the window.
-// - The focus lost: the game's clock stops at once; nothing is closed,
+// The pause's menu over each thing a scene shows (a line, an end's words
+// and its task banner, the task list, the tutorial's window, an item on the
+// pointer, a found box), opened either way a player opens it: the focus
+// lost, or the heads-up menu's button. As the player meets it: focus events
+// and presses at screen positions through the test window system, what
+// shows read from the frame that reaches the window.
+// - The pause opened: the game's clock stops at once; nothing is closed,
 //   said, sounded or sent home. After Resume each thing shows for the time
 //   it had left.
 // - Exit: the main menu shows none of it; Play brings back what a quit and
@@ -29,7 +30,7 @@ constexpr double kFrame = 0.01;
 // The frames of the next entry before what it restores shows.
 constexpr double kEntrySettle = 0.3;
 
-enum class Thing { Line, Words, Banner, List, Item, Box };
+enum class Thing { Line, Words, Banner, List, Tutorial, Item, Box };
 
 const char* NameOf(Thing thing)
 {
@@ -38,6 +39,7 @@ const char* NameOf(Thing thing)
     case Thing::Words: return "the end's words";
     case Thing::Banner: return "the task banner";
     case Thing::List: return "the task list";
+    case Thing::Tutorial: return "the tutorial's window";
     case Thing::Item: return "the item on the pointer";
     case Thing::Box: return "the found box";
     }
@@ -53,6 +55,15 @@ enum class Reach {
     Carrying,  // the screwdriver taken from the bar
     // The lost-and-found's first search ended: its found box up.
     FoundBox,
+    // The platform on a new game, the tutorial taken: its first step up.
+    TutorialStep,
+};
+
+// The ways a player opens the pause's menu.
+enum class Way {
+    FocusLost,
+    // The heads-up menu's button, pressed where it shows.
+    MenuButton,
 };
 
 struct PauseRow {
@@ -63,16 +74,28 @@ struct PauseRow {
     bool comesBack;
 };
 
-void PrintTo(const PauseRow& row, std::ostream* out)
+struct PauseCase {
+    const PauseRow* row;
+    Way way;
+};
+
+std::string NameOf(const PauseCase& c)
 {
-    *out << row.name;
+    return std::string(c.row->name) + (c.way == Way::MenuButton ? "ByTheMenuButton" : "");
 }
 
-class PauseMenuOverTheScene : public ChangeProbeWalk, public ::testing::WithParamInterface<PauseRow> {
+void PrintTo(const PauseCase& c, std::ostream* out)
+{
+    *out << NameOf(c);
+}
+
+class PauseMenuOverTheScene : public ChangeProbeWalk, public ::testing::WithParamInterface<PauseCase> {
 protected:
+    static const PauseRow& Row() { return *GetParam().row; }
+
     void ReachRow()
     {
-        const PauseRow& row = GetParam();
+        const PauseRow& row = Row();
         if (row.reach == Reach::FoundBox) {
             const std::string last = ReachSegmentStep("lost-and-found-first", "find-all", "");
             ASSERT_FALSE(last.empty());
@@ -84,6 +107,16 @@ protected:
             ASSERT_TRUE(CentreOf("sof_ok", x, y)) << "the found box never took the mouse";
             // Faded in.
             Step(60);
+            Park();
+            return;
+        }
+        if (row.reach == Reach::TutorialStep) {
+            NewGame();
+            ASSERT_FALSE(HasFatalFailure());
+            m_Scripts["reach"] = "enter 9\nwait anim screen\\fadeinfadeout\\fadein_animation.xml\n"
+                                 "click INTRO2_skip\nclick TYN_Yes\n";
+            ASSERT_TRUE(PlayIsolated("reach"));
+            Step(100);
             Park();
             return;
         }
@@ -120,9 +153,12 @@ protected:
             ClickAt(x, y);
             break;
         case Reach::FoundBox:
+        case Reach::TutorialStep:
             break;
         }
-        Step(30);
+        // The task list past its first second, from which a press on the
+        // scene closes it.
+        Step(row.reach == Reach::TaskList ? 150 : 30);
         Park();
     }
 
@@ -143,6 +179,8 @@ protected:
             return m_app->m_TaskWindow.IsOpen() && Visible("newtask_back");
         case Thing::List:
             return m_app->m_TaskWindow.IsOpen() && Visible("tasks_back");
+        case Thing::Tutorial:
+            return m_app->m_TutorialWindow.m_bTutorialVisible && Visible("tut_frame");
         case Thing::Item:
             return Carried() == kItem;
         case Thing::Box:
@@ -158,6 +196,7 @@ protected:
         case Thing::Words: return "hint_top";
         case Thing::Banner: return "newtask_back";
         case Thing::List: return "tasks_back";
+        case Thing::Tutorial: return "tut_frame";
         case Thing::Item: return kItem;
         case Thing::Box: return "sof_background";
         }
@@ -228,37 +267,49 @@ protected:
         ReachRow();
         if (HasFatalFailure())
             return;
-        const PauseRow& row = GetParam();
+        const PauseRow& row = Row();
         m_sText = m_app->m_HintWindow.HintBoxText;
         for (const Thing thing : row.things) {
-            ASSERT_TRUE(Shows(thing)) << "before the focus was lost";
+            ASSERT_TRUE(Shows(thing)) << "before the pause";
             left.push_back(TimeLeft(thing));
         }
     }
 
-    // The focus lost and back: the game stood still meanwhile and took
+    // The pause opened the case's way (the focus lost and back, or the
+    // menu's button pressed): the game stood still meanwhile and took
     // nothing away; the pause's menu opened unless a found box holds the
     // screen.
-    void LoseTheFocus()
+    void OpenThePause()
     {
-        const PauseRow& row = GetParam();
+        const PauseRow& row = Row();
+        const bool button = GetParam().way == Way::MenuButton;
+        const char* how = button ? "the menu's button was pressed" : "the focus was lost";
         m_pSounds->m_Calls.clear();
         const THintWindow& box = m_app->m_HintWindow;
         const std::string text = box.bHintBoxVisible ? box.HintBoxText : std::string();
         const double shownAt = box.HintBoxTime;
         const double lost = hxGameTime();
-        m_app->TestWindows().Activate(m_app->MainWindow(), false);
-        Turns();
+        if (button) {
+            Click("GAMEMENU_menu_button");
+            if (HasFatalFailure())
+                return;
+            Park();
+        } else {
+            m_app->TestWindows().Activate(m_app->MainWindow(), false);
+            Turns();
+        }
         Step(150);
-        EXPECT_LT(hxGameTime() - lost, kFrame + 1e-6) << "the game ran on after its window lost the focus";
+        EXPECT_LT(hxGameTime() - lost, kFrame + 1e-6) << "the game ran on after " << how;
         for (const Thing thing : row.things)
-            EXPECT_TRUE(Held(thing)) << NameOf(thing) << " went when the focus was lost";
-        EXPECT_EQ(box.bHintBoxVisible ? box.HintBoxText : std::string(), text) << "the lost focus said something";
+            EXPECT_TRUE(Held(thing)) << NameOf(thing) << " went when " << how;
+        EXPECT_EQ(box.bHintBoxVisible ? box.HintBoxText : std::string(), text) << "the pause said something";
         EXPECT_EQ(box.HintBoxTime, shownAt);
         for (const std::string& sound : m_pSounds->Played())
             EXPECT_NE(sound, "SE_CLICK_FAIL");
-        m_app->TestWindows().Activate(m_app->MainWindow(), true);
-        Turns();
+        if (!button) {
+            m_app->TestWindows().Activate(m_app->MainWindow(), true);
+            Turns();
+        }
         Step(60);
         EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), row.reach != Reach::FoundBox);
     }
@@ -268,7 +319,7 @@ protected:
     // `settle` seconds from now stays 0.
     std::vector<double> Watch(int frames, double settle = 0.0)
     {
-        const PauseRow& row = GetParam();
+        const PauseRow& row = Row();
         std::vector<double> stayed(row.things.size(), 0.0);
         std::vector<bool> seen(row.things.size(), false);
         std::vector<bool> over(row.things.size(), false);
@@ -323,11 +374,11 @@ using PauseMenuExit = PauseMenuOverTheScene;
 
 TEST_P(PauseMenuResume, EachThingStaysForTheTimeItHadLeft)
 {
-    const PauseRow& row = GetParam();
+    const PauseRow& row = Row();
     std::vector<std::optional<double>> left;
     Begin(left);
     ASSERT_FALSE(HasFatalFailure());
-    LoseTheFocus();
+    OpenThePause();
     int x = 0;
     int y = 0;
     if (row.reach != Reach::FoundBox) {
@@ -354,12 +405,12 @@ TEST_P(PauseMenuResume, EachThingStaysForTheTimeItHadLeft)
 
 TEST_P(PauseMenuExit, TheMainMenuShowsNoneOfItAndPlayBringsBackWhatAQuitDoes)
 {
-    const PauseRow& row = GetParam();
+    const PauseRow& row = Row();
     std::vector<std::optional<double>> left;
     Begin(left);
     ASSERT_FALSE(HasFatalFailure());
     const double lost = hxGameTime();
-    LoseTheFocus();
+    OpenThePause();
     int x = 0;
     int y = 0;
     ASSERT_TRUE(CentreOf("FASTMENU_exit", x, y)) << "no pause's menu answers";
@@ -385,6 +436,7 @@ TEST_P(PauseMenuExit, TheMainMenuShowsNoneOfItAndPlayBringsBackWhatAQuitDoes)
         EXPECT_FALSE(m_app->m_TaskWindow.IsOpen());
         EXPECT_EQ(Find("newtask_back"), nullptr);
         EXPECT_EQ(Find("tasks_back"), nullptr);
+        EXPECT_EQ(Find("tut_frame"), nullptr);
         EXPECT_EQ(Carried(), "");
     }
     Play();
@@ -419,16 +471,28 @@ const PauseRow kRows[] = {
     {"ALine", Reach::ALine, {Thing::Line}, false},
     {"AnEndsWordsAndBanner", Reach::ExplosionEnd, {Thing::Words, Thing::Banner}, true},
     {"TheTaskList", Reach::TaskList, {Thing::List}, false},
+    {"TheTutorialsWindow", Reach::TutorialStep, {Thing::Tutorial}, false},
     {"AnItemOnThePointer", Reach::Carrying, {Thing::Item}, true},
     // A found box holds the screen: the lost focus freezes the game under
-    // it and opens no pause's menu.
+    // it and opens no pause's menu; nor can the menu's button be pressed.
     {"AFoundBox", Reach::FoundBox, {Thing::Box}, true},
 };
 
-const auto kName = [](const ::testing::TestParamInfo<PauseRow>& info) { return std::string(info.param.name); };
+// Each row opened both ways, where the way is open to a player.
+std::vector<PauseCase> Cases(bool withFoundBox)
+{
+    std::vector<PauseCase> cases;
+    for (const PauseRow& row : kRows)
+        for (const Way way : {Way::FocusLost, Way::MenuButton})
+            if (row.reach != Reach::FoundBox || (withFoundBox && way == Way::FocusLost))
+                cases.push_back({&row, way});
+    return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuResume, ::testing::ValuesIn(kRows), kName);
-INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuExit, ::testing::ValuesIn(kRows, kRows + 4), kName);
+const auto kName = [](const ::testing::TestParamInfo<PauseCase>& info) { return NameOf(info.param); };
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuResume, ::testing::ValuesIn(Cases(true)), kName);
+INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuExit, ::testing::ValuesIn(Cases(false)), kName);
 
 } // namespace PauseMenuCases
 } // namespace SceneTest

@@ -548,10 +548,11 @@ TEST_F(PointerUnderStillMouse, TheCloseButtonClickedShowsAtItsOwnSizeWhenTheClos
     EXPECT_EQ(PixelsChanged(plain, look(), box), 0) << "the button opens grown";
 }
 
-// The chronometer taken from its button and clicked on the menu button
-// flies home as the fast menu opens: no carrying hand over the fast menu,
-// nor over the scene after Resume.
-TEST_F(PointerUnderStillMouse, TheChronometerGoneHomeLeavesNoHandOverTheFastMenuOrAfterResume)
+// The chronometer taken from its button stays on the pointer through the
+// fast menu the menu button opens, as through a lost focus; sent home after
+// Resume by a press on the plain scene where the mouse stands, it leaves no
+// carrying hand there.
+TEST_F(PointerUnderStillMouse, TheChronometerStaysThroughTheFastMenuAndGoneHomeLeavesNoHand)
 {
     Start();
     ASSERT_FALSE(HasFatalFailure());
@@ -563,14 +564,17 @@ TEST_F(PointerUnderStillMouse, TheChronometerGoneHomeLeavesNoHandOverTheFastMenu
     EXPECT_EQ(m_app->m_Cursor.GetKind(), 15);
     Click("GAMEMENU_L_SS_button");
     Frames(100);
-    ASSERT_NE(m_app->m_Cursor.GetAttachedItem(), nullptr);
+    hxWidget* chronometer = m_app->m_Cursor.GetAttachedItem();
+    ASSERT_NE(chronometer, nullptr);
     Click("GAMEMENU_menu_button");
     Frames(500);
     ASSERT_TRUE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
-    ExpectStillPointer(1, 15);
+    EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), chronometer) << "the fast menu sent the chronometer home";
     Click("FASTMENU_resume");
     Frames(500);
     ASSERT_FALSE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
+    EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), chronometer) << "Resume sent the chronometer home";
+    ClickAt(TGameCursor::GetMouseX() + hxScreenMarginX(), TGameCursor::GetMouseY());
     ExpectStillPointer(1, 15);
 }
 
