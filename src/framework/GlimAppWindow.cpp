@@ -107,6 +107,8 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
                 m_bCtrlDown = keyDown;
             else if (wParam == VK_MENU)
                 m_bAltDown = keyDown;
+            else if (wParam == VK_SHIFT)
+                m_bShiftDown = keyDown;
         }
         if (keyDown && KeyDownHook(static_cast<int>(wParam), m_bCtrlDown, m_bAltDown))
             return 0;
@@ -288,6 +290,7 @@ void GlimAppBase::ClearKeyStates()
     std::fill(std::begin(m_pWidgetManager->m_aKeyDown), std::end(m_pWidgetManager->m_aKeyDown), false);
     m_bCtrlDown = false;
     m_bAltDown = false;
+    m_bShiftDown = false;
 }
 
 // ---------------------------------------------------------------------------
