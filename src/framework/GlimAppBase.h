@@ -575,8 +575,11 @@ public:
 
     // Input.
     bool m_bAllowExtendedChars = true;
+    // The modifiers the user holds, from the key messages as they come;
+    // during playback the widget manager's key table follows the recording.
     bool m_bCtrlDown = false;
     bool m_bAltDown = false;
+    bool m_bShiftDown = false;
     std::deque<QueuedMessage> m_InputQueue;
     std::vector<DeferredDelete> m_DeferredDeletes;
 

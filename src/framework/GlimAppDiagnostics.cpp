@@ -261,14 +261,18 @@ void WriteDumpImages(const MemoryImage& image, const std::string& folder, int in
 
 bool GlimAppBase::HandleDebugKey(int key)
 {
-    const bool shift = m_pWidgetManager->IsKeyDown(VK_SHIFT);
-    const bool ctrl = m_pWidgetManager->IsKeyDown(VK_CONTROL);
-    const bool alt = m_pWidgetManager->IsKeyDown(VK_MENU);
+    // The keys come live during playback, while the widget manager's key
+    // table follows the recording: the modifiers are the ones the window
+    // procedure saw.
+    const bool shift = m_bShiftDown;
+    const bool ctrl = m_bCtrlDown;
+    const bool alt = m_bAltDown;
 
     switch (key) {
     case kKeyR:
+        // The box that told why took the releases of the keys held.
         if (alt && !ModVal::Reparse())
-            std::fill(std::begin(m_pWidgetManager->m_aKeyDown), std::end(m_pWidgetManager->m_aKeyDown), false);
+            ClearKeyStates();
         return false;
     case VK_F2:
         if (Profiler::IsRunning()) {

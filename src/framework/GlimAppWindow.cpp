@@ -107,6 +107,8 @@ LRESULT GlimAppBase::WindowProcedure(Window& window, uint32_t message, WPARAM wP
                 m_bCtrlDown = keyDown;
             else if (wParam == VK_MENU)
                 m_bAltDown = keyDown;
+            else if (wParam == VK_SHIFT)
+                m_bShiftDown = keyDown;
         }
         if (keyDown && KeyDownHook(static_cast<int>(wParam), m_bCtrlDown, m_bAltDown))
             return 0;
@@ -288,6 +290,7 @@ void GlimAppBase::ClearKeyStates()
     std::fill(std::begin(m_pWidgetManager->m_aKeyDown), std::end(m_pWidgetManager->m_aKeyDown), false);
     m_bCtrlDown = false;
     m_bAltDown = false;
+    m_bShiftDown = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -323,8 +326,11 @@ bool GlimAppBase::ScreenSaverFilter(Window& window, uint32_t message, uintptr_t 
             EndScreenSaver(window);
         return false;
     case WM_SYSCOMMAND:
+        // A close passes: it is the window system's (its close button, the
+        // session's end) or an end signal's, and with no password to ask
+        // for nothing is bypassed by it. The user's keys end the saver
+        // first anyway.
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
         case SC_NEXTWINDOW:
         case SC_PREVWINDOW:
         case SC_SCREENSAVE:
@@ -333,8 +339,10 @@ bool GlimAppBase::ScreenSaverFilter(Window& window, uint32_t message, uintptr_t 
             return false;
         }
     case WM_CLOSE:
-        if (!monitorGoingDark)
-            EndScreenSaver(window);
+        // The close goes on and ends the program itself; another would
+        // only ask the game to save twice.
+        if (!monitorGoingDark && window.Handle() == m_hWnd)
+            m_bScreenSaverClosing = true;
         return false;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AppTestSupport.h"
 #include "framework/DemoFile.h"
+#include "framework/ModVal.h"
+#include "framework/Profiler.h"
 #include "framework/widgets/Widget.h"
 #include "graphics/device3d/DDInterface3D.h"
 #include "platform/files/FileSystem.h"
@@ -1032,6 +1035,157 @@ TEST_F(DemoFixture, TypedPlaybackKeysActAtOnceAndTheRunJumpsAhead)
     EXPECT_LT(clock->NowNanoseconds() - start, 3000ull * 1000000ull);
     EXPECT_EQ(play.widget.m_log, std::vector<std::string>{"600: key down 65"});
     EXPECT_EQ(play.app.m_iDemoJumpTarget, 700);
+}
+
+// Every playback key as the user types it while a recording plays, through
+// the window's key messages: the characters act at once, and the function
+// keys with the Shift, Ctrl or Alt the user holds, not with what the
+// recording holds. Each row starts after Shift, Ctrl and Alt were pressed
+// and let go, so a row without them shows they were let go.
+struct PlaybackKeyCase {
+    const char* name;
+    std::vector<int> held;  // pressed first, let go last
+    int key;
+    const char* text;  // what the key types, if anything
+    std::function<void(DemoApp&)> arrange;
+    std::function<void(DemoApp&, const std::vector<std::string>& boxes)> check;
+    std::string file;  // what it writes into the data folder, if anything
+    bool recordingHoldsShift;
+};
+
+TEST_F(DemoFixture, EveryPlaybackKeyDoesWhatItSaysWhileTheRecordingPlays)
+{
+    using Boxes = std::vector<std::string>;
+    const auto starts = [](const Boxes& boxes, const std::string& prefix) {
+        return boxes.size() == 1 && boxes[0].starts_with(prefix);
+    };
+    const auto target = [](int updates) {
+        return [updates](DemoApp& app, const Boxes&) { EXPECT_EQ(app.m_iDemoJumpTarget, updates); };
+    };
+    const std::string screenshot = "_screenshots/image1.png";
+    const std::string dump = "_dump/imagelist.html";
+    // The recording is 20000 updates long; the keys come at update 20.
+    const PlaybackKeyCase cases[] = {
+        {"F11 takes a screenshot", {}, VK_F11, nullptr, nullptr, nullptr, screenshot, false},
+        {"Shift+F11 dumps the images", {VK_SHIFT}, VK_F11, nullptr, nullptr, nullptr, dump, false},
+        {"F11 takes a screenshot while the recording holds Shift", {}, VK_F11, nullptr, nullptr, nullptr, screenshot,
+         true},
+        {"F3 shows the frame rate", {}, VK_F3, nullptr, nullptr,
+         [](DemoApp& app, const Boxes&) {
+             EXPECT_TRUE(app.m_bShowDiagnosticOverlay);
+             EXPECT_EQ(app.m_iDiagnosticOverlayKind, 0);
+         }, "", false},
+        {"Shift+F3 shows the mouse position", {VK_SHIFT}, VK_F3, nullptr, nullptr,
+         [](DemoApp& app, const Boxes&) {
+             EXPECT_TRUE(app.m_bShowDiagnosticOverlay);
+             EXPECT_EQ(app.m_iDiagnosticOverlayKind, 1);
+         }, "", false},
+        {"F8 shows the video statistics", {}, VK_F8, nullptr, nullptr,
+         [starts](DemoApp&, const Boxes& boxes) { EXPECT_TRUE(starts(boxes, "Video Stats: ")) << boxes.size(); },
+         "", false},
+        {"Shift+F8 switches 3-D", {VK_SHIFT}, VK_F8, nullptr, [](DemoApp& app) { app.m_b3DChanged = false; },
+         [starts](DemoApp& app, const Boxes& boxes) {
+             EXPECT_TRUE(app.m_b3DChanged);
+             EXPECT_TRUE(starts(boxes, "Mode Switch: 3D-Mode: ")) << boxes.size();
+         }, "", false},
+        {"F10 steps one frame", {}, VK_F10, nullptr, nullptr,
+         [](DemoApp& app, const Boxes&) { EXPECT_EQ(app.m_iStepMode, 1); }, "", false},
+        {"Shift+F10 runs on", {VK_SHIFT}, VK_F10, nullptr, [](DemoApp& app) { app.m_iStepMode = 2; },
+         [](DemoApp& app, const Boxes&) { EXPECT_EQ(app.m_iStepMode, 0); }, "", false},
+        {"Ctrl+F10 slows to a quarter", {VK_CONTROL}, VK_F10, nullptr, nullptr,
+         [](DemoApp& app, const Boxes&) {
+             EXPECT_EQ(app.m_fUpdateMultiplier, 0.25);
+             EXPECT_EQ(app.m_iStepMode, 0);
+         }, "", false},
+        {"F2 starts the profiler", {}, VK_F2, nullptr, nullptr,
+         [](DemoApp&, const Boxes&) {
+             EXPECT_TRUE(Glim::Profiler::IsRunning());
+             Glim::Profiler::Stop();
+         }, "", false},
+        {"Alt+R warns that no file changed", {VK_MENU}, 'R', nullptr, [](DemoApp&) { Glim::ModVal::ResetForTests(); },
+         [starts](DemoApp&, const Boxes& boxes) { EXPECT_TRUE(starts(boxes, "MODVAL WARNING!: ")) << boxes.size(); },
+         "", false},
+        {"+ speeds up", {VK_SHIFT}, VK_OEM_PLUS, "+", nullptr,
+         [](DemoApp& app, const Boxes&) { EXPECT_DOUBLE_EQ(app.m_fUpdateMultiplier, 1.5); }, "", false},
+        {"- slows down", {}, VK_OEM_MINUS, "-", nullptr,
+         [](DemoApp& app, const Boxes&) { EXPECT_DOUBLE_EQ(app.m_fUpdateMultiplier, 2.0 / 3.0); }, "", false},
+        {"= returns to full speed", {}, VK_OEM_PLUS, "=", [](DemoApp& app) { app.m_fUpdateMultiplier = 0.25; },
+         [](DemoApp& app, const Boxes&) { EXPECT_DOUBLE_EQ(app.m_fUpdateMultiplier, 1.0); }, "", false},
+        {"P pauses", {}, 'P', "p", nullptr, [](DemoApp& app, const Boxes&) { EXPECT_TRUE(app.m_bDemoPaused); }, "",
+         false},
+        {"N runs one update", {}, 'N', "n", nullptr,
+         [](DemoApp& app, const Boxes&) {
+             EXPECT_EQ(app.m_iDemoJumpTarget, app.m_iUpdateCount + 1);
+             EXPECT_TRUE(app.m_bDemoForceDraw);
+         }, "", false},
+        {"0 runs to the end", {}, '0', "0", nullptr, target(20000), "", false},
+        {"4 runs to 2 minutes before the end", {}, '4', "4", nullptr, target(8000), "", false},
+        {"5 runs to 90 seconds before the end", {}, '5', "5", nullptr, target(11000), "", false},
+        {"6 runs to 60 seconds before the end", {}, '6', "6", nullptr, target(14000), "", false},
+        {"7 runs to 30 seconds before the end", {}, '7', "7", nullptr, target(17000), "", false},
+        {"8 runs to 10 seconds before the end", {}, '8', "8", nullptr, target(19000), "", false},
+        {"9 runs to 5 seconds before the end", {}, '9', "9", nullptr, target(19500), "", false},
+        {"M runs ahead to the end", {}, 'M', "m", nullptr,
+         [](DemoApp& app, const Boxes&) { EXPECT_TRUE(app.m_bDemoFastForward); }, "", false},
+        {"J asks for a time", {}, 'J', "j", nullptr,
+         [](DemoApp& app, const Boxes&) { EXPECT_EQ(app.m_iPendingDemoDialog, 1); }, "", false},
+        {"L lists the markers", {}, 'L', "l", nullptr,
+         [](DemoApp& app, const Boxes&) { EXPECT_EQ(app.m_iPendingDemoDialog, 2); }, "", false},
+        {"S turns the sound off", {}, 'S', "s", [](DemoApp& app) { app.SetMusicVolume(0.5); },
+         [](DemoApp& app, const Boxes&) { EXPECT_EQ(app.GetMusicVolume(), 0); }, "", false},
+    };
+
+    for (const PlaybackKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoFileBytes bytes;
+        bytes.totalUpdates = 20000;
+        // The display record and the end of loading; a Shift press at
+        // update 1 where the row asks for it; then 300 updates of fillers.
+        std::string bits = "0000 0 11101 10000000 00111100  0000 0 10010 ";
+        bits += c.recordingHoldsShift ? "0001 0 11000 00001000 " : "0001 0 11111 ";
+        for (int i = 0; i < 20; ++i)
+            bits += "1111 0 11111 ";
+        bytes.events = BytesFromBits(bits);
+        WriteFile(Path("keys.dmo"), bytes.Build());
+        std::filesystem::remove_all(Path("_screenshots"));
+        std::filesystem::remove_all(Path("_dump"));
+
+        ScopedFakeClock clock{kStartNanoseconds};
+        RunningApp play;
+        play.Start(false, true, Path("keys.dmo"));
+        Glim::SetAppDataFolder(m_folder.String() + "/");
+        Window& window = *play.app.GetMainWindow();
+        TestWindowSystem& input = *play.app.m_windows;
+        for (int modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+            input.Key(window, modifier, true);
+            input.Key(window, modifier, false);
+        }
+        play.app.RunFor(*clock, 300);
+        ASSERT_GE(play.app.m_iUpdateCount, 20);
+        ASSERT_EQ(play.app.GetWidgetManager()->IsKeyDown(VK_SHIFT), c.recordingHoldsShift);
+        const std::vector<std::string> replayed = play.widget.m_log;
+        if (c.arrange)
+            c.arrange(play.app);
+        ScopedMessageBoxCapture boxes;
+
+        for (int modifier : c.held)
+            input.Key(window, modifier, true);
+        input.Key(window, c.key, true);
+        if (c.text != nullptr)
+            input.Text(window, c.text);
+        input.Key(window, c.key, false);
+        for (auto modifier = c.held.rbegin(); modifier != c.held.rend(); ++modifier)
+            input.Key(window, *modifier, false);
+        play.app.PumpAndProcess();
+
+        if (c.check)
+            c.check(play.app, boxes.m_boxes);
+        EXPECT_EQ(std::filesystem::exists(Path(screenshot)), c.file == screenshot);
+        EXPECT_EQ(std::filesystem::exists(Path(dump)), c.file == dump);
+        // The keys reached no widget, and the run goes on.
+        EXPECT_EQ(play.widget.m_log, replayed);
+        EXPECT_FALSE(play.app.m_bShutdown);
+    }
 }
 
 TEST(DemoSound, TheToggleSwitchesBothVolumesOffAndBack)

@@ -362,10 +362,10 @@ protected:
     }
     bool Press(int key, int modifiers)
     {
-        Glim::WidgetManager& manager = *m_app.GetWidgetManager();
-        manager.m_aKeyDown[Platform::VK_SHIFT] = (modifiers & kShift) != 0;
-        manager.m_aKeyDown[Platform::VK_CONTROL] = (modifiers & kCtrl) != 0;
-        manager.m_aKeyDown[Platform::VK_MENU] = (modifiers & kAlt) != 0;
+        // The modifiers the window procedure saw held.
+        m_app.m_bShiftDown = (modifiers & kShift) != 0;
+        m_app.m_bCtrlDown = (modifiers & kCtrl) != 0;
+        m_app.m_bAltDown = (modifiers & kAlt) != 0;
         return m_app.HandleDebugKey(key);
     }
 };

@@ -407,6 +407,76 @@ INSTANTIATE_TEST_SUITE_P(
         SaverCase{"KeyEndsIt", [](Window& w, TestWindowSystem& i) { i.Key(w, VK_SPACE, true); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An end signal, or the window system's close (its close button, the end of
+// the session), ends the program in every mode, the screen saver's too,
+// whatever the saver lets pass at the time: the game is asked once to save,
+// and the loop's next turns end it.
+struct EndCase {
+    const char* name;
+    bool screenSaver;
+    std::function<void(Window&, TestWindowSystem&)> before;
+    bool signal;  // else the window system's close
+
+    friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WindowEnd : public WindowFixture, public ::testing::WithParamInterface<EndCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().screenSaver)
+            m_app.SetCommandLine("saver.scr -screensaver");
+        WindowFixture::SetUp();
+    }
+};
+
+TEST_P(WindowEnd, EndsSoonAskingTheGameToSaveOnce)
+{
+    const EndCase& c = GetParam();
+    m_app.PumpAndProcess();
+    c.before(MainWindow(), Input());
+    m_app.PumpAndProcess();
+    ASSERT_FALSE(m_app.m_bShutdown);
+
+    Platform::InstallEndSignalHandlers();
+    if (c.signal)
+        EXPECT_EQ(std::raise(SIGTERM), 0);
+    else
+        Input().UserClose(MainWindow());
+    const uint64_t before = m_clock->NowNanoseconds();
+    m_app.m_iLoopState = 0;
+    for (int turn = 0; turn < 20 && !m_app.m_bShutdown; ++turn) {
+        bool updated = false;
+        m_app.LoopIteration(&updated);
+    }
+    const uint64_t elapsed = m_clock->NowNanoseconds() - before;
+    const bool ended = m_app.m_bShutdown;
+    Platform::RemoveEndSignalHandlers();
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(m_app.m_closeRequests, 1);
+    EXPECT_LT(elapsed, 350ull * 1000000ull);
+}
+
+void Nothing(Window&, TestWindowSystem&) {}
+// The screen saver's allowance: small moves it claims.
+void ThreeMoves(Window& window, TestWindowSystem& input) { MoveMouse(window, input, 3); }
+// The monitor going dark: for a second the saver lets a close through
+// without ending itself.
+void MonitorOff(Window& window, TestWindowSystem&) { window.SendMessage(WM_SYSCOMMAND, SC_MONITORPOWER, 2); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowEnd,
+    ::testing::Values(EndCase{"SignalInANormalRun", false, Nothing, true},
+                      EndCase{"CloseInANormalRun", false, Nothing, false},
+                      EndCase{"SignalToTheScreenSaver", true, Nothing, true},
+                      EndCase{"CloseOfTheScreenSaver", true, Nothing, false},
+                      EndCase{"SignalToTheScreenSaverAfterSmallMoves", true, ThreeMoves, true},
+                      EndCase{"CloseOfTheScreenSaverAfterSmallMoves", true, ThreeMoves, false},
+                      EndCase{"SignalToTheScreenSaverAsTheMonitorGoesDark", true, MonitorOff, true},
+                      EndCase{"CloseOfTheScreenSaverAsTheMonitorGoesDark", true, MonitorOff, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Mode switches
 
