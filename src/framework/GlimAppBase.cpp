@@ -26,8 +26,10 @@
 #include "platform/files/Folders.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
+#include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 
 namespace Glim {
@@ -184,6 +186,15 @@ void GlimAppBase::FatalErrorBox(const std::string& text)
     // bracketing and the conversion to the platform's text.
     FatalErrorBoxWide(hxAnsiToWide(text));
     ResetTiming();
+}
+
+void GlimAppBase::TellUnusableFont(const std::string& file, const std::string& sentence)
+{
+    // Every font made from the description would tell it again.
+    if (!m_UnusableFontsTold.insert(GroupFileStore::NameKey(file)).second)
+        return;
+    Platform::WriteNotice(sentence + "\n");
+    (void)MessageBoxText(sentence, m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
 }
 
 Widget* GlimAppBase::GetWidgetAt(int x, int y, int* localX, int* localY)

@@ -285,6 +285,9 @@ public:
     // --- Messages. ---
     // Shows the error box (not in screen-saver mode). Does not end anything.
     void FatalErrorBox(const std::string& text) override;
+    // A font description that cannot be used, told once a run: its sentence
+    // on standard error and in one box of the application's title.
+    void TellUnusableFont(const std::string& file, const std::string& sentence) override;
 
     // --- Sound volumes and muting. ---
     virtual double GetMusicVolume() { return m_dMusicVolume; }
@@ -579,6 +582,8 @@ public:
 
     // Texts.
     std::map<std::string, std::u16string> m_LocalizedStrings;
+    // Store names (upper case) of the font descriptions told unusable.
+    std::set<std::string> m_UnusableFontsTold;
 
     // Recorded input: see the recording block below.
     std::string m_sDemoFileName = "glimapp.dmo";
