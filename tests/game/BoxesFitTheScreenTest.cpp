@@ -118,6 +118,9 @@ TEST_F(BoxesFitTheScreen, TheNoDataBoxOfAVeryLongFolder)
     ASSERT_TRUE(sentence.has_value());
     EXPECT_NE(sentence->find(folder.string()), std::string::npos) << *sentence;
     EXPECT_TRUE(OnTheScreen(*sentence, "Velmora Survey"));
+    // What is missing, at the sentence's end, stays in the box.
+    const std::string box = Platform::FitBoxText(*sentence);
+    EXPECT_TRUE(box.ends_with("screen/mainmenu/layout.xml).")) << box;
 }
 
 // A font description with a damaged line of 15,003 characters, and one

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -89,17 +90,18 @@ std::string BreakBoxLines(std::string_view text)
 
 std::string FitBoxText(std::string_view text)
 {
-    std::string lines = BreakBoxLines(text);
-    size_t count = 1;
-    size_t cut = std::string::npos;  // the end of the last line kept
+    const std::string lines = BreakBoxLines(text);
+    std::vector<size_t> ends;  // of every line but the last
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == '\n' && ++count == kBoxMostLines)
-            cut = i;
-    if (count <= kBoxMostLines)
+        if (lines[i] == '\n')
+            ends.push_back(i);
+    if (ends.size() < kBoxMostLines)
         return lines;
-    lines.resize(cut);
-    lines += "\n[... the whole text is on standard error]";
-    return lines;
+    // The first lines and the last two, which tell what the text is about
+    // and how it ends (what was missing, where a long path ends).
+    const size_t head = ends[kBoxMostLines - 4];
+    const size_t tail = ends[ends.size() - 2];
+    return lines.substr(0, head) + "\n" + kBoxCutLine + lines.substr(tail);
 }
 
 int ShowMessageBox(void* owner, std::string_view text, std::string_view caption, unsigned flags)

@@ -47,9 +47,10 @@ inline constexpr size_t kBoxMostLines = 24;
 std::string BreakBoxLines(std::string_view text);
 
 // What a box shows of `text`: its lines broken (BreakBoxLines) and, past
-// kBoxMostLines, cut to the first ones and a last line saying the whole
-// text is on standard error.
+// kBoxMostLines, cut to its first lines and its last two, with a line
+// between them saying the whole text is on standard error (kBoxCutLine).
 std::string FitBoxText(std::string_view text);
+inline constexpr const char* kBoxCutLine = "[... the whole text is on standard error ...]";
 
 // Shows a box and returns the button chosen. Main thread.
 int ShowMessageBox(void* owner, std::string_view text, std::string_view caption, unsigned flags);

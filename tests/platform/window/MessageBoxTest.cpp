@@ -74,21 +74,26 @@ TEST(MessageBoxLines, TheTextIsBrokenIntoLinesThatFitTheScreen)
 }
 
 // The text's own line ends stay, its carriage returns go; a text of more
-// lines than fit is cut to the first ones and a last line that sends the
-// reader to standard error.
+// lines than fit keeps its first lines and its last two (where a sentence
+// says what was missing), and a line between them sends the reader to
+// standard error.
 TEST(MessageBoxLines, TheBoxHoldsAtMostItsLinesAndNoCarriageReturn)
 {
     EXPECT_EQ(FitBoxText("first\r\nsecond\n\nfourth"), "first\nsecond\n\nfourth");
-    std::string text;
-    for (int i = 0; i < 100; ++i)
-        text += "line " + std::to_string(i) + "\n";
+    std::string text = "line 0";
+    for (int i = 1; i < 100; ++i)
+        text += "\nline " + std::to_string(i);
     const std::vector<std::string> lines = Lines(FitBoxText(text));
     ASSERT_EQ(lines.size(), kBoxMostLines);
-    EXPECT_EQ(lines[kBoxMostLines - 2], "line " + std::to_string(kBoxMostLines - 2));
-    EXPECT_EQ(lines.back(), "[... the whole text is on standard error]");
+    EXPECT_EQ(lines[kBoxMostLines - 4], "line " + std::to_string(kBoxMostLines - 4));
+    EXPECT_EQ(lines[kBoxMostLines - 3], kBoxCutLine);
+    EXPECT_EQ(lines[kBoxMostLines - 2], "line 98");
+    EXPECT_EQ(lines.back(), "line 99");
     const std::string fits(kBoxMostLines * kBoxLineLength, 'x');
     EXPECT_EQ(Lines(FitBoxText(fits)).size(), kBoxMostLines);
     EXPECT_EQ(Lines(FitBoxText(fits)).back(), std::string(kBoxLineLength, 'x'));
+    EXPECT_EQ(Lines(FitBoxText(fits + "y")).size(), kBoxMostLines);
+    EXPECT_EQ(Lines(FitBoxText(fits + "y")).back(), "y");
 }
 
 // Without a presenter a box goes to standard error, unless its caller wrote
