@@ -194,7 +194,8 @@ void GlimAppBase::TellUnusableFont(const std::string& file, const std::string& s
     if (!m_UnusableFontsTold.insert(GroupFileStore::NameKey(file)).second)
         return;
     Platform::WriteNotice(sentence + "\n");
-    (void)MessageBoxText(sentence, m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
+    ShowFatalErrorBox(hxAnsiToUtf8(sentence), Platform::MB_WORDS_TOLD);
+    ResetTiming();
 }
 
 Widget* GlimAppBase::GetWidgetAt(int x, int y, int* localX, int* localY)

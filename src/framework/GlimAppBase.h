@@ -286,7 +286,7 @@ public:
     // Shows the error box (not in screen-saver mode). Does not end anything.
     void FatalErrorBox(const std::string& text) override;
     // A font description that cannot be used, told once a run: its sentence
-    // on standard error and in one box of the application's title.
+    // on standard error and in one error box (FatalErrorBox's).
     void TellUnusableFont(const std::string& file, const std::string& sentence) override;
 
     // --- Sound volumes and muting. ---
@@ -805,6 +805,9 @@ public:
     virtual int MessageBoxWide(const std::u16string& text, const std::u16string& caption, unsigned type);
     virtual int MessageBoxText(const std::string& text, const std::string& caption, unsigned type);
     virtual void FatalErrorBoxWide(const std::u16string& text);
+    // The error box of FatalErrorBoxWide, of UTF-8 text, with more message
+    // box flags (MB_WORDS_TOLD).
+    void ShowFatalErrorBox(const std::string& text, unsigned flags);
     // One line "text hh:mm:ss tick" in m_sErrorLogPath; `text` is UTF-8, as
     // the whole file is. The first write of the process empties the file; a
     // file that cannot be opened is skipped.

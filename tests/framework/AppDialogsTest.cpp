@@ -253,14 +253,13 @@ TEST_F(AppDialogs, ADamagedFontDescriptionIsToldOnceInOneBox)
     ASSERT_TRUE(Glim::GroupFileStore::Init(folder.ProgramPath()));
     AppTest::ScopedMessageBoxCapture boxes;
     Platform::ScopedTraceCapture trace;
-    m_app.m_sTitle = "Velmora Survey";
     for (const char* name : {"fonts\\LANG0\\menu.txt", "FONTS\\lang0\\MENU.TXT", "fonts\\LANG0\\menu.txt"}) {
         Glim::FontData data;
         EXPECT_FALSE(data.Load(&m_app, name)) << name;
     }
     const std::string sentence = "The font description fonts/LANG0/Menu.txt cannot be used: its picture "
                                  "fonts/LANG0/menu.png is missing. Its texts are not shown.";
-    EXPECT_EQ(boxes.m_boxes, std::vector<std::string>{"Velmora Survey: " + sentence});
+    EXPECT_EQ(boxes.m_boxes, std::vector<std::string>{"FATAL ERROR: " + sentence});
     EXPECT_EQ(boxes.m_flags & Platform::MB_ICONERROR, unsigned(Platform::MB_ICONERROR));
     size_t told = 0;
     for (size_t at = trace.Text().find(sentence + "\n"); at != std::string::npos;
