@@ -26,8 +26,10 @@
 #include "platform/files/Folders.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Window.h"
 #include "storage/Common.h"
+#include "storage/GroupFileStore.h"
 #include "storage/TextConversion.h"
 
 namespace Glim {
@@ -184,6 +186,16 @@ void GlimAppBase::FatalErrorBox(const std::string& text)
     // One path for both forms: screen-saver logging, the message-box
     // bracketing and the conversion to the platform's text.
     FatalErrorBoxWide(hxAnsiToWide(text));
+    ResetTiming();
+}
+
+void GlimAppBase::TellUnusableFont(const std::string& file, const std::string& sentence)
+{
+    // Every font made from the description would tell it again.
+    if (!m_UnusableFontsTold.insert(GroupFileStore::NameKey(file)).second)
+        return;
+    Platform::WriteNotice(sentence + "\n");
+    ShowFatalErrorBox(hxAnsiToUtf8(sentence), Platform::MB_WORDS_TOLD);
     ResetTiming();
 }
 

@@ -285,6 +285,9 @@ public:
     // --- Messages. ---
     // Shows the error box (not in screen-saver mode). Does not end anything.
     void FatalErrorBox(const std::string& text) override;
+    // A font description that cannot be used, told once a run: its sentence
+    // on standard error and in one error box (FatalErrorBox's).
+    void TellUnusableFont(const std::string& file, const std::string& sentence) override;
 
     // --- Sound volumes and muting. ---
     virtual double GetMusicVolume() { return m_dMusicVolume; }
@@ -585,6 +588,8 @@ public:
 
     // Texts.
     std::map<std::string, std::u16string> m_LocalizedStrings;
+    // Store names (upper case) of the font descriptions told unusable.
+    std::set<std::string> m_UnusableFontsTold;
 
     // Recorded input: see the recording block below.
     std::string m_sDemoFileName = "glimapp.dmo";
@@ -806,6 +811,9 @@ public:
     virtual int MessageBoxWide(const std::u16string& text, const std::u16string& caption, unsigned type);
     virtual int MessageBoxText(const std::string& text, const std::string& caption, unsigned type);
     virtual void FatalErrorBoxWide(const std::u16string& text);
+    // The error box of FatalErrorBoxWide, of UTF-8 text, with more message
+    // box flags (MB_WORDS_TOLD).
+    void ShowFatalErrorBox(const std::string& text, unsigned flags);
     // One line "text hh:mm:ss tick" in m_sErrorLogPath; `text` is UTF-8, as
     // the whole file is. The first write of the process empties the file; a
     // file that cannot be opened is skipped.

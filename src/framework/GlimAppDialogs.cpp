@@ -238,14 +238,19 @@ int GlimAppBase::MessageBoxWide(const std::u16string& text, const std::u16string
 
 void GlimAppBase::FatalErrorBoxWide(const std::u16string& text)
 {
+    ShowFatalErrorBox(hxWideToUtf8(text), 0);
+}
+
+void GlimAppBase::ShowFatalErrorBox(const std::string& text, unsigned flags)
+{
     if (m_bScreenSaverMode) {
-        LogError(hxWideToUtf8(text));
+        LogError(text);
         return;
     }
     BeforeMessageBox();
     if (!m_bShutdown) {
         std::string caption = GetLocalizedString("FATAL_ERROR", "FATAL ERROR");
-        Platform::ShowMessageBox(m_hWnd, hxWideToUtf8(text), hxAnsiToUtf8(caption), Platform::MB_ICONERROR);
+        Platform::ShowMessageBox(m_hWnd, text, hxAnsiToUtf8(caption), Platform::MB_ICONERROR | flags);
     }
     AfterMessageBox();
     // An end signal that closed the box ends the program, whatever the

@@ -316,9 +316,8 @@ void GameApp::InitBeforeWindow()
         return;
     // Standard error in every case; a box too where the user sees one.
     Platform::WriteNotice("Error: " + *missing + "\n");
-    // The box does not wrap its text: lines that fit the smallest screen.
     if (Platform::MessageBoxIsSeen())
-        (void)Platform::ShowMessageBox(nullptr, Game::BoxLines(*missing), m_sTitle,
+        (void)Platform::ShowMessageBox(nullptr, *missing, m_sTitle,
                                        Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
     EndProgram(Game::kExitNoData);
 }
@@ -447,7 +446,6 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
     }
 
     const bool changed = m_iState != state && !fromLoad;
-    const TGameState from = m_iState;
     m_iState = state;
     TraceState();
     if (m_pCurrentScreen != nullptr) {
@@ -455,8 +453,14 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
             (void)SetSceneMember("Screen_02.m_bMapTaken", true);
         }
         m_pCurrentScreen->Enter();
-        if (const std::string unshown = m_pCurrentScreen->UnshownLayout(); !unshown.empty()) {
-            LeaveUnshownScene(from, state, unshown);
+        if (std::string unshown = m_pCurrentScreen->UnshownLayout(); !unshown.empty()) {
+            // The scene stopped entering before it read its saved state: it
+            // is not left (its leave would save what it never read).
+            m_pCurrentScreen = nullptr;
+            m_iUnshownState = state;
+            m_sUnshownLayout = std::move(unshown);
+            if (!m_bLoadingSave)
+                LeaveUnshownScene();
             return;
         }
         if (changed)
@@ -476,21 +480,28 @@ void GameApp::ReportMissingScene(TGameState state)
                          m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR);
 }
 
-void GameApp::LeaveUnshownScene(TGameState from, TGameState state, const std::string& layout)
+void GameApp::LeaveUnshownScene()
 {
-    // The scene stopped entering before it read its saved state: it is
-    // not left (its leave would save what it never read), and the save
-    // keeps the player where he came from. Standard error had the file's
-    // line when the scene failed to load it.
-    m_pCurrentScreen = nullptr;
-    m_iState = from;
+    const TGameState state = std::exchange(m_iUnshownState, STATE_NONE);
+    const std::string layout = std::move(m_sUnshownLayout);
+    m_sUnshownLayout.clear();
+    if (state == STATE_NONE)
+        return;
     const std::string name(GetStateName(state));
     Platform::WriteDebugOutput("GameApp: state " + std::to_string(state) + " " + name + " cannot be shown\n");
-    (void)MessageBoxText("The scene " + GetSceneNameOfState(state) + " cannot be shown: its file " +
-                             Glim::ShownPath(layout) + " " + hxUnshownReason(layout.c_str()) +
-                             ". The main menu is shown instead.",
-                         m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
+    const std::string sentence = "The scene " + GetSceneNameOfState(state) + " cannot be shown: its file " +
+                                 hxShownLayoutName(layout.c_str()) + " " + hxUnshownReason(layout.c_str()) +
+                                 ". The main menu is shown instead.";
+    Platform::WriteNotice(sentence + "\n");
+    (void)MessageBoxText(sentence, m_sTitle, Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
+    // The fast menu's Exit's way from the scene, so that nothing of it
+    // (its bar of items, its heads-up menu, a line, a banner or list) stays
+    // on the main menu; but without its save.
+    m_pCurrentScreen = nullptr;
+    m_iState = state;
+    m_bLeavingUnshown = true;
     ChangeState(STATE_MAIN_MENU, false);
+    m_bLeavingUnshown = false;
 }
 
 void GameApp::TraceState() const
@@ -534,7 +545,7 @@ bool GameApp::EnterLogo(TGameState state)
 
 void GameApp::AutoSave()
 {
-    if (IsSceneState(m_iState) && m_pMenu)
+    if (IsSceneState(m_iState) && m_pMenu && !m_bLeavingUnshown)
         m_pMenu->SaveProfile();
 }
 

@@ -380,10 +380,11 @@ private:
     // A scene state without a scene object: traced and told in a message
     // box.
     void ReportMissingScene(TGameState state);
-    // A scene entered whose own layout did not load: told in a message box
-    // naming the file, and the main menu entered from `from`, the state
-    // the save keeps.
-    void LeaveUnshownScene(TGameState from, TGameState state, const std::string& layout);
+    // The scene entered last, whose own layout did not load (m_iUnshownState):
+    // told in a message box naming the file, and the main menu entered the
+    // way the fast menu's Exit enters it, without a save: the save keeps
+    // the player where he came from.
+    void LeaveUnshownScene();
     void PlaySoundEffect(const char* name);
     void StopSoundEffect(const char* name);
     void ReloadChangedLocalization();
@@ -417,5 +418,12 @@ private:
         bool fromLoad;
     };
     bool m_bChangingState = false;
+    // A scene that could not be shown, and its layout, until its leave; a
+    // save being loaded is loaded whole first (its items, pointer and hints,
+    // which the leave then clears).
+    TGameState m_iUnshownState = STATE_NONE;
+    std::string m_sUnshownLayout;
+    bool m_bLoadingSave = false;
+    bool m_bLeavingUnshown = false;
     std::deque<PendingState> m_PendingStates;
 };

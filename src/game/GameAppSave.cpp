@@ -369,6 +369,7 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
             scene->LoadSceneState(true);
     }
     m_TutorialWindow.Load(root);
+    m_bLoadingSave = true;
     SetState(state, true);
     dropped += m_Inventory.Load();
     if (dropped > 0)
@@ -380,6 +381,10 @@ bool GameApp::LoadFromText(const std::optional<std::string>& bytes)
         g_pLayoutManager->PreloadAll();
     m_iPendingTutorialStep = -1;
     m_iCurrentTutorialStep = -1;
+    m_bLoadingSave = false;
+    // A scene of the save that cannot be shown is left once the save is
+    // whole, so that its leave clears what the save put up.
+    LeaveUnshownScene();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/layout/hxLayoutManager.h"
 #include "game/Difficulty.h"
 #include "game/Login.h"
 #include "game/Menu.h"
@@ -46,11 +47,6 @@ bool AnyDataFile()
     return false;
 }
 
-bool IsContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 } // namespace
 
 std::optional<std::string> CheckStartData()
@@ -66,7 +62,7 @@ std::optional<std::string> CheckStartData()
     std::string folder = Glim::ShownPath(Store::GetBaseFolder());
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const std::string needed = Glim::ShownPath(fault);
+    const std::string needed = Glim::ShownPath(Store::SpelledName(fault));
     std::vector<const Store::GroupFile*> skipped;
     size_t unreadable = 0;
     for (int i = 0; i < Store::GetGroupCount(); ++i)
@@ -87,44 +83,12 @@ std::optional<std::string> CheckStartData()
         return start + std::to_string(skipped.size()) + " of its data packs in " + folder + fate + ", among them " +
                shown + why + ".";
     }
-    if (Store::FindEntry(fault) >= 0)
-        return start + "its data in " + folder + " is damaged (" + needed + " cannot be read).";
+    // There but of no use: the words a layout's fault gets in play.
+    if (const std::string fate = hxUnshownReason(fault); fate != "is missing")
+        return start + "its file " + needed + " in " + folder + " " + fate + ".";
     if (Store::GetGroupCount() == 0 && !AnyDataFile())
         return start + "no game data was found in " + folder + " (no .grp pack and no " + needed + ").";
     return start + "its data in " + folder + " is incomplete (" + needed + " is missing).";
-}
-
-std::string BoxLines(std::string_view sentence)
-{
-    std::string out;
-    size_t begin = 0;
-    while (begin < sentence.size()) {
-        // The line's end: past at most kBoxLineLength characters.
-        size_t end = begin;
-        for (size_t count = 0; end < sentence.size() && count < kBoxLineLength; ++count) {
-            ++end;
-            while (end < sentence.size() && IsContinuation(sentence[end]))
-                ++end;
-        }
-        size_t next = end;
-        if (end < sentence.size()) {
-            const std::string_view line = sentence.substr(begin, end - begin);
-            if (sentence[end] == ' ') {
-                next = end + 1;
-            } else if (const size_t blank = line.rfind(' '); blank != std::string_view::npos && blank > 0) {
-                end = begin + blank;
-                next = end + 1;
-            } else if (const size_t slash = line.rfind('/'); slash != std::string_view::npos && slash > 0) {
-                end = begin + slash + 1;
-                next = end;
-            }
-        }
-        if (!out.empty())
-            out += '\n';
-        out.append(sentence.substr(begin, end - begin));
-        begin = next;
-    }
-    return out;
 }
 
 } // namespace Game

@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace Game {
 
@@ -19,17 +18,5 @@ namespace Game {
 // missing, damaged or unreadable there (a pack the store left out, and
 // why), paths written with '/'.
 std::optional<std::string> CheckStartData();
-
-// The longest line of the start's box, in characters: the system's box is as
-// wide as its longest line and does not wrap, and this many of its widest
-// glyphs stay well inside a screen 1024 pixels wide.
-inline constexpr size_t kBoxLineLength = 60;
-
-// `sentence` broken into lines of at most kBoxLineLength characters (UTF-8
-// sequences counted as one and never split) at blanks; a word longer than a
-// line (a long path) is broken after a '/' where one lies in the line, else
-// where the line is full. Joined by '\n'; nothing is lost but the blanks the
-// lines end at.
-std::string BoxLines(std::string_view sentence);
 
 } // namespace Game

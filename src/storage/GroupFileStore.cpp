@@ -7,6 +7,7 @@
 #include "storage/StringUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -651,6 +652,48 @@ std::optional<std::vector<uint8_t>> ReadAll(std::string_view name)
     std::vector<uint8_t> bytes(Size(handle.get()));
     bytes.resize(Read(bytes.data(), handle.get(), bytes.size()));
     return bytes;
+}
+
+std::string FaultOf(std::string_view name)
+{
+    const Store& store = TheStore();
+    if (FindEntry(name) < 0) {
+        // A folder in a file's place is no entry of the table.
+        const std::optional<std::string> path = DiskPath(store, name);
+        const std::optional<Platform::FileInfo> info = path ? Platform::GetFileInfo(*path) : std::nullopt;
+        if (info && info->isFolder)
+            return std::string("cannot be read (") + std::strerror(EISDIR) + ")";
+        return "is missing";
+    }
+    HandlePtr handle = Open(name);
+    if (!handle) {
+        std::string reason = Platform::LastOpenFailure();
+        // A loose file gone since the table was built.
+        const std::optional<std::string> path = DiskPath(store, name);
+        if (GetEntry(FindEntry(name))->packNumber == 0 && (!path || !Platform::GetFileInfo(*path)))
+            return "is missing";
+        return "cannot be read (" + (reason.empty() ? std::string("it cannot be opened") : reason) + ")";
+    }
+    return Size(handle.get()) == 0 ? "is empty" : "is damaged";
+}
+
+std::string SpelledName(std::string_view name)
+{
+    const Store& store = TheStore();
+    const std::optional<std::string> path = store.initialised ? DiskPath(store, name) : std::nullopt;
+    const std::string root = Platform::NativePath(store.baseFolder);
+    if (!path || path->size() < name.size() || path->compare(0, root.size(), root) != 0)
+        return std::string(name);
+    // The resolved path ends in the name's components, spelled as on disk
+    // where they are there; a doubled separator may have shortened it.
+    std::string spelled = path->substr(path->size() - name.size());
+    for (size_t i = 0; i < spelled.size(); ++i) {
+        if (spelled[i] == '/')
+            spelled[i] = '\\';
+        if (FoldNameChar(spelled[i]) != FoldNameChar(name[i]))
+            return std::string(name);
+    }
+    return spelled;
 }
 
 void ExtractToFile(std::string_view name, std::string_view path)

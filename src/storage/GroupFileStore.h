@@ -135,6 +135,17 @@ void LoadIntoMemory(Handle* handle);
 // The whole file, or nullopt when the store cannot open it.
 std::optional<std::vector<uint8_t>> ReadAll(std::string_view name);
 
+// Why a file the program needs cannot be used, in the words a message
+// gives it after the file's name: "is missing" (nothing of that name),
+// "cannot be read (<the system's reason>)" (a file the system will not
+// open, or a folder in its place), "is empty" (no bytes), else "is damaged"
+// (its bytes are not what they should be). Main thread.
+std::string FaultOf(std::string_view name);
+// A name as the data spells it, '\' between folders: the letter case of the
+// loose file on disk, or of the folders of it that are there; as given
+// where the disk has nothing of it (a packed or a missing file).
+std::string SpelledName(std::string_view name);
+
 // Copies one file of the store byte for byte to a disk file (a path of the
 // system, '\' or '/' between folders), replacing it whole. Nothing happens
 // when the file is missing or cannot be read completely, or when the target

@@ -9,9 +9,12 @@
 #include "framework/AppTestSupport.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
+#include "graphics/fonts/FontData.h"
+#include "platform/system/Trace.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Shell.h"
+#include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
 
 namespace AppDialogsCases {
@@ -237,6 +240,33 @@ TEST_F(AppDialogs, AFatalErrorBoxHasTheLocalisedCaptionAndTheErrorIcon)
     m_app.FatalErrorBoxWide(u"Disk gone");
     EXPECT_EQ(boxes.m_boxes, (std::vector<std::string> { "ERREUR FATALE: Disk gone" }));
     EXPECT_EQ(boxes.m_flags, unsigned(Platform::MB_ICONERROR));
+}
+
+// A damaged font description is one box in the user's words, whatever
+// loads it and however often: which file (as it lies on disk, '/' between
+// folders) and what is wrong with it, here its picture; the same words on
+// standard error once.
+TEST_F(AppDialogs, ADamagedFontDescriptionIsToldOnceInOneBox)
+{
+    TestSupport::TempFolder folder;
+    folder.Write("fonts/LANG0/Menu.txt", "CreateLayer Main;\nLayerSetImage Main 'menu.png';\nLayerSetHeight Main 4;\n");
+    ASSERT_TRUE(Glim::GroupFileStore::Init(folder.ProgramPath()));
+    AppTest::ScopedMessageBoxCapture boxes;
+    Platform::ScopedTraceCapture trace;
+    for (const char* name : {"fonts\\LANG0\\menu.txt", "FONTS\\lang0\\MENU.TXT", "fonts\\LANG0\\menu.txt"}) {
+        Glim::FontData data;
+        EXPECT_FALSE(data.Load(&m_app, name)) << name;
+    }
+    const std::string sentence = "The font description fonts/LANG0/Menu.txt cannot be used: its picture "
+                                 "fonts/LANG0/menu.png is missing. Its texts are not shown.";
+    EXPECT_EQ(boxes.m_boxes, std::vector<std::string>{"FATAL ERROR: " + sentence});
+    EXPECT_EQ(boxes.m_flags & Platform::MB_ICONERROR, unsigned(Platform::MB_ICONERROR));
+    size_t told = 0;
+    for (size_t at = trace.Text().find(sentence + "\n"); at != std::string::npos;
+         at = trace.Text().find(sentence + "\n", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << trace.Text();
+    Glim::GroupFileStore::Shutdown();
 }
 
 class AppErrorLog : public AppDialogs {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -88,7 +89,7 @@ TEST_F(StartData, EachScreenBeforeTheFirstSceneIsNeeded)
         WriteStartScreens(screen);
         EXPECT_EQ(Check(), "The game cannot start: its data in " + folder + " is incomplete (" + screen + " is missing).");
         m_folder.Write(screen, "<WidgetLayout version=\"1\">\n  <Widget");
-        EXPECT_EQ(Check(), "The game cannot start: its data in " + folder + " is damaged (" + screen + " cannot be read).");
+        EXPECT_EQ(Check(), "The game cannot start: its file " + screen + " in " + folder + " is damaged.");
         Reset();
         WritePack(m_folder, screen);
         EXPECT_EQ(Check(), "The game cannot start: its data in " + folder + " is incomplete (" + screen + " is missing).");
@@ -118,9 +119,9 @@ TEST_F(StartData, EachWayOfMissingOrDamagedDataIsToldInOneSentence)
          "The game cannot start: 2 of its data packs in " + folder + " are damaged, among them " + folder +
              "/data.grp (it does not begin as a pack does)."},
         {"a menu that is no layout", nullptr, nullptr, "<NotALayout/>", true,
-         "The game cannot start: its data in " + folder + " is damaged (screen/mainmenu/layout.xml cannot be read)."},
+         "The game cannot start: its file screen/mainmenu/layout.xml in " + folder + " is damaged."},
         {"a menu that is no XML", nullptr, nullptr, "\x89PNG garbage", true,
-         "The game cannot start: its data in " + folder + " is damaged (screen/mainmenu/layout.xml cannot be read)."},
+         "The game cannot start: its file screen/mainmenu/layout.xml in " + folder + " is damaged."},
         {"a damaged pack beside the whole loose data", "", nullptr, kLayout, true, ""},
     };
     for (const Case& c : cases) {
@@ -177,53 +178,51 @@ TEST_F(StartData, APackThatCannotBeOpenedCannotBeRead)
     }
 }
 
-// The system's box is as wide as its longest line: every line holds at
-// most kBoxLineLength characters, a long folder broken after a '/', and
-// nothing of the sentence is lost. kBoxLineLength glyphs of the box's font
-// at their widest (about 11 pixels) with the box's margins fit 1024 pixels.
-TEST(StartDataBox, TheSentenceIsBrokenIntoLinesThatFitTheScreen)
+// A start screen's layout that is there but of no use is told with the
+// word for its fault, as a pack is: the system's reason where it will not
+// be read (a folder, a pipe or a dangling link in its place; no permission
+// where that stops the reader), empty, damaged; missing only when missing.
+// Named as it lies on disk.
+TEST_F(StartData, EachFaultOfALayoutHasItsWord)
 {
-    static_assert(Game::kBoxLineLength * 11 + 2 * 60 <= 1024);
-    const std::string longFolder =
-        "/home/player_with_a_long_name/Games/Lanternfold_Studios/Velmora_Survey_Collectors_Edition/program";
-    const std::string sentences[] = {
-        "The game cannot start: its data pack /opt/velmora/newgrp.grp is damaged (the directory runs past the "
-        "end of the pack).",
-        "The game cannot start: 2 of its data packs in /home/player/Games/Lanternfold/Velmora Survey/program "
-        "are damaged, among them /home/player/Games/Lanternfold/Velmora Survey/program/newgrp.grp (it is empty).",
-        "The game cannot start: no game data was found in " + longFolder +
-            " (no .grp pack and no screen/mainmenu/layout.xml).",
-        "The game cannot start: its data in /srv/Spiele/Grüße/Überall/Ölförderung/Straße/Verzeichnis/Weiter "
-        "is incomplete (screen/Login/layout.xml is missing).",
-        "short",
+    const std::string folder = m_folder.String();
+    const std::string menu = m_folder.String() + "/" + kMenu;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string told;
     };
-    for (const std::string& sentence : sentences) {
-        SCOPED_TRACE(sentence);
-        const std::string box = Game::BoxLines(sentence);
-        std::string joined;
-        size_t lines = 0;
-        for (size_t begin = 0; begin <= box.size(); ++lines) {
-            size_t end = box.find('\n', begin);
-            if (end == std::string::npos)
-                end = box.size();
-            const std::string line = box.substr(begin, end - begin);
-            size_t characters = 0;
-            for (const char c : line)
-                characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-            EXPECT_GT(characters, 0u) << box;
-            EXPECT_LE(characters, Game::kBoxLineLength) << line;
-            // A line ends at a blank dropped, or after a '/' of a path.
-            if (!joined.empty() && joined.back() != '/')
-                joined += ' ';
-            joined += line;
-            begin = end + 1;
-        }
-        EXPECT_EQ(joined, sentence);
-        EXPECT_EQ(lines > 1, sentence.size() > Game::kBoxLineLength) << box;
+    std::vector<Case> cases = {
+        {"missing", [] {}, "its data in " + folder + " is incomplete (screen/mainmenu/layout.xml is missing)."},
+        {"a folder", [&] { std::filesystem::create_directories(menu); },
+         "its file screen/mainmenu/layout.xml in " + folder + " cannot be read (Is a directory)."},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(menu.c_str(), 0644), 0); },
+         "its file screen/mainmenu/layout.xml in " + folder + " cannot be read (Not a regular file)."},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder + "/gone.xml", menu); },
+         "its file screen/mainmenu/layout.xml in " + folder + " cannot be read (No such file or directory)."},
+        {"empty", [&] { m_folder.Write(kMenu, ""); },
+         "its file screen/mainmenu/layout.xml in " + folder + " is empty."},
+        {"damaged", [&] { m_folder.Write(kMenu, "<WidgetLayout><Widget"); },
+         "its file screen/mainmenu/layout.xml in " + folder + " is damaged."},
+        {"in another letter case", [&] { m_folder.Write("screen/MainMenu/Layout.xml", ""); },
+         "its file screen/MainMenu/Layout.xml in " + folder + " is empty."},
+    };
+    if (geteuid() != 0)
+        cases.push_back({"no read permission",
+                         [&] {
+                             m_folder.Write(kMenu, kLayout);
+                             std::filesystem::permissions(menu, std::filesystem::perms::none);
+                         },
+                         "its file screen/mainmenu/layout.xml in " + folder + " cannot be read (Permission denied)."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        WriteStartScreens(kMenu);
+        if (std::string_view(c.what) != "in another letter case")
+            std::filesystem::create_directories(m_folder.Path() / "screen/mainmenu");
+        c.make();
+        EXPECT_EQ(Check(), "The game cannot start: " + c.told);
     }
-    // The long folder is broken after one of its '/', never inside a name.
-    const std::string box = Game::BoxLines("The game cannot start: no game data was found in " + longFolder + ".");
-    EXPECT_NE(box.find("/\n"), std::string::npos) << box;
 }
 
 } // namespace StartDataCases

@@ -13,12 +13,20 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tinyxml.h>
+
+#include "DrawnFrame.h"
+#include "MouseProbes.h"
 #include "ScreenWalk.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "game/Menu.h"
@@ -165,7 +173,7 @@ protected:
     }
     std::string Told(const std::string& layout, enum Damage damage) const
     {
-        return Glim::ShownPath(layout) + " cannot be shown: it " +
+        return ShownLayout(layout) + " cannot be shown: it " +
                (damage == Damage::Missing ? "is missing" : "is damaged") + "\n";
     }
     // Steps until the widget answers a press at its centre, at most 10 s.
@@ -219,6 +227,60 @@ protected:
         }
     }
 
+    // The layout's name as it lies on disk (its folder's, when it is
+    // missing), '/' between folders.
+    std::string ShownLayout(const std::string& layout) const
+    {
+        const std::string shown = Glim::ShownPath(layout);
+        std::string file = DataFile(m_program.String(), layout).string();
+        if (file.empty()) {
+            const size_t slash = layout.rfind('\\');
+            file = DataFile(m_program.String(), layout.substr(0, slash)).string() + layout.substr(slash);
+        }
+        return file.size() < shown.size() ? shown : Glim::ShownPath(file.substr(file.size() - shown.size()));
+    }
+    void GiveItems()
+    {
+        for (const char* item : kItems)
+            Give(item);
+        // The bar opens under the pointer at the screen's bottom edge.
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(CentreOf("GAMEMENU_menu_button", x, y));
+        m_app->TestWindows().MouseMove(m_app->MainWindow(), ClientOf(x, 760));
+        Turns();
+        Step(100);
+        m_itemPlaces.clear();
+        const PresentedFrame frame(*m_app);
+        for (const char* item : kItems)
+            if (hxWidget* widget = Find(item); widget != nullptr && PicturePoints(frame, widget) >= 5)
+                m_itemPlaces.push_back(BoxOf(widget));
+
+        ASSERT_EQ(m_itemPlaces.size(), std::size(kItems)) << "the scene's bar shows the items";
+    }
+    // The main menu after the scene's box is as clean as after the fast
+    // menu's Exit: neither the scene's bar of items nor its heads-up menu
+    // reaches the window, and a press where an item lay runs nothing.
+    void ExpectNothingOfTheScene()
+    {
+        Step(100);
+        const PresentedFrame frame(*m_app);
+        ASSERT_TRUE(frame.Drawn());
+        for (const char* name : {kItems[0], kItems[1], kItems[2], "GAMEMENU_menu_button", "GAMEMENU_book_button"})
+            if (hxWidget* widget = Find(name); widget != nullptr)
+                EXPECT_LT(PicturePoints(frame, widget), 3) << name << " is drawn on the main menu";
+        const std::set<std::string> layouts = LoadedLayouts();
+        for (const FrameBox& place : m_itemPlaces) {
+            ClickAt(place.left + place.width / 2, place.top + place.height / 2);
+            Step(30);
+            EXPECT_EQ(m_app->m_Cursor.GetAttachedItem(), nullptr) << "an item rides on the pointer";
+            EXPECT_EQ(LoadedLayouts(), layouts) << "a press on the main menu opened a close-up";
+            EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+        }
+    }
+
+    static constexpr const char* kItems[] = {"inventory_box", "inventory_hour_hand", "inventory_key"};
+    std::vector<FrameBox> m_itemPlaces;
     std::function<void()> m_spoilOnceStarted;
     Platform::MessageBoxHandler m_previousBox;
     bool m_bBoxes = false;
@@ -240,6 +302,9 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
     CatchBoxes();
     Stand(row.where);
     ASSERT_FALSE(HasFatalFailure());
+    // A player who carries items: the scene's bar shows them.
+    if (row.outcome == Outcome::Scene)
+        GiveItems();
     Press(row.clicks);
     ASSERT_FALSE(HasFatalFailure());
 
@@ -247,8 +312,23 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
     EXPECT_FALSE(g_pLayoutManager->IsPage(row.layout));
     if (row.outcome == Outcome::Scene) {
         ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_NE(m_boxes[0].find(Glim::ShownPath(row.layout)), std::string::npos) << m_boxes[0];
+        EXPECT_NE(m_boxes[0].find(ShownLayout(row.layout)), std::string::npos) << m_boxes[0];
         EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+        EXPECT_EQ(CountInTrace(m_boxes[0] + "\n"), 1) << "the box's words on standard error";
+        ExpectNothingOfTheScene();
+        ASSERT_FALSE(HasFatalFailure());
+        // Play from the main menu with a save that stands in the scene: the
+        // save's items are loaded after the scene failed to enter.
+        TiXmlDocument save(m_app->m_SaveDocument);
+        ASSERT_NE(save.RootElement(), nullptr);
+        save.RootElement()->SetAttribute("state", kStreet);
+        TiXmlPrinter printer;
+        save.Accept(&printer);
+        m_boxes.clear();
+        ASSERT_TRUE(m_app->LoadFromText(printer.CStr()));
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+        ExpectNothingOfTheScene();
     } else {
         EXPECT_EQ(m_boxes, std::vector<std::string>{});
     }
@@ -377,6 +457,114 @@ TEST_P(StreetArrivalUnshown, TheStreetPlaysAndTakesPresses)
 INSTANTIATE_TEST_SUITE_P(Both, StreetArrivalUnshown, ::testing::Values(Damage::Missing, Damage::Garbled),
                          [](const ::testing::TestParamInfo<enum Damage>& info) {
                              return std::string(info.param == Damage::Missing ? "Missing" : "Garbled");
+                         });
+
+// The words for each fault of a layout, in play, in the scene's box and on
+// standard error, as a pack's: the system's reason where it will not be
+// read (a folder, a pipe or a dangling link in its place; no permission
+// where that stops the reader, which it does not for root), empty, damaged,
+// and missing only when missing. Named as it lies on disk.
+enum class Fault { Missing, Folder, Pipe, DanglingLink, Empty, Garbled, NoPermission };
+
+struct FaultRow {
+    const char* name;
+    Fault fault;
+    const char* words;
+};
+
+struct FaultCase {
+    const char* row;  // of kRows
+    FaultRow fault;
+};
+
+class LayoutFaultWords : public UnshownFixture, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void Make(const std::string& layout, Fault fault)
+    {
+        if (fault == Fault::Garbled) {
+            Spoil(layout, Damage::Garbled);
+            return;
+        }
+        const std::filesystem::path file = DataFile(m_program.String(), layout);
+        ASSERT_FALSE(file.empty()) << layout;
+        if (fault == Fault::NoPermission) {
+            std::filesystem::permissions(file, std::filesystem::perms::none);
+            return;
+        }
+        std::filesystem::remove(file);
+        switch (fault) {
+        case Fault::Folder:
+            std::filesystem::create_directory(file);
+            break;
+        case Fault::Pipe:
+            ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+            break;
+        case Fault::DanglingLink:
+            std::filesystem::create_symlink(file.string() + ".gone", file);
+            break;
+        case Fault::Empty:
+            std::ofstream(file, std::ios::binary | std::ios::trunc).flush();
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+TEST_P(LayoutFaultWords, EachFaultIsToldInItsWords)
+{
+    const FaultCase& c = GetParam();
+    const UnshownRow* row = nullptr;
+    for (const UnshownRow& candidate : kRows)
+        if (std::string_view(candidate.name) == c.row)
+            row = &candidate;
+    ASSERT_NE(row, nullptr);
+    const std::string shown = ShownLayout(row->layout);
+    Make(row->layout, c.fault.fault);
+    ASSERT_FALSE(HasFatalFailure());
+    CatchBoxes();
+    Stand(row->where);
+    ASSERT_FALSE(HasFatalFailure());
+    Press(row->clicks);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string told = shown + " cannot be shown: it " + c.fault.words + "\n";
+    EXPECT_EQ(CountInTrace(told), 1) << told;
+    if (row->outcome == Outcome::Scene) {
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].find("its file " + shown + " " + c.fault.words + ". The main menu is shown instead."),
+                  std::string::npos)
+            << m_boxes[0];
+        EXPECT_EQ(CountInTrace(m_boxes[0] + "\n"), 1) << m_boxes[0];
+    } else {
+        EXPECT_EQ(m_boxes, std::vector<std::string>{});
+    }
+    EXPECT_TRUE(Answers(row->wayOn));
+    Platform::ClearRecordedMisses();
+}
+
+std::vector<FaultCase> FaultCases()
+{
+    std::vector<FaultRow> faults = {
+        {"Missing", Fault::Missing, "is missing"},
+        {"Folder", Fault::Folder, "cannot be read (Is a directory)"},
+        {"Pipe", Fault::Pipe, "cannot be read (Not a regular file)"},
+        {"DanglingLink", Fault::DanglingLink, "cannot be read (No such file or directory)"},
+        {"Empty", Fault::Empty, "is empty"},
+        {"Garbled", Fault::Garbled, "is damaged"},
+    };
+    if (geteuid() != 0)
+        faults.push_back({"NoPermission", Fault::NoPermission, "cannot be read (Permission denied)"});
+    std::vector<FaultCase> cases;
+    for (const char* row : {"Options", "Street"})
+        for (const FaultRow& fault : faults)
+            cases.push_back({row, fault});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, LayoutFaultWords, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.row) + info.param.fault.name;
                          });
 
 } // namespace UnshownLayoutsCases

@@ -181,7 +181,7 @@ public:
     // the file is told as TellUnshown does; the opener goes on without it.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
     // A layout that cannot be shown, told once a run on standard error with
-    // its path and whether it is missing or damaged (UnshownReason).
+    // its name (hxShownLayoutName) and why (hxUnshownReason).
     void TellUnshown(const char* path);
     // --- Changes (hxLayoutPages.cpp): a change of page or screen (a scene
     // fading in or out, a page's slide, a close-up's flight, a cut-scene, a
@@ -363,9 +363,13 @@ enum hxChangeOrder : int {
 // The change named after the animation, running while it plays.
 void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const std::vector<std::string>& live = {});
 
-// Why a layout did not load, as a message says it: "is missing" when the
-// data has no such file (or it cannot be opened), else "is damaged".
+// Why a layout did not load, as a message says it after the file's name:
+// "is missing", "cannot be read (<the system's reason>)", "is empty" or
+// "is damaged" (GroupFileStore::FaultOf).
 std::string hxUnshownReason(const char* path);
+// A layout's name as messages show it: '/' between folders, spelled as the
+// file lies in the data.
+std::string hxShownLayoutName(const char* path);
 
 // The way the game opens a dialog or page: hxLayoutManager::LoadPage, then
 // "Layer" = `layer` on every widget of it (dialogs lie on layer "12").

@@ -75,7 +75,7 @@ void hxLayoutManager::TellUnshown(const char* path)
 {
     if (path == nullptr || !m_Unshown.insert(path).second)
         return;
-    Glim::NoticePrintf("%s cannot be shown: it %s\n", Glim::ShownPath(path).c_str(), hxUnshownReason(path).c_str());
+    Glim::NoticePrintf("%s cannot be shown: it %s\n", hxShownLayoutName(path).c_str(), hxUnshownReason(path).c_str());
 }
 
 void hxLayoutManager::BeginChange(const std::string& name, int zOrder, ChangeTest running,
@@ -232,7 +232,12 @@ void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const s
 
 std::string hxUnshownReason(const char* path)
 {
-    return path != nullptr && Glim::GroupFileStore::Open(path) != nullptr ? "is damaged" : "is missing";
+    return path != nullptr ? Glim::GroupFileStore::FaultOf(path) : "is missing";
+}
+
+std::string hxShownLayoutName(const char* path)
+{
+    return path != nullptr ? Glim::ShownPath(Glim::GroupFileStore::SpelledName(path)) : std::string();
 }
 
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts)

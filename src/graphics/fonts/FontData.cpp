@@ -9,6 +9,7 @@
 
 #include "graphics/codecs/ImageLib.h"
 #include "graphics/memory/MemoryImage.h"
+#include "platform/system/Trace.h"
 #include "storage/Common.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
@@ -238,19 +239,27 @@ bool FontData::BeginLoad(FontHost* app, const std::string& fileName) {
         return false;
     }
     mApp = app;
+    mFault.reset();
     mFontErrorHeader = "Font Descriptor Error in " + fileName + "\r\n";
     mSourceFile = GroupFileStore::RelativeName(fileName);
     if (!IsStoreName(mSourceFile)) {
-        return Error(FontError::kInvalidFileName);
+        return FinishLoad(Error(FontError::kInvalidFileName));
     }
     return true;
+}
+
+bool FontData::FinishLoad(bool read) {
+    if (!read && mFault && mApp != nullptr) {
+        mApp->TellUnusableFont(mSourceFile, FaultSentence());
+    }
+    return read;
 }
 
 bool FontData::Load(FontHost* app, const std::string& fileName) {
     if (!BeginLoad(app, fileName)) {
         return false;
     }
-    mInitialized = LoadFile(mSourceFile);
+    mInitialized = FinishLoad(LoadFile(mSourceFile));
     return mInitialized;
 }
 
@@ -258,7 +267,7 @@ bool FontData::LoadFromMemory(FontHost* app, const std::string& fileName, std::s
     if (!BeginLoad(app, fileName)) {
         return false;
     }
-    mInitialized = DescParser::LoadFromMemory(bytes);
+    mInitialized = FinishLoad(DescParser::LoadFromMemory(bytes));
     return mInitialized;
 }
 
@@ -288,7 +297,7 @@ bool FontData::LoadFromImage(Image* image, const std::string& layoutFileName) {
     mFontErrorHeader = "Font Descriptor Error in " + layoutFileName + "\r\n";
     mSourceFile = GroupFileStore::RelativeName(layoutFileName);
     if (!IsStoreName(mSourceFile)) {
-        return Error(FontError::kInvalidFileName);
+        return FinishLoad(Error(FontError::kInvalidFileName));
     }
     std::optional<std::vector<uint8_t>> bytes = GroupFileStore::ReadAll(mSourceFile);
     if (!bytes) {
@@ -335,10 +344,50 @@ bool FontData::Error(const std::string& text) {
         message += " on Line " + std::to_string(m_iCurrentLineNum) + ":\r\n\r\n" + m_sCurrentLine;
     }
     DescParser::Error(message);
-    if (mApp != nullptr) {
-        mApp->FatalErrorBox(message);
+    mReports.push_back(message);
+    // The first report that stops the reading is the fault the user hears
+    // of; one that only warns is not (the font works).
+    if (!mFault && text != FontError::kLayerExists && text != FontError::kKerningClamped) {
+        mFault = Fault{text, m_sCurrentLine.empty() ? 0 : m_iCurrentLineNum, {}};
     }
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    Platform::WriteDebugOutput(line + "\n");
     return false;
+}
+
+std::string FontData::FaultSentence() const {
+    const std::string file = ShownPath(GroupFileStore::SpelledName(mSourceFile));
+    const std::string start = "The font description " + file;
+    const std::string end = " Its texts are not shown.";
+    if (!mFault) {
+        return start + " cannot be used." + end;
+    }
+    if (!mFault->picture.empty()) {
+        return start + " cannot be used: its picture " + ShownPath(GroupFileStore::SpelledName(mFault->picture)) +
+               " " + GroupFileStore::FaultOf(mFault->picture) + "." + end;
+    }
+    if (mFault->line == 0) {
+        return start + " cannot be used: its name leads outside the game's folder." + end;
+    }
+    static const std::pair<const char*, const char*> kWords[] = {
+        {FontError::kUnknownCommand, "an unknown command"},
+        {FontError::kParamCount, "a command with the wrong number of values"},
+        {FontError::kParamType, "a value of the wrong kind"},
+        {FontError::kListSizeMismatch, "lists of different lengths"},
+        {FontError::kUndefinedLayer, "a layer it never made"},
+        {FontError::kImageNotSet, "characters of a layer without a picture"},
+        {FontError::kRectOutOfBounds, "a character outside its picture"},
+        {FontError::kInvalidFileName, "a picture outside the game's folder"},
+    };
+    const char* what = "text that cannot be read";
+    for (const auto& [text, words] : kWords) {
+        if (mFault->text == text) {
+            what = words;
+        }
+    }
+    return start + " is damaged: line " + std::to_string(mFault->line) + " holds " + what + "." + end;
 }
 
 // ---------------------------------------------------------------------------
@@ -651,7 +700,12 @@ bool FontData::DoLayerSetImage(ListDataElement& params) {
         }
     }
     if (layer->GetImage() == nullptr) {
-        return Error(FontError::kImageLoad);
+        const bool first = !mFault;
+        Error(FontError::kImageLoad);
+        if (first && mFault) {
+            mFault->picture = path;
+        }
+        return false;
     }
     if (isNew) {
         if (auto* memoryImage = AsMemory(layer->GetImage())) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,15 @@ public:
 
     // Shows a reading error to the user and returns.
     virtual void FatalErrorBox(const std::string& text) = 0;
+
+    // Tells the user that the font description `file` (a store name) cannot
+    // be used; `sentence` names it and says what is wrong with it. Called
+    // once a load, at its end. The default shows the sentence in an error
+    // box.
+    virtual void TellUnusableFont(const std::string& file, const std::string& sentence) {
+        (void)file;
+        FatalErrorBox(sentence);
+    }
 
     // Points `handle` at the shared image of a store name and variant (case
     // ignored), reading the file at the first request; the handle's image is
@@ -130,10 +140,12 @@ public:
 
     // Reads a description file through the store. False when this data was
     // loaded already, when the name is refused, when the store cannot open
-    // the file (nobody reports that) or when reading stopped at an error (the
-    // error was reported through `app` and stays in GetError). `app` may be
-    // null: errors are then only recorded, and layer images are read directly
-    // (LoadFontImage) and kept by this data.
+    // the file (nobody reports that) or when reading stopped at an error.
+    // Every error is recorded (GetReports, GetError, the trace); a load
+    // that stopped at one tells `app` once, at its end, in the user's words
+    // (TellUnusableFont): which file, and what is wrong with it. `app` may
+    // be null: errors are then only recorded, and layer images are read
+    // directly (LoadFontImage) and kept by this data.
     bool Load(FontHost* app, const std::string& fileName);
     // The same on the file's bytes already in memory; `fileName` names the
     // file in messages and is the folder layer images are looked up in.
@@ -145,9 +157,15 @@ public:
     // file is refused or cannot be opened.
     bool LoadFromImage(Image* image, const std::string& layoutFileName);
 
-    // Reports through the application: the error prefix, the text and, while
-    // a command is being run, its line and text. Always false.
+    // Records a report: the error prefix, the text and, while a command is
+    // being run, its line and text. Always false.
     bool Error(const std::string& text) override;
+    // Every report of the loads so far, in order.
+    const std::vector<std::string>& GetReports() const { return mReports; }
+    // What a load that stopped tells the user: "The font description
+    // fonts/title.txt is damaged: line 12 holds an unknown command. ...";
+    // where a layer's picture could not be read, the picture and why.
+    std::string FaultSentence() const;
     bool HandleCommand(ListDataElement& params) override;
 
     // The layer a single element names (case ignored). A list yields false
@@ -176,6 +194,19 @@ public:
     std::string mFontErrorHeader;
 
 private:
+    // The report that stopped the reading: its text, its line (0: none)
+    // and, for a picture that could not be read, the picture's store name.
+    struct Fault {
+        std::string text;
+        int line = 0;
+        std::string picture;
+    };
+    // Ends a load: tells the application when it stopped at an error.
+    bool FinishLoad(bool read);
+
+    std::vector<std::string> mReports;
+    std::optional<Fault> mFault;
+
     static std::array<uint8_t, 256> MakeIdentityMap();
 
     // Shared start of the loads: refuses names that leave the program folder.

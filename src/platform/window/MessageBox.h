@@ -4,7 +4,9 @@
 // installed a box is written to standard error and answered with its
 // default button. Tests install a scripted handler.
 
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace Platform {
@@ -21,13 +23,34 @@ enum : unsigned {
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
     // Not a Win32 style: the caller wrote the box's words to standard error
-    // itself, so the presenter does not write them again.
+    // itself, so no presenter writes them again.
     MB_WORDS_TOLD = 0x10000000,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 using MessageBoxHandler =
     std::function<int(void* owner, std::string_view text, std::string_view caption, unsigned flags)>;
+
+// The system's box is as wide as its longest line and as tall as its lines,
+// and does not wrap: the longest line in characters, and the most lines,
+// that stay inside a screen of 1024 x 768 with the box's title and buttons
+// (about 14 pixels for the widest glyph, 18 a line).
+inline constexpr size_t kBoxLineLength = 60;
+inline constexpr size_t kBoxMostLines = 24;
+
+// `text` broken into lines of at most kBoxLineLength characters (UTF-8
+// sequences counted as one and never split), at blanks where a line has
+// one; a word longer than a line (a long path) is broken after a '/' where
+// one lies in the line, else where the line is full. The text's own line
+// ends are kept, carriage returns and blanks at line ends dropped. Joined
+// by '\n'; nothing is lost but those blanks.
+std::string BreakBoxLines(std::string_view text);
+
+// What a box shows of `text`: its lines broken (BreakBoxLines) and, past
+// kBoxMostLines, cut to its first lines and its last two, with a line
+// between them saying the whole text is on standard error (kBoxCutLine).
+std::string FitBoxText(std::string_view text);
+inline constexpr const char* kBoxCutLine = "[... the whole text is on standard error ...]";
 
 // Shows a box and returns the button chosen. Main thread.
 int ShowMessageBox(void* owner, std::string_view text, std::string_view caption, unsigned flags);

@@ -5,7 +5,9 @@
 // its default button, as when no presenter is installed. A box shown puts
 // its words on standard error too, unless its caller wrote them there
 // (MB_WORDS_TOLD): a user who started the program from a terminal reads
-// them there.
+// them there, whole. The box itself shows its text broken into lines that
+// fit the screen and at most kBoxMostLines of them (FitBoxText): SDL's box
+// does not wrap.
 //
 // SDL shows a box from a process of its own (a fork on X11, zenity on
 // Wayland) and waits for it. That process is tied to the program
@@ -19,6 +21,7 @@
 #include "platform/system/Trace.h"
 #include "platform/window/WindowSdlLocal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,8 +71,10 @@ bool CanShowBoxes()
     return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
-int AnswerInDebugOutput(std::string_view text, std::string_view caption, const ButtonSet& set)
+int AnswerInDebugOutput(std::string_view text, std::string_view caption, unsigned flags, const ButtonSet& set)
 {
+    if ((flags & MB_WORDS_TOLD) != 0)
+        return set.buttons.front().buttonid;
     std::string line = "[";
     line += caption;
     line += "] ";
@@ -83,13 +88,16 @@ int PresentWithSdl(void* owner, std::string_view text, std::string_view caption,
 {
     ButtonSet set = ButtonsFor(flags);
     if (!CanShowBoxes())
-        return AnswerInDebugOutput(text, caption, set);
+        return AnswerInDebugOutput(text, caption, flags, set);
+    // The whole text, where the box may show only its first lines.
     const bool told = (flags & MB_WORDS_TOLD) != 0;
     if (!told)
         WriteNotice("[" + std::string(caption) + "] " + std::string(text) + "\n");
-    // SDL wants terminated strings.
-    std::string message(text);
-    std::string title(caption);
+    // The box is as wide and tall as its text; title and buttons must stay
+    // on the screen.
+    std::string message = FitBoxText(text);
+    std::string title = BreakBoxLines(caption);
+    title.resize(std::min(title.find('\n'), title.size()));
     SdlWindow* window = owner ? SdlWindow::From(Window::FromHandle(owner)) : nullptr;
     SDL_MessageBoxData data {};
     data.flags = IconFor(flags);

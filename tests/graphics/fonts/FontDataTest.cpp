@@ -73,6 +73,8 @@ struct CommandCase {
 
 class FontDataCommandTest : public FontDataTest, public ::testing::WithParamInterface<CommandCase> {};
 
+// Every report is recorded; the user hears once of a load that stopped,
+// and not of one that only warned.
 TEST_P(FontDataCommandTest, ReportsWithLineAndCommand) {
     const CommandCase& testCase = GetParam();
     EXPECT_EQ(Read(testCase.mDescription), testCase.mLoaded);
@@ -81,7 +83,8 @@ TEST_P(FontDataCommandTest, ReportsWithLineAndCommand) {
     for (const ExpectedReport& report : testCase.mReports) {
         expected.push_back(Report(report.mText, report.mLine, report.mCommand));
     }
-    EXPECT_EQ(mHost.mMessages, expected);
+    EXPECT_EQ(mData.GetReports(), expected);
+    EXPECT_EQ(mHost.mMessages.size(), testCase.mLoaded ? 0u : 1u);
 }
 
 const CommandCase kCommandCases[] = {
@@ -179,8 +182,9 @@ TEST_F(FontDataTest, CopiesOfDefinesDrawOnTheCopyBudget) {
         description += "Define C" + std::to_string(i) + " D12;";
     }
     EXPECT_FALSE(Read(description));
-    ASSERT_EQ(mHost.mMessages.size(), 1u);
-    EXPECT_NE(mHost.mMessages[0].find("List Too Large"), std::string::npos) << mHost.mMessages[0];
+    EXPECT_EQ(mHost.mMessages.size(), 1u);
+    ASSERT_EQ(mData.GetReports().size(), 1u);
+    EXPECT_NE(mData.GetReports()[0].find("List Too Large"), std::string::npos) << mData.GetReports()[0];
     EXPECT_EQ(mData.FindDefine("C99"), nullptr);
 }
 
@@ -267,7 +271,9 @@ TEST_F(FontDataFileTest, LoadIsFalseWhenReadingStoppedAtAnError) {
     EXPECT_FALSE(mData.IsLoaded());
     const std::string report = Prefix("fonts\\bad.txt") + FontError::kParamType +
                                " on Line 2:\r\n\r\nLayerSetDrawMode Main 2";
-    EXPECT_EQ(mHost.mMessages, std::vector<std::string>{report});
+    EXPECT_EQ(mData.GetReports(), std::vector<std::string>{report});
+    EXPECT_EQ(mHost.mMessages, std::vector<std::string>{"The font description fonts/bad.txt is damaged: line 2 holds "
+                                                        "a value of the wrong kind. Its texts are not shown."});
     EXPECT_EQ(mData.GetError(), report);
     EXPECT_EQ(mData.FindLayer("After"), nullptr);
 
@@ -289,7 +295,8 @@ TEST_F(FontDataFileTest, NamesOutsideTheProgramFolderAreRefused) {
         Glim::FontData data;
         mHost.mMessages.clear();
         EXPECT_FALSE(data.Load(&mHost, name)) << name;
-        EXPECT_EQ(mHost.mMessages, std::vector<std::string>{Prefix(name) + FontError::kInvalidFileName}) << name;
+        EXPECT_EQ(data.GetReports(), std::vector<std::string>{Prefix(name) + FontError::kInvalidFileName}) << name;
+        EXPECT_EQ(mHost.mMessages.size(), 1u) << name;
     }
     // A full path inside the program folder is the store name below it.
     Glim::FontData full;
