@@ -257,8 +257,9 @@ protected:
             Spoil(layout, damage, waysOn);
             // The store has the file's length from its start: a file that
             // still loads is read at its new length.
-            if (damage != Damage::Missing && damage != Damage::Garbled)
+            if (damage != Damage::Missing && damage != Damage::Garbled) {
                 ASSERT_NE(Glim::GroupFileStore::RegisterFile(layout), 0);
+            }
         };
     }
     void AfterStartCheck() override
