@@ -242,7 +242,7 @@ TDlgAchieve::~TDlgAchieve()
 
 void TDlgAchieve::Show()
 {
-    if (!hxOpenPage(kLayout, false, "12"))
+    if (!hxOpenPage(kLayout, false, "12", {}, {"DlgAchieve_close"}))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     m_bShown = true;
@@ -319,7 +319,7 @@ TDlgCollect::~TDlgCollect()
 
 void TDlgCollect::Show()
 {
-    if (!hxOpenPage(kLayout, false, "12"))
+    if (!hxOpenPage(kLayout, false, "12", {}, {"DlgCollect_close"}))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     Game::PlayAnimationLooping("screen\\dlg_collectibles\\COLLECTIBLE_loop_cloud.xml");

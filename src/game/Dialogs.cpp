@@ -1,5 +1,8 @@
 #include "game/Dialogs.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/core/hxRegisterCallback.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
@@ -12,10 +15,11 @@ namespace {
 constexpr float kFadeSeconds = 0.5f;
 
 // Loads the box, starts its fade and shows the text; false when its layout
-// does not load.
-bool OpenBox(const char* layout, const char* textWidget, const std::string& text, float& fadeStart)
+// does not load or none of its buttons can be pressed.
+bool OpenBox(const char* layout, const std::vector<std::string>& buttons, const char* textWidget,
+             const std::string& text, float& fadeStart)
 {
-    if (!hxOpenPage(layout, true, "12"))
+    if (!hxOpenPage(layout, true, "12", {}, buttons))
         return false;
     fadeStart = static_cast<float>(hxGameTime());
     Game::SetWidgetProperty(textWidget, "Text", text.c_str(), 1);
@@ -59,7 +63,7 @@ TDlgOK::~TDlgOK()
 void TDlgOK::Show(const std::string& text, std::unique_ptr<ThxFunctorBase> onOk)
 {
     m_pOnOk = std::move(onOk);
-    if (!OpenBox(kLayout, "OK_Text", text, m_fFadeStart)) {
+    if (!OpenBox(kLayout, {"OK_button"}, "OK_Text", text, m_fFadeStart)) {
         GoOnWithout(std::move(m_pOnOk));
         return;
     }
@@ -98,7 +102,14 @@ void TDlgYN::Show(int kind, const std::string& text, std::unique_ptr<ThxFunctorB
     m_iKind = kind;
     m_pOnYes = std::move(onYes);
     m_pOnNo = std::move(onNo);
-    if (!OpenBox(kLayout, "YN_Text", text, m_fFadeStart)) {
+    if (!OpenBox(kLayout, {"YN_Yes", "YN_No"}, "YN_Text", text, m_fFadeStart)) {
+        // The Exit question unasked would leave Exit doing nothing: the
+        // game ends, as its Yes does.
+        if (kind == kKindExit) {
+            m_pOnNo.reset();
+            GoOnWithout(std::move(m_pOnYes));
+            return;
+        }
         m_pOnYes.reset();
         GoOnWithout(std::move(m_pOnNo));
         return;
@@ -158,7 +169,7 @@ void TDlgTYN::Show(const std::string& text, std::unique_ptr<ThxFunctorBase> onYe
     m_pOnYes = std::move(onYes);
     m_pOnNo = std::move(onNo);
     m_pOnSpecial = std::move(onSpecial);
-    if (!OpenBox(kLayout, "YN_Text", text, m_fFadeStart)) {
+    if (!OpenBox(kLayout, {"TYN_Yes", "TYN_No", "TYN_Spec"}, "YN_Text", text, m_fFadeStart)) {
         m_pOnYes.reset();
         m_pOnSpecial.reset();
         GoOnWithout(std::move(m_pOnNo));

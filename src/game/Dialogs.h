@@ -5,8 +5,10 @@
 // (TDlgTYN). Each is one layout on layer 12 over the current screen. A
 // caller never waits: it hands one functor per button to Show, and the box
 // calls the pressed button's functor after it has closed. A functor may
-// show its own box again. A box whose layout does not load is not shown:
-// Show calls the functor of OK, or of No, at once, and drops the others.
+// show its own box again. A box whose layout does not load, or none of
+// whose buttons can be pressed on the screen, is not shown: Show calls the
+// functor of OK, or of No, at once, and drops the others; the Exit
+// question calls its Yes, so that Exit still ends the game.
 //
 // Ownership: a box owns the functors of its last Show. The application owns
 // one box of each class for the whole run. Main thread.

@@ -123,7 +123,7 @@ void TDifficulty::Show(bool fromOptions)
     } else {
         m_iMode = RecognizeMode();
     }
-    if (!hxOpenPage(kLayout, false, "12"))
+    if (!hxOpenPage(kLayout, false, "12", {}, {kOkButton, "difficulty_button_back"}))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     Refresh();

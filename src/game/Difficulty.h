@@ -17,6 +17,8 @@ struct hxWidgetEvent;
 class TDifficulty : public Glim::SliderListener, public Glim::CheckboxListener {
 public:
     static constexpr const char* kLayout = "screen\\Difficulty\\layout.xml";
+    // The way on a new player takes into the game.
+    static constexpr const char* kOkButton = "difficulty_button_ok";
     static constexpr int kDefaultOptions = 47;
     // The six option boxes, one bit each.
     static constexpr int kOptionBits = 0x3F;

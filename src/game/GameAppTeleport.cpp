@@ -41,7 +41,7 @@ void GameApp::ShowTeleportDialog(int id)
         return;
     // A sub-screen shows its main scene's picture and name.
     const int scene = id < 1000 ? id : id / 10;
-    if (!g_pLayoutManager->LoadPage(kTeleportLayout, false))
+    if (!g_pLayoutManager->LoadPage(kTeleportLayout, false, {}, {"T_ok", "T_cancel"}))
         return;
 
     // The remainder keeps the two digits for any id, negative ones included.

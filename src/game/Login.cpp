@@ -130,7 +130,11 @@ void TLogin::Show(int mode)
     } else if (mode == kModeRename) {
         m_sNameBeforeRenaming = m_sEditText;
     }
-    if (!hxOpenPage(kLayout, true, "12"))
+    const std::vector<std::string> waysOn = mode == kModeWelcome
+                                                ? std::vector<std::string>{kOkButton}
+                                                : std::vector<std::string>{"Login_renamebutton_ok",
+                                                                           "Login_renamebutton_cancel"};
+    if (!hxOpenPage(kLayout, true, "12", {}, waysOn))
         return;
 
     if (hxEditWidget* field = FindNameField()) {

@@ -40,6 +40,8 @@ private:
 class TLogin {
 public:
     static constexpr const char* kLayout = "screen\\Login\\layout.xml";
+    // The first player's way on; a new name or player has OK and Cancel.
+    static constexpr const char* kOkButton = "Login_button_ok";
     static constexpr int kModeWelcome = 0;
     static constexpr int kModeRename = 1;
     static constexpr int kModeNewPlayer = 2;

@@ -339,7 +339,7 @@ void TMenu::ShowMenuLogo()
 void TMenu::ShowCredits(hxWidgetEvent*)
 {
     constexpr const char* kCredits = "screen\\credits\\layout.xml";
-    if (!hxOpenPage(kCredits, false, "12"))
+    if (!hxOpenPage(kCredits, false, "12", {}, {"CREDITS_button_back"}))
         return;
     PlayLooping("screen\\credits\\loop.xml");
 }

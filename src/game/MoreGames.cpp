@@ -28,7 +28,7 @@ TMoreGames::~TMoreGames()
 
 void TMoreGames::Show()
 {
-    if (!hxOpenPage(kLayout, false, "12"))
+    if (!hxOpenPage(kLayout, false, "12", {}, {"MOREGAMES_EXIT_TO_MENU"}))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     UpdateFade();

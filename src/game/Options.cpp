@@ -181,7 +181,7 @@ void TOptions::SliderDragEnded(int)
 
 void TOptions::Show()
 {
-    if (!hxOpenPage(kLayout, false, "12"))
+    if (!hxOpenPage(kLayout, false, "12", {}, {"options_button_ok"}))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     GameApp* app = GameApp::Get();
@@ -271,7 +271,7 @@ void TOptions::OnDifficulty(hxWidgetEvent*)
 
 void TOptions::OnCredits(hxWidgetEvent*)
 {
-    if (!hxOpenPage(kCreditsLayout, false, "12"))
+    if (!hxOpenPage(kCreditsLayout, false, "12", {}, {"CREDITS_button_back"}))
         return;
     m_fCreditsStart = static_cast<float>(hxClockTime());
 }

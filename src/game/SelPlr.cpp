@@ -121,7 +121,8 @@ bool TSelPlr::ProfileExists(const std::string& name)
 
 void TSelPlr::Show()
 {
-    if (!hxOpenPage(kLayout, true, "12"))
+    // OK, with the player chosen, closes the list.
+    if (!hxOpenPage(kLayout, true, "12", {}, {"SelPlr_OK_button"}))
         return;
     m_fFadeStart = static_cast<float>(hxGameTime());
     if (Glim::ListWidget* list = FindList()) {

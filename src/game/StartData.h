@@ -13,10 +13,12 @@ namespace Game {
 
 // After the file store's Init. Nothing when the layouts of the main menu,
 // the welcome entry, the difficulty, the loading screen and the heads-up
-// menu are there and read as layouts; else the one sentence that tells the
-// user why the game cannot start: the folder it looked in and what was
-// missing, damaged or unreadable there (a pack the store left out, and
-// why), paths written with '/'.
+// menu are there, read as layouts and hold widgets, and the welcome's and
+// the difficulty's OK lie shown on the screen, so that a new player gets
+// through them; else the one sentence that tells the user why the game
+// cannot start: the folder it looked in and what was missing, damaged or
+// unreadable there (a pack the store left out, and why; a layout empty or
+// with nothing to press), paths written with '/'.
 std::optional<std::string> CheckStartData();
 
 } // namespace Game

@@ -199,7 +199,7 @@ void THOFoundWindow::Show(const std::vector<Item>& items, std::unique_ptr<ThxFun
     m_pOnClose = std::move(onClose);
     // A box that cannot be shown has no OK to wait for: the end goes on
     // as after its OK.
-    if (!hxOpenPage(kLayout, false, "12")) {
+    if (!hxOpenPage(kLayout, false, "12", {}, {"sof_ok"})) {
         OnOk(nullptr);
         return;
     }

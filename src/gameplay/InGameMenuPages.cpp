@@ -39,6 +39,9 @@ constexpr const char* kBookLoop = "screen\\GameMenu\\animations\\book_loop.xml";
 // The guide page each chapter button opens, by chapter number.
 constexpr int kGuideChapters[] = {1, 2, 8, 13, 19, 24, 30, 35, 47, 40, 42, 50, 52, 59};
 constexpr int kGuideZooms = 4;
+// The buttons that close a journal or guide page.
+constexpr const char* kJournalClose = "journal_close";
+constexpr const char* kGuideClose = "guide_close";
 
 constexpr MenuLocal::CallbackEntry<TInGameMenu> kPageCallbacks[] = {
     {"OnMenuBookButtonClick", &TInGameMenu::OnBookClick},
@@ -256,7 +259,8 @@ void TInGameMenu::OpenJournal()
             }
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    if (!hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons())) {
+    if (!hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons(),
+                    {kJournalClose})) {
         m_bJournalOpen = false;
         return;
     }
@@ -305,7 +309,13 @@ void TInGameMenu::TurnJournalPage(int step)
         index = ClampPage(index + step, last);
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
-    (void)hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), true, "12", BookButtons());
+    if (!hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), true, "12", BookButtons(),
+                    {kJournalClose})) {
+        // A page that cannot be shown closes the journal: none is left
+        // open to close it by.
+        OnJournalClosed(nullptr);
+        return;
+    }
     ShowJournalPageNumber(index);
     UpdateJournalArrows();
     RefreshPageWidgets();
@@ -439,7 +449,7 @@ void TInGameMenu::OpenGuide()
     // The page comes from the save: one that is never shown opens page 0.
     if (app->CurrentGuidePage() < 0 || app->CurrentGuidePage() > kGuidePageBound)
         app->CurrentGuidePage() = 0;
-    if (!hxOpenPage(GetGuidePageFile(app->CurrentGuidePage()).c_str(), false, "12")) {
+    if (!hxOpenPage(GetGuidePageFile(app->CurrentGuidePage()).c_str(), false, "12", {}, {kGuideClose})) {
         m_bGuideOpen = false;
         return;
     }
@@ -479,7 +489,8 @@ void TInGameMenu::ShowGuidePage(int n)
         return;
     UnloadGuidePage(app->CurrentGuidePage());
     app->CurrentGuidePage() = n;
-    (void)hxOpenPage(GetGuidePageFile(n).c_str(), false, "12");
+    if (!hxOpenPage(GetGuidePageFile(n).c_str(), false, "12", {}, {kGuideClose}))
+        CloseGuide();
 }
 
 void TInGameMenu::UnloadGuidePage(int n)

@@ -205,10 +205,11 @@ void TTrailer::Start(std::unique_ptr<ThxFunctorBase> endFunctor)
     // skip button, the click anywhere that advances it) answer, nothing
     // beneath it.
     const std::string layout = m_sFolder + "\\layout.xml";
-    if (!hxOpenPage(layout.c_str(), true, "12")) {
+    if (!hxOpenPage(layout.c_str(), true, "12", {}, {"TrailerSkip", "TrailerContinue"})) {
         // Nothing of it can be shown or pressed (its skip and its continue
-        // are widgets of that layout): it ends as one without its folder
-        // does, through the shared fade-out, and its opener goes on.
+        // are widgets of that layout, and one of them must lie on the
+        // screen): it ends as one without its folder does, through the
+        // shared fade-out, and its opener goes on.
         FadeOut(kSharedFadeOut);
         return;
     }

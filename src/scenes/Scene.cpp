@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -525,12 +526,21 @@ void TScene::Enter()
 bool TScene::LoadOwnLayout(const char* path)
 {
     // A scene of no layout (a stand-in) has nothing to lose.
-    if (*path == '\0' || g_pLayoutManager->LoadLayout(path, true))
+    if (*path == '\0')
         return true;
-    Platform::RecordMiss("layout", path);
-    g_pLayoutManager->TellUnshown(path);
-    m_sUnshownLayout = path;
-    return false;
+    if (!g_pLayoutManager->LoadLayout(path, true)) {
+        Platform::RecordMiss("layout", path);
+        g_pLayoutManager->TellUnshown(path);
+        m_sUnshownLayout = path;
+        return false;
+    }
+    // One that loads with nothing in it shows as little.
+    if (const std::optional<hxUnshownCause> cause = g_pLayoutManager->Unusable(path, {})) {
+        g_pLayoutManager->TellUnshown(path, *cause);
+        m_sUnshownLayout = path;
+        return false;
+    }
+    return true;
 }
 
 void TScene::EnterMain()

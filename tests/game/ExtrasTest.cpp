@@ -60,12 +60,14 @@ protected:
                                     {"TextLabel", "ACHIEVEMENT_animal_01"}, {"TextLabel", "ACHIEVEMENT_animal_02"},
                                     {"TextLabel", "ACHIEVEMENT_animal_03"}, {"TextLabel", "ACHIEVEMENT_Seeker"},
                                     {"TextLabel", "ACHIEVEMENT_description"},
-                                    {"TextLabel", "ACHIEVEMENT_description_back"}}));
+                                    {"TextLabel", "ACHIEVEMENT_description_back"},
+                                    GameTest::WayOn("TextLabel", "DlgAchieve_close")}));
         m_program.Write("screen/dlg_collectibles/layout.xml",
                         LayoutText({{"TextLabel", "COLLECTIBLE_icon4"}, {"TextLabel", "COLLECTIBLE_icon5"},
                                     {"TextLabel", "COLLECTIBLE_u_icon4"}, {"TextLabel", "COLLECTIBLE_u_icon5"},
                                     {"TextLabel", "COLLECTIBLE_Target_icon4"},
-                                    {"TextLabel", "COLLECTIBLE_Target_icon5"}, {"TextLabel", "COLLECTIBLE_u_icon64"}}));
+                                    {"TextLabel", "COLLECTIBLE_Target_icon5"}, {"TextLabel", "COLLECTIBLE_u_icon64"},
+                                    GameTest::WayOn("TextLabel", "DlgCollect_close")}));
         for (int i = 1; i <= 2; ++i) {
             const std::string n = std::to_string(i);
             m_program.Write("screen/AchievementReached/layout" + n + ".xml",
@@ -75,7 +77,8 @@ protected:
         for (const char* size : {"1024x768", "1280x768"})
             m_program.Write(std::string("Extras_Wallpapers/wallpaper_3_") + size + "_l0.jpg",
                             std::string("picture ") + size);
-        m_program.Write("screen/More_Games/layout.xml", LayoutText({{"TextLabel", "MORE_back"}}));
+        m_program.Write("screen/More_Games/layout.xml",
+                        LayoutText({{"TextLabel", "MORE_back"}, GameTest::WayOn("TextLabel", "MOREGAMES_EXIT_TO_MENU")}));
         m_program.Write("screen/More_Games/loop_light.xml", AnimationOf("MORE_back", 30));
         m_program.Write("game.ini", "[Game]\nQVR1_URL=https://example.org/a b;c\nNRX1_URL=\n");
     }

@@ -180,6 +180,13 @@ inline std::string LayoutText(const std::vector<W>& widgets)
     return text + "</WidgetLayout>\n";
 }
 
+// A way on of a test page (an OK, a close): a page is opened only when one
+// of its ways on has a size on the screen.
+inline W WayOn(const std::string& className, const std::string& name)
+{
+    return {className, name, {{"Width", "100"}, {"Height", "30"}}};
+}
+
 // A Bitmap widget at a box (name, x, y, width, height).
 struct WidgetBox {
     std::string name;
@@ -210,6 +217,13 @@ inline std::string AnimationOf(const std::string& widget, int frames)
            "|Left\" propertytype=\"1\" controllertype=\"1\">\n    <Key frame=\"0\" value=\"0\" flags=\"0\" />\n"
            "    <Key frame=\"" + last + "\" value=\"10\" flags=\"0\" />\n  </Track>\n  <TotalRange start=\"0\" end=\"" +
            last + "\" />\n</AnimationContainer>\n";
+}
+
+// A layout that passes the start's check for any screen it needs: not
+// empty, with the welcome's and the difficulty's OK on the screen.
+inline std::string StartScreenStandIn()
+{
+    return LayoutOf({{"Login_button_ok", 437, 440, 150, 50, ""}, {"difficulty_button_ok", 437, 614, 150, 50, ""}});
 }
 
 // The whole demo data, every manifest of its folder, packed into groups or
@@ -317,7 +331,7 @@ protected:
     // The game does not start without the layouts of the screens a new
     // player passes before the first scene (StartData). A test that lays
     // a part of the data for what it is about gets an empty stand-in for
-    // each of them it lacks, loose or packed, for the start's check alone:
+    // each of them it lacks (StartScreenStandIn), for the start's check alone:
     // they go once the check passed, before the game reads anything else,
     // so the game plays on the data the test laid. A layout the test lays,
     // even a damaged one, stays as it is.
@@ -336,7 +350,7 @@ protected:
                  folder = folder.parent_path())
                 if (!std::filesystem::exists(m_program.Path() / folder))
                     m_StandInFolders.insert(m_StandInFolders.begin(), m_program.Path() / folder);
-            m_program.Write(path, "<WidgetLayout version=\"1\">\n</WidgetLayout>\n");
+            m_program.Write(path, StartScreenStandIn());
             ASSERT_NE(Glim::GroupFileStore::RegisterFile(name), 0) << name;
             m_StandIns.push_back(name);
         }

@@ -33,24 +33,25 @@
 namespace MenuTest {
 
 using GameTest::LayoutText;
+using GameTest::WayOn;
 
 // The layouts of the menu side with every widget the code acts on.
 inline void WriteMenuLayouts(const TestSupport::TempFolder& folder)
 {
-    folder.Write("screen/OK/layout.xml", LayoutText({{"TextLabel", "OK_Text"}, {"TextLabel", "OK_button"}}));
+    folder.Write("screen/OK/layout.xml", LayoutText({{"TextLabel", "OK_Text"}, WayOn("TextLabel", "OK_button")}));
     folder.Write("screen/YesNo/layout.xml",
                  LayoutText({{"TextLabel", "YN_Back1"}, {"TextLabel", "YN_TextDelPlr"}, {"TextLabel", "YN_TextExit"},
-                             {"TextLabel", "YN_Text", {{"Top", "329"}}}, {"TextLabel", "YN_Yes"}, {"TextLabel", "YN_No"}}));
+                             {"TextLabel", "YN_Text", {{"Top", "329"}}}, WayOn("TextLabel", "YN_Yes"), WayOn("TextLabel", "YN_No")}));
     folder.Write("screen/dlg_TutorialYesNo/layout.xml",
-                 LayoutText({{"TextLabel", "YN_Text"}, {"TextLabel", "TYN_Yes"}, {"TextLabel", "TYN_No"},
-                             {"TextLabel", "TYN_Spec"}}));
+                 LayoutText({{"TextLabel", "YN_Text"}, WayOn("TextLabel", "TYN_Yes"), WayOn("TextLabel", "TYN_No"),
+                             WayOn("TextLabel", "TYN_Spec")}));
     folder.Write("screen/Login/layout.xml",
                  LayoutText({{"TextLabel", "Login_welcome_text"}, {"TextLabel", "Login_changename_text"},
                              {"TextLabel", "Login_newplayer_text"}, {"Edit", "LoginName"},
-                             {"TextLabel", "Login_button_ok"}, {"TextLabel", "Login_button_ok_text"},
-                             {"TextLabel", "Login_renamebutton_ok"}, {"TextLabel", "Login_renamebutton_ok_text"},
-                             {"TextLabel", "Login_renamebutton_cancel"}, {"TextLabel", "Login_renamebutton_cancel_text"}}));
-    folder.Write("screen/SelectPlayer/layout.xml", LayoutText({{"List", "PlayersList"}, {"TextLabel", "SelPlr_OK_button"}}));
+                             WayOn("TextLabel", "Login_button_ok"), {"TextLabel", "Login_button_ok_text"},
+                             WayOn("TextLabel", "Login_renamebutton_ok"), {"TextLabel", "Login_renamebutton_ok_text"},
+                             WayOn("TextLabel", "Login_renamebutton_cancel"), {"TextLabel", "Login_renamebutton_cancel_text"}}));
+    folder.Write("screen/SelectPlayer/layout.xml", LayoutText({{"List", "PlayersList"}, WayOn("TextLabel", "SelPlr_OK_button")}));
     folder.Write("screen/mainmenu/layout.xml",
                  LayoutText({{"TextLabel", "MENU_playername"}, {"TextLabel", "MENU_changeplayer"},
                              {"TextLabel", "BUTTON_Play_glow"}, {"TextLabel", "BUTTON_Options_glow"},

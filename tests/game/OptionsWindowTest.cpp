@@ -27,6 +27,7 @@ protected:
         for (const char* slider : {"options_music_slider", "options_sfx_slider", "options_env_slider",
                                    "options_vo_slider"})
             widgets.push_back({"Slider", slider});
+        widgets.push_back(GameTest::WayOn("Bitmap", "options_button_ok"));
         m_program.Write("screen/Options/layout.xml", GameTest::LayoutText(widgets));
         StartApp();
         m_app->GetMenu()->GetLogin().SetName("Ann");

@@ -26,11 +26,14 @@ protected:
                                     {"Slider", "options_env_slider"}, {"Slider", "options_vo_slider"},
                                     {"CheckBox", "options_checkbox_muteall"},
                                     {"CheckBox", "options_checkbox_fullscreen"},
-                                    {"CheckBox", "options_checkbox_customcursor"}, {"TextLabel", "OptionsOK"}}));
-        m_program.Write("screen/credits/layout.xml", LayoutText({{"TextLabel", "CREDITS_text"}}));
+                                    {"CheckBox", "options_checkbox_customcursor"}, {"TextLabel", "OptionsOK"},
+                                    GameTest::WayOn("TextLabel", "options_button_ok")}));
+        m_program.Write("screen/credits/layout.xml",
+                        LayoutText({{"TextLabel", "CREDITS_text"}, GameTest::WayOn("TextLabel", "CREDITS_button_back")}));
         m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CREDITS_text", 730));
         std::vector<W> difficulty = {{"TextLabel", "difficulty_text"},
                                      {"TextLabel", "difficulty_OK"},
+                                     GameTest::WayOn("TextLabel", "difficulty_button_ok"),
                                      {"Slider", "difficulty_slider_HINT"},
                                      {"Slider", "difficulty_slider_SKIP"},
                                      {"TextLabel", "difficulty_slider_HINT_text"},

@@ -26,7 +26,18 @@
 namespace StartDataCases {
 
 constexpr const char* kMenu = "screen/mainmenu/layout.xml";
-constexpr const char* kLayout = "<WidgetLayout version=\"1\">\n</WidgetLayout>\n";
+// A layout every start screen passes with: the welcome's and the
+// difficulty's OK, shown on the screen.
+constexpr const char* kLayout = "<WidgetLayout version=\"1\">\n"
+                                "  <Widget class=\"Bitmap\" name=\"Login_button_ok\">\n"
+                                "    <Left value=\"437\" /><Top value=\"440\" />\n"
+                                "    <Width value=\"150\" /><Height value=\"50\" />\n"
+                                "  </Widget>\n"
+                                "  <Widget class=\"Bitmap\" name=\"difficulty_button_ok\">\n"
+                                "    <Left value=\"437\" /><Top value=\"614\" />\n"
+                                "    <Width value=\"150\" /><Height value=\"50\" />\n"
+                                "  </Widget>\n"
+                                "</WidgetLayout>\n";
 // The screens a new player passes before the first scene.
 constexpr const char* kStartScreens[] = {kMenu, "screen/Login/layout.xml", "screen/Difficulty/layout.xml",
                                          "screen/loading/layout.xml", "screen/GameMenu/layout.xml"};
@@ -141,6 +152,82 @@ TEST_F(StartData, EachWayOfMissingOrDamagedDataIsToldInOneSentence)
         else
             EXPECT_EQ(told, c.told);
     }
+}
+
+// A start screen that reads as a layout but that a new player cannot get
+// through: empty, or the welcome's or the difficulty's OK not to be pressed
+// on the screen. The start names it and why; an OK whose size the file
+// leaves to its picture, or that lies partly on the screen, lets it start.
+TEST_F(StartData, AStartScreenANewPlayerCannotPassIsNamed)
+{
+    const std::string folder = m_folder.String();
+    // The OK of the screen, with `properties` as its property elements and
+    // `more` as further widgets.
+    const auto layoutWithOk = [](const std::string& ok, const std::string& properties, const std::string& more = "") {
+        return "<WidgetLayout version=\"1\">\n  <Widget class=\"Bitmap\" name=\"back\">\n"
+               "    <Width value=\"600\" /><Height value=\"500\" />\n  </Widget>\n"
+               "  <Widget class=\"Bitmap\" name=\"" + ok + "\"" + (more.empty() ? "" : " parent=\"frame\"") + ">\n" +
+               properties + "  </Widget>\n" + more + "</WidgetLayout>\n";
+    };
+    const std::string onScreen = "<Left value=\"437\" /><Top value=\"440\" /><Width value=\"150\" /><Height value=\"50\" />";
+    struct Case {
+        const char* what;
+        std::string properties;
+        std::string more;
+        const char* why;  // null: the start passes
+    };
+    const Case cases[] = {
+        {"as laid", onScreen, "", nullptr},
+        {"sized by its picture", "<Left value=\"437\" /><Top value=\"440\" />", "", nullptr},
+        {"partly on the screen", "<Left value=\"1000\" /><Top value=\"740\" /><Width value=\"150\" /><Height value=\"50\" />",
+         "", nullptr},
+        {"moved 5000 px right", "<Left value=\"5437\" /><Top value=\"440\" /><Width value=\"150\" /><Height value=\"50\" />",
+         "", "has nothing to press on the screen"},
+        {"place and size huge",
+         "<Left value=\"999999999\" /><Top value=\"999999999\" /><Width value=\"999999999\" /><Height value=\"999999999\" />",
+         "", "has nothing to press on the screen"},
+        {"above the screen", "<Left value=\"437\" /><Top value=\"-60\" /><Width value=\"150\" /><Height value=\"50\" />",
+         "", "has nothing to press on the screen"},
+        {"hidden", onScreen + "<Visible value=\"0\" />", "", "has nothing to press on the screen"},
+        {"of no size", "<Left value=\"437\" /><Top value=\"440\" /><Width value=\"0\" /><Height value=\"50\" />", "",
+         "has nothing to press on the screen"},
+        {"deaf to the mouse", onScreen + "<IgnoreMouseClicks value=\"1\" />", "", "has nothing to press on the screen"},
+        {"in a hidden frame", onScreen,
+         "  <Widget class=\"Bitmap\" name=\"frame\">\n    <Visible value=\"0\" />\n  </Widget>\n",
+         "has nothing to press on the screen"},
+        {"in a frame moved off the screen", onScreen,
+         "  <Widget class=\"Bitmap\" name=\"frame\">\n    <Left value=\"-2000\" />\n  </Widget>\n",
+         "has nothing to press on the screen"},
+    };
+    for (const char* screen : {"screen/Login/layout.xml", "screen/Difficulty/layout.xml"}) {
+        const std::string ok = std::strstr(screen, "Login") != nullptr ? "Login_button_ok" : "difficulty_button_ok";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(screen) + ": " + c.what);
+            Reset();
+            WriteStartScreens(screen);
+            m_folder.Write(screen, layoutWithOk(ok, c.properties, c.more));
+            if (c.why == nullptr)
+                EXPECT_EQ(Check(), std::nullopt);
+            else
+                EXPECT_EQ(Check(), "The game cannot start: its file " + std::string(screen) + " in " + folder + " " +
+                                       c.why + ".");
+        }
+        SCOPED_TRACE(std::string(screen) + ": without its OK");
+        Reset();
+        WriteStartScreens(screen);
+        m_folder.Write(screen, layoutWithOk("another_button", onScreen));
+        EXPECT_EQ(Check(), "The game cannot start: its file " + std::string(screen) + " in " + folder +
+                               " has nothing to press on the screen.");
+    }
+    // Any start screen holding no widget, with or without its version.
+    for (const std::string screen : kStartScreens)
+        for (const char* empty : {"<WidgetLayout version=\"1\"/>\n", "<WidgetLayout/>\n"}) {
+            SCOPED_TRACE(screen + ": " + empty);
+            Reset();
+            WriteStartScreens(screen);
+            m_folder.Write(screen, empty);
+            EXPECT_EQ(Check(), "The game cannot start: its file " + screen + " in " + folder + " is empty.");
+        }
 }
 
 // A pack the system will not open is not called damaged: it cannot be read,

@@ -48,7 +48,9 @@ protected:
         ASSERT_EQ(count, 6);
         texts.push_back({"gamemenu.txt", videos});
         ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
-        m_program.Write("screen/credits/layout.xml", GameTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""}}));
+        m_program.Write("screen/credits/layout.xml",
+                        GameTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""},
+                                            {"CREDITS_button_back", 140, 700, 100, 40, ""}}));
         m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CreditsBack", 730));
         std::string hud = GameTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
         hud.replace(hud.find("</WidgetLayout>"), std::string::npos,
@@ -348,7 +350,8 @@ TEST_F(InGameMenuTest, ACollectiblePieceStaysOnThePointerUntilPlaced)
                     GameTest::LayoutOf({{"COLLECTIBLE_Target_icon4", 200, 200, 80, 80, place},
                                         {"COLLECTIBLE_Target_icon5", 400, 200, 80, 80, place},
                                         {"COLLECTIBLE_u_icon5", 300, 450, 70, 70, take},
-                                        {"COLLECTIBLE_cloud", 0, 0, 1, 1, ""}}));
+                                        {"COLLECTIBLE_cloud", 0, 0, 1, 1, ""},
+                                        {"DlgCollect_close", 900, 100, 40, 40, ""}}));
     for (const char* loop : {"COLLECTIBLE_loop_cloud.xml", "ani_fon.xml"})
         m_program.Write(std::string("screen/dlg_collectibles/") + loop, GameTest::AnimationOf("COLLECTIBLE_cloud", 30));
     m_app->SetCollectibleFound(5);

@@ -1,13 +1,18 @@
 // Every page, dialog, cut-scene and scene the game opens, each with its
-// layout missing and with it garbled, on the real scene classes and the
+// layout missing and with it garbled, and with layouts that load but
+// cannot be used (empty, every widget off the screen, its ways on alone off
+// the screen, place and size huge), on the real scene classes and the
 // whole demo data: what cannot be shown is not opened and takes no mouse,
 // the player keeps a way on (the opener's button, the menu, the scene the
 // cut-scene leads into) and the file is told once on standard error with
-// its path, however often its opener is pressed. A scene without its
-// picture or a close-up's tells the player in a box naming the file and
-// leaves him on a main menu that answers, the save where he came from.
+// its path and why, however often its opener is pressed. The Exit question
+// that cannot be asked ends the game, as its Yes does. A scene without its
+// picture or a close-up's, or with one that is empty, tells the player in a
+// box naming the file and leaves him on a main menu that answers, the save
+// where he came from.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +38,7 @@
 #include "platform/system/GameClock.h"
 #include "platform/window/MessageBox.h"
 #include "scenes/Screen_02.h"
+#include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
 
 namespace SceneTest {
@@ -42,7 +48,39 @@ constexpr TGameState kStreet = 12;
 constexpr TGameState kPlatform = 9;
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
 
-enum class Damage { Missing, Garbled };
+enum class Damage {
+    Missing,
+    Garbled,
+    // Layouts that load.
+    Empty,           // <WidgetLayout version="1"/>
+    EveryWidgetOff,  // every widget's Left 5000 px to the right
+    WaysOnOff,       // the ways on alone moved so
+    Huge,            // every widget's place and size 999999999
+};
+
+const char* DamageName(enum Damage damage)
+{
+    switch (damage) {
+    case Damage::Missing: return "Missing";
+    case Damage::Garbled: return "Garbled";
+    case Damage::Empty: return "Empty";
+    case Damage::EveryWidgetOff: return "EveryWidgetOff";
+    case Damage::WaysOnOff: return "WaysOnOff";
+    case Damage::Huge: return "Huge";
+    }
+    return "";
+}
+
+// How the player is told why.
+const char* Why(enum Damage damage)
+{
+    switch (damage) {
+    case Damage::Missing: return "is missing";
+    case Damage::Garbled: return "is damaged";
+    case Damage::Empty: return "is empty";
+    default: return "has nothing to press on the screen";
+    }
+}
 
 // Where the player stands before the opener's presses.
 enum class Where {
@@ -58,6 +96,7 @@ enum class Where {
 enum class Outcome {
     Page,   // no page of it; `wayOn` answers
     Scene,  // a box naming it, then the main menu, whose Play answers
+    Ends,   // the game ends, as the Exit question's Yes ends it
 };
 
 struct UnshownRow {
@@ -76,16 +115,18 @@ struct UnshownRow {
 struct Case {
     UnshownRow row;
     Damage damage;
+    // The buttons that leave the page, as the data lays them.
+    std::vector<std::string> waysOn;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << c.row.name << (c.damage == Damage::Missing ? "Missing" : "Garbled");
+    *out << c.row.name << DamageName(c.damage);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
-    return std::string(info.param.row.name) + (info.param.damage == Damage::Missing ? "Missing" : "Garbled");
+    return std::string(info.param.row.name) + DamageName(info.param.damage);
 }
 
 // The data file of a name written with '\', in any letter case.
@@ -112,9 +153,61 @@ std::filesystem::path DataFile(const std::string& program, const std::string& na
     return at;
 }
 
+// Sets the property element `property` of a "Widget" element to `value`.
+void SetProperty(TiXmlElement& widget, const char* property, const std::string& value)
+{
+    TiXmlElement* element = widget.FirstChildElement(property);
+    if (element == nullptr)
+        element = widget.InsertEndChild(TiXmlElement(property))->ToElement();
+    element->SetAttribute("value", value.c_str());
+}
+
+// The layouts that load: rewritten as a tool that saved nothing, or one
+// that moved what it should not have, leaves them.
+::testing::AssertionResult Rewritten(const std::filesystem::path& file, Damage damage,
+                                     const std::vector<std::string>& waysOn)
+{
+    if (damage == Damage::Empty) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "<WidgetLayout version=\"1\"/>\n";
+        return ::testing::AssertionSuccess();
+    }
+    TiXmlDocument document;
+    if (!document.LoadFile(file.string().c_str()))
+        return ::testing::AssertionFailure() << "cannot parse " << file;
+    TiXmlElement* root = document.FirstChildElement("WidgetLayout");
+    int moved = 0;
+    for (TiXmlElement* widget = root != nullptr ? root->FirstChildElement("Widget") : nullptr; widget != nullptr;
+         widget = widget->NextSiblingElement("Widget")) {
+        const char* className = widget->Attribute("class");
+        const char* name = widget->Attribute("name");
+        if (className == nullptr || name == nullptr || std::string_view(className) == "Screen")
+            continue;
+        if (damage == Damage::Huge) {
+            for (const char* property : {"Left", "Top", "Width", "Height"})
+                SetProperty(*widget, property, "999999999");
+            ++moved;
+            continue;
+        }
+        if (damage == Damage::WaysOnOff && std::find(waysOn.begin(), waysOn.end(), name) == waysOn.end())
+            continue;
+        const TiXmlElement* left = widget->FirstChildElement("Left");
+        const double was = left != nullptr && left->Attribute("value") != nullptr
+                               ? std::strtod(left->Attribute("value"), nullptr)
+                               : 0.0;
+        SetProperty(*widget, "Left", std::to_string(static_cast<long long>(was) + 5000));
+        ++moved;
+    }
+    if (moved == 0 || (damage == Damage::WaysOnOff && moved != static_cast<int>(waysOn.size())))
+        return ::testing::AssertionFailure() << moved << " widgets moved in " << file;
+    if (!document.SaveFile(file.string().c_str()))
+        return ::testing::AssertionFailure() << "cannot write " << file;
+    return ::testing::AssertionSuccess();
+}
+
 // Missing: removed. Garbled: its first half kept and the rest overwritten,
-// as a download that stopped half way leaves it.
-::testing::AssertionResult Damaged(const std::string& program, const std::string& name, Damage damage)
+// as a download that stopped half way leaves it. The others load.
+::testing::AssertionResult Damaged(const std::string& program, const std::string& name, Damage damage,
+                                   const std::vector<std::string>& waysOn)
 {
     const std::filesystem::path file = DataFile(program, name);
     if (file.empty())
@@ -123,6 +216,8 @@ std::filesystem::path DataFile(const std::string& program, const std::string& na
         std::filesystem::remove(file);
         return ::testing::AssertionSuccess();
     }
+    if (damage != Damage::Garbled)
+        return Rewritten(file, damage, waysOn);
     std::string bytes;
     {
         std::ifstream in(file, std::ios::binary);
@@ -156,15 +251,22 @@ protected:
             return Platform::IDOK;
         });
     }
-    void Spoil(const std::string& layout, enum Damage damage)
+    void Spoil(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn = {})
     {
-        ASSERT_TRUE(Damaged(m_program.String(), layout, damage));
+        ASSERT_TRUE(Damaged(m_program.String(), layout, damage, waysOn));
     }
     // A screen the start needs refuses the start when damaged before it
     // (StartData's tests): here it is damaged once the start has passed.
-    void SpoilOnceStarted(const std::string& layout, enum Damage damage)
+    void SpoilOnceStarted(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn)
     {
-        m_spoilOnceStarted = [this, layout, damage] { Spoil(layout, damage); };
+        m_spoilOnceStarted = [this, layout, damage, waysOn] {
+            Spoil(layout, damage, waysOn);
+            // The store has the file's length from its start: a file that
+            // still loads is read at its new length.
+            if (damage != Damage::Missing && damage != Damage::Garbled) {
+                ASSERT_NE(Glim::GroupFileStore::RegisterFile(layout), 0);
+            }
+        };
     }
     void AfterStartCheck() override
     {
@@ -173,8 +275,7 @@ protected:
     }
     std::string Told(const std::string& layout, enum Damage damage) const
     {
-        return ShownLayout(layout) + " cannot be shown: it " +
-               (damage == Damage::Missing ? "is missing" : "is damaged") + "\n";
+        return ShownLayout(layout) + " cannot be shown: it " + Why(damage) + "\n";
     }
     // Steps until the widget answers a press at its centre, at most 10 s.
     ::testing::AssertionResult Answers(const std::string& widget)
@@ -295,9 +396,9 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
     const enum Damage damage = GetParam().damage;
     const std::string_view layout = row.layout;
     if (layout == "screen\\Login\\layout.xml" || layout == "screen\\Difficulty\\layout.xml")
-        SpoilOnceStarted(row.layout, damage);
+        SpoilOnceStarted(row.layout, damage, GetParam().waysOn);
     else
-        Spoil(row.layout, damage);
+        Spoil(row.layout, damage, GetParam().waysOn);
     ASSERT_FALSE(HasFatalFailure());
     CatchBoxes();
     Stand(row.where);
@@ -310,9 +411,16 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
 
     EXPECT_EQ(g_pLayoutManager->GetLayoutSet(row.layout), nullptr) << "the damaged layout is loaded";
     EXPECT_FALSE(g_pLayoutManager->IsPage(row.layout));
+    if (row.outcome == Outcome::Ends) {
+        EXPECT_EQ(GameApp::GetState(), STATE_EXIT);
+        EXPECT_EQ(m_boxes, std::vector<std::string>{});
+        EXPECT_EQ(CountInTrace(Told(row.layout, damage)), 1) << Told(row.layout, damage);
+        Platform::ClearRecordedMisses();
+        return;
+    }
     if (row.outcome == Outcome::Scene) {
         ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_NE(m_boxes[0].find(ShownLayout(row.layout)), std::string::npos) << m_boxes[0];
+        EXPECT_NE(m_boxes[0].find(ShownLayout(row.layout) + " " + Why(damage)), std::string::npos) << m_boxes[0];
         EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
         EXPECT_EQ(CountInTrace(m_boxes[0] + "\n"), 1) << "the box's words on standard error";
         ExpectNothingOfTheScene();
@@ -361,7 +469,7 @@ const UnshownRow kRows[] = {
      {"BUTTON_Options", "options_button_difficulty"}, Outcome::Page, "options_button_difficulty", -1},
     {"CreditsFromOptions", "screen\\credits\\layout.xml", Where::MainMenu, {"BUTTON_Options", "options_button_credits"},
      Outcome::Page, "options_button_credits", -1},
-    {"ExitQuestion", "screen\\YesNo\\layout.xml", Where::MainMenu, {"BUTTON_Exit"}, Outcome::Page, "BUTTON_Exit"},
+    {"ExitQuestion", "screen\\YesNo\\layout.xml", Where::MainMenu, {"BUTTON_Exit"}, Outcome::Ends, "BUTTON_Exit"},
     {"MoreGames", "screen\\More_Games\\layout.xml", Where::MainMenu, {"BUTTON_MoreGames"}, Outcome::Page,
      "BUTTON_MoreGames"},
     {"PlayerList", "screen\\SelectPlayer\\layout.xml", Where::MainMenu, {"MENU_changeplayer_zone"}, Outcome::Page,
@@ -412,19 +520,69 @@ const UnshownRow kRows[] = {
      "BUTTON_Play", -1},
 };
 
+// The rows' layouts that load but cannot be used: every page's with its
+// ways on off the screen (the pages of the extras name none: the main
+// menu's back button beneath leads back), the pages a player met held
+// with every kind, the scenes empty.
+struct LoadingKinds {
+    const char* row;
+    std::vector<std::string> waysOn;
+    bool everyKind = false;
+};
+
+const LoadingKinds kLoading[] = {
+    {"Welcome", {"Login_button_ok"}, true},
+    {"Difficulty", {"difficulty_button_ok", "difficulty_button_back"}, true},
+    {"Options", {"options_button_ok"}, true},
+    {"DifficultyFromOptions", {"difficulty_button_ok", "difficulty_button_back"}},
+    {"CreditsFromOptions", {"CREDITS_button_back"}},
+    {"ExitQuestion", {"YN_Yes", "YN_No"}, true},
+    {"MoreGames", {"MOREGAMES_EXIT_TO_MENU"}},
+    {"PlayerList", {"SelPlr_OK_button"}},
+    {"NewPlayer", {"Login_renamebutton_ok", "Login_renamebutton_cancel"}},
+    {"Extras", {}},
+    {"ExtrasWallpapers", {}},
+    {"StreetCutScene", {"TrailerSkip", "TrailerContinue"}, true},
+    {"FastMenu", {"FASTMENU_resume"}, true},
+    {"OptionsInGame", {"options_button_ok"}},
+    {"CreditsInGame", {"CREDITS_button_back"}},
+    {"Achievements", {"DlgAchieve_close"}},
+    {"Collectibles", {"DlgCollect_close"}},
+    {"Journal", {"journal_close"}, true},
+    {"TutorialQuestion", {"TYN_Yes", "TYN_No", "TYN_Spec"}},
+    {"FoundBox", {"sof_ok"}},
+    {"Street", {}},
+    {"StreetCloseUp", {}},
+};
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
-    for (const UnshownRow& row : kRows)
+    for (const UnshownRow& row : kRows) {
         for (const enum Damage damage : {Damage::Missing, Damage::Garbled})
-            cases.push_back({row, damage});
+            cases.push_back({row, damage, {}});
+        const auto loading = std::find_if(std::begin(kLoading), std::end(kLoading), [&row](const LoadingKinds& kinds) {
+            return std::string_view(kinds.row) == row.name;
+        });
+        if (loading == std::end(kLoading))
+            continue;
+        if (loading->waysOn.empty()) {
+            cases.push_back({row, Damage::Empty, {}});
+            continue;
+        }
+        cases.push_back({row, Damage::WaysOnOff, loading->waysOn});
+        if (loading->everyKind)
+            for (const enum Damage damage : {Damage::Empty, Damage::EveryWidgetOff, Damage::Huge})
+                cases.push_back({row, damage, loading->waysOn});
+    }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, UnshownLayouts, ::testing::ValuesIn(Cases()), CaseName);
 
-// The street's arrival without its layout, on the story's way into the
-// street from the platform: no black page holds the game; the street plays
+// The street's arrival without its layout, or with one empty or with its skip
+// and continue off the screen, on the story's way into the street from the
+// platform: no black page holds the game; the street plays
 // at once, its arrival counted as seen, and a press on its way back
 // reaches it.
 class StreetArrivalUnshown : public UnshownFixture, public ::testing::WithParamInterface<enum Damage> {};
@@ -432,7 +590,7 @@ class StreetArrivalUnshown : public UnshownFixture, public ::testing::WithParamI
 TEST_P(StreetArrivalUnshown, TheStreetPlaysAndTakesPresses)
 {
     constexpr const char* kLayout = "screen\\Trailer_02_1\\layout.xml";
-    Spoil(kLayout, GetParam());
+    Spoil(kLayout, GetParam(), {"TrailerSkip", "TrailerContinue"});
     ASSERT_FALSE(HasFatalFailure());
     Stand(Where::Gate);
     ASSERT_FALSE(HasFatalFailure());
@@ -454,9 +612,10 @@ TEST_P(StreetArrivalUnshown, TheStreetPlaysAndTakesPresses)
     EXPECT_EQ(GameApp::GetState(), kPlatform);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StreetArrivalUnshown, ::testing::Values(Damage::Missing, Damage::Garbled),
+INSTANTIATE_TEST_SUITE_P(Every, StreetArrivalUnshown,
+                         ::testing::Values(Damage::Missing, Damage::Garbled, Damage::Empty, Damage::WaysOnOff),
                          [](const ::testing::TestParamInfo<enum Damage>& info) {
-                             return std::string(info.param == Damage::Missing ? "Missing" : "Garbled");
+                             return std::string(DamageName(info.param));
                          });
 
 // The words for each fault of a layout, in play, in the scene's box and on

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -77,6 +78,16 @@ int hxMouseX();
 int hxMouseY();
 
 class hxScreen;
+
+// Why a layout is not shown: it did not load (missing or damaged), it
+// loaded with no widget, or none of the buttons that leave it can be
+// pressed on the screen.
+enum class hxUnshownCause { NotLoaded, Empty, NothingToPress };
+
+// A rectangle of `width` x `height` at (`left`, `top`) shares some area with
+// the screen (0, 0, screenWidth, screenHeight); any size and place, however
+// far out.
+bool hxLiesOnScreen(double left, double top, double width, double height, int screenWidth, int screenHeight);
 
 class hxLayoutManager {
 public:
@@ -176,13 +187,29 @@ public:
     // live on purpose (a menu's back button that leaves the page). A
     // missing way out is skipped. Loading an open page again keeps it one
     // page. Unloading the layout, or every
-    // layout, closes it. False when the layout does not load: then no page
-    // opens (nothing takes the mouse for widgets that are not there), and
-    // the file is told as TellUnshown does; the opener goes on without it.
-    bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {});
+    // layout, closes it. `layer`, when given, is set as "Layer" on every
+    // widget of the page before it is checked. False when the layout does
+    // not load or cannot be used (Unusable: empty, or none of `waysOn`, the
+    // page's own buttons that leave it, can be pressed): then its widgets
+    // are gone, no page opens (nothing takes the mouse with nothing to
+    // press) and the file is told as TellUnshown does; the opener goes on
+    // without it.
+    bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {},
+                  const std::vector<std::string>& waysOn = {}, const char* layer = nullptr);
+    // Of a loaded layout: Empty when it made no widget, NothingToPress when
+    // `waysOn` names widgets and none of them IsPressable; nothing when it
+    // can be used. A layout not loaded is NotLoaded.
+    std::optional<hxUnshownCause> Unusable(const char* path, const std::vector<std::string>& waysOn);
+    // The widget hangs in the widget manager's tree, shown with all its
+    // parents, takes the mouse, has a size and lies at least partly on the
+    // screen (the application's whole width, its margins included).
+    bool IsPressable(hxWidget* widget) const;
     // A layout that cannot be shown, told once a run on standard error with
-    // its name (hxShownLayoutName) and why (hxUnshownReason).
-    void TellUnshown(const char* path);
+    // its name (hxShownLayoutName) and why (hxUnshownReason); the cause is
+    // kept for the reason asked later.
+    void TellUnshown(const char* path, hxUnshownCause cause = hxUnshownCause::NotLoaded);
+    // The cause told for `path`, or nothing when it was not told.
+    std::optional<hxUnshownCause> ToldCause(const char* path) const;
     // --- Changes (hxLayoutPages.cpp): a change of page or screen (a scene
     // fading in or out, a page's slide, a close-up's flight, a cut-scene, a
     // search's end, the menu fading into the game) holds the mouse from the
@@ -307,8 +334,8 @@ private:
     void ClosePages();
     // In the order they opened.
     std::vector<Page> m_Pages;
-    // The layouts told as not shown.
-    std::set<std::string, Glim::GroupFileStore::NameKeyLess> m_Unshown;
+    // The layouts told as not shown, with why.
+    std::map<std::string, hxUnshownCause, Glim::GroupFileStore::NameKeyLess> m_Unshown;
 
     // Visits the registry in name order; after each call the walk goes on
     // at the first name above the visited one, so `visit` may create,
@@ -363,16 +390,23 @@ enum hxChangeOrder : int {
 // The change named after the animation, running while it plays.
 void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const std::vector<std::string>& live = {});
 
-// Why a layout did not load, as a message says it after the file's name:
-// "is missing", "cannot be read (<the system's reason>)", "is empty" or
-// "is damaged" (GroupFileStore::FaultOf).
+// Why a layout is not shown, as a message says it after the file's name
+// (the one place of these words): for a layout that did not load "is
+// missing", "cannot be read (<the system's reason>)", "is damaged"
+// (GroupFileStore::FaultOf), or "is empty" when it holds no widget; "is
+// empty" for one that made no widget; "has nothing to press on the screen"
+// for one whose ways on cannot be pressed.
+std::string hxUnshownReason(const char* path, hxUnshownCause cause);
+// The same for the cause told for `path` (NotLoaded when none was).
 std::string hxUnshownReason(const char* path);
 // A layout's name as messages show it: '/' between folders, spelled as the
 // file lies in the data.
 std::string hxShownLayoutName(const char* path);
 
-// The way the game opens a dialog or page: hxLayoutManager::LoadPage, then
+// The way the game opens a dialog or page: hxLayoutManager::LoadPage with
 // "Layer" = `layer` on every widget of it (dialogs lie on layer "12").
-// False without a layout manager or when the layout does not load.
+// `waysOn` names the page's buttons that leave it (its close, OK, Resume,
+// Skip): a page none of which can be pressed is not opened. False without a
+// layout manager or when the page is not opened.
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer,
-                const std::vector<std::string>& wayOuts = {});
+                const std::vector<std::string>& wayOuts = {}, const std::vector<std::string>& waysOn = {});

@@ -6,10 +6,14 @@
 // layer's base takes them, what lies behind it does not.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
 #include "framework/GlimAppBase.h"
@@ -43,10 +47,20 @@ std::unique_ptr<Glim::Widget> NewBase()
 
 } // namespace
 
-bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts)
+bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts,
+                              const std::vector<std::string>& waysOn, const char* layer)
 {
     if (!LoadLayout(path, overwriteScreen)) {
         TellUnshown(path);
+        return false;
+    }
+    if (layer != nullptr)
+        hxSetLayoutSetProperty(GetLayoutSet(path), "Layer", layer, 0);
+    // A page that loads but cannot be left would take the mouse with
+    // nothing to press: it goes as one that did not load.
+    if (const std::optional<hxUnshownCause> cause = Unusable(path, waysOn)) {
+        UnloadLayout(path);
+        TellUnshown(path, *cause);
         return false;
     }
     const auto entry = m_LayoutSets.find(std::string_view(path));
@@ -71,11 +85,60 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
     return true;
 }
 
-void hxLayoutManager::TellUnshown(const char* path)
+std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const std::vector<std::string>& waysOn)
 {
-    if (path == nullptr || !m_Unshown.insert(path).second)
+    const hxLayoutSet* set = GetLayoutSet(path);
+    if (set == nullptr)
+        return hxUnshownCause::NotLoaded;
+    if (set->empty())
+        return hxUnshownCause::Empty;
+    // Without a screen there is nothing to judge them by.
+    if (waysOn.empty() || m_pApp == nullptr || m_pApp->GetWidgetManager() == nullptr)
+        return std::nullopt;
+    for (const std::string& name : waysOn) {
+        hxWidget* widget = FindWidget(name.c_str());
+        if (widget != nullptr && set->count(widget) != 0 && IsPressable(widget))
+            return std::nullopt;
+    }
+    return hxUnshownCause::NothingToPress;
+}
+
+bool hxLayoutManager::IsPressable(hxWidget* widget) const
+{
+    Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
+    Glim::Widget* glim = widget != nullptr ? widget->GetGlimWidget() : nullptr;
+    if (manager == nullptr || glim == nullptr || !glim->m_bMouseVisible || glim->m_iWidth <= 0 ||
+        glim->m_iHeight <= 0)
+        return false;
+    double left = 0.0;
+    double top = 0.0;
+    const Glim::WidgetContainer* node = glim;
+    for (; node != nullptr && node != manager; node = node->m_pParent) {
+        const auto* shown = dynamic_cast<const Glim::Widget*>(node);
+        if (shown != nullptr && !shown->m_bVisible)
+            return false;
+        left += static_cast<double>(node->m_fX);
+        top += static_cast<double>(node->m_fY);
+    }
+    // Out of the tree nothing reaches it.
+    return node == manager && hxLiesOnScreen(left, top, glim->m_iWidth, glim->m_iHeight, m_pApp->m_iWidth,
+                                             m_pApp->m_iHeight);
+}
+
+void hxLayoutManager::TellUnshown(const char* path, hxUnshownCause cause)
+{
+    if (path == nullptr || !m_Unshown.emplace(path, cause).second)
         return;
-    Glim::NoticePrintf("%s cannot be shown: it %s\n", hxShownLayoutName(path).c_str(), hxUnshownReason(path).c_str());
+    Glim::NoticePrintf("%s cannot be shown: it %s\n", hxShownLayoutName(path).c_str(),
+                       hxUnshownReason(path, cause).c_str());
+}
+
+std::optional<hxUnshownCause> hxLayoutManager::ToldCause(const char* path) const
+{
+    const auto told = path != nullptr ? m_Unshown.find(std::string_view(path)) : m_Unshown.end();
+    if (told == m_Unshown.end())
+        return std::nullopt;
+    return told->second;
 }
 
 void hxLayoutManager::BeginChange(const std::string& name, int zOrder, ChangeTest running,
@@ -230,9 +293,11 @@ void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const s
                                       live);
 }
 
-std::string hxUnshownReason(const char* path)
+bool hxLiesOnScreen(double left, double top, double width, double height, int screenWidth, int screenHeight)
 {
-    return path != nullptr ? Glim::GroupFileStore::FaultOf(path) : "is missing";
+    // NaN compares false: such a place lies nowhere.
+    return left < static_cast<double>(screenWidth) && left + width > 0.0 && top < static_cast<double>(screenHeight) &&
+           top + height > 0.0 && width > 0.0 && height > 0.0;
 }
 
 std::string hxShownLayoutName(const char* path)
@@ -240,10 +305,38 @@ std::string hxShownLayoutName(const char* path)
     return path != nullptr ? Glim::ShownPath(Glim::GroupFileStore::SpelledName(path)) : std::string();
 }
 
-bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts)
+std::string hxUnshownReason(const char* path, hxUnshownCause cause)
 {
-    if (g_pLayoutManager == nullptr || !g_pLayoutManager->LoadPage(path, overwriteScreen, wayOuts))
-        return false;
-    hxSetLayoutSetProperty(g_pLayoutManager->GetLayoutSet(path), "Layer", layer, 0);
-    return true;
+    switch (cause) {
+    case hxUnshownCause::Empty:
+        return "is empty";
+    case hxUnshownCause::NothingToPress:
+        return "has nothing to press on the screen";
+    case hxUnshownCause::NotLoaded:
+        break;
+    }
+    if (path == nullptr)
+        return "is missing";
+    std::string fault = Glim::GroupFileStore::FaultOf(path);
+    if (fault != "is damaged")
+        return fault;
+    // A root with no widget under it, whatever else it lacks.
+    const TiXmlDocument* document = g_pDocumentCache != nullptr ? g_pDocumentCache->GetDocument(path) : nullptr;
+    const TiXmlElement* root = document != nullptr ? document->FirstChildElement("WidgetLayout") : nullptr;
+    if (root != nullptr && root->FirstChildElement("Widget") == nullptr)
+        return "is empty";
+    return fault;
+}
+
+std::string hxUnshownReason(const char* path)
+{
+    const std::optional<hxUnshownCause> told =
+        g_pLayoutManager != nullptr ? g_pLayoutManager->ToldCause(path) : std::nullopt;
+    return hxUnshownReason(path, told.value_or(hxUnshownCause::NotLoaded));
+}
+
+bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts,
+                const std::vector<std::string>& waysOn)
+{
+    return g_pLayoutManager != nullptr && g_pLayoutManager->LoadPage(path, overwriteScreen, wayOuts, waysOn, layer);
 }

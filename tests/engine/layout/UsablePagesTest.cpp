@@ -1,0 +1,200 @@
+// A page that loads but cannot be left is not opened: the one check of
+// every page, over layout files the test writes. A page opens only when
+// one of the ways on its opener names is loaded with it, shown with its
+// parents, takes the mouse, has a size and lies at least partly on the
+// screen (the margins of a wide screen included); else its widgets go,
+// nothing holds the mouse and the file is told once with why.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineTestSupport.h"
+#include "engine/layout/hxLayoutManager.h"
+#include "platform/system/Trace.h"
+#include "storage/GroupFileStore.h"
+#include "support/TempFolder.h"
+
+namespace UsablePagesCases {
+
+constexpr const char* kPage = "screen\\page\\layout.xml";
+
+// One Bitmap of a test layout; `more` holds further property elements and
+// `parent` its parent's name ("" for none).
+struct Box {
+    std::string name;
+    double left;
+    double top;
+    double width;
+    double height;
+    std::string more = {};
+    std::string parent = {};
+};
+
+std::string Number(double value)
+{
+    std::string text = std::to_string(value);
+    return text.substr(0, text.find('.'));
+}
+
+std::string LayoutOf(const std::vector<Box>& boxes)
+{
+    std::string text = "<WidgetLayout version=\"1\">\n";
+    for (const Box& box : boxes) {
+        text += "  <Widget class=\"Bitmap\" name=\"" + box.name + "\"" +
+                (box.parent.empty() ? "" : " parent=\"" + box.parent + "\"") + ">\n";
+        text += "    <Left value=\"" + Number(box.left) + "\" /><Top value=\"" + Number(box.top) +
+                "\" /><Width value=\"" + Number(box.width) + "\" /><Height value=\"" + Number(box.height) + "\" />\n";
+        text += box.more + "  </Widget>\n";
+    }
+    return text + "</WidgetLayout>\n";
+}
+
+// The panel, its OK and its Cancel, as a dialog lays them, moved right by
+// `dx` and the OK alone by `okDx` more.
+std::string Dialog(double dx, double okDx = 0.0, const std::string& okMore = "")
+{
+    return LayoutOf({{"Panel", 262 + dx, 234, 500, 300, "<IgnoreMouseClicks value=\"1\" />"},
+                     {"OK", 332 + dx + okDx, 440, 150, 50, okMore},
+                     {"Cancel", 542 + dx, 440, 150, 50}});
+}
+
+struct Case {
+    const char* name;
+    std::string layout;
+    std::vector<std::string> waysOn;
+    // Null: the page opens.
+    const char* why;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UsablePages : public EngineTest::EngineFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
+        EngineFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        EngineFixture::TearDown();
+        Glim::GroupFileStore::Shutdown();
+    }
+    void Lay(const std::string& layout)
+    {
+        m_folder.Write("screen/page/layout.xml", layout);
+        // The store reads the folder anew.
+        Glim::GroupFileStore::Shutdown();
+        ASSERT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
+        ASSERT_GE(Glim::GroupFileStore::FindEntry(kPage), 0);
+    }
+    int Told(const std::string& why) const
+    {
+        const std::string line = "screen/page/layout.xml cannot be shown: it " + why + "\n";
+        const std::string text = m_trace.Text();
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    TestSupport::TempFolder m_folder;
+    Platform::ScopedTraceCapture m_trace;
+};
+
+TEST_P(UsablePages, APageOpensOnlyWithAWayOnToPress)
+{
+    const Case& c = GetParam();
+    Lay(c.layout);
+    ASSERT_FALSE(HasFatalFailure());
+    // Opened twice, as a player presses its opener again.
+    for (int i = 0; i < 2; ++i) {
+        const bool opened = hxOpenPage(kPage, false, "12", {}, c.waysOn);
+        EXPECT_EQ(opened, c.why == nullptr);
+        EXPECT_EQ(Layouts().IsPage(kPage), c.why == nullptr);
+    }
+    if (c.why == nullptr) {
+        EXPECT_EQ(m_trace.Text().find("cannot be shown"), std::string::npos) << m_trace.Text();
+        return;
+    }
+    // Nothing of it stays to take the mouse or to be drawn.
+    EXPECT_FALSE(Layouts().IsPageOpen());
+    EXPECT_EQ(Layouts().GetLayoutSet(kPage), nullptr);
+    EXPECT_EQ(Layouts().FindWidget("Panel"), nullptr);
+    EXPECT_EQ(Layouts().FindWidget("OK"), nullptr);
+    EXPECT_EQ(Layouts().FindWidget("Cancel"), nullptr);
+    EXPECT_EQ(Manager().FindWidgetAt(400, 465, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Told(c.why), 1) << m_trace.Text();
+    EXPECT_EQ(hxUnshownReason(kPage), c.why);
+}
+
+const char* const kNothingToPress = "has nothing to press on the screen";
+
+const Case kCases[] = {
+    {"AsLaid", Dialog(0), {"OK"}, nullptr},
+    {"NoWayOnNamed", Dialog(5000), {}, nullptr},
+    {"OneOfTwoWaysOnOnTheScreen", Dialog(0, 5000), {"OK", "Cancel"}, nullptr},
+    {"PartlyOnTheScreen", Dialog(0, 500), {"OK"}, nullptr},
+    {"Empty", "<WidgetLayout version=\"1\"/>\n", {"OK"}, "is empty"},
+    {"EmptyWithoutVersion", "<WidgetLayout/>\n", {"OK"}, "is empty"},
+    {"EveryWidgetMoved5000Right", Dialog(5000), {"OK"}, kNothingToPress},
+    {"OnlyTheWayOnOffTheScreen", Dialog(0, 5000), {"OK"}, kNothingToPress},
+    {"WayOnAboveTheScreen", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, -51, 150, 50}}), {"OK"},
+     kNothingToPress},
+    {"PlaceAndSizeHuge",
+     LayoutOf({{"Panel", 999999999, 999999999, 999999999, 999999999},
+               {"OK", 999999999, 999999999, 999999999, 999999999}}),
+     {"OK"}, kNothingToPress},
+    {"WayOnHidden", Dialog(0, 0, "<Visible value=\"0\" />"), {"OK"}, kNothingToPress},
+    {"WayOnOfNoSize", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 0, 50}}), {"OK"}, kNothingToPress},
+    {"WayOnDeafToTheMouse", Dialog(0, 0, "<IgnoreMouseClicks value=\"1\" />"), {"OK"}, kNothingToPress},
+    {"WayOnInAHiddenFrame",
+     LayoutOf({{"Frame", 0, 0, 1024, 768, "<Visible value=\"0\" />"}, {"OK", 437, 440, 150, 50, "", "Frame"}}),
+     {"OK"}, kNothingToPress},
+    {"WayOnInAFrameOffTheScreen", LayoutOf({{"Frame", -3000, 0, 10, 10}, {"OK", 437, 440, 150, 50, "", "Frame"}}),
+     {"OK"}, kNothingToPress},
+    {"WayOnNotInTheLayout", Dialog(0), {"Close"}, kNothingToPress},
+};
+
+INSTANTIATE_TEST_SUITE_P(Every, UsablePages, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A wide screen shows more than the layouts' 1024 pixels: a way on in its
+// margin can be pressed there, and not on a screen of 1024.
+TEST_F(UsablePages, AWayOnInTheMarginOfAWideScreenCounts)
+{
+    Lay(LayoutOf({{"Panel", 262, 234, 500, 300}, {"OK", -100, 440, 60, 50}}));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    EXPECT_EQ(Told(kNothingToPress), 1);
+
+    m_app->m_iWidth = 1360;
+    EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    EXPECT_TRUE(Layouts().IsPage(kPage));
+    EXPECT_EQ(Manager().FindWidgetAt(168 - 100 + 30, 465, nullptr, nullptr), Layouts().FindWidget("OK")->GetGlimWidget());
+}
+
+TEST(LiesOnScreen, AnyPlaceAndSizeHoweverFar)
+{
+    struct Row {
+        double left, top, width, height;
+        bool on;
+    } rows[] = {
+        {0, 0, 1, 1, true},         {1023, 767, 1, 1, true},   {1024, 0, 10, 10, false},
+        {-10, 0, 10, 10, false},    {-10, 0, 11, 10, true},    {0, 768, 10, 10, false},
+        {0, 0, 0, 10, false},       {0, 0, 10, -5, false},     {-1e9, -1e9, 3e9, 3e9, true},
+        {1e300, 0, 1e300, 10, false}, {0, 0, std::numeric_limits<double>::quiet_NaN(), 10, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(hxLiesOnScreen(row.left, row.top, row.width, row.height, 1024, 768), row.on)
+            << row.left << "," << row.top << " " << row.width << "x" << row.height;
+}
+
+} // namespace UsablePagesCases
