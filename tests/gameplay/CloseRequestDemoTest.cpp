@@ -150,8 +150,9 @@ TEST_P(CloseRequest, EndsTheGameOnceWithTheSaveWritten)
     ASSERT_FALSE(HasFatalFailure());
     Lead(row.place, row.before);
     ASSERT_FALSE(m_app->m_bShutdown) << "ended before the request";
-    if (row.before == Before::Presses)
+    if (row.before == Before::Presses) {
         ASSERT_TRUE(Holds(row.place)) << "a press on an empty place acted";
+    }
 
     const TGameState state = GameApp::GetState();
     const std::string save = SavePath();
