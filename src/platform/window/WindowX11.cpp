@@ -150,32 +150,33 @@ uint32_t GoneWindowOfInput(const SDL_Event& event)
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return 0;
     const XEvent& xEvent = event.syswm.msg->msg.x11.event;
+    uint32_t gone = 0;
+    {
+        std::lock_guard guard(g_lock);
+        for (const Removed& removed : g_removed) {
+            if (removed.xWindow == xEvent.xany.window)
+                gone = removed.sdlWindow;
+        }
+    }
+    if (gone == 0)
+        return 0;
     switch (xEvent.type) {
     case KeyPress:
     case KeyRelease:
     case ButtonPress:
     case ButtonRelease:
-        break;
+        return gone;
     case ClientMessage: {
-        // The close request: WM_PROTOCOLS with WM_DELETE_WINDOW. Only ever
-        // compared, never looked up, so no name is asked of the server for
-        // another client's message.
+        // The close request: WM_PROTOCOLS with WM_DELETE_WINDOW.
         ::Display* display = xEvent.xany.display;
-        if (xEvent.xclient.format != 32 ||
-            xEvent.xclient.message_type != XInternAtom(display, "WM_PROTOCOLS", True) ||
-            static_cast<Atom>(xEvent.xclient.data.l[0]) != XInternAtom(display, "WM_DELETE_WINDOW", True))
-            return 0;
-        break;
+        const bool close = xEvent.xclient.format == 32 &&
+                           xEvent.xclient.message_type == XInternAtom(display, "WM_PROTOCOLS", True) &&
+                           static_cast<Atom>(xEvent.xclient.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", True);
+        return close ? gone : 0;
     }
     default:
         return 0;
     }
-    std::lock_guard guard(g_lock);
-    for (const Removed& removed : g_removed) {
-        if (removed.xWindow == xEvent.xany.window)
-            return removed.sdlWindow;
-    }
-    return 0;
 }
 
 void PassOn(const SDL_Event& event, SDL_Window* successor)
