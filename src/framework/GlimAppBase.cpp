@@ -100,7 +100,6 @@ GlimAppBase::~GlimAppBase()
         std::lock_guard windowLock(GetWindowLock());
         if (m_pMainWindow)
             m_pMainWindow->SetUserData(nullptr);
-        m_pReplacedWindow.reset();
         m_pMainWindow.reset();
         m_hWnd = nullptr;
     }

@@ -55,6 +55,7 @@ class SingleInstance;
 class Window;
 class WindowSystem;
 struct PixelImage;
+struct WindowDesc;
 }  // namespace Platform
 
 namespace Glim {
@@ -339,9 +340,13 @@ public:
     Platform::Window* GetMainWindow() { return m_pMainWindow.get(); }
 
     // --- Display modes. ---
-    // (Re)makes the main window and the display behind it, under the window
-    // lock. May end the program (GetExitCode) when no mode works.
+    // Makes the main window, or turns it into the kind the mode asks for,
+    // and sets the display behind it up, under the window lock. May end the
+    // program (GetExitCode) when no mode works.
     virtual void CreateMainWindow();
+    // The main window the mode asks for; sets the window size and
+    // m_bIsWindowedNow.
+    Platform::WindowDesc DescribeMainWindow();
     // One of the display's result codes (DDInterface).
     int InitDisplay();
     void StoreRefreshRate();
@@ -437,9 +442,6 @@ public:
     std::unique_ptr<Platform::WindowSystem> m_pWindowSystem;
     std::unique_ptr<Platform::DisplayDriver> m_pDisplayDriver;
     std::unique_ptr<Platform::Window> m_pMainWindow;
-    // The window a change of mode replaces, kept until the new one is shown:
-    // the user's keys and presses keep a window to reach meanwhile.
-    std::unique_ptr<Platform::Window> m_pReplacedWindow;
     // The claim of the first instance; its listening thread posts the notify
     // message to the main window under the window lock.
     std::unique_ptr<Platform::SingleInstance> m_pSingleInstance;

@@ -2,8 +2,8 @@
 // work area or the full-screen window, the (re)initialisation of the display
 // with its numbered result, the fallbacks between windowed and full screen
 // and between 3-D and 2-D, and the fatal messages when nothing works. Every
-// change of windowed mode goes through ChangeScreenMode, which replaces the
-// window.
+// change of windowed mode goes through ChangeScreenMode, which turns the one
+// window full screen or back and sets the display up again for its size.
 //
 // Thread: main thread. CreateMainWindow holds the window lock (shared with
 // the sound timing thread) for its whole length; the display takes its own
@@ -59,32 +59,9 @@ Platform::LRESULT MainWindowProcedure(Platform::Window& window, uint32_t message
 
 }  // namespace
 
-void GlimAppBase::CreateMainWindow()
+Platform::WindowDesc GlimAppBase::DescribeMainWindow()
 {
-    // The sound timing thread must not mix while voices are freed and the
-    // window is replaced.
-    std::lock_guard windowLock(GetWindowLock());
     Platform::WindowSystem& system = *m_pWindowSystem;
-
-    // The window being replaced stays until the new one is shown (see
-    // ChangeScreenMode), so that the keys, presses and close the user sends
-    // meanwhile reach a window; they and whatever was on its way to it are
-    // the new window's.
-    void* replacedHandle = nullptr;
-    if (m_pMainWindow) {
-        GetSoundServices().FreeAllVoices();
-        m_pMainWindow->SetUserData(nullptr);
-        m_pMainWindow->PassInputOnWhenGone();
-        replacedHandle = m_hWnd;
-        m_pReplacedWindow.reset();
-        m_pReplacedWindow = std::move(m_pMainWindow);
-        m_hWnd = nullptr;
-        m_pWidgetManager->SetDrawImage(nullptr);
-    }
-
-    // The window is made hidden in either mode and shown by its caller once
-    // its display is set up (Start, a change of mode): setting up a display
-    // can take seconds, and the player would look at a blank window meanwhile.
     Platform::WindowDesc desc;
     desc.title = WindowTitleUtf8(m_sTitle);
     desc.doubleClicks = true;
@@ -137,25 +114,40 @@ void GlimAppBase::CreateMainWindow()
         desc.position = Platform::Point{0, 0};
         m_bIsWindowedNow = false;
     }
+    return desc;
+}
 
-    std::unique_ptr<Platform::Window> window = system.CreateWindow(desc);
-    if (!window) {
-        FatalErrorBox(GetLocalizedString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-                      DDInterface::ResultToString(RESULT_FAIL) + " " + "the main window could not be made");
-        EndProgram(kExitNoDisplay);
-        return;
-    }
-    window->SetUserData(this);
-    window->SetWindowProcedure(&MainWindowProcedure);
-    if (m_pWindowIcon)
-        window->SetIcon(*m_pWindowIcon);
-    m_pMainWindow = std::move(window);
-    m_hWnd = m_pMainWindow->Handle();
-    if (replacedHandle != nullptr) {
-        for (QueuedMessage& queued : m_InputQueue) {
-            if (queued.m_hWnd == replacedHandle)
-                queued.m_hWnd = m_hWnd;
+void GlimAppBase::CreateMainWindow()
+{
+    // The sound timing thread must not mix while the display behind the
+    // window is set up again.
+    std::lock_guard windowLock(GetWindowLock());
+    Platform::WindowSystem& system = *m_pWindowSystem;
+    const Platform::WindowDesc desc = DescribeMainWindow();
+
+    if (m_pMainWindow) {
+        // One window for the game's life: a change of mode turns it full
+        // screen or back, so that what the player sends meanwhile reaches
+        // the window it was sent to, in order, and no key stays held.
+        m_pWidgetManager->SetDrawImage(nullptr);
+        m_pMainWindow->ChangeKind(desc);
+    } else {
+        // Made hidden in either mode and shown by Start once its display is
+        // set up: that can take seconds, and the player would look at a
+        // blank window meanwhile.
+        std::unique_ptr<Platform::Window> window = system.CreateWindow(desc);
+        if (!window) {
+            FatalErrorBox(GetLocalizedString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                          DDInterface::ResultToString(RESULT_FAIL) + " " + "the main window could not be made");
+            EndProgram(kExitNoDisplay);
+            return;
         }
+        window->SetUserData(this);
+        window->SetWindowProcedure(&MainWindowProcedure);
+        if (m_pWindowIcon)
+            window->SetIcon(*m_pWindowIcon);
+        m_pMainWindow = std::move(window);
+        m_hWnd = m_pMainWindow->Handle();
     }
     if (m_bScreenSaverMode) {
         // Moves are counted from where the cursor was when the saver started.
@@ -296,10 +288,8 @@ void GlimAppBase::ChangeScreenMode(bool windowed, bool use3D, bool force)
     }
     m_bWindowed = windowed;
     CreateMainWindow();
-    if (m_FatalExitCode || !m_pMainWindow) {
-        m_pReplacedWindow.reset();
+    if (m_FatalExitCode || !m_pMainWindow)
         return;
-    }
     if (m_bUrlPending) {
         // The browser keeps the focus while a web link opens.
         m_pMainWindow->Show(Platform::SW_SHOWNOACTIVATE);
@@ -307,7 +297,6 @@ void GlimAppBase::ChangeScreenMode(bool windowed, bool use3D, bool force)
         m_pMainWindow->Show(Platform::SW_SHOWNORMAL);
         m_pMainWindow->BringToForeground();
     }
-    m_pReplacedWindow.reset();
     // Showing delivers no WM_SIZE here to bring the focus state up to date.
     UpdateFocusState();
 }

@@ -821,13 +821,34 @@ TEST_P(WindowChanges, AnEndSignalAtEveryPointEndsAtTheNextTurn)
 INSTANTIATE_TEST_SUITE_P(Window, WindowChanges, ::testing::ValuesIn(kWindowChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Input that comes while Alt+Enter replaces the window: queued with the
-// switch, or sent to the window being replaced once the loop has the switch
-// queued, so that the window system has it only after that window is gone.
-// Each reaches the game: a second Alt+Enter switches back, a press reaches
-// the game, a close ends it.
-enum class During { WithTheSwitch, BeforeTheSwitchRuns };
-enum class Sent { AltEnter, Press, Close };
+// Turns the loop until the game ends or `limit` of fake time has passed.
+void RunUntilEnd(ShownApp& shown, Platform::FakeTimeSource& clock, uint64_t limitMilliseconds)
+{
+    const uint64_t end = clock.NowNanoseconds() + limitMilliseconds * 1000000ull;
+    shown.app.m_iLoopState = 0;
+    for (int turn = 0; turn < 100000 && !shown.app.m_bShutdown && clock.NowNanoseconds() < end; ++turn) {
+        bool updated = false;
+        shown.app.LoopIteration(&updated);
+    }
+}
+
+// Presses the left button and lets it go at a point of the window.
+void PressAt(ShownApp& shown, Platform::Point point)
+{
+    shown.Input().MouseMove(shown.MainWindow(), point);
+    shown.Input().MouseButton(shown.MainWindow(), TestWindowSystem::Button::Left, true, point);
+    shown.Input().MouseButton(shown.MainWindow(), TestWindowSystem::Button::Left, false, point);
+}
+
+// Input that comes while Alt+Enter turns the window full screen or back, at
+// each step of the switch: queued with its keys; once the loop has the keys
+// but has not switched yet; once the switch ran but the window's own news
+// of it (its size, its place, the focus a window manager gives again) is
+// still on its way. Each reaches the game in order: a second Alt+Enter
+// switches back and leaves no key held, a press reaches its button and so
+// does the next one, a close or an end signal ends the game within a second.
+enum class During { WithTheKeys, BeforeTheSwitchRuns, BeforeItsEventsArrive };
+enum class Sent { AltEnter, Press, Close, Signal };
 
 struct InputDuringSwitch {
     bool windowed;
@@ -838,9 +859,9 @@ struct InputDuringSwitch {
 
 std::string NameOf(const InputDuringSwitch& row)
 {
-    static const char* const kSent[] = {"AltEnter", "Press", "Close"};
-    return std::string(kSent[static_cast<int>(row.sent)]) +
-           (row.during == During::WithTheSwitch ? "WithTheSwitch" : "BeforeTheSwitchRuns") +
+    static const char* const kSent[] = {"AltEnter", "Press", "Close", "Signal"};
+    static const char* const kDuring[] = {"WithTheKeys", "BeforeTheSwitchRuns", "BeforeItsEventsArrive"};
+    return std::string(kSent[static_cast<int>(row.sent)]) + kDuring[static_cast<int>(row.during)] +
            (row.windowed ? "ToFullScreen" : "ToAWindow") + (row.focusLater ? "UnderAWindowManager" : "");
 }
 
@@ -849,8 +870,9 @@ std::vector<InputDuringSwitch> AllInputDuringSwitch()
     std::vector<InputDuringSwitch> rows;
     for (const bool windowed : {false, true})
         for (const bool focusLater : {false, true})
-            for (const During during : {During::WithTheSwitch, During::BeforeTheSwitchRuns})
-                for (const Sent sent : {Sent::AltEnter, Sent::Press, Sent::Close})
+            for (const During during :
+                 {During::WithTheKeys, During::BeforeTheSwitchRuns, During::BeforeItsEventsArrive})
+                for (const Sent sent : {Sent::AltEnter, Sent::Press, Sent::Close, Sent::Signal})
                     rows.push_back({windowed, focusLater, during, sent});
     return rows;
 }
@@ -867,48 +889,134 @@ TEST_P(InputDuringAltEnter, ReachesTheGame)
     const InputDuringSwitch& row = GetParam();
     ShownApp shown(row.windowed, row.focusLater);
     ASSERT_TRUE(shown.ok);
-    const Platform::Point point{200, 150};
-    Window& replaced = shown.MainWindow();
+    // A button large enough that this point of the window lies on it in
+    // either mode (the window is smaller than the screen).
+    shown.button.Resize(300, 200, 400, 300);
+    const Platform::Point onTheButton{500, 350};
+    Window& window = shown.MainWindow();
+
     AltEnter(shown);
-    if (row.during == During::BeforeTheSwitchRuns)
+    if (row.during != During::WithTheKeys)
         shown.app.PumpWindowMessages();
+    if (row.during == During::BeforeItsEventsArrive) {
+        while (shown.app.ProcessQueuedInput()) {
+        }
+        ASSERT_EQ(shown.app.m_bIsWindowedNow, !row.windowed);
+    }
+    const uint64_t sent = m_clock->NowNanoseconds();
     switch (row.sent) {
     case Sent::AltEnter:
         AltEnter(shown);
         break;
     case Sent::Press:
-        shown.Input().MouseMove(replaced, point);
-        shown.Input().MouseButton(replaced, TestWindowSystem::Button::Left, true, point);
-        shown.Input().MouseButton(replaced, TestWindowSystem::Button::Left, false, point);
+        PressAt(shown, onTheButton);
         break;
     case Sent::Close:
-        shown.Input().UserClose(replaced);
+        shown.Input().UserClose(window);
+        break;
+    case Sent::Signal:
+        Platform::InstallEndSignalHandlers();
+        ASSERT_EQ(std::raise(SIGTERM), 0);
         break;
     }
-    if (row.during == During::BeforeTheSwitchRuns) {
-        while (shown.app.ProcessQueuedInput()) {
-        }
-    }
-    for (int turn = 0; turn < 4 && !shown.app.m_bShutdown; ++turn)
-        shown.app.PumpAndProcess();
-
-    switch (row.sent) {
-    case Sent::AltEnter:
-        EXPECT_EQ(shown.app.m_bIsWindowedNow, row.windowed);
-        EXPECT_TRUE(shown.MainWindow().IsActive());
-        break;
-    case Sent::Press:
-        EXPECT_EQ(shown.app.m_bIsWindowedNow, !row.windowed);
-        EXPECT_EQ(shown.app.m_presses, 1);
-        break;
-    case Sent::Close:
+    if (row.sent == Sent::Close || row.sent == Sent::Signal) {
+        RunUntilEnd(shown, *m_clock, 2000);
+        Platform::RemoveEndSignalHandlers();
         EXPECT_TRUE(shown.app.m_bShutdown);
         EXPECT_EQ(shown.app.m_closeRequests, 1);
-        break;
+        EXPECT_LT(m_clock->NowNanoseconds() - sent, 1000ull * 1000000ull);
+        return;
     }
+    for (int turn = 0; turn < 4; ++turn)
+        shown.app.PumpAndProcess();
+
+    // One window all along, in front.
+    EXPECT_EQ(&shown.MainWindow(), &window);
+    EXPECT_TRUE(window.IsActive());
+    const bool windowedAfter = row.sent == Sent::AltEnter ? row.windowed : !row.windowed;
+    EXPECT_EQ(shown.app.m_bIsWindowedNow, windowedAfter);
+    EXPECT_EQ(window.GetKind(), windowedAfter ? WindowKind::Framed : WindowKind::FullScreen);
+    if (row.sent == Sent::Press)
+        EXPECT_EQ(shown.listener.m_clicks, 1);
+
+    // Nothing is left held: Return alone switches nothing, and the next
+    // press reaches its button.
+    shown.Input().Key(window, VK_RETURN, true);
+    shown.Input().Key(window, VK_RETURN, false);
+    shown.app.PumpAndProcess();
+    EXPECT_EQ(shown.app.m_bIsWindowedNow, windowedAfter);
+    EXPECT_FALSE(shown.app.m_bAltDown);
+    const int clicks = shown.listener.m_clicks;
+    int x = 500;
+    int y = 350;
+    shown.app.GetWidgetManager()->UnmapMousePoint(x, y);
+    PressAt(shown, {x, y});
+    shown.app.PumpAndProcess();
+    EXPECT_EQ(shown.listener.m_clicks, clicks + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, InputDuringAltEnter, ::testing::ValuesIn(AllInputDuringSwitch()),
                          [](const auto& info) { return NameOf(info.param); });
+
+// Two Alt+Enters a moment apart, the loop turning between them: the window
+// switches and switches back, and Return alone afterwards is no Alt+Enter.
+struct TwoAltEnters {
+    bool windowed;
+    bool focusLater;
+    uint64_t apartMilliseconds;
+};
+
+class AltEnterTwice : public ::testing::TestWithParam<TwoAltEnters> {
+protected:
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
+    RecordingSound m_sound;
+    ScopedSoundServices m_services{&m_sound};
+};
+
+TEST_P(AltEnterTwice, SwitchesTwiceAndHoldsNoKey)
+{
+    const TwoAltEnters& row = GetParam();
+    ShownApp shown(row.windowed, row.focusLater);
+    ASSERT_TRUE(shown.ok);
+    Window& window = shown.MainWindow();
+    // Each switch sets the display up once.
+    const int setUps = shown.app.DisplayInitCount();
+    const auto switches = [&] { return shown.app.DisplayInitCount() - setUps; };
+
+    AltEnter(shown);
+    if (row.apartMilliseconds > 0)
+        shown.app.RunFor(*m_clock, row.apartMilliseconds);
+    AltEnter(shown);
+    shown.app.RunFor(*m_clock, 100);
+    EXPECT_EQ(switches(), 2);
+    EXPECT_EQ(shown.app.m_bIsWindowedNow, row.windowed);
+    EXPECT_EQ(&shown.MainWindow(), &window);
+    EXPECT_TRUE(window.IsActive());
+
+    for (int press = 0; press < 2; ++press) {
+        shown.Input().Key(window, VK_RETURN, true);
+        shown.Input().Key(window, VK_RETURN, false);
+        shown.app.RunFor(*m_clock, 50);
+    }
+    EXPECT_EQ(switches(), 2);
+    EXPECT_FALSE(shown.app.m_bAltDown);
+}
+
+std::vector<TwoAltEnters> AllTwoAltEnters()
+{
+    std::vector<TwoAltEnters> rows;
+    for (const bool windowed : {false, true})
+        for (const bool focusLater : {false, true})
+            for (const uint64_t apart : {0, 20, 50})
+                rows.push_back({windowed, focusLater, apart});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, AltEnterTwice, ::testing::ValuesIn(AllTwoAltEnters()),
+                         [](const auto& info) {
+                             return std::string(info.param.windowed ? "FromAWindow" : "FromFullScreen") +
+                                    (info.param.focusLater ? "UnderAWindowManager" : "") +
+                                    std::to_string(info.param.apartMilliseconds) + "MillisecondsApart";
+                         });
 
 }  // namespace

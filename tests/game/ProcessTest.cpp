@@ -586,9 +586,9 @@ std::vector<Placement> Placements(const std::string& output)
 // (the frame's corner where a new window asks to be, a title bar taller
 // than the game could guess, frames asked for before a window shows), on a
 // screen of each size: from the full-screen start, Alt+Enter there and back
-// three times, and every window lies whole on the screen with its frame
-// wherever the window manager put it (a full-screen window is framed for a
-// moment before it asks to be full screen: the window manager's affair).
+// three times turns the one window of the game framed and full screen in
+// turn, and the framed window lies whole on the screen with its frame
+// wherever the window manager put it.
 class VelmoraUnderAWindowManager : public VelmoraProcess, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(VelmoraUnderAWindowManager, EveryWindowLiesWholeOnTheScreen)
@@ -621,24 +621,25 @@ TEST_P(VelmoraUnderAWindowManager, EveryWindowLiesWholeOnTheScreen)
         return false;
     };
     ASSERT_TRUE(placedSoon(0, false)) << manager.Output() << velmora.Output();
+    // Where the window rests after each switch (on its way it may pass
+    // through places of the window manager's choosing).
+    std::vector<Placement> resting;
     for (int press = 1; press <= 6; ++press) {
         SCOPED_TRACE("Alt+Enter " + std::to_string(press));
         const size_t before = Placements(manager.Output()).size();
         (void)XdoTool(xdotool, server.Display(), {"key", "alt+Return"});
         ASSERT_TRUE(placedSoon(before, press % 2 == 1)) << manager.Output() << velmora.Output();
+        std::this_thread::sleep_for(300ms);
+        resting.push_back(Placements(manager.Output()).back());
+        EXPECT_EQ(resting.back().framed, press % 2 == 1) << manager.Output();
     }
 
     const std::vector<Placement> placements = Placements(manager.Output());
-    std::map<unsigned long, bool> endsFramed;
     for (const Placement& placement : placements)
-        endsFramed[placement.window] = placement.framed;
-    int windows = 0;
-    for (const auto& [window, framed] : endsFramed)
-        windows += framed ? 1 : 0;
-    EXPECT_EQ(windows, 3) << manager.Output();
-    for (const Placement& placement : placements) {
+        EXPECT_EQ(placement.window, placements.front().window) << manager.Output();
+    for (const Placement& placement : resting) {
         const Platform::Rect& rect = placement.rect;
-        if (!endsFramed[placement.window])
+        if (!placement.framed)
             continue;
         EXPECT_TRUE(rect.left >= screen.left && rect.top >= screen.top && rect.right <= screen.right &&
                     rect.bottom <= screen.bottom)

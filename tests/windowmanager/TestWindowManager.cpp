@@ -2,7 +2,8 @@
 // window manager does, without drawing the frames. A new window's frame
 // gets its corner where the window asked to be and the window lies inside
 // it; a window asking to move asks for its frame's corner; a full-screen
-// window covers the screen unframed. It answers the frame a window will
+// window covers the screen unframed, and one that leaves full screen is
+// framed again where it was. It answers the frame a window will
 // get before the window shows, and gives a window shown the keyboard.
 //
 //   velmora_test_wm LEFT RIGHT TOP BOTTOM
@@ -33,6 +34,10 @@ struct Frame {
 struct Managed {
     bool full = false;
     bool mapped = false;
+    // The window's place and size before it went full screen, given back
+    // when it leaves full screen.
+    bool hasNormal = false;
+    XWindowAttributes normal{};
 };
 
 Display* g_display = nullptr;
@@ -111,10 +116,25 @@ void Report(Window window)
 void MakeFull(Window window)
 {
     Screen* screen = DefaultScreenOfDisplay(g_display);
-    g_windows[window].full = true;
+    Managed& managed = g_windows[window];
+    if (!managed.full && managed.mapped)
+        managed.hasNormal = XGetWindowAttributes(g_display, window, &managed.normal) != 0;
+    managed.full = true;
     SetExtents(window, false);
     XMoveResizeWindow(g_display, window, 0, 0, static_cast<unsigned>(WidthOfScreen(screen)),
                       static_cast<unsigned>(HeightOfScreen(screen)));
+}
+
+// Back from full screen: framed again where it was.
+void MakeFramed(Window window)
+{
+    Managed& managed = g_windows[window];
+    managed.full = false;
+    XDeleteProperty(g_display, window, AtomOf("_NET_WM_STATE"));
+    SetExtents(window, true);
+    if (managed.hasNormal)
+        XMoveResizeWindow(g_display, window, managed.normal.x, managed.normal.y,
+                          static_cast<unsigned>(managed.normal.width), static_cast<unsigned>(managed.normal.height));
 }
 
 void Focus(Window window)
@@ -179,10 +199,17 @@ void OnClientMessage(const XClientMessageEvent& event)
         const Atom full = AtomOf("_NET_WM_STATE_FULLSCREEN");
         const bool aboutFull =
             static_cast<Atom>(event.data.l[1]) == full || static_cast<Atom>(event.data.l[2]) == full;
-        if (aboutFull && event.data.l[0] != 0) {
-            XChangeProperty(g_display, event.window, AtomOf("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&full), 1);
-            MakeFull(event.window);
+        // 0 removes the state, 1 adds it, 2 toggles it.
+        const bool isFull = g_windows[event.window].full;
+        const bool wantsFull = event.data.l[0] == 2 ? !isFull : event.data.l[0] != 0;
+        if (aboutFull && wantsFull != isFull) {
+            if (wantsFull) {
+                XChangeProperty(g_display, event.window, AtomOf("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&full), 1);
+                MakeFull(event.window);
+            } else {
+                MakeFramed(event.window);
+            }
             XSync(g_display, False);
             Report(event.window);
         }

@@ -44,10 +44,13 @@ protected:
     void BackendRestore() override;
     void BackendRaise() override;
     void BackendCapture(bool) override {}
+    void BackendChangeKind(const WindowDesc& desc) override;
     bool GrantsFocusItself() const override;
 
 private:
     Point ClientOrigin() const;
+    // Where a framed window of the description's size puts its frame.
+    Point FramePositionFor(const WindowDesc& desc) const;
 
     ScriptedWindowSystem& m_scripted;
     std::string m_title;
@@ -125,9 +128,8 @@ public:
                 event = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            if (WindowBase* window = m_core.FindForEvent(event.windowId, event.kind)) {
+            if (WindowBase* window = m_core.Find(event.windowId)) {
                 any = true;
-                event.windowId = window->Id();
                 window->HandleInput(event);
             }
         }
@@ -287,7 +289,6 @@ public:
     int32_t Border() const { return m_border; }
     int32_t Caption() const { return m_caption; }
 
-private:
     static InputEvent For(Window& window, InputEvent::Kind kind)
     {
         InputEvent event;
@@ -296,6 +297,7 @@ private:
         return event;
     }
 
+private:
     Core m_core;
     std::unique_ptr<Clipboard> m_clipboard;
     std::mutex m_queueMutex;
@@ -321,18 +323,20 @@ ScriptedWindow::ScriptedWindow(ScriptedWindowSystem& system, uint32_t id, const 
         m_framePosition = Point { 0, 0 };
         m_clientSize = system.GetDesktopSize();
     } else {
-        m_clientSize = Size { std::max(desc.clientWidth, 1), std::max(desc.clientHeight, 1) };
-        Rect frame = system.AdjustWindowRect(Rect { 0, 0, m_clientSize.width, m_clientSize.height }, desc.kind);
-        if (desc.position) {
-            m_framePosition = *desc.position;
-        } else {
-            Rect work = system.GetWorkArea();
-            m_framePosition = Point { work.left + (work.Width() - frame.Width()) / 2,
-                                      work.top + (work.Height() - frame.Height()) / 2 };
-        }
+        SetClientSize(Size { desc.clientWidth, desc.clientHeight });
+        m_framePosition = FramePositionFor(desc);
     }
     m_normalPosition = m_framePosition;
     m_normalSize = m_clientSize;
+}
+
+Point ScriptedWindow::FramePositionFor(const WindowDesc& desc) const
+{
+    if (desc.position)
+        return *desc.position;
+    Rect frame = m_scripted.AdjustWindowRect(Rect { 0, 0, m_clientSize.width, m_clientSize.height }, desc.kind);
+    Rect work = m_scripted.GetWorkArea();
+    return Point { work.left + (work.Width() - frame.Width()) / 2, work.top + (work.Height() - frame.Height()) / 2 };
 }
 
 Point ScriptedWindow::ClientOrigin() const
@@ -403,6 +407,28 @@ void ScriptedWindow::BackendMaximize()
     m_framePosition = Point { work.left, work.top };
     Rect frame = m_scripted.AdjustWindowRect(Rect {}, GetKind());
     m_clientSize = Size { std::max(work.Width() - frame.Width(), 1), std::max(work.Height() - frame.Height(), 1) };
+}
+
+// As a desktop does: the window takes its new place and size at once and
+// tells them as events; under a window manager, which unmaps and maps the
+// window to change its kind, the focus is given again.
+void ScriptedWindow::BackendChangeKind(const WindowDesc& desc)
+{
+    if (desc.kind == WindowKind::FullScreen) {
+        m_framePosition = Point { 0, 0 };
+        m_clientSize = m_scripted.GetDesktopSize();
+    } else {
+        SetClientSize(Size { desc.clientWidth, desc.clientHeight });
+        m_framePosition = FramePositionFor(desc);
+    }
+    m_normalPosition = m_framePosition;
+    m_normalSize = m_clientSize;
+    m_scripted.Queue(ScriptedWindowSystem::For(*this, InputEvent::Kind::Moved));
+    InputEvent resized = ScriptedWindowSystem::For(*this, InputEvent::Kind::Resized);
+    resized.point = Point { m_clientSize.width, m_clientSize.height };
+    m_scripted.Queue(std::move(resized));
+    if (m_scripted.FocusLater() && IsActive())
+        m_scripted.Activate(*this, true);
 }
 
 void ScriptedWindow::BackendRestore()

@@ -199,11 +199,12 @@ public:
     virtual void SetTimer(uintptr_t id, uint32_t periodMilliseconds) = 0;
     virtual void KillTimer(uintptr_t id) = 0;
 
-    // The window is to be replaced by the next window made (a change of
-    // display mode): once it is gone, what the user still sends it (the keys,
-    // presses and close already on their way) goes to that window, which
-    // starts with the keys this one saw held.
-    virtual void PassInputOnWhenGone() = 0;
+    // Turns the window full screen or back into a framed window of the
+    // description's kind, client size, place and maximise box; its title,
+    // procedure, input state, timers and focus stay. The new size arrives
+    // as WM_SIZE, as from the system; a maximised window is restored
+    // first.
+    virtual void ChangeKind(const WindowDesc& desc) = 0;
 
     // Asks the window to close as the user's close button does: posts
     // WM_SYSCOMMAND(SC_CLOSE).

@@ -469,22 +469,14 @@ bool WindowBase::HandleButton(const InputEvent& event)
     return Deliver(message, MouseKeyBits(), MakePointLParam(event.point.x, event.point.y));
 }
 
-void WindowBase::PassInputOnWhenGone() { m_system.NoteReplaced(m_id, GetHeldKeys()); }
-
-WindowBase::HeldKeys WindowBase::GetHeldKeys() const
+void WindowBase::ChangeKind(const WindowDesc& desc)
 {
-    HeldKeys held;
-    std::copy(std::begin(m_keysDown), std::end(m_keysDown), std::begin(held.keys));
-    held.leftAlt = m_leftAlt;
-    held.rightAlt = m_rightAlt;
-    return held;
-}
-
-void WindowBase::TakeHeldKeys(const HeldKeys& held)
-{
-    std::copy(std::begin(held.keys), std::end(held.keys), std::begin(m_keysDown));
-    m_leftAlt = held.leftAlt;
-    m_rightAlt = held.rightAlt;
+    // Full screen is never maximised: the system restores the window first.
+    if (m_maximized && !m_minimized)
+        BackendRestore();
+    m_maximized = false;
+    m_kind = desc.kind;
+    BackendChangeKind(desc);
 }
 
 bool WindowBase::HandleKey(const InputEvent& event)
@@ -591,20 +583,7 @@ bool WindowBase::HandleText(const InputEvent& event)
 WindowSystemBase::WindowSystemBase() = default;
 WindowSystemBase::~WindowSystemBase() = default;
 
-void WindowSystemBase::Register(WindowBase& window)
-{
-    m_windows[window.Id()] = &window;
-    if (m_replaced.empty())
-        return;
-    for (auto& [gone, successor] : m_successors) {
-        if (std::find(m_replaced.begin(), m_replaced.end(), successor) != m_replaced.end())
-            successor = window.Id();
-    }
-    for (const uint32_t gone : m_replaced)
-        m_successors[gone] = window.Id();
-    m_replaced.clear();
-    window.TakeHeldKeys(m_heldByReplaced);
-}
+void WindowSystemBase::Register(WindowBase& window) { m_windows[window.Id()] = &window; }
 
 void WindowSystemBase::Unregister(WindowBase& window)
 {
@@ -619,39 +598,6 @@ WindowBase* WindowSystemBase::Find(uint32_t id) const
 {
     auto it = m_windows.find(id);
     return it == m_windows.end() ? nullptr : it->second;
-}
-
-uint32_t WindowSystemBase::SuccessorOf(uint32_t id) const
-{
-    auto it = m_successors.find(id);
-    return it == m_successors.end() ? 0 : it->second;
-}
-
-void WindowSystemBase::NoteReplaced(uint32_t id, const WindowBase::HeldKeys& held)
-{
-    m_replaced.push_back(id);
-    m_heldByReplaced = held;
-}
-
-WindowBase* WindowSystemBase::FindForEvent(uint32_t id, InputEvent::Kind kind) const
-{
-    if (WindowBase* window = Find(id))
-        return window;
-    // What the gone window's state does (focus, showing, moves) is not the
-    // successor's; what the user or a program sent it is.
-    switch (kind) {
-    case InputEvent::Kind::Key:
-    case InputEvent::Kind::Text:
-    case InputEvent::Kind::MouseButton:
-    case InputEvent::Kind::MouseWheel:
-    case InputEvent::Kind::CloseRequested:
-    case InputEvent::Kind::Posted:
-        break;
-    default:
-        return nullptr;
-    }
-    const uint32_t successor = SuccessorOf(id);
-    return successor != 0 ? Find(successor) : nullptr;
 }
 
 void WindowSystemBase::NoteActive(WindowBase* window, bool active)

@@ -90,16 +90,7 @@ public:
 
     void SetTimer(uintptr_t id, uint32_t periodMilliseconds) override;
     void KillTimer(uintptr_t id) override;
-    void PassInputOnWhenGone() override;
-
-    // The keys held, which a successor takes over.
-    struct HeldKeys {
-        bool keys[256] = {};
-        bool leftAlt = false;
-        bool rightAlt = false;
-    };
-    HeldKeys GetHeldKeys() const;
-    void TakeHeldKeys(const HeldKeys& held);
+    void ChangeKind(const WindowDesc& desc) override;
 
     // Turns one event into messages. False when the window was destroyed by
     // its procedure meanwhile (the object is gone; touch nothing).
@@ -126,6 +117,10 @@ protected:
     virtual void BackendRestore() = 0;
     virtual void BackendRaise() = 0;
     virtual void BackendCapture(bool captured) = 0;
+    // Makes the system's window full screen or framed as the description
+    // says (the kind is already the new one); its new size and place come
+    // back through HandleInput as from the system.
+    virtual void BackendChangeKind(const WindowDesc& desc) = 0;
     // Whether focus follows showing and raising at once (no window manager
     // will send it): the test backend and SDL's dummy driver.
     virtual bool GrantsFocusItself() const = 0;
@@ -197,14 +192,6 @@ public:
     void Register(WindowBase& window);
     void Unregister(WindowBase& window);
     WindowBase* Find(uint32_t id) const;
-    // A window to be replaced by the next one registered, and the keys it
-    // holds, which that one takes over.
-    void NoteReplaced(uint32_t id, const WindowBase::HeldKeys& held);
-    // The window an event of `kind` for `id` goes to: the window itself, or
-    // for input the one that replaced it once it is gone; null when none.
-    WindowBase* FindForEvent(uint32_t id, InputEvent::Kind kind) const;
-    // The window that replaced the gone window `id`, or 0.
-    uint32_t SuccessorOf(uint32_t id) const;
     uint32_t NextWindowId() { return m_nextId++; }
     void SetCaptureWindow(WindowBase* window) { m_captureWindow = window; }
     WindowBase* GetCaptureWindow() const { return m_captureWindow; }
@@ -223,11 +210,6 @@ private:
     uint32_t m_nextId = 1;
     WindowBase* m_captureWindow = nullptr;
     WindowBase* m_activeWindow = nullptr;
-    // Windows waiting for the window that replaces them, the keys they hold,
-    // and where the input of replaced windows goes.
-    std::vector<uint32_t> m_replaced;
-    WindowBase::HeldKeys m_heldByReplaced;
-    std::unordered_map<uint32_t, uint32_t> m_successors;
     TextInputConverter m_converter;
     std::map<std::string, uint32_t> m_registeredMessages;
     mutable std::mutex m_cursorMutex;

@@ -43,6 +43,13 @@ public:
     // draw it, or as last seen on a real window.
     void DefaultBorders(int& top, int& left, int& bottom, int& right) const;
     void NoteBorders(int top, int left, int bottom, int right);
+    // The outer frame a framed window of the description gets: at its
+    // place, or centred in the work area.
+    Rect FrameOf(const WindowDesc& desc) const;
+    // Whether the system turns `window` full screen when asked: a window
+    // manager on X does, and a desktop that is not X; with no window
+    // manager, or headless, the window covers the desktop itself.
+    bool MakesFullScreen(SDL_Window* window) const;
 
 private:
     // Asks the window manager, once, what frame it puts around a window
@@ -93,6 +100,7 @@ SdlWindow::SdlWindow(SdlWindowSystem& system, SDL_Window* window, const WindowDe
     : WindowBase(system, SDL_GetWindowID(window), desc)
     , m_sdlSystem(system)
     , m_window(window)
+    , m_systemFullScreen((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
 {
     SDL_SetWindowData(m_window, "Platform::SdlWindow", this);
     m_normalFrame = GetFrameRect();
@@ -358,6 +366,36 @@ void SdlWindow::BackendRestore() { SDL_RestoreWindow(m_window); }
 
 void SdlWindow::BackendRaise() { SDL_RaiseWindow(m_window); }
 
+void SdlWindow::BackendChangeKind(const WindowDesc& desc)
+{
+    if (desc.kind == WindowKind::FullScreen) {
+        if (m_sdlSystem.MakesFullScreen(m_window)) {
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            m_systemFullScreen = true;
+            return;
+        }
+        // Nobody would carry the request out: the window covers the
+        // desktop itself, as a full-screen window made so does.
+        const Size desktop = m_sdlSystem.GetDesktopSize();
+        SDL_SetWindowResizable(m_window, SDL_FALSE);
+        SDL_SetWindowBordered(m_window, SDL_FALSE);
+        SDL_SetWindowPosition(m_window, 0, 0);
+        SDL_SetWindowSize(m_window, desktop.width, desktop.height);
+        return;
+    }
+    if (m_systemFullScreen) {
+        SDL_SetWindowFullscreen(m_window, 0);
+        m_systemFullScreen = false;
+    }
+    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    SDL_SetWindowResizable(m_window, desc.hasMaximizeBox ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(m_window, std::max(desc.clientWidth, 1), std::max(desc.clientHeight, 1));
+    // As for a new window: the place asked is the frame's corner.
+    const Rect frame = m_sdlSystem.FrameOf(desc);
+    SDL_SetWindowPosition(m_window, frame.left, frame.top);
+    m_normalFrame = frame;
+}
+
 void SdlWindow::BackendCapture(bool captured)
 {
     // Refused by drivers without a pointer (dummy); the messages work anyway.
@@ -459,15 +497,9 @@ std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowDesc& desc)
         // A window manager puts the frame's corner where a new window asks to
         // be, and without one nothing frames it: the place asked is the
         // frame's, never one worked out for the bare client area.
-        Rect frame = AdjustWindowRect(Rect::FromSize(0, 0, width, height), desc.kind);
-        if (desc.position) {
-            x = desc.position->x;
-            y = desc.position->y;
-        } else {
-            Rect work = GetWorkArea();
-            x = work.left + (work.Width() - frame.Width()) / 2;
-            y = work.top + (work.Height() - frame.Height()) / 2;
-        }
+        const Rect frame = FrameOf(desc);
+        x = frame.left;
+        y = frame.top;
     }
     SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
     if (!window) {
@@ -496,10 +528,10 @@ bool SdlWindowSystem::Post(uint32_t windowId, uint32_t message, WPARAM wParam, L
 
 bool SdlWindowSystem::DispatchTo(uint32_t sdlWindowId, InputEvent event)
 {
-    WindowBase* window = FindForEvent(sdlWindowId, event.kind);
+    WindowBase* window = Find(sdlWindowId);
     if (!window)
         return false;
-    event.windowId = window->Id();
+    event.windowId = sdlWindowId;
     window->HandleInput(event);
     return true;
 }
@@ -602,10 +634,6 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
         return CloseEveryWindow();
     case SDL_SYSWMEVENT:
         X11::NoteEvent(sdl);
-        if (const uint32_t gone = X11::GoneWindowOfInput(sdl); gone != 0) {
-            if (const uint32_t successor = SuccessorOf(gone); successor != 0)
-                X11::PassOn(sdl, SDL_GetWindowFromID(successor));
-        }
         return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -724,6 +752,27 @@ void SdlWindowSystem::NoteBorders(int top, int left, int bottom, int right)
     m_borderBottom = bottom;
     m_borderRight = right;
     m_bordersAsked = true;
+}
+
+Rect SdlWindowSystem::FrameOf(const WindowDesc& desc) const
+{
+    const Rect frame = AdjustWindowRect(
+        Rect::FromSize(0, 0, std::max(desc.clientWidth, 1), std::max(desc.clientHeight, 1)), desc.kind);
+    if (desc.position)
+        return Rect::FromSize(desc.position->x, desc.position->y, frame.Width(), frame.Height());
+    const Rect work = GetWorkArea();
+    return Rect::FromSize(work.left + (work.Width() - frame.Width()) / 2,
+                          work.top + (work.Height() - frame.Height()) / 2, frame.Width(), frame.Height());
+}
+
+bool SdlWindowSystem::MakesFullScreen(SDL_Window* window) const
+{
+    if (m_headless)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        return X11::WindowManagerRuns(window);
+    return true;
 }
 
 void SdlWindowSystem::LearnBorders() const

@@ -101,6 +101,7 @@ protected:
     void BackendRestore() override;
     void BackendRaise() override;
     void BackendCapture(bool captured) override;
+    void BackendChangeKind(const WindowDesc& desc) override;
     bool GrantsFocusItself() const override;
 
 private:
@@ -108,6 +109,9 @@ private:
 
     SdlWindowSystem& m_sdlSystem;
     SDL_Window* m_window;
+    // Full screen as the system's own state (a window manager keeps it),
+    // rather than a borderless window covering the desktop.
+    bool m_systemFullScreen = false;
     bool m_pathChosen = false;
     PresentPath m_path = PresentPath::Renderer;
     SDL_Surface* m_framebuffer = nullptr;

@@ -31,14 +31,6 @@ std::mutex g_lock;
 std::vector<Watched> g_watched;
 // Windows of ours already destroyed: X may still answer requests made before.
 std::vector<::Window> g_gone;
-// The SDL ids the destroyed windows had, for the input still on its way to
-// them; the last few are enough.
-struct Removed {
-    ::Window xWindow = 0;
-    uint32_t sdlWindow = 0;
-};
-std::vector<Removed> g_removed;
-constexpr size_t kRemovedKept = 16;
 XErrorHandler g_previous = nullptr;
 // The connection of the windows removed, for SettleRemoved.
 ::Display* g_display = nullptr;
@@ -112,9 +104,6 @@ void RemoveWindow(SDL_Window* window)
     for (auto it = g_watched.begin(); it != g_watched.end(); ++it) {
         if (it->sdlWindow == id) {
             g_gone.push_back(it->xWindow);
-            if (g_removed.size() == kRemovedKept)
-                g_removed.erase(g_removed.begin());
-            g_removed.push_back({it->xWindow, id});
             g_watched.erase(it);
             return;
         }
@@ -143,59 +132,6 @@ void NoteEvent(const SDL_Event& event)
         if (watched.xWindow == xEvent.xdestroywindow.window)
             watched.lost = true;
     }
-}
-
-uint32_t GoneWindowOfInput(const SDL_Event& event)
-{
-    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return 0;
-    const XEvent& xEvent = event.syswm.msg->msg.x11.event;
-    uint32_t gone = 0;
-    {
-        std::lock_guard guard(g_lock);
-        for (const Removed& removed : g_removed) {
-            if (removed.xWindow == xEvent.xany.window)
-                gone = removed.sdlWindow;
-        }
-    }
-    if (gone == 0)
-        return 0;
-    switch (xEvent.type) {
-    case KeyPress:
-    case KeyRelease:
-    case ButtonPress:
-    case ButtonRelease:
-        return gone;
-    case ClientMessage: {
-        // The close request: WM_PROTOCOLS with WM_DELETE_WINDOW.
-        ::Display* display = xEvent.xany.display;
-        const bool close = xEvent.xclient.format == 32 &&
-                           xEvent.xclient.message_type == XInternAtom(display, "WM_PROTOCOLS", True) &&
-                           static_cast<Atom>(xEvent.xclient.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", True);
-        return close ? gone : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-void PassOn(const SDL_Event& event, SDL_Window* successor)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (successor == nullptr || !SDL_GetWindowWMInfo(successor, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        event.syswm.msg == nullptr)
-        return;
-    XEvent copy = event.syswm.msg->msg.x11.event;
-    copy.xany.window = info.info.x11.window;
-    if (copy.type == ButtonPress || copy.type == ButtonRelease) {
-        int x = 0;
-        int y = 0;
-        SDL_GetWindowPosition(successor, &x, &y);
-        copy.xbutton.x = copy.xbutton.x_root - x;
-        copy.xbutton.y = copy.xbutton.y_root - y;
-    }
-    XPutBackEvent(info.info.x11.display, &copy);
 }
 
 std::vector<uint32_t> TakeLostWindows()
@@ -255,7 +191,7 @@ std::vector<long> PropertyValues(::Display* display, ::Window window, Atom prope
 
 // A window manager that follows the desktop conventions names its own
 // window on the root, and that window names itself.
-bool WindowManagerRuns(::Display* display)
+bool WindowManagerRunsOn(::Display* display)
 {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     const std::vector<long> named = PropertyValues(display, DefaultRootWindow(display), check, XA_WINDOW, 1);
@@ -268,6 +204,15 @@ bool WindowManagerRuns(::Display* display)
 
 } // namespace
 
+bool WindowManagerRuns(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    return WindowManagerRunsOn(info.info.x11.display);
+}
+
 std::optional<FrameExtents> AskFrameExtents(SDL_Window* window, int timeoutMilliseconds)
 {
     SDL_SysWMinfo info;
@@ -276,7 +221,7 @@ std::optional<FrameExtents> AskFrameExtents(SDL_Window* window, int timeoutMilli
         return std::nullopt;
     ::Display* display = info.info.x11.display;
     const ::Window xWindow = info.info.x11.window;
-    if (!WindowManagerRuns(display))
+    if (!WindowManagerRunsOn(display))
         return FrameExtents{};
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
     XEvent request{};

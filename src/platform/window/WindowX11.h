@@ -38,14 +38,9 @@ void SettleRemoved();
 // of ours.
 void NoteEvent(const SDL_Event& event);
 
-// Input and close requests already on their way to a window of ours when it
-// was destroyed (the keys, presses and close of its last moments, which SDL
-// drops): the SDL id the window had, or 0 for any other event.
-uint32_t GoneWindowOfInput(const SDL_Event& event);
-// Puts such an event back in front of X's queue as the input of `successor`,
-// so that SDL reads it as that window's own; a press keeps its place on the
-// screen.
-void PassOn(const SDL_Event& event, SDL_Window* successor);
+// Whether a window manager runs on the X display of `window`, which then
+// carries out a request for full screen; false off X.
+bool WindowManagerRuns(SDL_Window* window);
 
 // The SDL ids of the windows lost since the last call, each once. A window
 // whose X window SDL replaced itself is not lost.
