@@ -547,6 +547,16 @@ public:
 
     // Display options.
     bool m_bDrawToVideoMemory = false;
+    // The screen format the images' native copies were made in; none while
+    // unknown (no display yet, or one that failed to set up).
+    struct ScreenFormat {
+        int32_t bitsPerPixel;
+        uint32_t redMask;
+        uint32_t greenMask;
+        uint32_t blueMask;
+        friend bool operator==(const ScreenFormat&, const ScreenFormat&) = default;
+    };
+    std::optional<ScreenFormat> m_NativeCopiesFormat;
     bool m_b3DChanged = false;
     bool m_bForce3D = false;
     bool m_bTest3D = false;
@@ -871,6 +881,9 @@ public:
     // lock), or re-applies its load flags (after a display initialisation).
     virtual void ReleaseAllImageData();
     virtual void ReleaseAllImageSurfaces();
+    // Every registered image lets go of its surface, keeping its pixels and
+    // its copy in the screen's format (before the display is set up again).
+    void ReleaseAllImageSurfacesKeepingPixels();
     virtual void RestoreAllImages();
 
     // Points `handle` at the shared record of (fileName, variant), the name

@@ -222,17 +222,23 @@ void GlimAppBase::CreateMainWindow()
 int GlimAppBase::InitDisplay()
 {
     BeforeDisplayInit();
-    {
-        std::lock_guard lock(ImageLock());
-        std::vector<MemoryImage*> images(m_ImageSet.begin(), m_ImageSet.end());
-        for (MemoryImage* image : images)
-            image->DeleteNativeCopy();
-    }
+    // Surfaces belong to the display object and go with it; copies of the
+    // pictures in the screen's format stay while the format does, so a
+    // change of mode converts nothing again.
+    ReleaseAllImageSurfacesKeepingPixels();
 
     int result = m_pDDInterface->Init(m_pMainWindow.get(), m_bIsWindowedNow);
     StoreRefreshRate();
 
-    if (result == RESULT_OK) {
+    if (result != RESULT_OK) {
+        m_NativeCopiesFormat.reset();
+    } else {
+        const ScreenFormat format{m_pDDInterface->m_iBitsPerPixel, m_pDDInterface->m_iRedMask,
+                                  m_pDDInterface->m_iGreenMask, m_pDDInterface->m_iBlueMask};
+        if (m_NativeCopiesFormat != format) {
+            ReleaseAllImageData();
+            m_NativeCopiesFormat = format;
+        }
         // The draw surface sits centred in the logical screen; mouse points
         // arrive in the presentation rectangle's coordinates.
         int drawWidth = m_pDDInterface->m_iDrawWidth;

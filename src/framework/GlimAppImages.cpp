@@ -115,6 +115,16 @@ void GlimAppBase::ReleaseAllImageData()
     }
 }
 
+void GlimAppBase::ReleaseAllImageSurfacesKeepingPixels()
+{
+    std::lock_guard lock(ImageLock());
+    std::vector<MemoryImage*> images(m_ImageSet.begin(), m_ImageSet.end());
+    for (MemoryImage* image : images) {
+        if (m_ImageSet.count(image) != 0)
+            image->ReleaseDisplaySurface();
+    }
+}
+
 void GlimAppBase::ReleaseAllImageSurfaces()
 {
     std::lock_guard lock(ImageLock());

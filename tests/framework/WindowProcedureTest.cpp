@@ -19,6 +19,7 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Listeners.h"
 #include "framework/widgets/Widget.h"
+#include "graphics/memory/MemoryImage.h"
 #include "platform/system/GameClock.h"
 #include "platform/system/ProcessEnd.h"
 #include "storage/TextConversion.h"
@@ -545,6 +546,50 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](Window& window, TestWindowSystem& input) { input.UserMaximize(window); },
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture's copy in the screen's format is made once: a switch that keeps
+// the format keeps the copy, one to another depth (full screen in 16 bits)
+// makes it again in the new format.
+TEST_F(WindowFixture, ASwitchConvertsPicturesAgainOnlyForAnotherScreenFormat)
+{
+    struct Case {
+        int fullScreenDepth;
+        bool convertedAgain;
+        uint32_t redAfter;
+        uint32_t colourBits;  // of a native word
+    };
+    for (const Case& c : {Case{32, false, 0x00FF0000u, 0x00FFFFFFu}, Case{16, true, 0xF800u, 0xFFFFu}}) {
+        SCOPED_TRACE(std::to_string(c.fullScreenDepth) + " bits full screen");
+        m_app.m_iFullScreenBitDepth = c.fullScreenDepth;
+        ASSERT_TRUE(m_app.m_bIsWindowedNow);
+        std::unique_ptr<Glim::MemoryImage> picture = Glim::MemoryImage::Create(4, 4, m_app.GetImageHost());
+        std::fill_n(picture->GetPixels(), 16, 0xFFFF0000u);
+        picture->PixelsChanged();
+        uint32_t* copy = picture->GetNativeBits(*m_app.GetDDInterface());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy[0] & 0x00FFFFFFu, 0x00FF0000u);
+        // A mark only the copy made before the switch has.
+        constexpr uint32_t kMark = 0x00123456u;
+        copy[0] = kMark;
+
+        HoldAltEnter(MainWindow(), Input());
+        m_app.PumpAndProcess();
+        ASSERT_FALSE(m_app.m_bIsWindowedNow);
+        const uint32_t* after = picture->GetNativeBits(*m_app.GetDDInterface());
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(c.convertedAgain ? after[0] & c.colourBits : after[0], c.convertedAgain ? c.redAfter : kMark);
+        EXPECT_EQ(after[1] & c.colourBits, c.redAfter);
+
+        Key(VK_RETURN, false);
+        Key(VK_MENU, false);
+        HoldAltEnter(MainWindow(), Input());
+        m_app.PumpAndProcess();
+        Key(VK_RETURN, false);
+        Key(VK_MENU, false);
+        m_app.PumpAndProcess();
+        ASSERT_TRUE(m_app.m_bIsWindowedNow);
+    }
+}
 
 // A window the user moved comes back at the same place after a round trip
 // through full screen.

@@ -135,6 +135,10 @@ public:
     // change; leaves flags given through SetAlphaFlags alone.
     virtual void AnalysePixels();
     virtual void DeleteNativeCopy();
+    // Lets go of what belongs to the display object (a surface), keeping
+    // the pixels; copies in the screen's format stay. Before the display is
+    // set up again.
+    virtual void ReleaseDisplaySurface() {}
     // Every pixel to 0; null (and nothing changed) when no pixels can be made.
     virtual uint32_t* ClearPixels();
     // Copies width x height words; nothing when `pixels` is the image's own

@@ -420,11 +420,18 @@ void DDImage::DeleteNativeCopy() {
     if (m_bSurfaceAttached) {
         return;
     }
+    ReleaseDisplaySurface();
+    mNativeCopy.reset();
+    mRunLengthAdditive.reset();
+}
+
+void DDImage::ReleaseDisplaySurface() {
+    if (m_bSurfaceAttached) {
+        return;
+    }
     if (!mPixels && !mColorIndices) {
         GetPixels();
     }
-    mNativeCopy.reset();
-    mRunLengthAdditive.reset();
     ReleaseSurface();
 }
 

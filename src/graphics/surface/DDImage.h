@@ -53,6 +53,7 @@ public:
     // the surface was made.
     void AnalysePixels() override;
     void DeleteNativeCopy() override;
+    void ReleaseDisplaySurface() override;
     // Unlike the memory image's, leaves the two alpha flags as they are.
     void Resize(int32_t width, int32_t height) override;
     // With a surface and no pixels: reads the surface back (every pixel

@@ -7,7 +7,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace Platform {
 
@@ -148,11 +151,80 @@ void WriteArgbPixel(const PixelFormat& format, uint8_t* pixel, uint32_t argb)
     info.Write(pixel, info.FromArgb(argb));
 }
 
+namespace {
+
+// The blocks of large surfaces gone, kept for the next surface of the same
+// size: a change of display mode makes the same surfaces again, and the
+// first touch of fresh pages can cost more than the whole switch may take
+// (tens of milliseconds for one full-screen surface on a virtual machine).
+// Smaller blocks come cheaply from the allocator's own free lists.
+constexpr size_t kKeptBlockMinimum = size_t { 1 } << 20;
+constexpr size_t kKeptBytesMaximum = size_t { 128 } << 20;
+
+class KeptBlocks {
+public:
+    // A kept block of exactly `size` bytes (its contents are old), or null.
+    uint8_t* Take(size_t size)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+            if (it->size == size) {
+                uint8_t* bytes = it->bytes;
+                m_bytes -= size;
+                m_blocks.erase(std::next(it).base());
+                return bytes;
+            }
+        }
+        return nullptr;
+    }
+    void Keep(uint8_t* bytes, size_t size)
+    {
+        if (size < kKeptBlockMinimum || size > kKeptBytesMaximum) {
+            std::free(bytes);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        m_blocks.push_back({ bytes, size });
+        m_bytes += size;
+        while (m_bytes > kKeptBytesMaximum) {
+            m_bytes -= m_blocks.front().size;
+            std::free(m_blocks.front().bytes);
+            m_blocks.erase(m_blocks.begin());
+        }
+    }
+
+private:
+    struct Block {
+        uint8_t* bytes;
+        size_t size;
+    };
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;   // oldest first
+    size_t m_bytes = 0;
+};
+
+// Never destroyed: surfaces of static objects may go after it would.
+KeptBlocks& Kept()
+{
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
+} // namespace
+
 void ZeroedBytes::Assign(size_t size)
 {
-    m_bytes.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(size, 1), 1)));
-    if (!m_bytes)
-        throw std::bad_alloc();
+    m_bytes.reset();
+    m_size = 0;
+    uint8_t* bytes = Kept().Take(size);
+    if (bytes != nullptr) {
+        std::memset(bytes, 0, size);
+    } else {
+        bytes = static_cast<uint8_t*>(std::calloc(std::max<size_t>(size, 1), 1));
+        if (bytes == nullptr)
+            throw std::bad_alloc();
+    }
+    m_bytes = std::unique_ptr<uint8_t, Free>(bytes, Free { size });
     m_size = size;
 }
 
@@ -162,7 +234,7 @@ void ZeroedBytes::Clear()
         std::memset(m_bytes.get(), 0, m_size);
 }
 
-void ZeroedBytes::Free::operator()(uint8_t* bytes) const { std::free(bytes); }
+void ZeroedBytes::Free::operator()(uint8_t* bytes) const { Kept().Keep(bytes, size); }
 
 std::shared_ptr<SurfaceBits> MakeSurfaceBits(uint32_t width, uint32_t height, const PixelFormat& format)
 {

@@ -43,7 +43,9 @@ bool IsValidPixelFormat(const PixelFormat& format);
 // The pixels of one surface. Flip exchanges two of these.
 // Zeroed bytes that cost nothing until written: the system hands a large
 // block as fresh zero pages, and a surface drawn only in part (or not at
-// all) never touches the rest. A full-screen display makes several.
+// all) never touches the rest. A full-screen display makes several. The
+// block of a large surface gone is kept for the next of the same size (a
+// display set up again), which is zeroed in place.
 class ZeroedBytes {
 public:
     void Assign(size_t size);   // `size` zero bytes; std::bad_alloc as a vector would
@@ -54,6 +56,7 @@ public:
 
 private:
     struct Free {
+        size_t size;   // value-initialised in an empty holder
         void operator()(uint8_t* bytes) const;
     };
     std::unique_ptr<uint8_t, Free> m_bytes;

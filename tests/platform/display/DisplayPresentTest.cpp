@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -41,6 +42,32 @@ struct Avx2RowsScope {
 // start offset and row length 1..19, so the vector loops' ends are covered;
 // rows that end where their buffer ends show a read past the row (the
 // padded buffer hides one). With the AVX2 loops and without them.
+// A display set up again makes surfaces of the sizes it had before: a large
+// one gets the block of one gone, zeroed again; small ones and other sizes
+// get blocks of their own.
+TEST(SurfaceBitsTest, ALargeSurfaceMadeAgainIsZeroedInTheBlockOfOneGone)
+{
+    struct Case {
+        uint32_t width, height;
+        bool reused;
+    };
+    for (const Case& c : { Case { 1920, 1080, true }, Case { 64, 64, false } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::shared_ptr<SurfaceBits> first = MakeSurfaceBits(c.width, c.height, PixelFormatXrgb8888);
+        const uint8_t* block = first->bytes.data();
+        std::memset(first->bytes.data(), 0xA5, first->bytes.size());
+        first.reset();
+
+        std::shared_ptr<SurfaceBits> wider = MakeSurfaceBits(c.width + 16, c.height, PixelFormatXrgb8888);
+        std::shared_ptr<SurfaceBits> again = MakeSurfaceBits(c.width, c.height, PixelFormatXrgb8888);
+        EXPECT_NE(wider->bytes.data(), block);
+        if (c.reused)
+            EXPECT_EQ(again->bytes.data(), block);
+        const uint8_t* bytes = again->bytes.data();
+        EXPECT_TRUE(std::all_of(bytes, bytes + again->bytes.size(), [](uint8_t b) { return b == 0; }));
+    }
+}
+
 TEST(XrgbRowConverterTest, AgreesWithThePerPixelArithmetic)
 {
     std::mt19937 random(27);
