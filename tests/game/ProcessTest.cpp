@@ -523,10 +523,12 @@ std::string XdoTool(const std::string& program, const std::string& display, cons
     return tool.Output();
 }
 
-// Another program destroys the game's window while a scene is current: the
-// game ends as a close request ends it, the save written, exit code 0, its
-// single-instance socket gone.
-TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
+// Another program destroys the game's window while a scene is current, with
+// or without a window manager: the game ends as a close request ends it,
+// the save written, exit code 0, its single-instance socket gone.
+class VelmoraWindowDestroyed : public VelmoraProcess, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VelmoraWindowDestroyed, EndsTheGameAsACloseDoes)
 {
     const std::string xvfb = FindProgram("Xvfb");
     const std::string xdotool = FindProgram("xdotool");
@@ -540,6 +542,12 @@ TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
 
     OwnXServer server(xvfb, m_home.String());
     ASSERT_FALSE(server.Display().empty()) << server.Output();
+    std::optional<Process> manager;
+    if (GetParam()) {
+        manager.emplace(VELMORA_TEST_WM, std::vector<std::string>{"2", "2", "37", "4"},
+                        std::vector<std::string>{"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_TRUE(manager->WaitForOutput("ready\n", 30s)) << manager->Output();
+    }
     Process velmora(m_program, {}, EnvironmentOnDisplay(server.Display()));
     ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
     // Play, until the menu takes the click.
@@ -556,6 +564,11 @@ TEST_F(VelmoraProcess, AWindowDestroyedUnderItEndsTheGameAsACloseDoes)
     EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, VelmoraWindowDestroyed, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "UnderAWindowManager" : "WithoutAWindowManager");
+                         });
 
 // The places the test window manager gave, one a line: "frame WINDOW X Y W
 // H" or "full WINDOW X Y W H".

@@ -118,6 +118,7 @@ SdlWindow::~SdlWindow()
     if (m_staging)
         SDL_FreeSurface(m_staging);
     SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
+    X11::AnswerForLost(m_window);
     X11::RemoveWindow(m_window);
     SDL_DestroyWindow(m_window);
     X11::SettleRemoved();
@@ -342,6 +343,9 @@ Point SdlWindow::ScreenToClient(Point screen) const
 
 void SdlWindow::BackendShow(bool visible)
 {
+    // SDL would wait for ever for a lost window's answer.
+    if (X11::IsLost(m_window))
+        return;
     if (visible)
         SDL_ShowWindow(m_window);
     else
@@ -350,6 +354,8 @@ void SdlWindow::BackendShow(bool visible)
 
 void SdlWindow::BackendMinimize()
 {
+    if (X11::IsLost(m_window))
+        return;
     if (!IsMinimized() && !m_maximized)
         m_normalFrame = GetFrameRect();
     SDL_MinimizeWindow(m_window);
@@ -368,6 +374,8 @@ void SdlWindow::BackendRaise() { SDL_RaiseWindow(m_window); }
 
 void SdlWindow::BackendChangeKind(const WindowDesc& desc)
 {
+    if (X11::IsLost(m_window))
+        return;
     if (desc.kind == WindowKind::FullScreen) {
         if (m_sdlSystem.MakesFullScreen(m_window)) {
             SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -134,6 +134,32 @@ void NoteEvent(const SDL_Event& event)
     }
 }
 
+bool IsLost(SDL_Window* window)
+{
+    const uint32_t id = SDL_GetWindowID(window);
+    std::lock_guard guard(g_lock);
+    for (const Watched& watched : g_watched) {
+        if (watched.sdlWindow == id)
+            return watched.lost;
+    }
+    return false;
+}
+
+void AnswerForLost(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !IsLost(window) || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return;
+    XEvent unmapped{};
+    unmapped.type = UnmapNotify;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
+}
+
 std::vector<uint32_t> TakeLostWindows()
 {
     std::vector<Watched> candidates;

@@ -42,6 +42,15 @@ void NoteEvent(const SDL_Event& event);
 // carries out a request for full screen; false off X.
 bool WindowManagerRuns(SDL_Window* window);
 
+// Whether X destroyed the window under us: SDL then waits for ever for the
+// answer to a request to show, hide or change it.
+bool IsLost(SDL_Window* window);
+
+// SDL hides a window before it destroys it and waits for X to tell it is
+// unmapped, which for a lost window never comes: for such a window the
+// news is put in front of X's queue. Just before SDL_DestroyWindow.
+void AnswerForLost(SDL_Window* window);
+
 // The SDL ids of the windows lost since the last call, each once. A window
 // whose X window SDL replaced itself is not lost.
 std::vector<uint32_t> TakeLostWindows();
