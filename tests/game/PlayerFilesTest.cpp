@@ -12,6 +12,7 @@
 #include "game/Login.h"
 #include "game/PlayerName.h"
 #include "game/SaveFolder.h"
+#include "platform/window/MessageBox.h"
 #include "support/AsAnotherUser.h"
 
 namespace PlayerFilesCases {
@@ -162,6 +163,46 @@ TEST(SaveFolder, WhatIsThereButCannotBeReadIsNamed)
     std::filesystem::create_directories(folder);
     ASSERT_EQ(mkfifo((folder + "/Ann.ini").c_str(), 0600), 0);
     EXPECT_EQ(Game::CheckSaveFolder(), std::nullopt);
+}
+
+// A start over a save folder that cannot be read: the sentence in a box and
+// on standard error, exit code 5 before any window or welcome, and nothing
+// in the folder changed. Run as another user, for root reads every folder.
+class UnreadableSaves : public GameTest::GameFixture {};
+
+TEST_F(UnreadableSaves, StopTheStartWithABoxBeforeAnyWindow)
+{
+    const std::string folder = m_home.String() + "/Lanternfold/Velmora Survey";
+    m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\r\nPlayerName=Ann\r\n\r\n");
+    m_home.Write("Lanternfold/Velmora Survey/Ann_se.xml", "<GameApp version=\"18\" state=\"12\" />\n");
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    const std::optional<std::string> seen = TestSupport::RunAsAnotherUser([this] {
+        std::string boxes;
+        const Platform::MessageBoxHandler previous =
+            Platform::SetMessageBoxHandler([&boxes](void*, std::string_view text, std::string_view, unsigned) {
+                boxes += std::string(text) + "\n";
+                return Platform::IDOK;
+            });
+        std::string result = "no start";
+        // The saves are checked first: no data is needed.
+        if (!Game::StartUp(m_switches, m_program.ProgramPath()).has_value()) {
+            MakeApp();
+            const std::optional<int> exitCode = m_app->InitGame(false, 0);
+            result = std::to_string(exitCode.value_or(-1)) + (m_app->GetMainWindow() ? " window" : "") + "\n" +
+                     boxes + m_trace.Text();
+        }
+        Platform::SetMessageBoxHandler(previous);
+        return result;
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    ASSERT_TRUE(seen.has_value());
+    const std::string sentence = "The game cannot start: its save folder " + folder +
+                                 " cannot be read (Permission denied); the game would not find your progress";
+    EXPECT_TRUE(seen->starts_with("5\n" + sentence)) << *seen;
+    EXPECT_NE(seen->find("Error: " + sentence), std::string::npos) << *seen;
+    EXPECT_EQ(seen->find("GameApp: state"), std::string::npos) << *seen;
+    EXPECT_EQ(m_home.Read("Lanternfold/Velmora Survey/game.ini"), "[Game]\r\nPlayerName=Ann\r\n\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }
 
 class LoginFiles : public ::testing::Test {
