@@ -21,6 +21,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitToolFailed = 3;
 // The data the game cannot start without is missing or damaged.
 inline constexpr int kExitNoData = 4;
+// The save folder or a file of it is there but cannot be read.
+inline constexpr int kExitSavesUnreadable = 5;
 
 // The program folder in the store's form: the folder of the running program
 // followed by '\'.

@@ -311,15 +311,22 @@ void GameApp::Start()
 
 void GameApp::InitBeforeWindow()
 {
-    const std::optional<std::string> missing = Game::CheckStartData();
-    if (!missing)
+    // The saves before the data: no welcome, no settings written, whatever
+    // else is wrong.
+    std::optional<std::string> refused = Game::CheckSaveFolder();
+    int exitCode = Game::kExitSavesUnreadable;
+    if (!refused) {
+        refused = Game::CheckStartData();
+        exitCode = Game::kExitNoData;
+    }
+    if (!refused)
         return;
     // Standard error in every case; a box too where the user sees one.
-    Platform::WriteNotice("Error: " + *missing + "\n");
+    Platform::WriteNotice("Error: " + *refused + "\n");
     if (Platform::MessageBoxIsSeen())
-        (void)Platform::ShowMessageBox(nullptr, *missing, m_sTitle,
+        (void)Platform::ShowMessageBox(nullptr, *refused, m_sTitle,
                                        Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
-    EndProgram(Game::kExitNoData);
+    EndProgram(exitCode);
 }
 
 void GameApp::LoadingFinished()

@@ -201,8 +201,9 @@ public:
     bool IsChronometerAvailable() override;
 
     // --- Framework hooks. ---
-    // Before any window: the data of the first screens must be there, or
-    // the user is told why not and the program ends (kExitNoData).
+    // Before any window: the save folder must be readable where it is there
+    // (kExitSavesUnreadable) and the data of the first screens there
+    // (kExitNoData), or the user is told why not and the program ends.
     void InitBeforeWindow() override;
     void LoadingFinished() override;
     void UpdateFractionHook() override;

@@ -5,6 +5,7 @@
 // recordings, screenshots and dumps, the profiles, the save documents and the
 // save folder's "game.ini". Main thread.
 
+#include <optional>
 #include <string>
 
 namespace Game {
@@ -14,5 +15,14 @@ namespace Game {
 // cannot be made is traced once per process; the path is returned anyway, so
 // that later writes fail visibly instead of landing elsewhere.
 std::string GetSaveFolder();
+
+// Nothing when the save folder and the settings and saves in it ("*.ini",
+// "*.xml") can be read, or are not there yet; else the one sentence that
+// tells the user which cannot be read and the system's reason, that nothing
+// was changed, and how to make them his again. A folder or file that is
+// there but will not be read (left to root by a start under sudo) would
+// otherwise be taken for no player at all, and the new player's files
+// written over the old. Reads only: nothing is made or written.
+std::optional<std::string> CheckSaveFolder();
 
 } // namespace Game

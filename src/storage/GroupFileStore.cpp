@@ -654,6 +654,30 @@ std::optional<std::vector<uint8_t>> ReadAll(std::string_view name)
     return bytes;
 }
 
+namespace {
+
+// Why a folder on the way to `path` (from the store's base folder down to
+// the file's own) could not be listed, for the first that cannot; the walk
+// never saw what lies below it. Empty when every one that is there lists.
+std::string UnlistedFolderOnTheWay(const Store& store, const std::string& path)
+{
+    const std::string root = Platform::NativePath(store.baseFolder);
+    if (path.compare(0, root.size(), root) != 0)
+        return {};
+    for (size_t slash = root.size() - 1; slash != std::string::npos && slash < path.size();
+         slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash + 1);
+        const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(folder);
+        if (!info || !info->isFolder)
+            return {};
+        if (!Platform::ListFolder(folder))
+            return Platform::LastListFailure();
+    }
+    return {};
+}
+
+} // namespace
+
 std::string FaultOf(std::string_view name)
 {
     const Store& store = TheStore();
@@ -663,6 +687,9 @@ std::string FaultOf(std::string_view name)
         const std::optional<Platform::FileInfo> info = path ? Platform::GetFileInfo(*path) : std::nullopt;
         if (info && info->isFolder)
             return std::string("cannot be read (") + std::strerror(EISDIR) + ")";
+        // Nothing of the name was found where a folder could not be read.
+        if (const std::string reason = path ? UnlistedFolderOnTheWay(store, *path) : std::string(); !reason.empty())
+            return "cannot be read (" + reason + ")";
         return "is missing";
     }
     HandlePtr handle = Open(name);

@@ -138,7 +138,8 @@ std::optional<std::vector<uint8_t>> ReadAll(std::string_view name);
 // Why a file the program needs cannot be used, in the words a message
 // gives it after the file's name: "is missing" (nothing of that name),
 // "cannot be read (<the system's reason>)" (a file the system will not
-// open, or a folder in its place), "is empty" (no bytes), else "is damaged"
+// open, a folder in its place, or a folder on its way that cannot be
+// listed, so nothing below it was seen), "is empty" (no bytes), else "is damaged"
 // (its bytes are not what they should be). Main thread.
 std::string FaultOf(std::string_view name);
 // A name as the data spells it, '\' between folders: the letter case of the

@@ -199,7 +199,7 @@ const char* Unwritable(const std::string& section, const std::string& key, const
     return nullptr;
 }
 
-enum class IniRead { Missing, Refused, Read };
+enum class IniRead { Missing, Unreadable, Refused, Read };
 
 struct IniBytes {
     IniRead result = IniRead::Missing;
@@ -229,8 +229,14 @@ IniBytes ReadIniBytes(const std::string& fileName, uint64_t maxBytes)
         }
     }
     const std::unique_ptr<Platform::File> file = Platform::File::Open(fileName, Platform::OpenMode::Read);
-    if (!file)
+    if (!file) {
+        // A pipe, device or folder in its place holds nothing a write could
+        // lose; a file the system will not open may hold a player's all.
+        const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(fileName);
+        if (!Platform::LastOpenMissedTheFile() && !(info && (info->isSpecial || info->isFolder)))
+            read.result = IniRead::Unreadable;
         return read;
+    }
     const uint64_t size = file->Size();
     if (size > maxBytes) {
         read.result = IniRead::Refused;
@@ -261,7 +267,11 @@ IniFile::IniFile(std::string fileName, int language)
 IniFile::IniFile(std::string fileName, int language, uint64_t maxBytes) : m_sFileName(std::move(fileName))
 {
     const IniBytes read = ReadIniBytes(m_sFileName, maxBytes);
-    if (read.result == IniRead::Refused) {
+    if (read.result == IniRead::Unreadable) {
+        NoticePrintf("IniFile: \"%s\" cannot be read (%s); it will not be written over\n",
+            ShownPath(m_sFileName).c_str(), Platform::LastOpenFailure().c_str());
+        m_bUnreadable = true;
+    } else if (read.result == IniRead::Refused) {
         NoticePrintf("IniFile: \"%s\" is larger than %llu bytes; not read\n", ShownPath(m_sFileName).c_str(),
             static_cast<unsigned long long>(maxBytes));
         m_bDamaged = true;
@@ -450,6 +460,10 @@ bool IniFile::Save() const
         }
     }
     m_Written.reset();
+    if (m_bUnreadable) {
+        NoticePrintf("IniFile: \"%s\" could not be read; not written over\n", ShownPath(m_sFileName).c_str());
+        return false;
+    }
     if (m_bOriginalToKeep && !KeepDamagedOriginal()) {
         NoticePrintf("IniFile: \"%s\" is damaged and could not be kept aside; not written\n",
             ShownPath(m_sFileName).c_str());

@@ -57,6 +57,10 @@ public:
     // disk aside, byte for byte, as its name + ".bad" before it writes over
     // it.
     bool IsDamaged() const { return m_bDamaged; }
+    // The file is there but the system would not open it (no permission):
+    // it reads as empty and Save never writes over it, since what it holds
+    // is unknown. A pipe, device or folder in its place reads as missing.
+    bool IsUnreadable() const { return m_bUnreadable; }
 
     // The value, or the default when the section or the key is missing.
     std::string GetString(std::string section, std::string key, std::string defaultValue) const;
@@ -82,7 +86,7 @@ public:
 
     // Rewrites the whole file atomically (a temporary file in the same folder,
     // flushed and renamed over it): the old contents or the new, never half a
-    // file. A damaged file is kept aside first (see IsDamaged); when that
+    // file. An unreadable file is never written (false). A damaged file is kept aside first (see IsDamaged); when that
     // fails nothing is written. A failure is logged and leaves the file on
     // disk as it was. When the
     // file store has an entry for the file, the entry is refreshed afterwards,
@@ -118,6 +122,7 @@ private:
     SectionMap m_Sections;
     mutable std::optional<Written> m_Written;
     bool m_bDamaged = false;
+    bool m_bUnreadable = false;
     // The damaged file was read from disk and is not kept aside yet.
     mutable bool m_bOriginalToKeep = false;
 };

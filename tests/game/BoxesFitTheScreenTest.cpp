@@ -6,7 +6,8 @@
 // computes it (measured under Xvfb: a line is the font's height + 2, the
 // box as wide as its widest line plus a line on each side, its buttons two
 // button heights under the last line), is modelled here with a large font:
-// 16 pixels high, 14 wide at the widest glyph.
+// 16 pixels high, 14 wide at the widest glyph, twice that for a glyph of
+// CJK or an emoji (from U+1100 on; under Xvfb 7 and 17 pixels).
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,20 @@ struct Box {
     int okTop;  // where the OK button's row begins
 };
 
-size_t Characters(const std::string& line)
+// The line's width in pixels.
+int Width(const std::string& line)
 {
-    return static_cast<size_t>(
-        std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    int width = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(line[at]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        // From U+1100 on: a lead byte of three bytes from E1 84, or of four.
+        const bool wide = c >= 0xF0 || (c >= 0xE2) ||
+                          (c == 0xE1 && at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) >= 0x84);
+        width += wide ? 2 * kGlyphWidth : kGlyphWidth;
+    }
+    return width;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -60,17 +71,17 @@ std::vector<std::string> Lines(const std::string& text)
 Box LayOut(const std::string& text, const std::string& caption)
 {
     const std::vector<std::string> lines = Lines(text);
-    size_t widest = 0;
+    int widest = 0;
     for (const std::string& line : lines)
-        widest = std::max(widest, Characters(line));
+        widest = std::max(widest, Width(line));
     const int line = kFontHeight + 2;
     const int okRow = (static_cast<int>(lines.size()) + 2) * line;
     Box box {};
-    box.width = std::max(200, 2 * line + static_cast<int>(widest) * kGlyphWidth);
+    box.width = std::max(200, 2 * line + widest);
     box.height = std::max(100, okRow + 4 * kFontHeight);
     box.left = (kScreenWidth - box.width) / 2;
     box.top = (kScreenHeight - box.height) / 2;
-    box.titleWidth = static_cast<int>(Characters(caption)) * kGlyphWidth;
+    box.titleWidth = Width(caption);
     box.okTop = box.top + okRow;
     return box;
 }
@@ -121,6 +132,31 @@ TEST_F(BoxesFitTheScreen, TheNoDataBoxOfAVeryLongFolder)
     // What is missing, at the sentence's end, stays in the box.
     const std::string box = Platform::FitBoxText(*sentence);
     EXPECT_TRUE(box.ends_with("screen/mainmenu/layout.xml).")) << box;
+}
+
+// The no-data box of a program folder named in CJK, in emoji or in both
+// among Latin names: its lines are as wide as the box's font draws them,
+// twice a Latin glyph for each of these, and fit.
+TEST_F(BoxesFitTheScreen, TheNoDataBoxOfAFolderInEveryScript)
+{
+    const std::string names[] = {
+        "\xE7\x8E\xA9\xE5\xAE\xB6\xE7\x9A\x84\xE6\xB8\xB8\xE6\x88\x8F",   // CJK
+        "\xF0\x9F\x8E\xAE\xF0\x9F\x8F\xB0\xF0\x9F\x94\x8D",                   // emoji
+        "Spiele_\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0_\xF0\x9F\x8E\xAE_\xED\x95\x9C",   // mixed
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::filesystem::path folder = m_folder.Path();
+        for (int i = 0; i < 12; ++i)
+            folder /= name + std::to_string(i);
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(Glim::GroupFileStore::Init(folder.string() + "\\"));
+        const std::optional<std::string> sentence = Game::CheckStartData();
+        ASSERT_TRUE(sentence.has_value());
+        EXPECT_NE(sentence->find(folder.string()), std::string::npos) << *sentence;
+        EXPECT_TRUE(OnTheScreen(*sentence, "Velmora Survey")) << Platform::FitBoxText(*sentence);
+        Glim::GroupFileStore::Shutdown();
+    }
 }
 
 // A font description with a damaged line of 15,003 characters, and one

@@ -36,6 +36,7 @@
 #include "framework/DemoFile.h"
 #include "platform/Geometry.h"
 #include "platform/system/Sanitized.h"
+#include "support/AsAnotherUser.h"
 #include "support/DemoDataCache.h"
 #include "support/TempFolder.h"
 
@@ -58,7 +59,7 @@ public:
     // (only these variables); standard error and output go to one pipe.
     // `addressSpace`, when not 0, limits the program's memory (RLIMIT_AS).
     Process(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment, rlim_t addressSpace = 0)
+            const std::vector<std::string>& environment, rlim_t addressSpace = 0, bool asAnotherUser = false)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -81,6 +82,8 @@ public:
                 const rlimit limit{addressSpace, addressSpace};
                 (void)setrlimit(RLIMIT_AS, &limit);
             }
+            if (asAnotherUser && !TestSupport::BecomeAnotherUser())
+                _exit(126);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
@@ -462,6 +465,71 @@ TEST_F(VelmoraProcess, APackThatCannotBeReadAndLooseDataWithoutTheMenuEachHaveTh
         EXPECT_EQ(velmora.Output().find("GameApp: state"), std::string::npos) << velmora.Output();
         std::filesystem::remove(pack);
         std::filesystem::remove_all(m_folder.Path() / "screen");
+    }
+}
+
+// Gives a folder and everything below it to `user` (root only).
+void GiveTo(const std::filesystem::path& folder, unsigned user)
+{
+    ASSERT_EQ(chown(folder.c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+}
+
+// The save folder, the save folder's "game.ini", or a player's settings or
+// save that the user may not read (root's, left by a start under sudo) is
+// told with its path, the system's reason and what to do, and the game ends
+// before it would take him for a new player: nothing is written over, no
+// player made. Run as another user, since root reads every file.
+TEST_F(VelmoraProcess, SavesThatCannotBeReadAreToldAndKept)
+{
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const std::filesystem::path saves = m_home.Path() / "Lanternfold" / "Velmora Survey";
+    const std::map<std::string, std::string> files = {
+        {"game.ini", "[Game]\r\nPlayerName=Ann\r\n\r\n"},
+        {"Ann.ini", "[Game]\r\nMusic Volume=40\r\n\r\n"},
+        {"Ann_se.xml", "<?xml version=\"1.0\" ?>\n<GameApp version=\"18\" state=\"12\" />\n"},
+    };
+    struct Case {
+        std::filesystem::path locked;
+        std::string told;
+    };
+    const Case cases[] = {
+        {saves, "its save folder " + saves.string()},
+        {saves / "game.ini", "its file " + (saves / "game.ini").string()},
+        {saves / "Ann.ini", "its file " + (saves / "Ann.ini").string()},
+        {saves / "Ann_se.xml", "its file " + (saves / "Ann_se.xml").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locked.filename().string());
+        std::filesystem::remove_all(m_home.Path() / "Lanternfold");
+        for (const auto& [name, bytes] : files)
+            m_home.Write("Lanternfold/Velmora Survey/" + name, bytes);
+        // The home and its saves are the user's; what he may not read is root's.
+        if (geteuid() == 0) {
+            GiveTo(m_home.Path(), TestSupport::kNobody);
+            ASSERT_EQ(chown(c.locked.c_str(), 0, 0), 0);
+        }
+        std::filesystem::permissions(c.locked, std::filesystem::perms::none);
+
+        Process velmora(m_program, {}, Environment(true, true), 0, true);
+        EXPECT_EQ(velmora.WaitForExit(120s), 5) << velmora.Output();
+        const std::string output = velmora.Output();
+        EXPECT_NE(output.find("Error: The game cannot start: " + c.told + " cannot be read (Permission denied); "),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("sudo chown -R \"$USER\" \"" + saves.string() + "\""), std::string::npos) << output;
+        EXPECT_EQ(output.find("GameApp: state"), std::string::npos) << output;
+
+        std::filesystem::permissions(c.locked, std::filesystem::is_directory(c.locked)
+                                                   ? std::filesystem::perms(0755)
+                                                   : std::filesystem::perms(0644));
+        std::map<std::string, std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_EQ(found, files);
     }
 }
 

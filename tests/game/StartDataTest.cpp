@@ -21,6 +21,7 @@
 #include "game/StartData.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
+#include "support/AsAnotherUser.h"
 #include "support/TempFolder.h"
 
 namespace StartDataCases {
@@ -310,6 +311,36 @@ TEST_F(StartData, EachFaultOfALayoutHasItsWord)
         c.make();
         EXPECT_EQ(Check(), "The game cannot start: " + c.told);
     }
+}
+
+// A layout in a folder the user may not read is not called missing: the
+// store's walk never saw it, and the system's reason is given for the
+// folder it could not read, whichever on the way. Run as another user, for
+// root reads every folder.
+TEST_F(StartData, ALayoutInAFolderThatCannotBeReadCannotBeRead)
+{
+    const std::string folder = m_folder.String();
+    const std::string told = "The game cannot start: its file screen/mainmenu/layout.xml in " + folder +
+                             " cannot be read (Permission denied).";
+    for (const char* unreadable : {"screen/mainmenu", "screen"}) {
+        SCOPED_TRACE(unreadable);
+        Reset();
+        WriteStartScreens();
+        const std::filesystem::path locked = m_folder.Path() / unreadable;
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        const std::optional<std::string> sentence = TestSupport::RunAsAnotherUser([&] {
+            return Glim::GroupFileStore::Init(m_folder.ProgramPath()) ? Game::CheckStartData().value_or("")
+                                                                      : "no store";
+        });
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+        ASSERT_TRUE(sentence.has_value());
+        EXPECT_EQ(*sentence, told);
+    }
+    // Readable again, the same data starts.
+    EXPECT_EQ(Check(), std::nullopt);
 }
 
 } // namespace StartDataCases

@@ -1,4 +1,5 @@
 #include "storage/IniStore.h"
+#include "support/AsAnotherUser.h"
 #include "support/GuardedFifo.h"
 #include "support/TempFolder.h"
 
@@ -573,6 +574,30 @@ TEST_F(IniStoreFiles, APipeInTheFilesPlaceReadsAsMissing)
     EXPECT_EQ(ReadFile(path), "[Game]\r\nPlayerName=Ann\r\n\r\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
     EXPECT_FALSE(pipe.Blocked());
+}
+
+// A file the user may not read (root's, left by a start under sudo) reads
+// as empty but is never written over, neither by a key nor by several: what
+// it holds is unknown. Run as another user, for root reads every file.
+TEST_F(IniStoreFiles, AFileThatCannotBeReadIsNotWrittenOver)
+{
+    const std::string path = PathOf("Ann.ini");
+    const std::string held = "[Game]\r\nMusic Volume=40\r\n\r\n";
+    WriteFile(path, held);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    std::filesystem::permissions(m_folder, std::filesystem::perms(0777));
+    const std::optional<std::string> seen = TestSupport::RunAsAnotherUser([&] {
+        const std::string read = IniStore::GetString("Game", "Music Volume", "70", path);
+        const bool unreadable = IniFile(path).IsUnreadable();
+        const bool one = IniStore::SetString("Game", "Music Volume", "90", path);
+        const std::pair<std::string, std::string> keys[] = {{"Muteall", "1"}, {"Windowed", "1"}};
+        const bool several = IniStore::SetStrings("Game", keys, path);
+        return read + (unreadable ? " unreadable" : "") + (one ? " written" : "") + (several ? " written" : "");
+    });
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    EXPECT_EQ(seen, "70 unreadable");
+    EXPECT_EQ(ReadFile(path), held);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 1) << "a temporary was left";
 }
 
 // The file store is process-wide: these tests build it on the test folder and

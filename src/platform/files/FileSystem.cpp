@@ -150,16 +150,38 @@ std::optional<FileInfo> GetFileInfo(std::string_view path)
     return result;
 }
 
+namespace {
+thread_local std::string t_listFailure;
+thread_local bool t_listMissed = false;
+}
+
+std::string LastListFailure()
+{
+    return t_listFailure;
+}
+
+bool LastListMissedTheFolder()
+{
+    return t_listMissed;
+}
+
 std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
 {
-    if (HasNulByte(path))
+    t_listFailure.clear();
+    t_listMissed = false;
+    if (HasNulByte(path)) {
+        t_listFailure = std::strerror(EINVAL);
         return std::nullopt;
+    }
     std::string native = NativePath(path);
     if (native.empty())
         native = ".";
     DIR* folder = opendir(native.c_str());
-    if (!folder)
+    if (!folder) {
+        t_listMissed = errno == ENOENT || errno == ENOTDIR;
+        t_listFailure = std::strerror(errno);
         return std::nullopt;
+    }
     int descriptor = dirfd(folder);
     std::vector<FolderEntry> entries;
     while (dirent* entry = readdir(folder)) {
@@ -191,6 +213,7 @@ std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path)
 
 namespace {
 thread_local std::string t_openFailure;
+thread_local bool t_openMissed = false;
 }
 
 std::string LastOpenFailure()
@@ -198,9 +221,15 @@ std::string LastOpenFailure()
     return t_openFailure;
 }
 
+bool LastOpenMissedTheFile()
+{
+    return t_openMissed;
+}
+
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
 {
     t_openFailure.clear();
+    t_openMissed = false;
     if (HasNulByte(path)) {
         t_openFailure = std::strerror(EINVAL);
         return nullptr;
@@ -224,6 +253,7 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode)
         descriptor = open(native.c_str(), flags, 0644);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
+        t_openMissed = errno == ENOENT || errno == ENOTDIR;
         t_openFailure = std::strerror(errno);
         return nullptr;
     }

@@ -81,8 +81,15 @@ struct FolderEntry {
 };
 
 // The entries of a folder, sorted by name in unsigned byte order, without "."
-// and "..". nullopt when the folder cannot be listed.
+// and "..". nullopt when the folder cannot be listed; LastListFailure then
+// says why.
 std::optional<std::vector<FolderEntry>> ListFolder(std::string_view path);
+// Why the calling thread's last ListFolder failed, in the system's words
+// ("Permission denied"); empty after a success.
+std::string LastListFailure();
+// Whether the calling thread's last ListFolder failed because no folder is
+// there by that name.
+bool LastListMissedTheFolder();
 
 enum class OpenMode {
     Read,        // existing file, reading
@@ -128,6 +135,10 @@ private:
 // Why the calling thread's last File::Open failed, in the system's words
 // ("Permission denied", "Not a regular file"); empty after a success.
 std::string LastOpenFailure();
+// Whether the calling thread's last File::Open failed because nothing is
+// there by that name (no file, or a folder on its way missing), as opposed
+// to something there that would not open.
+bool LastOpenMissedTheFile();
 
 // Whole-file helpers.
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);

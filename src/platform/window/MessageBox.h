@@ -32,18 +32,28 @@ using MessageBoxHandler =
     std::function<int(void* owner, std::string_view text, std::string_view caption, unsigned flags)>;
 
 // The system's box is as wide as its longest line and as tall as its lines,
-// and does not wrap: the longest line in characters, and the most lines,
-// that stay inside a screen of 1024 x 768 with the box's title and buttons
-// (about 14 pixels for the widest glyph, 18 a line).
-inline constexpr size_t kBoxLineLength = 60;
+// and does not wrap. Its font (one of the X server's, picked for the user's
+// locale) draws a glyph of an alphabet at most kBoxNarrowGlyph pixels wide
+// and a wide one (CJK ideographs, kana, Hangul, full-width forms, emoji) at
+// most twice that; measured under Xvfb, 7 and 17 pixels. A line of at most
+// kBoxLineWidth pixels, and kBoxMostLines lines, stay inside a screen of
+// 1024 x 768 with the box's title and buttons (18 pixels a line).
+inline constexpr int kBoxNarrowGlyph = 14;
+inline constexpr int kBoxLineWidth = 840;
+// The narrow glyphs a line holds.
+inline constexpr size_t kBoxLineLength = kBoxLineWidth / kBoxNarrowGlyph;
 inline constexpr size_t kBoxMostLines = 24;
 
-// `text` broken into lines of at most kBoxLineLength characters (UTF-8
-// sequences counted as one and never split), at blanks where a line has
-// one; a word longer than a line (a long path) is broken after a '/' where
-// one lies in the line, else where the line is full. The text's own line
-// ends are kept, carriage returns and blanks at line ends dropped. Joined
-// by '\n'; nothing is lost but those blanks.
+// The width in pixels the box's font gives a line at most (UTF-8; a byte
+// that is no part of a sequence counts as one narrow glyph).
+int BoxTextWidth(std::string_view line);
+
+// `text` broken into lines of at most kBoxLineWidth pixels (BoxTextWidth;
+// UTF-8 sequences never split), at blanks where a line has one; a word
+// longer than a line (a long path) is broken after a '/' where one lies in
+// the line, else where the line is full. The text's own line ends are
+// kept, carriage returns and blanks at line ends dropped. Joined by '\n';
+// nothing is lost but those blanks.
 std::string BreakBoxLines(std::string_view text);
 
 // What a box shows of `text`: its lines broken (BreakBoxLines) and, past

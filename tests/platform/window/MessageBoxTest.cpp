@@ -96,6 +96,74 @@ TEST(MessageBoxLines, TheBoxHoldsAtMostItsLinesAndNoCarriageReturn)
     EXPECT_EQ(Lines(FitBoxText(fits + "y")).back(), "y");
 }
 
+// A glyph is as wide as the box's font draws it: a CJK ideograph, kana,
+// Hangul, a full-width form and an emoji take two narrow glyphs' room, a
+// half-width form and a letter with its accent one.
+TEST(MessageBoxLines, EachGlyphIsMeasuredByTheRoomItTakes)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        int width;
+    } rows[] = {
+        {"nothing", "", 0},
+        {"Latin", "Wi", 2 * kBoxNarrowGlyph},
+        {"accented and Cyrillic", "\xC3\xA9\xD0\x96", 2 * kBoxNarrowGlyph},
+        {"an ideograph", "\xE6\xB8\xB8", 2 * kBoxNarrowGlyph},
+        {"kana and Hangul", "\xE3\x81\x82\xED\x95\x9C", 4 * kBoxNarrowGlyph},
+        {"full-width A, half-width ka", "\xEF\xBC\xA1\xEF\xBD\xB6", 3 * kBoxNarrowGlyph},
+        {"an emoji", "\xF0\x9F\x98\x80", 2 * kBoxNarrowGlyph},
+        {"mixed", "a\xE6\xB8\xB8\xF0\x9F\x98\x80/", 6 * kBoxNarrowGlyph},
+        {"stray bytes", "\xFF\xE6\xB8", 3 * kBoxNarrowGlyph},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(BoxTextWidth(row.text), row.width) << row.what;
+}
+
+// Lines of CJK, of emoji and of mixed text are broken by their width in
+// pixels, not their number of characters: each fits the line's room, uses
+// at least half of it, and the text is whole when joined again.
+TEST(MessageBoxLines, LinesOfEveryScriptFitByTheirWidth)
+{
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string ideographs = "\xE7\x8E\xA9\xE5\xAE\xB6";         // two ideographs
+    const std::string emoji = "\xF0\x9F\x8E\xAE";                      // a game controller
+    const struct {
+        const char* what;
+        std::string text;
+        size_t lines;
+    } rows[] = {
+        {"60 ideographs, no blank", repeat(ideographs, 30), 2},
+        {"a path of CJK folders",
+         "The game cannot start: no game data was found in /home/" + repeat(ideographs + "/", 20) +
+             " (no .grp pack and no screen/mainmenu/layout.xml).",
+         4},
+        {"emoji", repeat(emoji, 45), 2},
+        {"mixed words", repeat("Level " + ideographs + emoji + " ", 29) + "End", 7},
+        {"Latin, as before", std::string(kBoxLineLength, 'x'), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<std::string> lines = Lines(FitBoxText(row.text));
+        EXPECT_EQ(lines.size(), row.lines);
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(BoxTextWidth(lines[i]), kBoxLineWidth) << lines[i];
+            if (i + 1 < lines.size())
+                EXPECT_GE(BoxTextWidth(lines[i]), kBoxLineWidth / 2) << lines[i];
+            if (!joined.empty() && joined.back() != '/' && row.text[joined.size()] == ' ')
+                joined += ' ';
+            joined += lines[i];
+        }
+        EXPECT_EQ(joined, row.text);
+    }
+}
+
 // Without a presenter a box goes to standard error, unless its caller wrote
 // its words there already: they are told once.
 TEST(MessageBoxWords, ABoxIsToldOnStandardErrorOnce)
