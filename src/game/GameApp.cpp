@@ -748,8 +748,10 @@ bool GameApp::MouseDownHook(int x, int y, int button, int clicks)
 bool GameApp::PressReachesScene(int x, int y, bool left)
 {
     // The scene beneath an open page (the pause's menu, a dialog, the
-    // found box) takes no press: the press is the page's alone.
-    if (IsPageOpen())
+    // found box) takes no press: the press is the page's alone. Nor does
+    // it while the pause holds, as between a page the pause opened closing
+    // and its menu coming back.
+    if (IsPageOpen() || m_InGameMenu.IsPaused())
         return false;
     if (!left || !m_pWidgetManager)
         return true;

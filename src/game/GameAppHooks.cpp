@@ -134,6 +134,8 @@ void GameApp::ActivateAppHook(uintptr_t activeFlag)
             ShowGamePointer(kNoCursor);
         else
             SetArrowCursor();
+        // The pause holds the clock through all it opens; otherwise the
+        // lost focus alone stopped it.
         if (!m_InGameMenu.IsPaused())
             hxResumeGameTime();
     }

@@ -253,12 +253,10 @@ void TOptions::OnOK(hxWidgetEvent*)
     ApplyControls();
     WriteProfile();
     Game::UnloadLayout(kLayout);
+    // OK leaves the game's clock alone: a pause that opened the dialog
+    // holds on and shows its menu again, and a lost focus thaws what it
+    // froze on its own return.
     m_bShown = false;
-    if (GameApp* app = GameApp::Get())
-        app->m_InGameMenu.m_bPaused = false;
-    // Resumes a game the fast menu or a focus loss froze; nothing while the
-    // clock runs.
-    hxResumeGameTime();
     Game::StopSoundEffect("SE_options_music");
     Game::StopSoundEffect("SE_options_sfx");
 }

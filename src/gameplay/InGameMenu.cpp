@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -174,6 +175,7 @@ void TInGameMenu::Update()
 {
     if (hxIsEditorMode() || g_pLayoutManager == nullptr)
         return;
+    HoldPause();
     UpdateMapFade();
     UpdateMapButton();
     if (hxWidget* mask = Find("GAMEMENU_HINT_SKIP_MASK")) {
@@ -485,12 +487,16 @@ bool TInGameMenu::OpensFastMenu(Glim::Widget* pressed) const
 
 void TInGameMenu::OpenFastMenu()
 {
+    // Once open, the pause holds through whatever it opens: a focus lost
+    // under Options or the credits opens no second menu.
+    if (m_bPaused)
+        return;
     if (THiddenObjectGame* scene = CurrentScene())
         scene->ClearClickRecord();
     PlaySound("SE_CLICK_MAINMENU");
     // Without its layout the menu's opening would pause the game with no
     // Resume to press.
-    if (!hxOpenPage(kFastLayout, false, "12", {}, {"FASTMENU_resume"}))
+    if (!ShowPauseMenu())
         return;
     // The game pauses at the press (or the lost focus), not once the menu
     // has slid in. What the scene shows beneath (a task banner or list, a
@@ -499,17 +505,58 @@ void TInGameMenu::OpenFastMenu()
     // menu to nothing beneath (OpensFastMenu).
     m_bPaused = true;
     hxPauseGameTime();
+}
+
+bool TInGameMenu::ShowPauseMenu()
+{
+    if (!hxOpenPage(kFastLayout, false, "12", {}, {"FASTMENU_resume"}))
+        return false;
     for (const char* name : kFastAnimations)
         if (hxAnimationContainer* animation = Anim(name))
             animation->UseRealClock();
     if (hxAnimationContainer* begin = Anim(kFastBegin))
         begin->Play(std::make_unique<ThxFunctor<TInGameMenu>>(this, &TInGameMenu::OnFastMenuOpened), false);
     RefreshPageWidgets();
+    return true;
 }
 
 void TInGameMenu::OnFastMenuOpened(hxWidgetEvent*)
 {
     m_bPaused = true;
+}
+
+void TInGameMenu::OpenOverPause(const std::function<void()>& open)
+{
+    m_sPausePage.clear();
+    Unload(kFastLayout);
+    const std::string beneath = g_pLayoutManager != nullptr ? g_pLayoutManager->GetTopPage() : std::string();
+    open();
+    const std::string top = g_pLayoutManager != nullptr ? g_pLayoutManager->GetTopPage() : std::string();
+    // A page that could not open leaves the player where he was.
+    if (top.empty() || top == beneath)
+        ReturnToPause();
+    else
+        m_sPausePage = top;
+}
+
+void TInGameMenu::HoldPause()
+{
+    if (!m_bPaused || m_sPausePage.empty() || g_pLayoutManager == nullptr)
+        return;
+    // Pages opened over the pause's page (Options' credits, the difficulty)
+    // close before it: its going is the only way back.
+    if (g_pLayoutManager->IsPage(m_sPausePage.c_str()))
+        return;
+    m_sPausePage.clear();
+    ReturnToPause();
+}
+
+void TInGameMenu::ReturnToPause()
+{
+    // A menu that cannot show again must not strand the player in a
+    // frozen game.
+    if (!ShowPauseMenu())
+        Unpause();
 }
 
 void TInGameMenu::Unpause()
@@ -521,6 +568,7 @@ void TInGameMenu::Unpause()
         begin->Stop();
     }
     m_bPaused = false;
+    m_sPausePage.clear();
     hxResumeGameTime();
     PlaySound("SE_CLICK_MAINMENU");
 }
@@ -535,12 +583,18 @@ void TInGameMenu::OnFastMenuResume(hxWidgetEvent*)
 
 void TInGameMenu::OnFastMenuCredits(hxWidgetEvent*)
 {
-    Unpause();
-    Unload(kFastLayout);
-    if (!hxOpenPage(kCreditsLayout, false, "12", {}, {"CREDITS_button_back"}))
-        return;
-    if (hxAnimationContainer* loop = Anim("screen\\credits\\loop.xml"))
-        loop->Play(nullptr, true);
+    // The pause holds under the credits; their loop runs on the clock
+    // time, as the menu's own animations do.
+    StopOpening();
+    PlaySound("SE_CLICK_MAINMENU");
+    OpenOverPause([] {
+        if (!hxOpenPage(kCreditsLayout, false, "12", {}, {"CREDITS_button_back"}))
+            return;
+        if (hxAnimationContainer* loop = Anim(kCreditsLoop)) {
+            loop->UseRealClock();
+            loop->Play(nullptr, true);
+        }
+    });
 }
 
 void TInGameMenu::OnFastMenuExit(hxWidgetEvent* event)
@@ -556,18 +610,19 @@ void TInGameMenu::OnFastMenuExit(hxWidgetEvent* event)
 
 void TInGameMenu::OnFastMenuOptions(hxWidgetEvent*)
 {
-    // The clock stays frozen: the options dialog thaws it when it closes.
+    // The pause holds under the dialog; its OK leads back to the pause.
+    StopOpening();
+    PlaySound("SE_CLICK_MAINMENU");
+    OpenOverPause([] {
+        if (TAppServices* app = TAppServices::Get())
+            app->ShowOptions();
+    });
+}
+
+void TInGameMenu::StopOpening()
+{
     if (hxAnimationContainer* begin = FindLoaded(kFastBegin))
         begin->Stop();
-    m_bPaused = false;
-    PlaySound("SE_CLICK_MAINMENU");
-    Unload(kFastLayout);
-    if (TAppServices* app = TAppServices::Get()) {
-        app->ShowOptions();
-        // Options that cannot be shown never close to thaw it.
-        if (!app->IsOptionsShown())
-            hxResumeGameTime();
-    }
 }
 
 void TInGameMenu::OnLayoutsCleared()

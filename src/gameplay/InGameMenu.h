@@ -6,6 +6,7 @@
 // "InGameMenu" save element. Owned by the application for the whole run;
 // widgets and animations are looked up by name at each use. Main thread.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     static constexpr const char* kFastLayout = "screen\\FastMenu\\layout.xml";
     static constexpr const char* kFastBegin = "screen\\FastMenu\\begin.xml";
     static constexpr const char* kCreditsLayout = "screen\\credits\\layout.xml";
+    static constexpr const char* kCreditsLoop = "screen\\credits\\loop.xml";
 
     // Registers the menu's callbacks; the destructor removes them.
     TInGameMenu();
@@ -43,6 +45,10 @@ public:
     // goes on.
     void Load(TiXmlElement* parent);
 
+    // The pause: the game clock stands from here until Resume, Exit or a
+    // quit, through whatever the pause opens (Options, the credits, and
+    // the pages and questions those open) and through any number of focus
+    // losses. Nothing while the pause already holds.
     void OpenFastMenu();
     // Whether a left press on `pressed` opens the fast menu. Such a press is
     // the menu's alone, as a lost focus is: it takes nothing from the scene.
@@ -151,7 +157,10 @@ public:
     // Only page 0 of the guide is ever shown.
     static constexpr int kGuidePageBound = 0;
 
-    bool m_bPaused = false;  // the fast menu is open: the game clock freezes
+    bool m_bPaused = false;  // the pause holds: the game clock freezes
+    // The page the pause gave the screen to (Options, the credits); when it
+    // has closed the pause's menu shows again. Empty while the menu shows.
+    std::string m_sPausePage;
     bool m_bGuideOpen = false;
     bool m_bMapOpen = false;
     bool m_bJournalOpen = false;
@@ -185,9 +194,20 @@ private:
     void UnregisterMapCallbacks();
     // Replaces the floor on screen, without fade-in or clouds.
     void ChangeMapFloor(const char* layout);
-    // Leaves the fast menu: its opening shown whole and stopped, the clock
-    // thawed.
+    // Leaves the pause: its menu's opening shown whole and stopped, the
+    // clock thawed.
     void Unpause();
+    // The pause's menu page with its opening; false when it cannot show.
+    bool ShowPauseMenu();
+    // The menu gives its place to the page `open` opens, the pause holding
+    // beneath; a page that does not open leaves the menu where it was.
+    void OpenOverPause(const std::function<void()>& open);
+    // Per frame: once the page the pause gave its place to has closed
+    // (OK, Back, or however it closes), the pause's menu is back.
+    void HoldPause();
+    void ReturnToPause();
+    // The menu's opening stopped where it stands, its flag not set later.
+    void StopOpening();
     void ShowCounter(const char* label, int count, int total);
     void UpdateMapFade();
     void UpdateMapButton();

@@ -129,9 +129,10 @@ TEST_F(OptionsDialog, SaveProfileWithTheDialogClosedLeavesTheVolumes)
     EXPECT_EQ(ProfileKey("CustomCursor"), "1");
 }
 
-TEST_F(OptionsDialog, OKResumesAFrozenClockAndLeavesARunningOne)
+TEST_F(OptionsDialog, OKLeavesTheClockToWhatStoppedIt)
 {
-    // As the fast menu leaves it once open: the clock stands.
+    // As the pause leaves it once open: the clock stands, and OK leads
+    // back to the pause, which holds it still.
     m_app->m_InGameMenu.m_bPaused = true;
     hxPauseGameTime();
     const double frozen = hxGameTime();
@@ -139,9 +140,11 @@ TEST_F(OptionsDialog, OKResumesAFrozenClockAndLeavesARunningOne)
     Frame(500);
     EXPECT_EQ(hxGameTime(), frozen);
     Click("OptionsOK");
-    EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
+    EXPECT_TRUE(m_app->m_InGameMenu.IsPaused());
     Frame(500);
-    EXPECT_NEAR(hxGameTime(), frozen + 0.5, 1e-3);
+    EXPECT_EQ(hxGameTime(), frozen);
+    m_app->m_InGameMenu.m_bPaused = false;
+    hxResumeGameTime();
 
     // From the main menu the clock runs on unchanged.
     const double before = hxGameTime();

@@ -35,6 +35,8 @@ protected:
         SceneFixture::SetUp();
         std::vector<TestSupport::ManifestText> texts;
         ASSERT_TRUE(TestSupport::ReadDemoManifests({"fastmenu.txt", "options.txt", "tasks.txt"}, texts));
+        // The options' labels, drawn while the dialog stays open.
+        texts.push_back({"fonts", "font fonts\\vinerhanditc16bold.txt 16 bold\n"});
         // The chronometer's videos, which the heads-up update shows.
         std::ifstream menu(std::string(VELMORA_DEMO_MANIFEST) + "/gamemenu.txt", std::ios::binary);
         std::string videos;
@@ -50,7 +52,8 @@ protected:
         ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
         m_program.Write("screen/credits/layout.xml",
                         GameTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""},
-                                            {"CREDITS_button_back", 140, 700, 100, 40, ""}}));
+                                            {"CREDITS_button_back", 140, 700, 100, 40,
+                                             "    <OnClickCallback value=\"CreditsBackClicked\" />\n"}}));
         m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CreditsBack", 730));
         std::string hud = GameTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
         hud.replace(hud.find("</WidgetLayout>"), std::string::npos,
@@ -103,29 +106,41 @@ TEST_F(InGameMenuTest, TheFastMenuFreezesTheGameAtItsPressAndResumeThawsIt)
 
 TEST_F(InGameMenuTest, LeavingDuringTheOpeningNeverFreezesTheGameLater)
 {
+    // The credits hold the pause: their back leads to the pause's menu,
+    // whose Resume is pressed during its opening in turn.
     const struct {
         const char* button;
-        bool creditsShown;
-    } cases[] = {{"FASTMENU_resume", false}, {"FASTMENU_credits", true}};
+        const char* back;
+    } cases[] = {{"FASTMENU_resume", nullptr}, {"FASTMENU_credits", "CREDITS_button_back"}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.button);
         Click("ExitButton");
         ASSERT_TRUE(FastMenuShown());
         Click(entry.button);
         EXPECT_FALSE(FastMenuShown());
-        EXPECT_EQ(Find("CreditsBack") != nullptr, entry.creditsShown);
+        EXPECT_EQ(Find("CreditsBack") != nullptr, entry.back != nullptr);
+        if (entry.back != nullptr) {
+            const double frozen = hxGameTime();
+            Step(100);
+            EXPECT_TRUE(Menu().IsPaused());
+            EXPECT_EQ(hxGameTime(), frozen);
+            Click(entry.back);
+            Step(1);
+            EXPECT_EQ(Find("CreditsBack"), nullptr);
+            ASSERT_TRUE(FastMenuShown());
+            Click("FASTMENU_resume");
+        }
         const double before = hxGameTime();
         Step(100);
         EXPECT_FALSE(Menu().IsPaused());
         EXPECT_NEAR(hxGameTime(), before + 1.0, 0.05);
-        g_pLayoutManager->UnloadLayout("screen\\credits\\layout.xml");
     }
 }
 
-TEST_F(InGameMenuTest, OptionsKeepTheGameFrozenUntilOK)
+TEST_F(InGameMenuTest, OptionsKeepTheGameFrozenAndOKLeadsBackToThePause)
 {
     // OK pressed before the opening would have ended must not leave the
-    // opening to freeze the game afterwards.
+    // opening to freeze the game after Resume.
     struct Case {
         const char* name;
         int stepsBeforeOptions;
@@ -140,18 +155,18 @@ TEST_F(InGameMenuTest, OptionsKeepTheGameFrozenUntilOK)
         SCOPED_TRACE(c.name);
         Click("ExitButton");
         Step(c.stepsBeforeOptions);
+        const double paused = hxGameTime();
         Click("FASTMENU_options");
         EXPECT_FALSE(FastMenuShown());
-        EXPECT_FALSE(Menu().IsPaused());
-        if (c.stepsBeforeOk > 0) {
-            Step(c.stepsBeforeOk / 2);
-            const double frozen = hxGameTime();
-            Step(c.stepsBeforeOk / 2);
-            if (c.stepsBeforeOptions > 0) {
-                EXPECT_EQ(hxGameTime(), frozen);
-            }
-        }
+        EXPECT_TRUE(Menu().IsPaused());
+        Step(c.stepsBeforeOk);
         Click("options_button_ok");
+        Step(1);
+        EXPECT_TRUE(Menu().IsPaused());
+        ASSERT_TRUE(FastMenuShown());
+        Step(100);
+        EXPECT_EQ(hxGameTime(), paused);
+        Click("FASTMENU_resume");
         const double resumed = hxGameTime();
         Step(100);
         EXPECT_FALSE(Menu().IsPaused());

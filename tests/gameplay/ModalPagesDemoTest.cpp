@@ -393,7 +393,8 @@ protected:
 };
 
 // The fast menu's credits over a scene: the heads-up buttons under them take
-// no click, their back closes them, and the fast menu's Resume leaves none.
+// no click, their back leads back to the fast menu, and its Resume leaves
+// none.
 TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByTheirBackAndResumeLeavesNone)
 {
     Start();
@@ -409,25 +410,22 @@ TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByTheirBackAndResumeLeavesN
     Click("CREDITS_button_back");
     Step(20);
     EXPECT_FALSE(Loaded(kCredits));
+    EXPECT_NE(Find("FASTMENU_resume"), nullptr) << "the credits' back left the pause";
 
     // Opened again, then the fast menu's Resume: nothing of the credits stays.
-    Click("GAMEMENU_menu_button");
-    Step(30);
     Click("FASTMENU_credits");
     Step(30);
     ASSERT_TRUE(Loaded(kCredits));
     Click("CREDITS_button_back");
     Step(10);
-    Click("GAMEMENU_menu_button");
-    Step(30);
     Click("FASTMENU_resume");
     Step(20);
     EXPECT_FALSE(Loaded(kCredits));
     EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
 }
 
-// Over a scene too, Escape closes the fast menu's credits; the scene's
-// heads-up menu takes a click again.
+// Over a scene too, Escape closes the fast menu's credits, back to the
+// fast menu; after its Resume the scene's heads-up menu takes a click again.
 TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByEscape)
 {
     Start();
@@ -442,6 +440,9 @@ TEST_F(FastMenuCreditsDemo, TheCreditsOverASceneCloseByEscape)
     Turns();
     Step(20);
     EXPECT_FALSE(Loaded(kCredits));
+    Click("FASTMENU_resume");
+    Step(20);
+    EXPECT_EQ(Find("FASTMENU_resume"), nullptr);
     Click("GAMEMENU_menu_button");
     Step(30);
     EXPECT_NE(Find("FASTMENU_resume"), nullptr);

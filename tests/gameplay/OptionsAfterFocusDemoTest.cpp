@@ -1,7 +1,9 @@
 // The options opened at once after the window comes back to the front, on
 // the demo data through the test window system: the sound is still coming
 // up from silence, yet the sliders show the player's own volumes and OK
-// writes them back unchanged; the sound then comes up to them again.
+// writes them back unchanged; the sound then comes up to them again (in a
+// game once OK has led back to the pause and the pause is resumed: the
+// sound comes up on the game's clock).
 
 #include <string>
 
@@ -136,6 +138,11 @@ TEST_P(OptionsAfterFocus, OptionsOpenedAtOnceShowAndKeepThePlayersVolumes)
     EXPECT_FALSE(Loaded(TOptions::kLayout));
     for (const Volume& volume : kVolumes)
         EXPECT_EQ(Saved(volume.key), std::to_string(volume.percent)) << volume.key;
+    if (row.where == Where::InGame) {
+        Step(5);
+        ASSERT_TRUE(m_app->m_InGameMenu.IsPaused());
+        Click("FASTMENU_resume");
+    }
     // The sound comes up to them.
     Step(150);
     for (const Volume& volume : kVolumes)

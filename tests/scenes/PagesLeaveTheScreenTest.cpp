@@ -89,6 +89,7 @@ const WayOut kExtrasBack = {"MenuBack", By::Click, "MENU_BackButton"};
 const Beneath kOptions = {"BUTTON_Options", "screen\\Options\\layout.xml", "options_button_ok"};
 const Beneath kPlayerList = {"MENU_changeplayer_zone", "screen\\SelectPlayer\\layout.xml", "SelPlr_OK_button"};
 const Beneath kExtras = {"BUTTON_Extras", "screen\\dlg_extras\\layout.xml", "MENU_BackButton"};
+const Beneath kPause = {"GAMEMENU_menu_button", "screen\\FastMenu\\layout.xml", "FASTMENU_resume"};
 
 const PageRow kPages[] = {
     {"Options", Where::MainMenu, {}, {"BUTTON_Options"}, "screen\\Options\\layout.xml",
@@ -127,10 +128,10 @@ const PageRow kPages[] = {
     {"FastMenu", Where::Street, {}, {"GAMEMENU_menu_button"}, "screen\\FastMenu\\layout.xml",
      {{"Resume", By::Click, "FASTMENU_resume"}}},
     // The fast menu gives its place to the options and the credits: they
-    // close onto the scene.
-    {"OptionsInGame", Where::Street, {}, {"GAMEMENU_menu_button", "FASTMENU_options"}, "screen\\Options\\layout.xml",
+    // close onto the fast menu again, the pause holding.
+    {"OptionsInGame", Where::Street, kPause, {"FASTMENU_options"}, "screen\\Options\\layout.xml",
      {{"OK", By::Click, "options_button_ok"}}},
-    {"CreditsInGame", Where::Street, {}, {"GAMEMENU_menu_button", "FASTMENU_credits"}, "screen\\credits\\layout.xml",
+    {"CreditsInGame", Where::Street, kPause, {"FASTMENU_credits"}, "screen\\credits\\layout.xml",
      {std::begin(kCreditsWays), std::end(kCreditsWays)}},
     {"Achievements", Where::Street, {}, {"GAMEMENU_achievement_button"}, "screen\\dlg_achievements\\layout.xml",
      {{"OwnClose", By::Click, "DlgAchieve_close"}}},

@@ -7,6 +7,10 @@
 // - The pause opened: the game's clock stops at once; nothing is closed,
 //   said, sounded or sent home. After Resume each thing shows for the time
 //   it had left.
+// - What the pause opens (Options, its credits and difficulty, the pause's
+//   own credits) holds the game as the pause does, through focus losses and
+//   returns; its OK or Back shows the pause's menu again, and after Resume
+//   each thing shows for the time it had left and the save is as before.
 // - Exit: the main menu shows none of it; Play brings back what a quit and
 //   Play bring back (an end's words and banner for the time they had left,
 //   the item on the pointer), and no more.
@@ -74,14 +78,34 @@ struct PauseRow {
     bool comesBack;
 };
 
+// A page the pause opens, visited before Resume: pressed open from the
+// pause's menu (and on through the pages it opens), then closed again in
+// the reverse order by the buttons that close them.
+struct Trip {
+    const char* name;
+    std::vector<const char*> opens;
+    std::vector<const char*> closes;
+};
+
+const Trip kOptions = {"ThroughOptions", {"FASTMENU_options"}, {"options_button_ok"}};
+const Trip kCredits = {"ThroughTheCredits", {"FASTMENU_credits"}, {"CREDITS_button_back"}};
+const Trip kOptionsCredits = {"ThroughOptionsCredits",
+                              {"FASTMENU_options", "options_button_credits"},
+                              {"CREDITS_button_back", "options_button_ok"}};
+const Trip kDifficulty = {"ThroughTheDifficulty",
+                          {"FASTMENU_options", "options_button_difficulty"},
+                          {"difficulty_button_ok", "options_button_ok"}};
+
 struct PauseCase {
     const PauseRow* row;
     Way way;
+    const Trip* trip = nullptr;
 };
 
 std::string NameOf(const PauseCase& c)
 {
-    return std::string(c.row->name) + (c.way == Way::MenuButton ? "ByTheMenuButton" : "");
+    return std::string(c.row->name) + (c.way == Way::MenuButton ? "ByTheMenuButton" : "") +
+           (c.trip != nullptr ? c.trip->name : "");
 }
 
 void PrintTo(const PauseCase& c, std::ostream* out)
@@ -314,6 +338,46 @@ protected:
         EXPECT_EQ(m_app->m_InGameMenu.IsPaused(), row.reach != Reach::FoundBox);
     }
 
+    // The case's trip from the pause's menu and back to it: the game
+    // stands still all the while, through two focus losses and returns
+    // on the farthest page; the pause's menu shows again on the window
+    // once the last page has closed.
+    void TakeTheTrip()
+    {
+        const Trip& trip = *GetParam().trip;
+        const double paused = hxGameTime();
+        for (const char* button : trip.opens) {
+            Click(button);
+            if (HasFatalFailure())
+                return;
+            Park();
+            Step(60);
+        }
+        for (int trips = 0; trips < 2; ++trips) {
+            m_app->TestWindows().Activate(m_app->MainWindow(), false);
+            Turns();
+            Step(150);
+            m_app->TestWindows().Activate(m_app->MainWindow(), true);
+            Turns();
+            Step(150);
+            EXPECT_EQ(Find("FASTMENU_resume"), nullptr) << "the pause's menu opened over " << trip.opens.back();
+        }
+        for (const Thing thing : Row().things)
+            EXPECT_TRUE(Held(thing)) << NameOf(thing) << " went under " << trip.opens.back();
+        for (const char* button : trip.closes) {
+            Click(button);
+            if (HasFatalFailure())
+                return;
+            Park();
+            Step(60);
+        }
+        EXPECT_EQ(hxGameTime(), paused) << "the game ran on under " << trip.name;
+        EXPECT_TRUE(m_app->m_InGameMenu.IsPaused());
+        const PresentedFrame frame(*m_app);
+        ASSERT_TRUE(frame.Drawn());
+        EXPECT_GE(PicturePoints(frame, Find("FASTMENU_resume")), 20) << "the pause's menu is not back on the window";
+    }
+
     // From now: the seconds of game time each timed thing stays; an
     // untimed one shows throughout `frames`. A thing not shown by
     // `settle` seconds from now stays 0.
@@ -379,6 +443,11 @@ TEST_P(PauseMenuResume, EachThingStaysForTheTimeItHadLeft)
     Begin(left);
     ASSERT_FALSE(HasFatalFailure());
     OpenThePause();
+    const std::string save = SaveText();
+    if (GetParam().trip != nullptr) {
+        TakeTheTrip();
+        ASSERT_FALSE(HasFatalFailure());
+    }
     int x = 0;
     int y = 0;
     if (row.reach != Reach::FoundBox) {
@@ -387,6 +456,7 @@ TEST_P(PauseMenuResume, EachThingStaysForTheTimeItHadLeft)
         Park();
         EXPECT_FALSE(m_app->m_InGameMenu.IsPaused());
     }
+    EXPECT_EQ(SaveText(), save) << "the pause changed the save";
     const std::vector<double> stayed = Watch(1200);
     for (size_t i = 0; i < row.things.size(); ++i) {
         SCOPED_TRACE(NameOf(row.things[i]));
@@ -467,6 +537,13 @@ TEST_P(PauseMenuExit, TheMainMenuShowsNoneOfItAndPlayBringsBackWhatAQuitDoes)
     }
 }
 
+// The rows a trip is taken from: what shows for a time or until a press
+// (a carried item and the found box keep theirs whatever the clock does).
+bool TimedOrTutorial(const PauseRow& row)
+{
+    return row.reach != Reach::Carrying && row.reach != Reach::FoundBox;
+}
+
 const PauseRow kRows[] = {
     {"ALine", Reach::ALine, {Thing::Line}, false},
     {"AnEndsWordsAndBanner", Reach::ExplosionEnd, {Thing::Words, Thing::Banner}, true},
@@ -491,7 +568,27 @@ std::vector<PauseCase> Cases(bool withFoundBox)
 
 const auto kName = [](const ::testing::TestParamInfo<PauseCase>& info) { return NameOf(info.param); };
 
+// The pause opened either way, then Options or its own credits; the line
+// also through the pages Options opens.
+std::vector<PauseCase> TripCases()
+{
+    std::vector<PauseCase> cases;
+    for (const PauseRow& row : kRows) {
+        if (!TimedOrTutorial(row))
+            continue;
+        for (const Way way : {Way::FocusLost, Way::MenuButton}) {
+            for (const Trip* trip : {&kOptions, &kCredits})
+                cases.push_back({&row, way, trip});
+            if (row.reach == Reach::ALine)
+                for (const Trip* trip : {&kOptionsCredits, &kDifficulty})
+                    cases.push_back({&row, way, trip});
+        }
+    }
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuResume, ::testing::ValuesIn(Cases(true)), kName);
+INSTANTIATE_TEST_SUITE_P(Trips, PauseMenuResume, ::testing::ValuesIn(TripCases()), kName);
 INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuExit, ::testing::ValuesIn(Cases(false)), kName);
 
 } // namespace PauseMenuCases

@@ -95,6 +95,7 @@ enum class Where {
 // What the player must meet.
 enum class Outcome {
     Page,   // no page of it; `wayOn` answers
+    Pause,  // as Page, over a scene the pause holds still: its menu is back
     Scene,  // a box naming it, then the main menu, whose Play answers
     Ends,   // the game ends, as the Exit question's Yes ends it
 };
@@ -443,7 +444,11 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
     EXPECT_TRUE(Answers(row.wayOn));
     const double before = hxGameTime();
     Step(10);
-    EXPECT_GT(hxGameTime(), before) << "the game's clock stands still";
+    if (row.outcome == Outcome::Pause) {
+        EXPECT_EQ(hxGameTime(), before) << "the pause let the game's clock run";
+    } else {
+        EXPECT_GT(hxGameTime(), before) << "the game's clock stands still";
+    }
     if (row.again >= 0 && static_cast<size_t>(row.again) < row.clicks.size()) {
         Press(std::vector<const char*>(row.clicks.begin() + row.again, row.clicks.end()));
         EXPECT_TRUE(Answers(row.wayOn));
@@ -495,10 +500,11 @@ const UnshownRow kRows[] = {
     // The heads-up menu's pages in a scene.
     {"FastMenu", "screen\\FastMenu\\layout.xml", Where::Street, {"GAMEMENU_menu_button"}, Outcome::Page,
      "GAMEMENU_menu_button"},
+    // What the pause opens and cannot show leaves the player in the pause.
     {"OptionsInGame", "screen\\Options\\layout.xml", Where::Street, {"GAMEMENU_menu_button", "FASTMENU_options"},
-     Outcome::Page, "GAMEMENU_menu_button"},
+     Outcome::Pause, "FASTMENU_options", 1},
     {"CreditsInGame", "screen\\credits\\layout.xml", Where::Street, {"GAMEMENU_menu_button", "FASTMENU_credits"},
-     Outcome::Page, "GAMEMENU_menu_button"},
+     Outcome::Pause, "FASTMENU_credits", 1},
     {"Achievements", "screen\\dlg_achievements\\layout.xml", Where::Street, {"GAMEMENU_achievement_button"},
      Outcome::Page, "GAMEMENU_achievement_button"},
     {"Collectibles", "screen\\dlg_collectibles\\layout.xml", Where::Street, {"GAMEMENU_heart"}, Outcome::Page,
