@@ -311,7 +311,7 @@ void GameApp::Start()
 
 void GameApp::InitBeforeWindow()
 {
-    const std::optional<std::string> missing = Game::CheckStartData();
+    const std::optional<std::string> missing = Game::CheckStartData(*this);
     if (!missing)
         return;
     // Standard error in every case; a box too where the user sees one.

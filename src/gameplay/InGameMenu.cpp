@@ -490,7 +490,7 @@ void TInGameMenu::OpenFastMenu()
     PlaySound("SE_CLICK_MAINMENU");
     // Without its layout the menu's opening would pause the game with no
     // Resume to press.
-    if (!hxOpenPage(kFastLayout, false, "12", {}, {"FASTMENU_resume"}))
+    if (!hxOpenPage(kFastLayout, false, "12", {}, {"FASTMENU_resume"}, {kFastBegin}))
         return;
     // The game pauses at the press (or the lost focus), not once the menu
     // has slid in. What the scene shows beneath (a task banner or list, a

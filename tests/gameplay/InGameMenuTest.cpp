@@ -50,7 +50,8 @@ protected:
         ASSERT_TRUE(TestSupport::LayDemoDataOf(m_program.String(), texts, false));
         m_program.Write("screen/credits/layout.xml",
                         GameTest::LayoutOf({{"CreditsBack", 20, 700, 100, 40, ""},
-                                            {"CREDITS_button_back", 140, 700, 100, 40, ""}}));
+                                            {"CREDITS_button_back", 140, 700, 100, 40,
+                                             "    <OnClickCallback value=\"CreditsBackClicked\" />\n"}}));
         m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CreditsBack", 730));
         std::string hud = GameTest::LayoutOf({{"GAMEMENU_L_SS_glow_ani", 10, 10, 40, 40, ""}});
         hud.replace(hud.find("</WidgetLayout>"), std::string::npos,
@@ -351,7 +352,8 @@ TEST_F(InGameMenuTest, ACollectiblePieceStaysOnThePointerUntilPlaced)
                                         {"COLLECTIBLE_Target_icon5", 400, 200, 80, 80, place},
                                         {"COLLECTIBLE_u_icon5", 300, 450, 70, 70, take},
                                         {"COLLECTIBLE_cloud", 0, 0, 1, 1, ""},
-                                        {"DlgCollect_close", 900, 100, 40, 40, ""}}));
+                                        {"DlgCollect_close", 900, 100, 40, 40,
+                                         "    <OnClickCallback value=\"DlgCollectClose\" />\n"}}));
     for (const char* loop : {"COLLECTIBLE_loop_cloud.xml", "ani_fon.xml"})
         m_program.Write(std::string("screen/dlg_collectibles/") + loop, GameTest::AnimationOf("COLLECTIBLE_cloud", 30));
     m_app->SetCollectibleFound(5);
