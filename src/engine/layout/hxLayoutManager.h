@@ -200,8 +200,9 @@ public:
                   const std::vector<std::string>& openings = {});
     // Of a loaded layout: Empty when it made no widget, NothingToPress when
     // `waysOn` names widgets and none of them IsPressable with the layout
-    // laid as its player meets it: behind its own modal layer (unless it is
-    // open already) and with the animations `openings` run to their end;
+    // laid as its player meets it: the layers open now (a change of screen
+    // that ends soon, a page beneath) hold nothing from it, what lies in
+    // front covers it, and the animations `openings` have run to their end;
     // both are undone before it answers. Nothing when it can be used. A
     // layout not loaded is NotLoaded. The one judge of every page and of
     // the start's screens.

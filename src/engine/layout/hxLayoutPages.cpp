@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tinyxml.h>
@@ -109,16 +110,11 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
     if (waysOn.empty() || manager == nullptr)
         return std::nullopt;
 
-    // The page as the player meets it: its layer holds what lies behind it,
-    // and its openings have run to their end. Both are undone after.
-    std::unique_ptr<Glim::Widget> base;
-    Glim::Widget* const baseBefore = manager->m_pBaseModalWidget;
-    const Glim::FlagsMod belowBefore = manager->m_BelowModalFlagsMod;
-    const bool open = std::any_of(m_Pages.begin(), m_Pages.end(), [set](const Page& page) { return page.set == set; });
-    if (!open && (base = NewBaseBehind(*manager, *set))) {
-        manager->m_pBaseModalWidget = base.get();
-        manager->m_BelowModalFlagsMod = manager->m_DefaultBelowModalFlagsMod;
-    }
+    // The page as the player meets it: the holds of the layers open now
+    // (a change of screen that ends soon, the page beneath) are not the
+    // page's, what lies in front of it is; its openings have run to their
+    // end. Both are undone after.
+    Glim::Widget* const baseBefore = std::exchange(manager->m_pBaseModalWidget, nullptr);
     struct Before {
         std::string widget;
         std::string property;
@@ -158,14 +154,7 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
         frame.animation->currentFrame = frame.frame;
         frame.animation->currentFrameF = frame.frameF;
     }
-    if (base) {
-        manager->m_pBaseModalWidget = baseBefore;
-        manager->m_BelowModalFlagsMod = belowBefore;
-        if (base->m_pParent != nullptr)
-            base->m_pParent->RemoveChild(base.get());
-        // The tree may be walking its children.
-        m_pApp->DeferDelete(std::move(base));
-    }
+    manager->m_pBaseModalWidget = baseBefore;
     return pressable ? std::nullopt : std::optional<hxUnshownCause>(hxUnshownCause::NothingToPress);
 }
 
