@@ -316,7 +316,7 @@ void GameApp::InitBeforeWindow()
     std::optional<std::string> refused = Game::CheckSaveFolder();
     int exitCode = Game::kExitSavesUnreadable;
     if (!refused) {
-        refused = Game::CheckStartData();
+        refused = Game::CheckStartData(*this);
         exitCode = Game::kExitNoData;
     }
     if (!refused)

@@ -325,11 +325,8 @@ void TMenu::OnVideoZone(hxWidgetEvent* event)
 void TMenu::ShowMenuLogo()
 {
     if (m_bIntroPlayed) {
-        // The zone and the captions lie over the menu's buttons: once the
-        // intro has ended they must neither show nor take clicks, on every
-        // visit.
-        for (const char* name : {"INTRO1_video", "INTRO1_skip", "INTRO1BTM_coulisse", "INTRO1TOP_coulisse",
-                                 "INTRO1_video_zone", "INTRO1_text1", "INTRO1_text2"})
+        // They must neither show nor take clicks.
+        for (const char* name : kIntroOverlay)
             Game::SetWidgetProperty(name, "Visible", "0");
     }
     Game::SetWidgetProperty("LOGO", "Visible", "1");

@@ -39,6 +39,11 @@ public:
     static constexpr const char* kLoadingLayout = "screen\\loading\\layout.xml";
     static constexpr const char* kExtrasLayout = "screen\\dlg_extras\\layout.xml";
     static constexpr int kSpringCount = 16;
+    // The intro's zone and captions, which lie over the menu's buttons:
+    // hidden once the intro has ended, on every visit.
+    static constexpr const char* kIntroOverlay[] = {"INTRO1_video",      "INTRO1_skip",  "INTRO1BTM_coulisse",
+                                                    "INTRO1TOP_coulisse", "INTRO1_video_zone", "INTRO1_text1",
+                                                    "INTRO1_text2"};
 
     // Builds the members, registers the menu's 34 callback names, sets up
     // the springs.

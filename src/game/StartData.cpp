@@ -1,20 +1,18 @@
 #include "game/StartData.h"
 
-#include <tinyxml.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
+#include "engine/widgets/hxWidget.h"
+#include "framework/GlimAppBase.h"
 #include "game/Difficulty.h"
 #include "game/Login.h"
 #include "game/Menu.h"
 #include "gameplay/InGameMenu.h"
 #include "storage/GroupFileStore.h"
 #include "storage/StringUtil.h"
-#include "storage/XmlDocument.h"
 
 namespace Game {
 
@@ -23,89 +21,89 @@ namespace {
 namespace Store = Glim::GroupFileStore;
 
 // The screens a new player must pass to reach the first scene, in the order
-// met: without one of them the start goes through its logos to a screen of
-// nothing, or Play does nothing.
-// A new player's welcome and difficulty must also be left by their OK.
+// met, each loaded as its opener loads it: without one of them the start
+// goes through its logos to a screen of nothing, or Play does nothing. The
+// main menu stays loaded beneath the welcome and the difficulty, as in
+// play. A new player leaves the main menu by Play, the welcome and the
+// difficulty by their OK.
 struct TNeeded {
     const char* layout;
+    bool overwriteScreen;
+    // "Layer" of a page, or null.
+    const char* layer;
     const char* wayOn;
+    bool stays;
 };
 constexpr TNeeded kNeeded[] = {
-    {TMenu::kLayout, nullptr},
-    {TLogin::kLayout, TLogin::kOkButton},
-    {TDifficulty::kLayout, TDifficulty::kOkButton},
-    {TMenu::kLoadingLayout, nullptr},
-    {TInGameMenu::kLayout, nullptr},
+    {TMenu::kLayout, true, nullptr, "BUTTON_Play", true},
+    {TLogin::kLayout, true, "12", TLogin::kOkButton, false},
+    {TDifficulty::kLayout, false, "12", TDifficulty::kOkButton, false},
+    {TMenu::kLoadingLayout, true, nullptr, nullptr, false},
+    {TInGameMenu::kLayout, false, nullptr, nullptr, false},
 };
 
-constexpr int kContentWidth = 1024;
-constexpr int kContentHeight = 768;
+// The first start screen that cannot serve, why, and the words for it.
+struct TFault {
+    const char* layout;
+    hxUnshownCause cause;
+    std::string fate;
+};
 
-// A property's text in a layout's "Widget" element, or null.
-const char* PropertyText(const TiXmlElement& widget, const char* property)
+// Each start screen read and judged by the game's own layout reader and the
+// judge of its pages, on the application's widget tree before any window:
+// the engine runs for the check alone when it is not running yet.
+std::optional<TFault> FindStartScreenFault(Glim::GlimAppBase& app)
 {
-    const TiXmlElement* element = widget.FirstChildElement(property);
-    return element != nullptr ? element->Attribute("value") : nullptr;
-}
-
-double PropertyNumber(const TiXmlElement& widget, const char* property, double absent)
-{
-    const char* text = PropertyText(widget, property);
-    return text != nullptr ? std::strtod(text, nullptr) : absent;
-}
-
-const TiXmlElement* FindWidgetElement(const TiXmlElement& root, const char* name)
-{
-    for (const TiXmlElement* element = root.FirstChildElement("Widget"); element != nullptr;
-         element = element->NextSiblingElement("Widget"))
-        if (const char* own = element->Attribute("name"); own != nullptr && std::strcmp(own, name) == 0)
-            return element;
-    return nullptr;
-}
-
-// What the file says of the widget `name` before the game touches it: it
-// is there, shown with the parents the file gives it, takes the mouse and
-// lies on the part of the screen every screen shows (the layouts' 1024 x
-// 768). A size the file leaves to the picture counts as one.
-bool PressableInData(const TiXmlElement& root, const char* name)
-{
-    const TiXmlElement* widget = FindWidgetElement(root, name);
-    if (widget == nullptr || PropertyNumber(*widget, "IgnoreMouseClicks", 0.0) != 0.0)
-        return false;
-    double left = 0.0;
-    double top = 0.0;
-    // A parent chain that loops ends where it started.
-    const TiXmlElement* node = widget;
-    for (int depth = 0; node != nullptr && depth < 64; ++depth) {
-        if (PropertyNumber(*node, "Visible", 1.0) == 0.0)
-            return false;
-        left += PropertyNumber(*node, "Left", 0.0);
-        top += PropertyNumber(*node, "Top", 0.0);
-        const char* parent = node->Attribute("parent");
-        node = parent != nullptr ? FindWidgetElement(root, parent) : nullptr;
-        if (node == widget)
+    const bool ownEngine = g_pLayoutManager == nullptr;
+    if (ownEngine)
+        hxInitEngine(&app, false);
+    hxLayoutManager& layouts = *g_pLayoutManager;
+    const bool ownScreen = layouts.FindWidget("Screen") == nullptr;
+    if (ownScreen)
+        (void)layouts.CreateWidget("Screen", "Screen", nullptr, "");
+    std::optional<TFault> fault;
+    std::vector<const char*> loaded;
+    for (const TNeeded& needed : kNeeded) {
+        // A screen the running game shows is judged as it stands; a missing
+        // one is told by the start's sentence, not as a reader's miss.
+        const bool before = layouts.GetLayoutSet(needed.layout) != nullptr;
+        std::vector<std::string> waysOn;
+        if (needed.wayOn != nullptr)
+            waysOn.emplace_back(needed.wayOn);
+        std::optional<hxUnshownCause> cause;
+        if (before) {
+            cause = layouts.Unusable(needed.layout, waysOn);
+        } else if (Store::FindEntry(needed.layout) < 0 || !layouts.LoadLayout(needed.layout, needed.overwriteScreen)) {
+            cause = hxUnshownCause::NotLoaded;
+        } else {
+            loaded.push_back(needed.layout);
+            if (needed.layer != nullptr)
+                hxSetLayoutSetProperty(layouts.GetLayoutSet(needed.layout), "Layer", needed.layer, 0);
+            // The main menu as a new player meets it: after its intro.
+            if (needed.layout == TMenu::kLayout)
+                for (const char* name : TMenu::kIntroOverlay)
+                    if (hxWidget* widget = layouts.FindWidget(name))
+                        widget->SetProperty("Visible", "0", 0);
+            cause = layouts.Unusable(needed.layout, waysOn);
+        }
+        if (cause) {
+            fault = TFault{needed.layout, *cause, hxUnshownReason(needed.layout, *cause)};
             break;
+        }
+        if (!needed.stays && !before) {
+            layouts.UnloadLayout(needed.layout);
+            loaded.pop_back();
+        }
     }
-    return hxLiesOnScreen(left, top, PropertyNumber(*widget, "Width", 1.0), PropertyNumber(*widget, "Height", 1.0),
-                          kContentWidth, kContentHeight);
-}
-
-// Why a screen the start needs cannot serve: NotLoaded when it does not
-// read as a layout, Empty when it holds no widget, NothingToPress when its
-// way on (`wayOn`, may be null) cannot be pressed; nothing when it serves.
-std::optional<hxUnshownCause> StartScreenFault(const char* name, const char* wayOn)
-{
-    TiXmlDocument document;
-    if (!Glim::LoadXmlDocument(document, name))
-        return hxUnshownCause::NotLoaded;
-    const TiXmlElement* root = document.RootElement();
-    if (root == nullptr || std::strcmp(root->Value(), "WidgetLayout") != 0)
-        return hxUnshownCause::NotLoaded;
-    if (root->FirstChildElement("Widget") == nullptr)
-        return hxUnshownCause::Empty;
-    if (wayOn != nullptr && !PressableInData(*root, wayOn))
-        return hxUnshownCause::NothingToPress;
-    return std::nullopt;
+    for (auto layout = loaded.rbegin(); layout != loaded.rend(); ++layout)
+        layouts.UnloadLayout(*layout);
+    if (ownScreen)
+        layouts.DeleteWidget("Screen");
+    if (ownEngine) {
+        hxShutdownEngine();
+        app.ProcessDeferredDeletes();
+    }
+    return fault;
 }
 
 // Whether any data file lies in a folder of the program folder: the program
@@ -121,17 +119,12 @@ bool AnyDataFile()
 
 } // namespace
 
-std::optional<std::string> CheckStartData()
+std::optional<std::string> CheckStartData(Glim::GlimAppBase& app)
 {
-    const char* fault = nullptr;
-    std::optional<hxUnshownCause> cause;
-    for (const TNeeded& needed : kNeeded)
-        if ((cause = StartScreenFault(needed.layout, needed.wayOn))) {
-            fault = needed.layout;
-            break;
-        }
-    if (fault == nullptr)
+    const std::optional<TFault> found = FindStartScreenFault(app);
+    if (!found)
         return std::nullopt;
+    const char* fault = found->layout;
     std::string folder = Glim::ShownPath(Store::GetBaseFolder());
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -157,7 +150,7 @@ std::optional<std::string> CheckStartData()
                shown + why + ".";
     }
     // There but of no use: the words a layout's fault gets in play.
-    if (const std::string fate = hxUnshownReason(fault, *cause); fate != "is missing")
+    if (const std::string& fate = found->fate; fate != "is missing")
         return start + "its file " + needed + " in " + folder + " " + fate + ".";
     if (Store::GetGroupCount() == 0 && !AnyDataFile())
         return start + "no game data was found in " + folder + " (no .grp pack and no " + needed + ").";

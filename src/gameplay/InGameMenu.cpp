@@ -509,7 +509,7 @@ void TInGameMenu::OpenFastMenu()
 
 bool TInGameMenu::ShowPauseMenu()
 {
-    if (!hxOpenPage(kFastLayout, false, "12", {}, {"FASTMENU_resume"}))
+    if (!hxOpenPage(kFastLayout, false, "12", {}, {"FASTMENU_resume"}, {kFastBegin}))
         return false;
     for (const char* name : kFastAnimations)
         if (hxAnimationContainer* animation = Anim(name))

@@ -259,14 +259,14 @@ void TInGameMenu::OpenJournal()
             }
     m_iJournalPage = index;
     m_sJournalPageName = GetJournalPageName(pages[static_cast<size_t>(index)]);
+    const std::string opening = GetJournalPageFile(m_sJournalPageName, "journal_open.xml");
     if (!hxOpenPage(GetJournalPageFile(m_sJournalPageName, "layout.xml").c_str(), false, "12", BookButtons(),
-                    {kJournalClose})) {
+                    {kJournalClose}, {kBook, opening})) {
         m_bJournalOpen = false;
         return;
     }
     PlaySound("SE_journal_open", true);
     (void)hxPlayAnimation(kBook);
-    const std::string opening = GetJournalPageFile(m_sJournalPageName, "journal_open.xml");
     (void)hxPlayAnimation(opening.c_str());
     // Opening or closing, the journal takes the whole screen's mouse: a
     // press would turn a page that is going, or act on the scene beneath.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GameTestSupport.h"
 #include "game/StartData.h"
 #include "graphics/fonts/FontData.h"
 #include "platform/window/MessageBox.h"
@@ -125,7 +126,8 @@ TEST_F(BoxesFitTheScreen, TheNoDataBoxOfAVeryLongFolder)
     std::filesystem::create_directories(folder);
     ASSERT_GE(folder.string().size(), 3000u);
     ASSERT_TRUE(Glim::GroupFileStore::Init(folder.string() + "\\"));
-    const std::optional<std::string> sentence = Game::CheckStartData();
+    GameTest::CheckApp app;
+    const std::optional<std::string> sentence = Game::CheckStartData(app);
     ASSERT_TRUE(sentence.has_value());
     EXPECT_NE(sentence->find(folder.string()), std::string::npos) << *sentence;
     EXPECT_TRUE(OnTheScreen(*sentence, "Velmora Survey"));
@@ -151,7 +153,8 @@ TEST_F(BoxesFitTheScreen, TheNoDataBoxOfAFolderInEveryScript)
             folder /= name + std::to_string(i);
         std::filesystem::create_directories(folder);
         ASSERT_TRUE(Glim::GroupFileStore::Init(folder.string() + "\\"));
-        const std::optional<std::string> sentence = Game::CheckStartData();
+        GameTest::CheckApp app;
+        const std::optional<std::string> sentence = Game::CheckStartData(app);
         ASSERT_TRUE(sentence.has_value());
         EXPECT_NE(sentence->find(folder.string()), std::string::npos) << *sentence;
         EXPECT_TRUE(OnTheScreen(*sentence, "Velmora Survey")) << Platform::FitBoxText(*sentence);

@@ -228,7 +228,8 @@ TEST_F(FrameHooksTest, LosingTheFocusPausesAtOnceAndLeavesACarriedItemOnThePoint
         {"main menu", STATE_MAIN_MENU, false, false},
     };
     m_program.Write("screen/FastMenu/layout.xml",
-                    LayoutOf({{"FastResume", 400, 300, 100, 40, ""}, {"FASTMENU_resume", 400, 360, 100, 40, ""}}));
+                    LayoutOf({{"FastResume", 400, 300, 100, 40, ""},
+                              {"FASTMENU_resume", 400, 360, 100, 40, "<OnClickCallback value=\"FastMenuResume\" />"}}));
     m_program.Write("screen/FastMenu/begin.xml", AnimationOf("FastResume", 6));
     for (const char* name : {"options_L", "resume_L"})
         m_program.Write(std::string("screen/FastMenu/") + name + ".xml", AnimationOf("FastResume", 6));

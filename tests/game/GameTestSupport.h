@@ -47,6 +47,19 @@
 
 namespace GameTest {
 
+// An application of no window and the layouts' 1024 x 768, on which the
+// start check lays its screens.
+class CheckApp : public Glim::GlimAppBase {
+public:
+    CheckApp()
+    {
+        m_iWidth = 1024;
+        m_iHeight = 768;
+        m_iContentWidth = 1024;
+    }
+    void UpdateFractionHook() override {}
+};
+
 inline constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
 
 // Sets an environment variable for one scope (unsets it for null),
@@ -181,10 +194,10 @@ inline std::string LayoutText(const std::vector<W>& widgets)
 }
 
 // A way on of a test page (an OK, a close): a page is opened only when one
-// of its ways on has a size on the screen.
+// of its ways on has a size on the screen and answers a press.
 inline W WayOn(const std::string& className, const std::string& name)
 {
-    return {className, name, {{"Width", "100"}, {"Height", "30"}}};
+    return {className, name, {{"Width", "100"}, {"Height", "30"}, {"OnClickCallback", name}}};
 }
 
 // A Bitmap widget at a box (name, x, y, width, height).
@@ -219,11 +232,21 @@ inline std::string AnimationOf(const std::string& widget, int frames)
            last + "\" />\n</AnimationContainer>\n";
 }
 
+// The main menu's Play as the data lays it, for a test's own main menu: a
+// new player leaves the menu by it, and the start's check asks for it.
+inline WidgetBox MenuPlayBox()
+{
+    return {"BUTTON_Play", 412, 260, 200, 60, "    <OnClickCallback value=\"MenuPlay\" />\n"};
+}
+
 // A layout that passes the start's check for any screen it needs: not
-// empty, with the welcome's and the difficulty's OK on the screen.
+// empty, with the main menu's Play and the welcome's and the difficulty's
+// OK on the screen, each answering a press.
 inline std::string StartScreenStandIn()
 {
-    return LayoutOf({{"Login_button_ok", 437, 440, 150, 50, ""}, {"difficulty_button_ok", 437, 614, 150, 50, ""}});
+    return LayoutOf({MenuPlayBox(),
+                     {"Login_button_ok", 437, 440, 150, 50, "<OnClickCallback value=\"LoginOnOK\" />"},
+                     {"difficulty_button_ok", 437, 614, 150, 50, "<OnClickCallback value=\"DifficultyOnOK\" />"}});
 }
 
 // The whole demo data, every manifest of its folder, packed into groups or
@@ -269,7 +292,8 @@ inline void WriteGameData(const TestSupport::TempFolder& folder, const DataSet& 
     if (set.fadeOut)
         folder.Write("screen/fadeinfadeout/fadeout_animation.xml", AnimationOf("FadeOut", 15));
     folder.Write("screen/mainmenu/layout.xml",
-                 LayoutOf({{"MenuExit", 400, 600, 100, 40, "    <OnClickCallback value=\"MenuExit\" />\n"}}));
+                 LayoutOf({{"MenuExit", 400, 600, 100, 40, "    <OnClickCallback value=\"MenuExit\" />\n"},
+                           MenuPlayBox()}));
     folder.Write("screen/placeholder/layout.xml",
                  LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, "    <OnClickCallback value=\"PlaceholderBack\" />\n"}}));
 }
@@ -284,7 +308,7 @@ inline void WriteShellData(const TestSupport::TempFolder& folder)
                                          false));
     folder.Write("game.ini", "[Game]\nLanguage=0\n");
     folder.Write("screen/placeholder/layout.xml", LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
-    folder.Write("screen/mainmenu/layout.xml", LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}}));
+    folder.Write("screen/mainmenu/layout.xml", LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}, MenuPlayBox()}));
 }
 
 // The states a trace shows entered, in order ("GameApp: state N ...").

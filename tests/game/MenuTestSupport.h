@@ -35,6 +35,14 @@ namespace MenuTest {
 using GameTest::LayoutText;
 using GameTest::WayOn;
 
+// A way on `top` pixels down, beside the others of its page.
+inline GameTest::W WayOnAt(const std::string& className, const std::string& name, int top)
+{
+    GameTest::W way = WayOn(className, name);
+    way.values.emplace_back("Top", std::to_string(top + 400));
+    return way;
+}
+
 // The layouts of the menu side with every widget the code acts on.
 inline void WriteMenuLayouts(const TestSupport::TempFolder& folder)
 {
@@ -48,16 +56,22 @@ inline void WriteMenuLayouts(const TestSupport::TempFolder& folder)
     folder.Write("screen/Login/layout.xml",
                  LayoutText({{"TextLabel", "Login_welcome_text"}, {"TextLabel", "Login_changename_text"},
                              {"TextLabel", "Login_newplayer_text"}, {"Edit", "LoginName"},
-                             WayOn("TextLabel", "Login_button_ok"), {"TextLabel", "Login_button_ok_text"},
-                             WayOn("TextLabel", "Login_renamebutton_ok"), {"TextLabel", "Login_renamebutton_ok_text"},
-                             WayOn("TextLabel", "Login_renamebutton_cancel"), {"TextLabel", "Login_renamebutton_cancel_text"}}));
+                             WayOnAt("TextLabel", "Login_button_ok", 0), {"TextLabel", "Login_button_ok_text"},
+                             WayOnAt("TextLabel", "Login_renamebutton_ok", 100),
+                             {"TextLabel", "Login_renamebutton_ok_text"},
+                             WayOnAt("TextLabel", "Login_renamebutton_cancel", 200),
+                             {"TextLabel", "Login_renamebutton_cancel_text"}}));
     folder.Write("screen/SelectPlayer/layout.xml", LayoutText({{"List", "PlayersList"}, WayOn("TextLabel", "SelPlr_OK_button")}));
     folder.Write("screen/mainmenu/layout.xml",
                  LayoutText({{"TextLabel", "MENU_playername"}, {"TextLabel", "MENU_changeplayer"},
                              {"TextLabel", "BUTTON_Play_glow"}, {"TextLabel", "BUTTON_Options_glow"},
                              {"TextLabel", "BUTTON_Exit_glow"}, {"TextLabel", "LOGO"}, {"TextLabel", "LOGOce"},
                              {"TextLabel", "INTRO1_video"}, {"TextLabel", "INTRO1_skip"}, {"TextLabel", "INTRO1_text1"},
-                             {"TextLabel", "INTRO1_text2"}}));
+                             {"TextLabel", "INTRO1_text2"},
+                             {"TextLabel",
+                              "BUTTON_Play",
+                              {{"Left", "412"}, {"Top", "260"}, {"Width", "200"}, {"Height", "60"},
+                               {"OnClickCallback", "MenuPlay"}}}}));
     folder.Write("screen/loading/layout.xml",
                  LayoutText({{"TextLabel", "LOADING_back"}, {"TextLabel", "LOADING_back_up"},
                              {"TextLabel", "LOADING_backce"}, {"TextLabel", "LOADING_back_upce"},

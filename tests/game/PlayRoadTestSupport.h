@@ -33,7 +33,6 @@ protected:
         m_program.Write("screen/credits/loop.xml", GameTest::AnimationOf("CREDITS_text", 730));
         std::vector<W> difficulty = {{"TextLabel", "difficulty_text"},
                                      {"TextLabel", "difficulty_OK"},
-                                     GameTest::WayOn("TextLabel", "difficulty_button_ok"),
                                      {"Slider", "difficulty_slider_HINT"},
                                      {"Slider", "difficulty_slider_SKIP"},
                                      {"TextLabel", "difficulty_slider_HINT_text"},
@@ -42,6 +41,8 @@ protected:
         for (int n = 1; n <= 10; ++n)
             difficulty.push_back({"CheckBox", n <= 4 ? "difficulty_checkbox_" + std::to_string(n)
                                                      : "difficulty_checkbox_OPTION_" + std::to_string(n)});
+        // In front of the rest, which lies where it does.
+        difficulty.push_back(GameTest::WayOn("TextLabel", "difficulty_button_ok"));
         m_program.Write("screen/Difficulty/layout.xml", LayoutText(difficulty));
         m_program.Write("screen/DLG_SECE/layout.xml",
                         LayoutText({{"Bitmap", "SECE_state"}, {"TextLabel", "SECE_percent"},

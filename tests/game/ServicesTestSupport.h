@@ -47,7 +47,7 @@ protected:
         m_program.Write("screen/placeholder/layout.xml",
                         GameTest::LayoutOf({{"PlaceholderBack", 20, 700, 100, 40, ""}}));
         // The first screen's layout: without it the game does not start.
-        m_program.Write("screen/mainmenu/layout.xml", GameTest::LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}}));
+        m_program.Write("screen/mainmenu/layout.xml", GameTest::LayoutOf({{"MenuExit", 400, 600, 100, 40, ""}, GameTest::MenuPlayBox()}));
         StartAppAs(Player());
     }
     // More lines of the program folder's "game.ini", section "Game".

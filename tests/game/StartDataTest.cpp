@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "GameTestSupport.h"
 #include "game/StartData.h"
 #include "storage/GroupFileStore.h"
 #include "storage/GroupPack.h"
@@ -27,16 +28,24 @@
 namespace StartDataCases {
 
 constexpr const char* kMenu = "screen/mainmenu/layout.xml";
-// A layout every start screen passes with: the welcome's and the
-// difficulty's OK, shown on the screen.
+// A layout every start screen passes with: the main menu's Play and the
+// welcome's and the difficulty's OK, shown on the screen and pressable,
+// each its own place.
 constexpr const char* kLayout = "<WidgetLayout version=\"1\">\n"
+                                "  <Widget class=\"Bitmap\" name=\"BUTTON_Play\">\n"
+                                "    <Left value=\"412\" /><Top value=\"260\" />\n"
+                                "    <Width value=\"200\" /><Height value=\"60\" />\n"
+                                "    <OnClickCallback value=\"MenuPlay\" />\n"
+                                "  </Widget>\n"
                                 "  <Widget class=\"Bitmap\" name=\"Login_button_ok\">\n"
                                 "    <Left value=\"437\" /><Top value=\"440\" />\n"
                                 "    <Width value=\"150\" /><Height value=\"50\" />\n"
+                                "    <OnClickCallback value=\"LoginOnOK\" />\n"
                                 "  </Widget>\n"
                                 "  <Widget class=\"Bitmap\" name=\"difficulty_button_ok\">\n"
                                 "    <Left value=\"437\" /><Top value=\"614\" />\n"
                                 "    <Width value=\"150\" /><Height value=\"50\" />\n"
+                                "    <OnClickCallback value=\"DifficultyOnOK\" />\n"
                                 "  </Widget>\n"
                                 "</WidgetLayout>\n";
 // The screens a new player passes before the first scene.
@@ -50,7 +59,8 @@ protected:
     std::optional<std::string> Check()
     {
         EXPECT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
-        return Game::CheckStartData();
+        GameTest::CheckApp app;
+        return Game::CheckStartData(app);
     }
     void Reset() const
     {
@@ -168,7 +178,7 @@ TEST_F(StartData, AStartScreenANewPlayerCannotPassIsNamed)
         return "<WidgetLayout version=\"1\">\n  <Widget class=\"Bitmap\" name=\"back\">\n"
                "    <Width value=\"600\" /><Height value=\"500\" />\n  </Widget>\n"
                "  <Widget class=\"Bitmap\" name=\"" + ok + "\"" + (more.empty() ? "" : " parent=\"frame\"") + ">\n" +
-               properties + "  </Widget>\n" + more + "</WidgetLayout>\n";
+               properties + "<OnClickCallback value=\"OK\" />\n  </Widget>\n" + more + "</WidgetLayout>\n";
     };
     const std::string onScreen = "<Left value=\"437\" /><Top value=\"440\" /><Width value=\"150\" /><Height value=\"50\" />";
     struct Case {
@@ -229,6 +239,47 @@ TEST_F(StartData, AStartScreenANewPlayerCannotPassIsNamed)
             m_folder.Write(screen, empty);
             EXPECT_EQ(Check(), "The game cannot start: its file " + screen + " in " + folder + " is empty.");
         }
+}
+
+// The main menu a new player leaves by Play, as he meets it once its intro
+// has ended: a menu whose every widget lies off the screen, or whose Play
+// lies under a widget that takes the mouse, is named; the intro's zone,
+// which the menu hides when the intro ends, holds nothing.
+TEST_F(StartData, AMainMenuWhosePlayCannotBePressedIsNamed)
+{
+    const std::string folder = m_folder.String();
+    const auto widget = [](const std::string& name, int left, const std::string& more = "") {
+        return "  <Widget class=\"Bitmap\" name=\"" + name + "\">\n    <Left value=\"" + std::to_string(left) +
+               "\" /><Top value=\"260\" /><Width value=\"200\" /><Height value=\"60\" />" + more +
+               "\n  </Widget>\n";
+    };
+    const std::string press = "<OnClickCallback value=\"MenuPlay\" />";
+    struct Case {
+        const char* what;
+        std::string widgets;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"as laid", widget("BUTTON_Play", 412, press), true},
+        {"every widget off the screen",
+         widget("MENU_background", 5000) + widget("BUTTON_Play", 5412, press) + widget("BUTTON_Exit", 5412, press),
+         false},
+        {"Play covered", widget("BUTTON_Play", 412, press) + widget("MENU_cloud", 412), false},
+        {"Play under the intro's zone", widget("BUTTON_Play", 412, press) + widget("INTRO1_video_zone", 400, press),
+         true},
+        {"Play without a press", widget("BUTTON_Play", 412), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        WriteStartScreens(kMenu);
+        m_folder.Write(kMenu, "<WidgetLayout version=\"1\">\n" + c.widgets + "</WidgetLayout>\n");
+        if (c.passes)
+            EXPECT_EQ(Check(), std::nullopt);
+        else
+            EXPECT_EQ(Check(), "The game cannot start: its file " + std::string(kMenu) + " in " + folder +
+                                   " has nothing to press on the screen.");
+    }
 }
 
 // A pack the system will not open is not called damaged: it cannot be read,
@@ -329,8 +380,10 @@ TEST_F(StartData, ALayoutInAFolderThatCannotBeReadCannotBeRead)
         const std::filesystem::path locked = m_folder.Path() / unreadable;
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         const std::optional<std::string> sentence = TestSupport::RunAsAnotherUser([&] {
-            return Glim::GroupFileStore::Init(m_folder.ProgramPath()) ? Game::CheckStartData().value_or("")
-                                                                      : "no store";
+            if (!Glim::GroupFileStore::Init(m_folder.ProgramPath()))
+                return std::string("no store");
+            GameTest::CheckApp app;
+            return Game::CheckStartData(app).value_or("");
         });
         std::filesystem::permissions(locked, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                                  std::filesystem::perms::group_exec |

@@ -366,7 +366,8 @@ TEST_F(InGameMenuTest, ACollectiblePieceStaysOnThePointerUntilPlaced)
                                         {"COLLECTIBLE_Target_icon5", 400, 200, 80, 80, place},
                                         {"COLLECTIBLE_u_icon5", 300, 450, 70, 70, take},
                                         {"COLLECTIBLE_cloud", 0, 0, 1, 1, ""},
-                                        {"DlgCollect_close", 900, 100, 40, 40, ""}}));
+                                        {"DlgCollect_close", 900, 100, 40, 40,
+                                         "    <OnClickCallback value=\"DlgCollectClose\" />\n"}}));
     for (const char* loop : {"COLLECTIBLE_loop_cloud.xml", "ani_fon.xml"})
         m_program.Write(std::string("screen/dlg_collectibles/") + loop, GameTest::AnimationOf("COLLECTIBLE_cloud", 30));
     m_app->SetCollectibleFound(5);

@@ -1,15 +1,19 @@
 // Every page, dialog, cut-scene and scene the game opens, each with its
 // layout missing and with it garbled, and with layouts that load but
 // cannot be used (empty, every widget off the screen, its ways on alone off
-// the screen, place and size huge), on the real scene classes and the
-// whole demo data: what cannot be shown is not opened and takes no mouse,
+// the screen, place and size huge; its ways on covered, moved by their
+// offset, given a transparent hit mask, of a class with no press, moved
+// away by the page's opening), on the real scene classes and the whole
+// demo data: what cannot be shown is not opened and takes no mouse,
 // the player keeps a way on (the opener's button, the menu, the scene the
 // cut-scene leads into) and the file is told once on standard error with
 // its path and why, however often its opener is pressed. The Exit question
 // that cannot be asked ends the game, as its Yes does. A scene without its
 // picture or a close-up's, or with one that is empty, tells the player in a
 // box naming the file and leaves him on a main menu that answers, the save
-// where he came from.
+// where he came from. On the start's screens the start's check, run on the
+// same data, says what the game does: it refuses the start exactly when
+// the game would not open the screen.
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,8 +37,11 @@
 #include "DrawnFrame.h"
 #include "MouseProbes.h"
 #include "ScreenWalk.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "game/Menu.h"
+#include "game/StartData.h"
+#include "graphics/codecs/ImageLib.h"
 #include "platform/system/GameClock.h"
 #include "platform/window/MessageBox.h"
 #include "scenes/Screen_02.h"
@@ -56,7 +63,31 @@ enum class Damage {
     EveryWidgetOff,  // every widget's Left 5000 px to the right
     WaysOnOff,       // the ways on alone moved so
     Huge,            // every widget's place and size 999999999
+    // What a press meets, done to every way on.
+    Covered,      // a copy without a press laid over it
+    Offset,       // "OffsetLeft" 5000
+    ClearMask,    // a hit mask of a picture all transparent
+    NoPress,      // of class "Sinus", which takes the mouse and has no press
+    OpeningAway,  // the page's opening moves it 5000 px right
+    // How the start's check read the files apart from the game, on the
+    // start's screens, done to every way on.
+    VisibleHalf,         // "Visible" 0.5
+    WidthHalf,           // "Width" 0.5
+    SecondVisible,       // "Visible" 1, then a second line "Visible" 0
+    RepeatedHidden,      // its element repeated after, hidden
+    RepeatedShown,       // its element hidden, repeated after shown: usable
+    ParentElsewhere,     // its parent the main menu's hidden logo
+    HiddenPast64,        // the 70th parent up hidden
+    NestedOnWideScreen,  // 8 parents 20 px left of the last, the screen wide: usable
 };
+
+// The damages that leave the screen usable: the game opens it.
+bool Usable(enum Damage damage)
+{
+    return damage == Damage::RepeatedShown || damage == Damage::NestedOnWideScreen;
+}
+
+constexpr const char* kClearMask = "screen\\clear_mask";
 
 const char* DamageName(enum Damage damage)
 {
@@ -67,6 +98,19 @@ const char* DamageName(enum Damage damage)
     case Damage::EveryWidgetOff: return "EveryWidgetOff";
     case Damage::WaysOnOff: return "WaysOnOff";
     case Damage::Huge: return "Huge";
+    case Damage::Covered: return "Covered";
+    case Damage::Offset: return "Offset";
+    case Damage::ClearMask: return "ClearMask";
+    case Damage::NoPress: return "NoPress";
+    case Damage::OpeningAway: return "OpeningAway";
+    case Damage::VisibleHalf: return "VisibleHalf";
+    case Damage::WidthHalf: return "WidthHalf";
+    case Damage::SecondVisible: return "SecondVisible";
+    case Damage::RepeatedHidden: return "RepeatedHidden";
+    case Damage::RepeatedShown: return "RepeatedShown";
+    case Damage::ParentElsewhere: return "ParentElsewhere";
+    case Damage::HiddenPast64: return "HiddenPast64";
+    case Damage::NestedOnWideScreen: return "NestedOnWideScreen";
     }
     return "";
 }
@@ -118,6 +162,8 @@ struct Case {
     Damage damage;
     // The buttons that leave the page, as the data lays them.
     std::vector<std::string> waysOn;
+    // The page's opening, beside its layout.
+    const char* opening = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -163,6 +209,144 @@ void SetProperty(TiXmlElement& widget, const char* property, const std::string& 
     element->SetAttribute("value", value.c_str());
 }
 
+TiXmlElement* WidgetElement(TiXmlElement& root, const std::string& name)
+{
+    for (TiXmlElement* widget = root.FirstChildElement("Widget"); widget != nullptr;
+         widget = widget->NextSiblingElement("Widget"))
+        if (const char* own = widget->Attribute("name"); own != nullptr && name == own)
+            return widget;
+    return nullptr;
+}
+
+// A frame of no press named `name` under `parent` ("" for none).
+void AddFrame(TiXmlElement& root, const std::string& name, const std::string& parent, const char* left,
+              bool hidden)
+{
+    TiXmlElement frame("Widget");
+    frame.SetAttribute("class", "Bitmap");
+    frame.SetAttribute("name", name.c_str());
+    if (!parent.empty())
+        frame.SetAttribute("parent", parent.c_str());
+    SetProperty(frame, "Left", left);
+    SetProperty(frame, "IgnoreMouseClicks", "1");
+    if (hidden)
+        SetProperty(frame, "Visible", "0");
+    root.InsertEndChild(frame);
+}
+
+// One way on changed as `damage` says; `first` of the page's.
+::testing::AssertionResult WayOnRewritten(TiXmlElement& root, const std::string& wayOn, Damage damage, bool first)
+{
+    TiXmlElement* widget = WidgetElement(root, wayOn);
+    if (widget == nullptr)
+        return ::testing::AssertionFailure() << "no way on " << wayOn;
+    switch (damage) {
+    case Damage::Covered: {
+        TiXmlElement cover(*widget);
+        cover.SetAttribute("name", (wayOn + "_cover").c_str());
+        for (TiXmlElement* property = cover.FirstChildElement(); property != nullptr;) {
+            TiXmlElement* next = property->NextSiblingElement();
+            if (std::string_view(property->Value()).ends_with("Callback"))
+                cover.RemoveChild(property);
+            property = next;
+        }
+        SetProperty(cover, "IgnoreMouseClicks", "0");
+        root.InsertEndChild(cover);
+        break;
+    }
+    case Damage::Offset: SetProperty(*widget, "OffsetLeft", "5000"); break;
+    case Damage::ClearMask: SetProperty(*widget, "MaskImage", kClearMask); break;
+    case Damage::NoPress: widget->SetAttribute("class", "Sinus"); break;
+    case Damage::VisibleHalf: SetProperty(*widget, "Visible", "0.5"); break;
+    case Damage::WidthHalf: SetProperty(*widget, "Width", "0.5"); break;
+    case Damage::SecondVisible: {
+        SetProperty(*widget, "Visible", "1");
+        TiXmlElement second("Visible");
+        second.SetAttribute("value", "0");
+        widget->InsertEndChild(second);
+        break;
+    }
+    case Damage::RepeatedHidden:
+    case Damage::RepeatedShown: {
+        SetProperty(*widget, "Visible", "1");
+        TiXmlElement copy(*widget);
+        SetProperty(damage == Damage::RepeatedHidden ? copy : *widget, "Visible", "0");
+        root.InsertEndChild(copy);
+        break;
+    }
+    case Damage::ParentElsewhere: widget->SetAttribute("parent", "LOGOce"); break;
+    case Damage::HiddenPast64:
+        for (int i = 0; i < 70; ++i)
+            AddFrame(root, wayOn + "_deep" + std::to_string(i), i == 0 ? "" : wayOn + "_deep" + std::to_string(i - 1),
+                     "0", i == 0);
+        widget->SetAttribute("parent", (wayOn + "_deep69").c_str());
+        break;
+    case Damage::NestedOnWideScreen:
+        // The others, off every screen, leave the page to the first (the one
+        // the start asks for: the OK).
+        if (!first) {
+            SetProperty(*widget, "Left", "9000");
+            break;
+        }
+        for (int i = 0; i < 8; ++i)
+            AddFrame(root, wayOn + "_nest" + std::to_string(i), i == 0 ? "" : wayOn + "_nest" + std::to_string(i - 1),
+                     "-20", false);
+        widget->SetAttribute("parent", (wayOn + "_nest7").c_str());
+        SetProperty(*widget, "Left", "0");
+        break;
+    default: return ::testing::AssertionFailure() << "no change of a way on for " << DamageName(damage);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The page's opening, whose end moves every way on 5000 px right of where
+// the layout lays it.
+::testing::AssertionResult OpeningRewritten(const std::filesystem::path& layout, const std::filesystem::path& file,
+                                            const std::vector<std::string>& waysOn)
+{
+    TiXmlDocument page;
+    TiXmlDocument opening;
+    if (!page.LoadFile(layout.string().c_str()) || !opening.LoadFile(file.string().c_str()))
+        return ::testing::AssertionFailure() << "cannot parse " << layout << " or " << file;
+    TiXmlElement* root = page.FirstChildElement("WidgetLayout");
+    TiXmlElement* animation = opening.FirstChildElement("AnimationContainer");
+    const TiXmlElement* range = animation != nullptr ? animation->FirstChildElement("TotalRange") : nullptr;
+    if (root == nullptr || range == nullptr || range->Attribute("end") == nullptr)
+        return ::testing::AssertionFailure() << "no layout or range in " << layout << ", " << file;
+    for (const std::string& wayOn : waysOn) {
+        const TiXmlElement* widget = WidgetElement(*root, wayOn);
+        const TiXmlElement* left = widget != nullptr ? widget->FirstChildElement("Left") : nullptr;
+        const long long from = left != nullptr && left->Attribute("value") != nullptr
+                                   ? std::atoll(left->Attribute("value"))
+                                   : 0;
+        TiXmlElement track("Track");
+        track.SetAttribute("name", (wayOn + "|Left").c_str());
+        track.SetAttribute("propertytype", "3");
+        track.SetAttribute("controllertype", "1");
+        for (const auto& [frame, value] : {std::pair<std::string, long long>{"0", from},
+                                           std::pair<std::string, long long>{range->Attribute("end"), from + 5000}}) {
+            TiXmlElement key("Key");
+            key.SetAttribute("frame", frame.c_str());
+            key.SetAttribute("value", std::to_string(value).c_str());
+            key.SetAttribute("flags", "0");
+            track.InsertEndChild(key);
+        }
+        animation->InsertBeforeChild(const_cast<TiXmlElement*>(range), track);
+    }
+    if (!opening.SaveFile(file.string().c_str()))
+        return ::testing::AssertionFailure() << "cannot write " << file;
+    return ::testing::AssertionSuccess();
+}
+
+// A picture all transparent, the hit mask kClearMask names.
+::testing::AssertionResult ClearMaskLaid(const std::string& program)
+{
+    const std::unique_ptr<ImageLib::Image> clear = ImageLib::Image::Create(200, 200);
+    if (!clear || !ImageLib::WritePng(program + "/screen/clear_mask.png", *clear))
+        return ::testing::AssertionFailure() << "cannot write the mask";
+    return ::testing::AssertionSuccess();
+}
+
 // The layouts that load: rewritten as a tool that saved nothing, or one
 // that moved what it should not have, leaves them.
 ::testing::AssertionResult Rewritten(const std::filesystem::path& file, Damage damage,
@@ -176,6 +360,16 @@ void SetProperty(TiXmlElement& widget, const char* property, const std::string& 
     if (!document.LoadFile(file.string().c_str()))
         return ::testing::AssertionFailure() << "cannot parse " << file;
     TiXmlElement* root = document.FirstChildElement("WidgetLayout");
+    if (damage >= Damage::Covered) {
+        if (root == nullptr)
+            return ::testing::AssertionFailure() << "no layout in " << file;
+        for (const std::string& wayOn : waysOn)
+            if (::testing::AssertionResult done = WayOnRewritten(*root, wayOn, damage, wayOn == waysOn.front()); !done)
+                return done << " in " << file;
+        if (!document.SaveFile(file.string().c_str()))
+            return ::testing::AssertionFailure() << "cannot write " << file;
+        return ::testing::AssertionSuccess();
+    }
     int moved = 0;
     for (TiXmlElement* widget = root != nullptr ? root->FirstChildElement("Widget") : nullptr; widget != nullptr;
          widget = widget->NextSiblingElement("Widget")) {
@@ -208,11 +402,20 @@ void SetProperty(TiXmlElement& widget, const char* property, const std::string& 
 // Missing: removed. Garbled: its first half kept and the rest overwritten,
 // as a download that stopped half way leaves it. The others load.
 ::testing::AssertionResult Damaged(const std::string& program, const std::string& name, Damage damage,
-                                   const std::vector<std::string>& waysOn)
+                                   const std::vector<std::string>& waysOn, const char* opening = nullptr)
 {
     const std::filesystem::path file = DataFile(program, name);
     if (file.empty())
         return ::testing::AssertionFailure() << "no data file " << name;
+    if (damage == Damage::ClearMask)
+        if (::testing::AssertionResult laid = ClearMaskLaid(program); !laid)
+            return laid;
+    if (damage == Damage::OpeningAway) {
+        const std::filesystem::path animation = opening != nullptr ? file.parent_path() / opening : "";
+        if (animation.empty() || !std::filesystem::exists(animation))
+            return ::testing::AssertionFailure() << "no opening beside " << file;
+        return OpeningRewritten(file, animation, waysOn);
+    }
     if (damage == Damage::Missing) {
         std::filesystem::remove(file);
         return ::testing::AssertionSuccess();
@@ -252,12 +455,15 @@ protected:
             return Platform::IDOK;
         });
     }
-    void Spoil(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn = {})
+    void Spoil(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn = {},
+               const char* opening = nullptr)
     {
-        ASSERT_TRUE(Damaged(m_program.String(), layout, damage, waysOn));
+        ASSERT_TRUE(Damaged(m_program.String(), layout, damage, waysOn, opening));
     }
     // A screen the start needs refuses the start when damaged before it
-    // (StartData's tests): here it is damaged once the start has passed.
+    // (StartData's tests): here it is damaged once the start has passed,
+    // and the start's check is asked of the damaged data then, before the
+    // engine runs, as the start asks it.
     void SpoilOnceStarted(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn)
     {
         m_spoilOnceStarted = [this, layout, damage, waysOn] {
@@ -267,6 +473,12 @@ protected:
             if (damage != Damage::Missing && damage != Damage::Garbled) {
                 ASSERT_NE(Glim::GroupFileStore::RegisterFile(layout), 0);
             }
+            if (damage == Damage::ClearMask) {
+                ASSERT_NE(Glim::GroupFileStore::RegisterFile(std::string(kClearMask) + ".png"), 0);
+            }
+            ASSERT_EQ(g_pLayoutManager, nullptr);
+            m_startCheck = Game::CheckStartData(*m_app);
+            m_bStartChecked = true;
         };
     }
     void AfterStartCheck() override
@@ -288,13 +500,19 @@ protected:
             Step(10);
         return answers;
     }
-    void Stand(Where where)
+    // On a wide screen when `wide`.
+    void Stand(Where where, bool wide = false)
     {
+        WalkOptions options;
+        if (wide)
+            options = {.width = 1360, .desktop = Platform::Size{1366, 768}, .fullScreen = true};
         if (where == Where::NewPlayer) {
-            WalkOptions options;
             options.player = "";
             StartWalk(options);
         } else {
+            if (wide)
+                StartWalk(options);
+            ASSERT_FALSE(HasFatalFailure());
             NewGame();
         }
         ASSERT_FALSE(HasFatalFailure());
@@ -384,6 +602,9 @@ protected:
     static constexpr const char* kItems[] = {"inventory_box", "inventory_hour_hand", "inventory_key"};
     std::vector<FrameBox> m_itemPlaces;
     std::function<void()> m_spoilOnceStarted;
+    // What the start's check said of the data the game then played on.
+    std::optional<std::string> m_startCheck;
+    bool m_bStartChecked = false;
     Platform::MessageBoxHandler m_previousBox;
     bool m_bBoxes = false;
     std::vector<std::string> m_boxes;
@@ -396,19 +617,42 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
     const UnshownRow& row = GetParam().row;
     const enum Damage damage = GetParam().damage;
     const std::string_view layout = row.layout;
-    if (layout == "screen\\Login\\layout.xml" || layout == "screen\\Difficulty\\layout.xml")
+    const bool startScreen = layout == "screen\\Login\\layout.xml" || layout == "screen\\Difficulty\\layout.xml";
+    if (startScreen)
         SpoilOnceStarted(row.layout, damage, GetParam().waysOn);
     else
-        Spoil(row.layout, damage, GetParam().waysOn);
+        Spoil(row.layout, damage, GetParam().waysOn, GetParam().opening);
     ASSERT_FALSE(HasFatalFailure());
     CatchBoxes();
-    Stand(row.where);
+    Stand(row.where, damage == Damage::NestedOnWideScreen);
     ASSERT_FALSE(HasFatalFailure());
     // A player who carries items: the scene's bar shows them.
     if (row.outcome == Outcome::Scene)
         GiveItems();
     Press(row.clicks);
     ASSERT_FALSE(HasFatalFailure());
+
+    // The start's check and the game agree: the check lets the start go
+    // exactly when the game opens the screen as a new player meets it (the
+    // welcome's OK, the difficulty's from Play; a new name's entry has
+    // other buttons).
+    const std::string_view name = row.name;
+    if (startScreen && (name == "Welcome" || name == "Difficulty")) {
+        ASSERT_TRUE(m_bStartChecked);
+        if (Usable(damage)) {
+            EXPECT_EQ(m_startCheck, std::nullopt);
+        } else {
+            ASSERT_TRUE(m_startCheck.has_value()) << "the check lets a start go that the game holds";
+            EXPECT_NE(m_startCheck->find(ShownLayout(row.layout)), std::string::npos) << *m_startCheck;
+            if (damage != Damage::Missing)
+                EXPECT_NE(m_startCheck->find(Why(damage)), std::string::npos) << *m_startCheck;
+        }
+    }
+    if (Usable(damage)) {
+        EXPECT_TRUE(g_pLayoutManager->IsPage(row.layout)) << "the game holds a screen the check lets through";
+        EXPECT_EQ(m_trace.Text().find("cannot be shown"), std::string::npos) << m_trace.Text();
+        return;
+    }
 
     EXPECT_EQ(g_pLayoutManager->GetLayoutSet(row.layout), nullptr) << "the damaged layout is loaded";
     EXPECT_FALSE(g_pLayoutManager->IsPage(row.layout));
@@ -534,11 +778,14 @@ struct LoadingKinds {
     const char* row;
     std::vector<std::string> waysOn;
     bool everyKind = false;
+    // The page's opening beside its layout, when it plays one.
+    const char* opening = nullptr;
+    bool startScreen = false;
 };
 
 const LoadingKinds kLoading[] = {
-    {"Welcome", {"Login_button_ok"}, true},
-    {"Difficulty", {"difficulty_button_ok", "difficulty_button_back"}, true},
+    {"Welcome", {"Login_button_ok"}, true, nullptr, true},
+    {"Difficulty", {"difficulty_button_ok", "difficulty_button_back"}, true, nullptr, true},
     {"Options", {"options_button_ok"}, true},
     {"DifficultyFromOptions", {"difficulty_button_ok", "difficulty_button_back"}},
     {"CreditsFromOptions", {"CREDITS_button_back"}},
@@ -549,17 +796,32 @@ const LoadingKinds kLoading[] = {
     {"Extras", {}},
     {"ExtrasWallpapers", {}},
     {"StreetCutScene", {"TrailerSkip", "TrailerContinue"}, true},
-    {"FastMenu", {"FASTMENU_resume"}, true},
+    {"FastMenu", {"FASTMENU_resume"}, true, "begin.xml"},
     {"OptionsInGame", {"options_button_ok"}},
     {"CreditsInGame", {"CREDITS_button_back"}},
     {"Achievements", {"DlgAchieve_close"}},
     {"Collectibles", {"DlgCollect_close"}},
-    {"Journal", {"journal_close"}, true},
+    {"Journal", {"journal_close"}, true, "journal_open.xml"},
     {"TutorialQuestion", {"TYN_Yes", "TYN_No", "TYN_Spec"}},
     {"FoundBox", {"sof_ok"}},
     {"Street", {}},
     {"StreetCloseUp", {}},
 };
+
+constexpr Damage kPressKinds[] = {Damage::Covered, Damage::Offset, Damage::ClearMask, Damage::NoPress};
+
+// A page the player can press open again once it failed to open.
+bool OpensAgain(const UnshownRow& row)
+{
+    return row.outcome == Outcome::Page && (row.again >= 0 || row.clicks.size() > 1);
+}
+
+// The presses that open it again: from the row's `again`, else its last.
+std::vector<const char*> PressesAgain(const UnshownRow& row)
+{
+    const size_t from = row.again >= 0 ? static_cast<size_t>(row.again) : row.clicks.size() - 1;
+    return std::vector<const char*>(row.clicks.begin() + static_cast<std::ptrdiff_t>(from), row.clicks.end());
+}
 
 std::vector<Case> Cases()
 {
@@ -580,11 +842,90 @@ std::vector<Case> Cases()
         if (loading->everyKind)
             for (const enum Damage damage : {Damage::Empty, Damage::EveryWidgetOff, Damage::Huge})
                 cases.push_back({row, damage, loading->waysOn});
+        // Pages opened again in a run meet these in one run (KindsOfPressInOneRun).
+        if (!OpensAgain(row) || loading->startScreen)
+            for (const enum Damage damage : kPressKinds)
+                cases.push_back({row, damage, loading->waysOn});
+        if (loading->opening != nullptr)
+            cases.push_back({row, Damage::OpeningAway, loading->waysOn, loading->opening});
+        if (loading->startScreen)
+            for (const enum Damage damage :
+                 {Damage::VisibleHalf, Damage::WidthHalf, Damage::SecondVisible, Damage::RepeatedHidden,
+                  Damage::RepeatedShown, Damage::ParentElsewhere, Damage::HiddenPast64, Damage::NestedOnWideScreen})
+                cases.push_back({row, damage, loading->waysOn});
     }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, UnshownLayouts, ::testing::ValuesIn(Cases()), CaseName);
+
+// The kinds of what a press meets, one after another in one run, on every
+// page a player can press open again: each time the page is not opened and
+// its opener answers, and the file is told once. The layout is laid anew
+// for each kind, as a player who changes it between two starts lays it.
+void PrintTo(const LoadingKinds& kinds, std::ostream* out)
+{
+    *out << kinds.row;
+}
+
+class KindsOfPressInOneRun : public UnshownFixture, public ::testing::WithParamInterface<LoadingKinds> {};
+
+TEST_P(KindsOfPressInOneRun, NoKindOpensThePage)
+{
+    const LoadingKinds& kinds = GetParam();
+    const auto found = std::find_if(std::begin(kRows), std::end(kRows),
+                                    [&kinds](const UnshownRow& row) { return std::string_view(row.name) == kinds.row; });
+    ASSERT_NE(found, std::end(kRows));
+    const UnshownRow& row = *found;
+    const std::filesystem::path file = DataFile(m_program.String(), row.layout);
+    ASSERT_FALSE(file.empty());
+    std::string pristine;
+    {
+        std::ifstream in(file, std::ios::binary);
+        pristine.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    CatchBoxes();
+    Stand(row.where);
+    ASSERT_FALSE(HasFatalFailure());
+    bool first = true;
+    for (const enum Damage damage : kPressKinds) {
+        SCOPED_TRACE(DamageName(damage));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << pristine;
+        Spoil(row.layout, damage, kinds.waysOn);
+        ASSERT_FALSE(HasFatalFailure());
+        g_pDocumentCache->Evict(row.layout);
+        ASSERT_NE(Glim::GroupFileStore::RegisterFile(row.layout), 0);
+        if (damage == Damage::ClearMask) {
+            ASSERT_NE(Glim::GroupFileStore::RegisterFile(std::string(kClearMask) + ".png"), 0);
+        }
+        Press(first ? row.clicks : PressesAgain(row));
+        ASSERT_FALSE(HasFatalFailure());
+        first = false;
+        EXPECT_EQ(g_pLayoutManager->GetLayoutSet(row.layout), nullptr) << "the layout is loaded";
+        EXPECT_FALSE(g_pLayoutManager->IsPage(row.layout));
+        EXPECT_TRUE(Answers(row.wayOn));
+    }
+    EXPECT_EQ(m_boxes, std::vector<std::string>{});
+    EXPECT_EQ(CountInTrace(Told(row.layout, Damage::Covered)), 1) << Told(row.layout, Damage::Covered);
+    Platform::ClearRecordedMisses();
+}
+
+std::vector<LoadingKinds> PagesOpenedAgain()
+{
+    std::vector<LoadingKinds> pages;
+    for (const LoadingKinds& kinds : kLoading) {
+        const auto row = std::find_if(std::begin(kRows), std::end(kRows),
+                                      [&kinds](const UnshownRow& r) { return std::string_view(r.name) == kinds.row; });
+        if (row != std::end(kRows) && OpensAgain(*row) && !kinds.waysOn.empty() && !kinds.startScreen)
+            pages.push_back(kinds);
+    }
+    return pages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, KindsOfPressInOneRun, ::testing::ValuesIn(PagesOpenedAgain()),
+                         [](const ::testing::TestParamInfo<LoadingKinds>& info) {
+                             return std::string(info.param.row);
+                         });
 
 // The street's arrival without its layout, or with one empty or with its skip
 // and continue off the screen, on the story's way into the street from the

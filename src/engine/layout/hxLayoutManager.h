@@ -38,6 +38,7 @@ class TiXmlElement;
 
 namespace Glim {
 class GlimAppBase;
+class WidgetManager;
 }
 
 namespace Platform {
@@ -189,20 +190,28 @@ public:
     // page. Unloading the layout, or every
     // layout, closes it. `layer`, when given, is set as "Layer" on every
     // widget of the page before it is checked. False when the layout does
-    // not load or cannot be used (Unusable: empty, or none of `waysOn`, the
-    // page's own buttons that leave it, can be pressed): then its widgets
+    // not load or cannot be used (Unusable, with the page's `openings`, the
+    // animations its opener plays as it opens): then its widgets
     // are gone, no page opens (nothing takes the mouse with nothing to
     // press) and the file is told as TellUnshown does; the opener goes on
     // without it.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {},
-                  const std::vector<std::string>& waysOn = {}, const char* layer = nullptr);
+                  const std::vector<std::string>& waysOn = {}, const char* layer = nullptr,
+                  const std::vector<std::string>& openings = {});
     // Of a loaded layout: Empty when it made no widget, NothingToPress when
-    // `waysOn` names widgets and none of them IsPressable; nothing when it
-    // can be used. A layout not loaded is NotLoaded.
-    std::optional<hxUnshownCause> Unusable(const char* path, const std::vector<std::string>& waysOn);
-    // The widget hangs in the widget manager's tree, shown with all its
-    // parents, takes the mouse, has a size and lies at least partly on the
-    // screen (the application's whole width, its margins included).
+    // `waysOn` names widgets and none of them IsPressable with the layout
+    // laid as its player meets it: the layers open now (a change of screen
+    // that ends soon, a page beneath) hold nothing from it, what lies in
+    // front covers it, and the animations `openings` have run to their end;
+    // both are undone before it answers. Nothing when it can be used. A
+    // layout not loaded is NotLoaded. The one judge of every page and of
+    // the start's screens.
+    std::optional<hxUnshownCause> Unusable(const char* path, const std::vector<std::string>& waysOn,
+                                           const std::vector<std::string>& openings = {});
+    // A press can reach the widget and it answers one: at some point of its
+    // part on the screen (the application's whole width, its margins
+    // included) the application's search for the widget under a press, the
+    // one that routes presses, finds it, and it is clickable.
     bool IsPressable(hxWidget* widget) const;
     // A layout that cannot be shown, told once a run on standard error with
     // its name (hxShownLayoutName) and why (hxUnshownReason); the cause is
@@ -329,6 +338,9 @@ private:
         std::unique_ptr<Glim::Widget> base;
     };
     void OpenPage(Page page, const std::vector<std::string>& wayOuts);
+    // A layer's base placed just behind the set's rearmost widget; null
+    // when none of the set hangs in the tree.
+    std::unique_ptr<Glim::Widget> NewBaseBehind(Glim::WidgetManager& manager, const hxLayoutSet& set);
     void ClosePage(const hxLayoutSet* set);
     void ClosePageAt(size_t index);
     void ClosePages();
@@ -408,5 +420,7 @@ std::string hxShownLayoutName(const char* path);
 // `waysOn` names the page's buttons that leave it (its close, OK, Resume,
 // Skip): a page none of which can be pressed is not opened. False without a
 // layout manager or when the page is not opened.
+// `openings` names the animations the opener plays as the page opens.
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer,
-                const std::vector<std::string>& wayOuts = {}, const std::vector<std::string>& waysOn = {});
+                const std::vector<std::string>& wayOuts = {}, const std::vector<std::string>& waysOn = {},
+                const std::vector<std::string>& openings = {});

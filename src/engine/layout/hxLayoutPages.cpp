@@ -6,12 +6,16 @@
 // layer's base takes them, what lies behind it does not.
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tinyxml.h>
 
+#include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/layout/hxLayoutManager.h"
@@ -48,7 +52,8 @@ std::unique_ptr<Glim::Widget> NewBase()
 } // namespace
 
 bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts,
-                              const std::vector<std::string>& waysOn, const char* layer)
+                              const std::vector<std::string>& waysOn, const char* layer,
+                              const std::vector<std::string>& openings)
 {
     if (!LoadLayout(path, overwriteScreen)) {
         TellUnshown(path);
@@ -58,7 +63,7 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
         hxSetLayoutSetProperty(GetLayoutSet(path), "Layer", layer, 0);
     // A page that loads but cannot be left would take the mouse with
     // nothing to press: it goes as one that did not load.
-    if (const std::optional<hxUnshownCause> cause = Unusable(path, waysOn)) {
+    if (const std::optional<hxUnshownCause> cause = Unusable(path, waysOn, openings)) {
         UnloadLayout(path);
         TellUnshown(path, *cause);
         return false;
@@ -70,59 +75,129 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
     const hxLayoutSet* set = &entry->second;
     if (std::any_of(m_Pages.begin(), m_Pages.end(), [set](const Page& page) { return page.set == set; }))
         return true;
-    Glim::Widget* rearmost = RearmostOf(*manager, entry->second);
-    if (rearmost == nullptr || rearmost->m_pParent == nullptr)
-        return true;
-
     Page page;
     page.set = set;
-    page.base = NewBase();
-    page.base->m_iZOrder = rearmost->m_iZOrder;
-    Glim::WidgetContainer* parent = rearmost->m_pParent;
-    parent->AddChild(page.base.get());
-    parent->MoveBehind(page.base.get(), rearmost);
+    page.base = NewBaseBehind(*manager, *set);
+    if (!page.base)
+        return true;
     OpenPage(std::move(page), wayOuts);
     return true;
 }
 
-std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const std::vector<std::string>& waysOn)
+std::unique_ptr<Glim::Widget> hxLayoutManager::NewBaseBehind(Glim::WidgetManager& manager, const hxLayoutSet& set)
 {
-    const hxLayoutSet* set = GetLayoutSet(path);
+    Glim::Widget* rearmost = RearmostOf(manager, set);
+    if (rearmost == nullptr || rearmost->m_pParent == nullptr)
+        return nullptr;
+    std::unique_ptr<Glim::Widget> base = NewBase();
+    base->m_iZOrder = rearmost->m_iZOrder;
+    Glim::WidgetContainer* parent = rearmost->m_pParent;
+    parent->AddChild(base.get());
+    parent->MoveBehind(base.get(), rearmost);
+    return base;
+}
+
+std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const std::vector<std::string>& waysOn,
+                                                        const std::vector<std::string>& openings)
+{
+    hxLayoutSet* set = GetLayoutSet(path);
     if (set == nullptr)
         return hxUnshownCause::NotLoaded;
     if (set->empty())
         return hxUnshownCause::Empty;
     // Without a screen there is nothing to judge them by.
-    if (waysOn.empty() || m_pApp == nullptr || m_pApp->GetWidgetManager() == nullptr)
+    Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
+    if (waysOn.empty() || manager == nullptr)
         return std::nullopt;
-    for (const std::string& name : waysOn) {
-        hxWidget* widget = FindWidget(name.c_str());
-        if (widget != nullptr && set->count(widget) != 0 && IsPressable(widget))
-            return std::nullopt;
+
+    // The page as the player meets it: the holds of the layers open now
+    // (a change of screen that ends soon, the page beneath) are not the
+    // page's, what lies in front of it is; its openings have run to their
+    // end. Both are undone after.
+    Glim::Widget* const baseBefore = std::exchange(manager->m_pBaseModalWidget, nullptr);
+    struct Before {
+        std::string widget;
+        std::string property;
+        std::string text;
+    };
+    std::vector<Before> before;
+    struct Frame {
+        hxAnimationContainer* animation;
+        int frame;
+        float frameF;
+    };
+    std::vector<Frame> frames;
+    for (const std::string& name : openings) {
+        hxAnimationContainer* animation =
+            g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name.c_str()) : nullptr;
+        if (animation == nullptr)
+            continue;
+        for (const auto& [trackName, track] : animation->tracks) {
+            if (hxWidget* widget = FindWidget(track.widgetName.c_str())) {
+                before.push_back({track.widgetName, track.propertyName, std::string()});
+                widget->GetProperty(track.propertyName.c_str(), before.back().text);
+            }
+        }
+        frames.push_back({animation, animation->currentFrame, animation->currentFrameF});
+        animation->SeekToEnd();
     }
-    return hxUnshownCause::NothingToPress;
+
+    const bool pressable = std::any_of(waysOn.begin(), waysOn.end(), [this, set](const std::string& name) {
+        hxWidget* widget = FindWidget(name.c_str());
+        return widget != nullptr && set->count(widget) != 0 && IsPressable(widget);
+    });
+
+    for (auto value = before.rbegin(); value != before.rend(); ++value)
+        if (hxWidget* widget = FindWidget(value->widget.c_str()))
+            widget->SetProperty(value->property.c_str(), value->text.c_str(), 0);
+    for (const Frame& frame : frames) {
+        frame.animation->currentFrame = frame.frame;
+        frame.animation->currentFrameF = frame.frameF;
+    }
+    manager->m_pBaseModalWidget = baseBefore;
+    return pressable ? std::nullopt : std::optional<hxUnshownCause>(hxUnshownCause::NothingToPress);
 }
 
 bool hxLayoutManager::IsPressable(hxWidget* widget) const
 {
     Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
     Glim::Widget* glim = widget != nullptr ? widget->GetGlimWidget() : nullptr;
-    if (manager == nullptr || glim == nullptr || !glim->m_bMouseVisible || glim->m_iWidth <= 0 ||
-        glim->m_iHeight <= 0)
+    // A press reaches it only to be lost when it has nothing to do with one.
+    if (manager == nullptr || glim == nullptr || !glim->IsClickable())
         return false;
-    double left = 0.0;
-    double top = 0.0;
+    // Where the hit test looks for it: its place in the tree, its offset and
+    // insets.
+    double left = static_cast<double>(glim->m_fOffsetX) + glim->m_Insets.m_iLeft;
+    double top = static_cast<double>(glim->m_fOffsetY) + glim->m_Insets.m_iTop;
     const Glim::WidgetContainer* node = glim;
     for (; node != nullptr && node != manager; node = node->m_pParent) {
-        const auto* shown = dynamic_cast<const Glim::Widget*>(node);
-        if (shown != nullptr && !shown->m_bVisible)
-            return false;
         left += static_cast<double>(node->m_fX);
         top += static_cast<double>(node->m_fY);
     }
-    // Out of the tree nothing reaches it.
-    return node == manager && hxLiesOnScreen(left, top, glim->m_iWidth, glim->m_iHeight, m_pApp->m_iWidth,
-                                             m_pApp->m_iHeight);
+    if (node != manager)
+        return false;
+    const double width = static_cast<double>(glim->m_iWidth) - glim->m_Insets.m_iLeft - glim->m_Insets.m_iRight;
+    const double height = static_cast<double>(glim->m_iHeight) - glim->m_Insets.m_iTop - glim->m_Insets.m_iBottom;
+    if (!hxLiesOnScreen(left, top, width, height, m_pApp->m_iWidth, m_pApp->m_iHeight))
+        return false;
+    // Its part on the screen, probed on a grid of at most 16 x 16 points by
+    // the search a press makes: what covers it, its hit mask, a hidden or
+    // disabled parent, a modal layer in front all have their say.
+    const double x0 = std::max(left, 0.0);
+    const double y0 = std::max(top, 0.0);
+    const double x1 = std::min(left + width, static_cast<double>(m_pApp->m_iWidth));
+    const double y1 = std::min(top + height, static_cast<double>(m_pApp->m_iHeight));
+    const int columns = static_cast<int>(std::clamp(x1 - x0, 1.0, 16.0));
+    const int rows = static_cast<int>(std::clamp(y1 - y0, 1.0, 16.0));
+    for (int row = 0; row < rows; ++row) {
+        const int y = static_cast<int>(std::floor(y0 + (y1 - y0) * (2 * row + 1) / (2 * rows)));
+        for (int column = 0; column < columns; ++column) {
+            const int x = static_cast<int>(std::floor(x0 + (x1 - x0) * (2 * column + 1) / (2 * columns)));
+            if (m_pApp->GetWidgetAt(x, y, nullptr, nullptr) == glim)
+                return true;
+        }
+    }
+    return false;
 }
 
 void hxLayoutManager::TellUnshown(const char* path, hxUnshownCause cause)
@@ -336,7 +411,8 @@ std::string hxUnshownReason(const char* path)
 }
 
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts,
-                const std::vector<std::string>& waysOn)
+                const std::vector<std::string>& waysOn, const std::vector<std::string>& openings)
 {
-    return g_pLayoutManager != nullptr && g_pLayoutManager->LoadPage(path, overwriteScreen, wayOuts, waysOn, layer);
+    return g_pLayoutManager != nullptr &&
+           g_pLayoutManager->LoadPage(path, overwriteScreen, wayOuts, waysOn, layer, openings);
 }

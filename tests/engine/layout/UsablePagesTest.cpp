@@ -1,9 +1,12 @@
 // A page that loads but cannot be left is not opened: the one check of
-// every page, over layout files the test writes. A page opens only when
-// one of the ways on its opener names is loaded with it, shown with its
-// parents, takes the mouse, has a size and lies at least partly on the
-// screen (the margins of a wide screen included); else its widgets go,
-// nothing holds the mouse and the file is told once with why.
+// every page, over layout files the test writes. A page opens only when a
+// press at some point of one of the ways on its opener names reaches it,
+// as the widget manager routes presses, with the page laid as the player
+// meets it (behind its own layer, its opening run to its end), and it
+// answers the press; else its widgets go, nothing holds the mouse and the
+// file is told once with why. Hidden, deaf, of no size, off the screen (the
+// margins of a wide screen are on it), covered, moved by its offset, a
+// transparent hit mask, a class with no press: all fail alike.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/hxAnimationContainer.h"
+#include "engine/animation/hxAnimationManager.h"
 #include "engine/core/EngineTestSupport.h"
 #include "engine/layout/hxLayoutManager.h"
+#include "graphics/codecs/ImageFileTestSupport.h"
 #include "platform/system/Trace.h"
 #include "storage/GroupFileStore.h"
 #include "support/TempFolder.h"
@@ -22,8 +28,9 @@ namespace UsablePagesCases {
 
 constexpr const char* kPage = "screen\\page\\layout.xml";
 
-// One Bitmap of a test layout; `more` holds further property elements and
-// `parent` its parent's name ("" for none).
+// One widget of a test layout, a Bitmap unless `className` says; `more`
+// holds further property elements and `parent` its parent's name ("" for
+// none).
 struct Box {
     std::string name;
     double left;
@@ -32,7 +39,11 @@ struct Box {
     double height;
     std::string more = {};
     std::string parent = {};
+    std::string className = "Bitmap";
 };
+
+// What a button of the data has: a press to answer.
+const std::string kPress = "<OnClickCallback value=\"Pressed\" />";
 
 std::string Number(double value)
 {
@@ -44,7 +55,7 @@ std::string LayoutOf(const std::vector<Box>& boxes)
 {
     std::string text = "<WidgetLayout version=\"1\">\n";
     for (const Box& box : boxes) {
-        text += "  <Widget class=\"Bitmap\" name=\"" + box.name + "\"" +
+        text += "  <Widget class=\"" + box.className + "\" name=\"" + box.name + "\"" +
                 (box.parent.empty() ? "" : " parent=\"" + box.parent + "\"") + ">\n";
         text += "    <Left value=\"" + Number(box.left) + "\" /><Top value=\"" + Number(box.top) +
                 "\" /><Width value=\"" + Number(box.width) + "\" /><Height value=\"" + Number(box.height) + "\" />\n";
@@ -54,12 +65,14 @@ std::string LayoutOf(const std::vector<Box>& boxes)
 }
 
 // The panel, its OK and its Cancel, as a dialog lays them, moved right by
-// `dx` and the OK alone by `okDx` more.
-std::string Dialog(double dx, double okDx = 0.0, const std::string& okMore = "")
+// `dx` and the OK alone by `okDx` more; `after` lies in front of them.
+std::string Dialog(double dx, double okDx = 0.0, const std::string& okMore = "", const std::vector<Box>& after = {})
 {
-    return LayoutOf({{"Panel", 262 + dx, 234, 500, 300, "<IgnoreMouseClicks value=\"1\" />"},
-                     {"OK", 332 + dx + okDx, 440, 150, 50, okMore},
-                     {"Cancel", 542 + dx, 440, 150, 50}});
+    std::vector<Box> boxes = {{"Panel", 262 + dx, 234, 500, 300, "<IgnoreMouseClicks value=\"1\" />"},
+                              {"OK", 332 + dx + okDx, 440, 150, 50, kPress + okMore},
+                              {"Cancel", 542 + dx, 440, 150, 50, kPress}};
+    boxes.insert(boxes.end(), after.begin(), after.end());
+    return LayoutOf(boxes);
 }
 
 struct Case {
@@ -79,6 +92,11 @@ class UsablePages : public EngineTest::EngineFixture, public ::testing::WithPara
 protected:
     void SetUp() override
     {
+        // A picture all transparent, and one opaque, for hit masks.
+        m_folder.Write("screen/page/clear.png",
+                       ImageFileTest::MakePng(ImageFileTest::RgbaPng(150, 50, ImageFileTest::Pixels(150 * 50, 0))));
+        m_folder.Write("screen/page/solid.png", ImageFileTest::MakePng(ImageFileTest::RgbaPng(
+                                                    150, 50, ImageFileTest::Pixels(150 * 50, 0xFF808080u))));
         ASSERT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
         EngineFixture::SetUp();
     }
@@ -137,6 +155,10 @@ TEST_P(UsablePages, APageOpensOnlyWithAWayOnToPress)
 
 const char* const kNothingToPress = "has nothing to press on the screen";
 
+// A widget over the OK that takes the mouse, or one that does not.
+const Box kCover = {"Cover", 300, 400, 300, 150};
+const Box kDeafCover = {"Cover", 300, 400, 300, 150, "<IgnoreMouseClicks value=\"1\" />"};
+
 const Case kCases[] = {
     {"AsLaid", Dialog(0), {"OK"}, nullptr},
     {"NoWayOnNamed", Dialog(5000), {}, nullptr},
@@ -146,21 +168,37 @@ const Case kCases[] = {
     {"EmptyWithoutVersion", "<WidgetLayout/>\n", {"OK"}, "is empty"},
     {"EveryWidgetMoved5000Right", Dialog(5000), {"OK"}, kNothingToPress},
     {"OnlyTheWayOnOffTheScreen", Dialog(0, 5000), {"OK"}, kNothingToPress},
-    {"WayOnAboveTheScreen", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, -51, 150, 50}}), {"OK"},
+    {"WayOnAboveTheScreen", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, -51, 150, 50, kPress}}), {"OK"},
      kNothingToPress},
     {"PlaceAndSizeHuge",
      LayoutOf({{"Panel", 999999999, 999999999, 999999999, 999999999},
-               {"OK", 999999999, 999999999, 999999999, 999999999}}),
+               {"OK", 999999999, 999999999, 999999999, 999999999, kPress}}),
      {"OK"}, kNothingToPress},
     {"WayOnHidden", Dialog(0, 0, "<Visible value=\"0\" />"), {"OK"}, kNothingToPress},
-    {"WayOnOfNoSize", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 0, 50}}), {"OK"}, kNothingToPress},
+    {"WayOnOfNoSize", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 0, 50, kPress}}), {"OK"}, kNothingToPress},
     {"WayOnDeafToTheMouse", Dialog(0, 0, "<IgnoreMouseClicks value=\"1\" />"), {"OK"}, kNothingToPress},
     {"WayOnInAHiddenFrame",
-     LayoutOf({{"Frame", 0, 0, 1024, 768, "<Visible value=\"0\" />"}, {"OK", 437, 440, 150, 50, "", "Frame"}}),
+     LayoutOf({{"Frame", 0, 0, 1024, 768, "<Visible value=\"0\" />"},
+               {"OK", 437, 440, 150, 50, kPress, "Frame"}}),
      {"OK"}, kNothingToPress},
-    {"WayOnInAFrameOffTheScreen", LayoutOf({{"Frame", -3000, 0, 10, 10}, {"OK", 437, 440, 150, 50, "", "Frame"}}),
-     {"OK"}, kNothingToPress},
+    {"WayOnInAFrameOffTheScreen",
+     LayoutOf({{"Frame", -3000, 0, 10, 10}, {"OK", 437, 440, 150, 50, kPress, "Frame"}}), {"OK"}, kNothingToPress},
     {"WayOnNotInTheLayout", Dialog(0), {"Close"}, kNothingToPress},
+    // What a press meets besides place, size and "Visible".
+    {"WayOnCovered", Dialog(0, 0, "", {kCover}), {"OK"}, kNothingToPress},
+    {"WayOnCoveredButTheOther", Dialog(0, 0, "", {kCover}), {"OK", "Cancel"}, nullptr},
+    {"WayOnCoveredByWhatTakesNoMouse", Dialog(0, 0, "", {kDeafCover}), {"OK"}, nullptr},
+    {"WayOnHalfCovered", Dialog(0, 0, "", {{"Cover", 300, 400, 107, 150}}), {"OK"}, nullptr},
+    {"WayOnMovedByItsOffset", Dialog(0, 0, "<OffsetLeft value=\"5000\" />"), {"OK"}, kNothingToPress},
+    {"WayOnMovedOntoTheScreenByItsOffset", Dialog(0, 5000, "<OffsetLeft value=\"-5000\" />"), {"OK"}, nullptr},
+    {"WayOnOfATransparentMask", Dialog(0, 0, "<MaskImage value=\"screen\\page\\clear\" />"), {"OK"},
+     kNothingToPress},
+    {"WayOnOfAnOpaqueMask", Dialog(0, 0, "<MaskImage value=\"screen\\page\\solid\" />"), {"OK"}, nullptr},
+    {"WayOnWithoutAPress", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50}}), {"OK"},
+     kNothingToPress},
+    {"WayOnOfAClassWithoutAPress",
+     LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50, kPress, "", "Sinus"}}), {"OK"},
+     kNothingToPress},
 };
 
 INSTANTIATE_TEST_SUITE_P(Every, UsablePages, ::testing::ValuesIn(kCases),
@@ -170,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Every, UsablePages, ::testing::ValuesIn(kCases),
 // margin can be pressed there, and not on a screen of 1024.
 TEST_F(UsablePages, AWayOnInTheMarginOfAWideScreenCounts)
 {
-    Lay(LayoutOf({{"Panel", 262, 234, 500, 300}, {"OK", -100, 440, 60, 50}}));
+    Lay(LayoutOf({{"Panel", 262, 234, 500, 300}, {"OK", -100, 440, 60, 50, kPress}}));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
     EXPECT_EQ(Told(kNothingToPress), 1);
@@ -179,6 +217,65 @@ TEST_F(UsablePages, AWayOnInTheMarginOfAWideScreenCounts)
     EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
     EXPECT_TRUE(Layouts().IsPage(kPage));
     EXPECT_EQ(Manager().FindWidgetAt(168 - 100 + 30, 465, nullptr, nullptr), Layouts().FindWidget("OK")->GetGlimWidget());
+}
+
+// The page as the player meets it: after the opening its opener plays. An
+// opening that moves the only way on off the screen keeps the page shut;
+// one that brings it onto the screen opens it, the way on left where the
+// layout put it for the opening to play.
+TEST_F(UsablePages, TheOpeningIsRunToItsEndBeforeTheJudge)
+{
+    const auto opening = [](double from, double to) {
+        return "<AnimationContainer version=\"1\">\n  <Track name=\"OK|Left\" propertytype=\"3\" "
+               "controllertype=\"1\">\n    <Key frame=\"0\" value=\"" + Number(from) +
+               "\" flags=\"0\" />\n    <Key frame=\"10\" value=\"" + Number(to) +
+               "\" flags=\"0\" />\n  </Track>\n  <TotalRange start=\"0\" end=\"10\" />\n</AnimationContainer>\n";
+    };
+    m_folder.Write("screen/page/away.xml", opening(332, 5332));
+    m_folder.Write("screen/page/in.xml", opening(5332, 332));
+    const char* kAway = "screen\\page\\away.xml";
+    const char* kIn = "screen\\page\\in.xml";
+
+    // The same page with its OK laid off the screen.
+    m_folder.Write("screen/late/layout.xml", Dialog(0, 5000));
+    constexpr const char* kLate = "screen\\late\\layout.xml";
+    Lay(Dialog(0));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(hxOpenPage(kPage, false, "12", {}, {"OK"}, {kAway}));
+    EXPECT_FALSE(Layouts().IsPage(kPage));
+    EXPECT_EQ(Told(kNothingToPress), 1);
+    EXPECT_EQ(Layouts().FindWidget("OK"), nullptr);
+    // Without it, or with its other way on left in place, the page opens.
+    EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    Layouts().UnloadLayout(kPage);
+    EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK", "Cancel"}, {kAway}));
+    ASSERT_NE(Layouts().FindWidget("OK"), nullptr);
+    EXPECT_EQ(Layouts().FindWidget("OK")->GetLeft(), 332.0f);
+    Layouts().UnloadLayout(kPage);
+
+    EXPECT_FALSE(hxOpenPage(kLate, false, "12", {}, {"OK"}));
+    EXPECT_TRUE(hxOpenPage(kLate, false, "12", {}, {"OK"}, {kIn}));
+    EXPECT_TRUE(Layouts().IsPage(kLate));
+    ASSERT_NE(Layouts().FindWidget("OK"), nullptr);
+    EXPECT_EQ(Layouts().FindWidget("OK")->GetLeft(), 5332.0f);
+    hxAnimationContainer* in = g_pAnimationManager->GetAnimation(kIn);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->currentFrame, -1) << "the opening plays from its start";
+}
+
+// A page opened over another is judged behind its own layer: the layer
+// beneath, which holds everything behind the first page, does not hold
+// it, and what lies in front of both still covers it.
+TEST_F(UsablePages, APageOverAnotherIsJudgedByItsOwnLayer)
+{
+    m_folder.Write("screen/under/layout.xml", LayoutOf({{"UnderOK", 100, 100, 150, 50, kPress}}));
+    Lay(Dialog(0));
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr const char* kUnder = "screen\\under\\layout.xml";
+    ASSERT_TRUE(hxOpenPage(kUnder, false, "12", {}, {"UnderOK"}));
+    EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    EXPECT_TRUE(Layouts().IsPage(kPage));
+    EXPECT_EQ(Manager().FindWidgetAt(400, 465, nullptr, nullptr), Layouts().FindWidget("OK")->GetGlimWidget());
 }
 
 TEST(LiesOnScreen, AnyPlaceAndSizeHoweverFar)
