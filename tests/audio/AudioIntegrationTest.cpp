@@ -139,16 +139,16 @@ TEST_F(AudioIntegration, EffectsMusicAndADisplaySwitchOnTheCapturedMix)
         EXPECT_NEAR(Measure(mark, 0.95, 1.05).rms, 5657.0 * 0.33, 5657.0 * 0.33 * 0.25);
         EXPECT_NEAR(Measure(mark, 2.2, 2.5).rms, 5657.0, 5657.0 * 0.1);
 
-        // A display-mode switch frees every voice; the device comes back and
-        // the music goes on at its level.
+        // A display-mode switch keeps the window and leaves the sound alone:
+        // the device stays open and the music goes on at its level, without
+        // a gap.
         const uint32_t opened = m_system.OutputsOpened();
+        mark = m_system.Capture().size();
         app.ToggleFullScreen();
         app.PumpAndProcess();
         Run(app, 0.5);
-        EXPECT_GT(m_system.OutputsOpened(), opened);
-        mark = m_system.Capture().size();
-        Run(app, 0.3);
-        EXPECT_NEAR(Measure(mark, 0.0, 0.3).rms, 5657.0, 5657.0 * 0.1);
+        EXPECT_EQ(m_system.OutputsOpened(), opened);
+        EXPECT_NEAR(Measure(mark, 0.0, 0.5).rms, 5657.0, 5657.0 * 0.1);
     }
     // The application is gone: its timing thread has been joined, so the
     // engine is ticked no more.

@@ -768,7 +768,16 @@ const WindowChange kWindowChanges[] = {
 
 constexpr int kChangeRepeats = 5;
 
-class WindowChanges : public ::testing::TestWithParam<WindowChange> {
+// A fake clock and sound for tests of a ShownApp, one row each.
+template <class Row>
+class ShownAppTest : public ::testing::TestWithParam<Row> {
+protected:
+    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
+    RecordingSound m_sound;
+    ScopedSoundServices m_services{&m_sound};
+};
+
+class WindowChanges : public ShownAppTest<WindowChange> {
 protected:
     // The first `count` parts of the repeated change.
     static void DoParts(ShownApp& shown, size_t count)
@@ -781,10 +790,6 @@ protected:
         }
     }
     static size_t AllParts() { return GetParam().parts.size() * kChangeRepeats; }
-
-    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
-    RecordingSound m_sound;
-    ScopedSoundServices m_services{&m_sound};
 };
 
 // The window ends whole, in front and heard; the system was never asked to
@@ -922,12 +927,7 @@ std::vector<InputDuringSwitch> AllInputDuringSwitch()
     return rows;
 }
 
-class InputDuringAltEnter : public ::testing::TestWithParam<InputDuringSwitch> {
-protected:
-    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
-    RecordingSound m_sound;
-    ScopedSoundServices m_services{&m_sound};
-};
+class InputDuringAltEnter : public ShownAppTest<InputDuringSwitch> {};
 
 TEST_P(InputDuringAltEnter, ReachesTheGame)
 {
@@ -1011,12 +1011,7 @@ struct TwoAltEnters {
     uint64_t apartMilliseconds;
 };
 
-class AltEnterTwice : public ::testing::TestWithParam<TwoAltEnters> {
-protected:
-    Platform::ScopedFakeClock m_clock{kStartNanoseconds};
-    RecordingSound m_sound;
-    ScopedSoundServices m_services{&m_sound};
-};
+class AltEnterTwice : public ShownAppTest<TwoAltEnters> {};
 
 TEST_P(AltEnterTwice, SwitchesTwiceAndHoldsNoKey)
 {

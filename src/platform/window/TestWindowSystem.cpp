@@ -48,6 +48,8 @@ protected:
     bool GrantsFocusItself() const override;
 
 private:
+    // Takes the place and size a window of the description gets.
+    void Place(const WindowDesc& desc);
     Point ClientOrigin() const;
     // Where a framed window of the description's size puts its frame.
     Point FramePositionFor(const WindowDesc& desc) const;
@@ -319,9 +321,14 @@ ScriptedWindow::ScriptedWindow(ScriptedWindowSystem& system, uint32_t id, const 
     , m_scripted(system)
 {
     m_title = desc.title;
+    Place(desc);
+}
+
+void ScriptedWindow::Place(const WindowDesc& desc)
+{
     if (desc.kind == WindowKind::FullScreen) {
         m_framePosition = Point { 0, 0 };
-        m_clientSize = system.GetDesktopSize();
+        m_clientSize = m_scripted.GetDesktopSize();
     } else {
         SetClientSize(Size { desc.clientWidth, desc.clientHeight });
         m_framePosition = FramePositionFor(desc);
@@ -414,15 +421,7 @@ void ScriptedWindow::BackendMaximize()
 // window to change its kind, the focus is given again.
 void ScriptedWindow::BackendChangeKind(const WindowDesc& desc)
 {
-    if (desc.kind == WindowKind::FullScreen) {
-        m_framePosition = Point { 0, 0 };
-        m_clientSize = m_scripted.GetDesktopSize();
-    } else {
-        SetClientSize(Size { desc.clientWidth, desc.clientHeight });
-        m_framePosition = FramePositionFor(desc);
-    }
-    m_normalPosition = m_framePosition;
-    m_normalSize = m_clientSize;
+    Place(desc);
     m_scripted.Queue(ScriptedWindowSystem::For(*this, InputEvent::Kind::Moved));
     InputEvent resized = ScriptedWindowSystem::For(*this, InputEvent::Kind::Resized);
     resized.point = Point { m_clientSize.width, m_clientSize.height };
