@@ -943,6 +943,9 @@ private:
     void FatalDisplayError(int result);
     void HandleTimerMessage();
     void RouteMouseMessage(const QueuedMessage& record);
+    // Takes the system pointer's place afresh after the window changed
+    // under it and moves the tree's pointer there, mapped as it now maps.
+    void RetakePointer();
     // A minimised state that arrived (muting with it when `mute`), and an
     // activation state: the focus state follows.
     void ApplyMinimizedState(bool minimized, bool mute);

@@ -187,7 +187,7 @@ void GlimAppBase::RecordQueuedMessage(const QueuedMessage& record)
     auto recordPosition = [&] {
         int x = GetXLParam(record.m_lParam);
         int y = GetYLParam(record.m_lParam);
-        m_pWidgetManager->MapMousePoint(x, y);
+        record.m_MouseMapping.Map(x, y);
         RecordDemoMousePosition(x, y);
     };
     auto button = [&](bool down, int code) {

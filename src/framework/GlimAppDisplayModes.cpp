@@ -217,6 +217,9 @@ void GlimAppBase::CreateMainWindow()
 
     RestoreImagesAndAttach();
     m_pMainWindow->SetTimer(kUpdateTimerId, static_cast<uint32_t>(std::max(m_iUpdatePeriod, 1)));
+    // The window's place and scale changed under a pointer that may not move
+    // again for a while: the game's idea of it follows now.
+    RetakePointer();
 }
 
 int GlimAppBase::InitDisplay()

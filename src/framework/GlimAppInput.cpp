@@ -46,6 +46,7 @@ void GlimAppBase::QueueMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
     record.m_iMessage = message;
     record.m_wParam = wParam;
     record.m_lParam = lParam;
+    record.m_MouseMapping = m_pWidgetManager->GetMouseMapping();
     // The end a signal asks for is not kept waiting behind the input of a
     // window it ends: the close the signal made goes first.
     if (message == WM_CLOSE && Platform::HasEndSignalArrived())
@@ -188,7 +189,7 @@ void GlimAppBase::RouteMouseMessage(const QueuedMessage& record)
     m_iMouseY = clientY;
     int x = clientX;
     int y = clientY;
-    manager.MapMousePoint(x, y);
+    record.m_MouseMapping.Map(x, y);
     m_iLastInputTime = m_iLastTimerTick;
     manager.MouseMove(x, y);
     if (!m_bMouseInWindow) {
@@ -222,6 +223,27 @@ void GlimAppBase::RouteMouseMessage(const QueuedMessage& record)
     case WM_MBUTTONUP: release(MK_LBUTTON | MK_RBUTTON, 3); break;
     default: break;
     }
+}
+
+void GlimAppBase::RetakePointer()
+{
+    // Playback moves the pointer itself.
+    if (m_bPlayingDemo || m_bHidden || m_bShutdown || !m_pMainWindow || !m_pMainWindow->IsVisible())
+        return;
+    const std::optional<Platform::Point> point = m_pMainWindow->TakePointer();
+    if (!point)
+        return;
+    const Platform::Size size = m_pMainWindow->GetClientSize();
+    if (point->x < 0 || point->y < 0 || point->x >= size.width || point->y >= size.height)
+        return;
+    // Handled now, not queued: the next frame draws the pointer where it is.
+    QueuedMessage record;
+    record.m_hWnd = m_hWnd;
+    record.m_iMessage = WM_MOUSEMOVE;
+    record.m_lParam = MakePointLParam(point->x, point->y);
+    record.m_MouseMapping = m_pWidgetManager->GetMouseMapping();
+    RecordQueuedMessage(record);
+    RouteMouseMessage(record);
 }
 
 void GlimAppBase::HandleTimerMessage()

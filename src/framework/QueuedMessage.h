@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/widgets/MouseMapping.h"
 #include "platform/window/WindowMessages.h"
 
 namespace Glim {
@@ -15,7 +16,8 @@ namespace Glim {
 using WindowHandle = void*;
 
 // Laid out like a Win32 MSG; the framework fills the first four fields and
-// leaves time and point zero.
+// leaves time and point zero. A mouse message also keeps the window's
+// mapping to the tree's points of the moment it came.
 struct QueuedMessage {
     WindowHandle m_hWnd = nullptr;
     uint32_t m_iMessage = 0;
@@ -24,6 +26,7 @@ struct QueuedMessage {
     uint32_t m_iTime = 0;
     int32_t m_iPointX = 0;
     int32_t m_iPointY = 0;
+    MouseMapping m_MouseMapping;
 };
 
 }  // namespace Glim

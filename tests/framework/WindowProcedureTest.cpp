@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 
 #include "AppTestSupport.h"
@@ -684,10 +685,16 @@ public:
 // as its focus widget and a button beside it; the focus comes at once or,
 // as a window manager hands it out, later.
 struct ShownApp {
-    ShownApp(bool windowed, bool focusLater)
+    ShownApp(bool windowed, bool focusLater, std::optional<Platform::Size> desktop = std::nullopt)
     {
         app.m_bWindowed = windowed;
-        app.m_setUpWindows = [focusLater](TestWindowSystem& windows) { windows.SetFocusFromWindowManager(focusLater); };
+        app.m_setUpWindows = [focusLater, desktop](TestWindowSystem& windows) {
+            windows.SetFocusFromWindowManager(focusLater);
+            if (desktop) {
+                windows.SetDesktopSize(*desktop);
+                windows.SetWorkArea(Platform::Rect{0, 0, desktop->width, desktop->height});
+            }
+        };
         ok = !app.Init().has_value();
         if (!ok)
             return;
@@ -1001,6 +1008,107 @@ TEST_P(InputDuringAltEnter, ReachesTheGame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, InputDuringAltEnter, ::testing::ValuesIn(AllInputDuringSwitch()),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// The pointer resting on one point of the screen while Alt+Enter turns the
+// window full screen or back, and a press made there without moving the
+// mouse: with the keys (before the switch, read as the window was), or once
+// the switch ran, with the window's own news of it still on its way or a
+// moment later. The press reaches the button under the pointer as the
+// player sees it, and the game's pointer rests where the system's is.
+enum class PressWhen { WithTheKeys, BeforeItsEventsArrive, After50Milliseconds, After300Milliseconds };
+
+struct RestingPointer {
+    bool windowed;
+    bool focusLater;
+    Platform::Size desktop;
+    PressWhen press;
+};
+
+class PointerAtRestThroughAltEnter : public ShownAppTest<RestingPointer> {};
+
+TEST_P(PointerAtRestThroughAltEnter, FollowsTheSystemPointerAndThePressLandsUnderIt)
+{
+    const RestingPointer& row = GetParam();
+    ShownApp shown(row.windowed, row.focusLater, row.desktop);
+    ASSERT_TRUE(shown.ok);
+    Window& window = shown.MainWindow();
+    Glim::WidgetManager& manager = *shown.app.GetWidgetManager();
+    // A point of the screen inside the window in both modes (the window
+    // lies in the screen's middle), off its middle, where the two modes'
+    // mappings of one window point lie far apart.
+    const Platform::Point screen{row.desktop.width / 2 + shown.app.m_iWidth / 4,
+                                 row.desktop.height / 2 + shown.app.m_iHeight / 6};
+    const Platform::Point restingClient = window.ScreenToClient(screen);
+    shown.Input().MouseMove(window, restingClient);
+    shown.app.PumpAndProcess();
+    const auto mappedNow = [&] {
+        const Platform::Point point = window.ScreenToClient(screen);
+        int x = point.x;
+        int y = point.y;
+        manager.MapMousePoint(x, y);
+        return Platform::Point{x, y};
+    };
+    const Platform::Point beforeTheSwitch = mappedNow();
+
+    AltEnter(shown);
+    if (row.press != PressWhen::WithTheKeys) {
+        shown.app.PumpWindowMessages();
+        while (shown.app.ProcessQueuedInput()) {
+        }
+        ASSERT_EQ(shown.app.m_bIsWindowedNow, !row.windowed);
+        if (row.press == PressWhen::After50Milliseconds)
+            shown.app.RunFor(*m_clock, 50);
+        else if (row.press == PressWhen::After300Milliseconds)
+            shown.app.RunFor(*m_clock, 300);
+    }
+    // The button under the pointer in the picture the player sees when he
+    // presses; the old window point read through the new mapping lies off it.
+    const Platform::Point expected = row.press == PressWhen::WithTheKeys ? beforeTheSwitch : mappedNow();
+    shown.button.Resize(expected.x - 12, expected.y - 12, 24, 24);
+    int staleX = restingClient.x;
+    int staleY = restingClient.y;
+    manager.MapMousePoint(staleX, staleY);
+    if (row.press != PressWhen::WithTheKeys)
+        EXPECT_FALSE(std::abs(staleX - expected.x) <= 12 && std::abs(staleY - expected.y) <= 12)
+            << "the row does not tell a stale pointer from a fresh one";
+
+    shown.Input().MouseButtonAtPointer(window, TestWindowSystem::Button::Left, true);
+    shown.Input().MouseButtonAtPointer(window, TestWindowSystem::Button::Left, false);
+    for (int turn = 0; turn < 6; ++turn)
+        shown.app.PumpAndProcess();
+
+    EXPECT_EQ(shown.app.m_bIsWindowedNow, !row.windowed);
+    EXPECT_EQ(shown.listener.m_clicks, 1);
+    // Resting, the game's pointer is where the system's maps now.
+    const Platform::Point now = mappedNow();
+    EXPECT_NEAR(manager.m_iLastMouseX, now.x, 1);
+    EXPECT_NEAR(manager.m_iLastMouseY, now.y, 1);
+}
+
+std::vector<RestingPointer> AllRestingPointers()
+{
+    std::vector<RestingPointer> rows;
+    for (const bool windowed : {false, true})
+        for (const bool focusLater : {false, true})
+            for (const Platform::Size desktop : {Platform::Size{1024, 768}, Platform::Size{1366, 768},
+                                                 Platform::Size{1920, 1080}})
+                for (const PressWhen press : {PressWhen::WithTheKeys, PressWhen::BeforeItsEventsArrive,
+                                            PressWhen::After50Milliseconds, PressWhen::After300Milliseconds})
+                    rows.push_back({windowed, focusLater, desktop, press});
+    return rows;
+}
+
+std::string NameOf(const RestingPointer& row)
+{
+    static const char* const kPress[] = {"WithTheKeys", "BeforeItsEventsArrive", "After50Milliseconds",
+                                         "After300Milliseconds"};
+    return std::string(kPress[static_cast<int>(row.press)]) + (row.windowed ? "ToFullScreen" : "ToAWindow") +
+           (row.focusLater ? "UnderAWindowManager" : "") + "On" + std::to_string(row.desktop.width) + "x" +
+           std::to_string(row.desktop.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, PointerAtRestThroughAltEnter, ::testing::ValuesIn(AllRestingPointers()),
                          [](const auto& info) { return NameOf(info.param); });
 
 // Two Alt+Enters a moment apart, the loop turning between them: the window

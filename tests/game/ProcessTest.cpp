@@ -638,6 +638,90 @@ INSTANTIATE_TEST_SUITE_P(Window, VelmoraWindowDestroyed, ::testing::Bool(),
                              return std::string(info.param ? "UnderAWindowManager" : "WithoutAWindowManager");
                          });
 
+// The window destroyed by another program a moment after Alt+Enter, while
+// the game turns it full screen or back: the game ends as a close ends it,
+// soon, with exit code 0 and the save written, whatever X still had to say
+// about the window.
+struct DestroyedInASwitch {
+    bool windowManager;
+    bool fromAWindow;
+    int afterMilliseconds;
+};
+
+class VelmoraWindowDestroyedInASwitch : public VelmoraProcess,
+                                        public ::testing::WithParamInterface<DestroyedInASwitch> {};
+
+TEST_P(VelmoraWindowDestroyedInASwitch, EndsTheGameAsACloseDoes)
+{
+    const DestroyedInASwitch& row = GetParam();
+    const std::string xvfb = FindProgram("Xvfb");
+    const std::string xdotool = FindProgram("xdotool");
+    if (xvfb.empty() || xdotool.empty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const std::string saves = "Lanternfold/Velmora Survey/";
+    m_home.Write(saves + "game.ini", "[Game]\nPlayerName=Tess\nIntro1OncePlayed=1\n");
+    m_home.Write(saves + "Tess_se.xml", "<GameApp version=\"18\" state=\"9\" />\n");
+
+    OwnXServer server(xvfb, m_home.String());
+    ASSERT_FALSE(server.Display().empty()) << server.Output();
+    std::optional<Process> manager;
+    if (row.windowManager) {
+        manager.emplace(VELMORA_TEST_WM, std::vector<std::string>{"2", "2", "37", "4"},
+                        std::vector<std::string>{"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_TRUE(manager->WaitForOutput("ready\n", 30s)) << manager->Output();
+    }
+    Process velmora(m_program, {}, EnvironmentOnDisplay(server.Display()));
+    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
+    const std::string window =
+        XdoTool(xdotool, server.Display(), {"search", "--sync", "--onlyvisible", "--pid", std::to_string(velmora.Pid())});
+    ASSERT_FALSE(window.empty());
+    const std::string id = window.substr(0, window.find('\n'));
+    // Play from the full-screen start, until the menu takes the click.
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!velmora.WaitForOutput("GameApp: state 9 ", 1s) && std::chrono::steady_clock::now() < end)
+        (void)XdoTool(xdotool, server.Display(), {"mousemove", "512", "290", "click", "1"});
+    ASSERT_NE(velmora.Output().find("GameApp: state 9 "), std::string::npos) << velmora.Output();
+    if (row.fromAWindow) {
+        (void)XdoTool(xdotool, server.Display(), {"key", "--window", id, "alt+Return"});
+        ASSERT_TRUE(velmora.WaitForOutput("Window is ", 60s)) << velmora.Output();
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // One run of the tool: the keys, the pause, the destruction.
+    const auto sent = std::chrono::steady_clock::now();
+    (void)XdoTool(xdotool, server.Display(),
+                  {"key", "--window", id, "alt+Return", "sleep", std::to_string(row.afterMilliseconds / 1000.0),
+                   "windowclose", id});
+    const int code = velmora.WaitForExit(60s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    ASSERT_EQ(code, 0) << velmora.Output();
+    // Within a second on a machine to itself; the sanitizers and a busy
+    // machine get room.
+    EXPECT_LT(took.count(), 15000);
+    EXPECT_EQ(velmora.Output().find("X Error"), std::string::npos) << velmora.Output();
+    EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
+}
+
+std::vector<DestroyedInASwitch> AllDestroyedInASwitch()
+{
+    std::vector<DestroyedInASwitch> rows;
+    for (const bool windowManager : {false, true})
+        for (const bool fromAWindow : {false, true})
+            for (const int after : {0, 20, 50})
+                rows.push_back({windowManager, fromAWindow, after});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, VelmoraWindowDestroyedInASwitch, ::testing::ValuesIn(AllDestroyedInASwitch()),
+                         [](const auto& info) {
+                             const DestroyedInASwitch& row = info.param;
+                             return std::string(row.fromAWindow ? "ToFullScreen" : "ToAWindow") +
+                                    std::to_string(row.afterMilliseconds) + "MillisecondsAfter" +
+                                    (row.windowManager ? "UnderAWindowManager" : "WithoutAWindowManager");
+                         });
+
 // The places the test window manager gave, one a line: "frame WINDOW X Y W
 // H" or "full WINDOW X Y W H".
 struct Placement {

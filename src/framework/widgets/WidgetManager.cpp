@@ -10,15 +10,6 @@ namespace Glim {
 
 namespace {
 
-// Maps one coordinate; a source extent of 0 (no mapping set yet) leaves it.
-int MapCoordinate(int value, int sourceStart, int sourceExtent, int destStart, int destExtent) {
-    if (sourceExtent == 0) {
-        return value;
-    }
-    const int64_t mapped = (int64_t{value} - sourceStart) * destExtent / sourceExtent + destStart;
-    return static_cast<int>(mapped);
-}
-
 }  // namespace
 
 int ClickCodeButtonBit(int clickCode) {
@@ -733,17 +724,9 @@ void WidgetManager::InputFocusLost() {
     }
 }
 
-void WidgetManager::MapMousePoint(int& x, int& y) const {
-    x = MapCoordinate(x, m_MouseSourceRect.mX, m_MouseSourceRect.mWidth, m_MouseDestRect.mX, m_MouseDestRect.mWidth);
-    y = MapCoordinate(y, m_MouseSourceRect.mY, m_MouseSourceRect.mHeight, m_MouseDestRect.mY,
-                      m_MouseDestRect.mHeight);
-}
+void WidgetManager::MapMousePoint(int& x, int& y) const { GetMouseMapping().Map(x, y); }
 
-void WidgetManager::UnmapMousePoint(int& x, int& y) const {
-    x = MapCoordinate(x, m_MouseDestRect.mX, m_MouseDestRect.mWidth, m_MouseSourceRect.mX, m_MouseSourceRect.mWidth);
-    y = MapCoordinate(y, m_MouseDestRect.mY, m_MouseDestRect.mHeight, m_MouseSourceRect.mY,
-                      m_MouseSourceRect.mHeight);
-}
+void WidgetManager::UnmapMousePoint(int& x, int& y) const { GetMouseMapping().Unmap(x, y); }
 
 void WidgetManager::SetMouseRects(const Rect& destRect, const Rect& srcRect) {
     m_iWidth = destRect.mWidth + 2 * destRect.mX;

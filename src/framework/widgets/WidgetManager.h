@@ -19,6 +19,7 @@
 
 #include "framework/widgets/WidgetContainer.h"
 #include "graphics/DirtyRegion.h"
+#include "framework/widgets/MouseMapping.h"
 #include "graphics/Rect.h"
 
 namespace Glim {
@@ -125,6 +126,7 @@ public:
     void MapMousePoint(int& x, int& y) const;
     // Tree point to a window point that maps near it.
     void UnmapMousePoint(int& x, int& y) const;
+    MouseMapping GetMouseMapping() const { return MouseMapping{m_MouseSourceRect, m_MouseDestRect}; }
     // Sets the mapping; the manager's size becomes the destination size
     // plus twice its offset.
     void SetMouseRects(const Rect& destRect, const Rect& srcRect);

@@ -46,6 +46,7 @@ protected:
     void BackendCapture(bool) override {}
     void BackendChangeKind(const WindowDesc& desc) override;
     bool GrantsFocusItself() const override;
+    std::optional<Point> BackendPointer() const override;
 
 private:
     // Takes the place and size a window of the description gets.
@@ -221,6 +222,14 @@ public:
         event.point = client;
         Queue(std::move(event));
     }
+    void MouseButtonAtPointer(Window& window, Button button, bool down) override
+    {
+        InputEvent event = For(window, InputEvent::Kind::MouseButton);
+        event.button = button == Button::Left ? 0 : button == Button::Right ? 1 : 2;
+        event.down = down;
+        event.atPointer = true;
+        Queue(std::move(event));
+    }
     void MouseWheel(Window& window, int32_t notches) override
     {
         InputEvent event = For(window, InputEvent::Kind::MouseWheel);
@@ -391,6 +400,13 @@ Point ScriptedWindow::ScreenToClient(Point screen) const
 }
 
 bool ScriptedWindow::GrantsFocusItself() const { return !m_scripted.FocusLater(); }
+
+// The scripted pointer stays where the last mouse event left it on the
+// screen, whatever the window does under it.
+std::optional<Point> ScriptedWindow::BackendPointer() const
+{
+    return ScreenToClient(m_scripted.GetCursorPos());
+}
 
 void ScriptedWindow::BackendRaise()
 {

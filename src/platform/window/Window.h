@@ -187,6 +187,14 @@ public:
     virtual Point ClientToScreen(Point client) const = 0;
     virtual Point ScreenToClient(Point screen) const = 0;
 
+    // Takes the pointer's place afresh from the system, in client
+    // coordinates, and keeps it as the window's last mouse point: a press
+    // made without a move lands there. None when the system cannot tell
+    // (no pointer, the window gone). Called by the window itself whenever
+    // its place or size changes under the pointer, which then also gets
+    // WM_MOUSEMOVE when it lies in the client area.
+    virtual std::optional<Point> TakePointer() = 0;
+
     // Mouse capture: mouse messages keep coming to this window while a button
     // is held outside it.
     virtual void SetCapture() = 0;
@@ -323,6 +331,10 @@ public:
     // The pointer left the window (WindowFromPoint no longer finds it).
     virtual void MouseLeave(Window& window) = 0;
     virtual void MouseButton(Window& window, Button button, bool down, Point client) = 0;
+    // A press or release where the pointer rests, as a player's that does
+    // not move the mouse: at the system pointer's place, whatever the
+    // window did under it meanwhile.
+    virtual void MouseButtonAtPointer(Window& window, Button button, bool down) = 0;
     // Notches of the wheel, positive away from the user.
     virtual void MouseWheel(Window& window, int32_t notches) = 0;
     virtual void Key(Window& window, int virtualKey, bool down, bool repeat = false) = 0;

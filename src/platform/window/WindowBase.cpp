@@ -355,6 +355,7 @@ bool WindowBase::HandleInput(const InputEvent& event)
         Size size = GetClientSize();
         m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(event.point);
         m_lastMousePoint = event.point;
+        m_pointerRetaken = false;
         m_system.NoteCursor(ClientToScreen(event.point));
         return Deliver(WM_MOUSEMOVE, MouseKeyBits(), MakePointLParam(event.point.x, event.point.y));
     }
@@ -423,13 +424,14 @@ bool WindowBase::HandleInput(const InputEvent& event)
         return Deliver(WM_SYSCOMMAND, SC_CLOSE, 0);
     case InputEvent::Kind::Moved: {
         Point client = ClientToScreen(Point { 0, 0 });
-        return Deliver(WM_MOVE, 0, MakePointLParam(client.x, client.y));
+        return Deliver(WM_MOVE, 0, MakePointLParam(client.x, client.y)) && RetakePointer();
     }
     case InputEvent::Kind::Resized: {
         if (m_minimized)
             return true;
         return Deliver(WM_SIZE, m_maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                       MakeSizeLParam(event.point.x, event.point.y));
+                       MakeSizeLParam(event.point.x, event.point.y)) &&
+            RetakePointer();
     }
     case InputEvent::Kind::Exposed:
         return Deliver(WM_PAINT, 0, 0);
@@ -442,14 +444,16 @@ bool WindowBase::HandleInput(const InputEvent& event)
 bool WindowBase::HandleButton(const InputEvent& event)
 {
     const int b = std::clamp(event.button, 0, 2);
+    const Point point =
+        event.atPointer || (event.pointOfLastMotion && m_pointerRetaken) ? m_lastMousePoint : event.point;
     uint32_t message;
     if (event.down) {
         m_buttons[b] = true;
         const uint32_t now = TickCount();
         const bool isDouble = m_doubleClicks && m_lastClickButton == b &&
             now - m_lastClickTime <= DoubleClickMilliseconds &&
-            std::abs(event.point.x - m_lastClickPoint.x) <= DoubleClickDistance &&
-            std::abs(event.point.y - m_lastClickPoint.y) <= DoubleClickDistance;
+            std::abs(point.x - m_lastClickPoint.x) <= DoubleClickDistance &&
+            std::abs(point.y - m_lastClickPoint.y) <= DoubleClickDistance;
         if (isDouble) {
             // A third press starts over with a plain press.
             m_lastClickButton = -1;
@@ -457,16 +461,39 @@ bool WindowBase::HandleButton(const InputEvent& event)
         } else {
             m_lastClickButton = b;
             m_lastClickTime = now;
-            m_lastClickPoint = event.point;
+            m_lastClickPoint = point;
             message = ButtonDown[b];
         }
     } else {
         m_buttons[b] = false;
         message = ButtonUp[b];
     }
-    m_lastMousePoint = event.point;
-    m_system.NoteCursor(ClientToScreen(event.point));
-    return Deliver(message, MouseKeyBits(), MakePointLParam(event.point.x, event.point.y));
+    m_lastMousePoint = point;
+    m_system.NoteCursor(ClientToScreen(point));
+    return Deliver(message, MouseKeyBits(), MakePointLParam(point.x, point.y));
+}
+
+std::optional<Point> WindowBase::TakePointer()
+{
+    const std::optional<Point> point = BackendPointer();
+    if (!point)
+        return std::nullopt;
+    const Size size = GetClientSize();
+    m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(*point);
+    m_lastMousePoint = *point;
+    m_pointerRetaken = true;
+    m_system.NoteCursor(ClientToScreen(*point));
+    return point;
+}
+
+bool WindowBase::RetakePointer()
+{
+    if (!m_visible || m_minimized)
+        return true;
+    const std::optional<Point> point = TakePointer();
+    if (!point || (!m_mouseInside && !HasCapture()))
+        return true;
+    return Deliver(WM_MOUSEMOVE, MouseKeyBits(), MakePointLParam(point->x, point->y));
 }
 
 void WindowBase::ChangeKind(const WindowDesc& desc)

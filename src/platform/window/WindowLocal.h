@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,10 @@ struct InputEvent {
     Kind kind = Kind::Posted;
     uint32_t windowId = 0;
     Point point;                // client point (mouse), frame position (Moved), client size (Resized)
+    bool atPointer = false;     // MouseButton: at the window's last pointer point, not `point`
+    // MouseButton: `point` is only the last motion's (SDL's way), which the
+    // window's own point replaces once it took the pointer afresh since.
+    bool pointOfLastMotion = false;
     int button = 0;             // 0 left, 1 right, 2 middle
     bool down = false;
     int32_t wheelDelta = 0;     // 120 per notch
@@ -91,6 +96,7 @@ public:
     void SetTimer(uintptr_t id, uint32_t periodMilliseconds) override;
     void KillTimer(uintptr_t id) override;
     void ChangeKind(const WindowDesc& desc) override;
+    std::optional<Point> TakePointer() override;
 
     // Turns one event into messages. False when the window was destroyed by
     // its procedure meanwhile (the object is gone; touch nothing).
@@ -124,6 +130,9 @@ protected:
     // Whether focus follows showing and raising at once (no window manager
     // will send it): the test backend and SDL's dummy driver.
     virtual bool GrantsFocusItself() const = 0;
+    // Where the system's pointer is now, in client coordinates of the
+    // window as the system has it now; none when it cannot tell.
+    virtual std::optional<Point> BackendPointer() const = 0;
 
     WindowSystemBase& System() { return m_system; }
     bool m_maximized = false;
@@ -139,6 +148,9 @@ private:
     bool HandleKey(const InputEvent& event);
     bool HandleText(const InputEvent& event);
     bool HandleButton(const InputEvent& event);
+    // After the window's place or size changed under the pointer: the
+    // pointer's new client point, told as a move when it lies in the window.
+    bool RetakePointer();
 
     WindowSystemBase& m_system;
     uint32_t m_id;
@@ -165,6 +177,8 @@ private:
     uint32_t m_lastClickTime = 0;
     Point m_lastClickPoint;
     Point m_lastMousePoint;
+    // TakePointer ran since the last motion the system told.
+    bool m_pointerRetaken = false;
 
     struct Timer {
         uint64_t period = 0;

@@ -363,14 +363,27 @@ void SdlWindow::BackendMinimize()
 
 void SdlWindow::BackendMaximize()
 {
+    if (X11::IsLost(m_window))
+        return;
     if (!IsMinimized() && !m_maximized)
         m_normalFrame = GetFrameRect();
     SDL_MaximizeWindow(m_window);
 }
 
-void SdlWindow::BackendRestore() { SDL_RestoreWindow(m_window); }
+void SdlWindow::BackendRestore()
+{
+    // SDL shows the window again as it restores it, and waits for it.
+    if (X11::IsLost(m_window))
+        return;
+    SDL_RestoreWindow(m_window);
+}
 
-void SdlWindow::BackendRaise() { SDL_RaiseWindow(m_window); }
+void SdlWindow::BackendRaise()
+{
+    if (X11::IsLost(m_window))
+        return;
+    SDL_RaiseWindow(m_window);
+}
 
 void SdlWindow::BackendChangeKind(const WindowDesc& desc)
 {
@@ -386,7 +399,7 @@ void SdlWindow::BackendChangeKind(const WindowDesc& desc)
         // desktop itself, as a full-screen window made so does.
         const Size desktop = m_sdlSystem.GetDesktopSize();
         SDL_SetWindowResizable(m_window, SDL_FALSE);
-        SDL_SetWindowBordered(m_window, SDL_FALSE);
+        SetBordered(false);
         SDL_SetWindowPosition(m_window, 0, 0);
         SDL_SetWindowSize(m_window, desktop.width, desktop.height);
         return;
@@ -395,13 +408,23 @@ void SdlWindow::BackendChangeKind(const WindowDesc& desc)
         SDL_SetWindowFullscreen(m_window, 0);
         m_systemFullScreen = false;
     }
-    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    SetBordered(true);
     SDL_SetWindowResizable(m_window, desc.hasMaximizeBox ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(m_window, std::max(desc.clientWidth, 1), std::max(desc.clientHeight, 1));
     // As for a new window: the place asked is the frame's corner.
     const Rect frame = m_sdlSystem.FrameOf(desc);
     SDL_SetWindowPosition(m_window, frame.left, frame.top);
     m_normalFrame = frame;
+}
+
+// On X, SDL waits after the change until the window shows again, for ever
+// when another program destroyed it meanwhile; our own request waits for
+// nothing. SDL's note of the frame is then left as it was, which only a
+// window SDL made again itself would read.
+void SdlWindow::SetBordered(bool bordered)
+{
+    if (!X11::SetBordered(m_window, bordered))
+        SDL_SetWindowBordered(m_window, bordered ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlWindow::BackendCapture(bool captured)
@@ -411,6 +434,22 @@ void SdlWindow::BackendCapture(bool captured)
 }
 
 bool SdlWindow::GrantsFocusItself() const { return m_sdlSystem.IsHeadless(); }
+
+std::optional<Point> SdlWindow::BackendPointer() const
+{
+    if (m_sdlSystem.IsHeadless())
+        return std::nullopt;
+    // X answers for the window as it stands now, which SDL's own idea of
+    // its place may not have caught up with.
+    if (std::optional<Point> point = X11::PointerIn(m_window))
+        return point;
+    if (X11::IsX11(m_window))
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return ScreenToClient(Point { x, y });
+}
 
 // ---------------------------------------------------------------------------
 // SdlWindowSystem
@@ -571,7 +610,11 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
             return false;
         event.kind = InputEvent::Kind::MouseButton;
         event.down = sdl.type == SDL_MOUSEBUTTONDOWN;
+        // SDL gives a press the point of the last motion, which a change of
+        // the window's place or size leaves behind; the window keeps the
+        // pointer's point through such changes.
         event.point = Point { sdl.button.x, sdl.button.y };
+        event.pointOfLastMotion = true;
         return DispatchTo(sdl.button.windowID, std::move(event));
     case SDL_MOUSEWHEEL: {
         float notches = sdl.wheel.preciseY != 0.0f ? sdl.wheel.preciseY : static_cast<float>(sdl.wheel.y);

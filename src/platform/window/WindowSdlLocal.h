@@ -103,8 +103,10 @@ protected:
     void BackendCapture(bool captured) override;
     void BackendChangeKind(const WindowDesc& desc) override;
     bool GrantsFocusItself() const override;
+    std::optional<Point> BackendPointer() const override;
 
 private:
+    void SetBordered(bool bordered);
     void Borders(int& top, int& left, int& bottom, int& right) const;
 
     SdlWindowSystem& m_sdlSystem;

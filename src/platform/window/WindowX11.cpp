@@ -47,7 +47,10 @@ XErrorHandler g_previous = nullptr;
 // True when the error is about a window of ours; marks it lost.
 bool IsAboutOurWindow(const XErrorEvent& error)
 {
-    const bool goneKind = error.error_code == BadWindow || error.error_code == BadDrawable || error.error_code >= 128;
+    // A graphics context made on a window already destroyed was never made
+    // at all: freeing it later fails with BadGC.
+    const bool goneKind = error.error_code == BadWindow || error.error_code == BadDrawable ||
+        error.error_code == BadGC || error.error_code >= 128;
     if (!goneKind)
         return false;
     std::lock_guard guard(g_lock);
@@ -60,8 +63,9 @@ bool IsAboutOurWindow(const XErrorEvent& error)
     if (std::find(g_gone.begin(), g_gone.end(), error.resourceid) != g_gone.end())
         return true;
     // Once a window of ours is gone, SDL may still ask X about it through a
-    // record it has already freed, naming an id that was never a window.
-    if (error.error_code != BadWindow && error.error_code != BadDrawable)
+    // record it has already freed, naming an id that was never a window, and
+    // free what it made for it.
+    if (error.error_code != BadWindow && error.error_code != BadDrawable && error.error_code != BadGC)
         return false;
     return !g_gone.empty() || std::any_of(g_watched.begin(), g_watched.end(), [](const Watched& w) { return w.lost; });
 }
@@ -134,15 +138,88 @@ void NoteEvent(const SDL_Event& event)
     }
 }
 
-bool IsLost(SDL_Window* window)
+namespace {
+
+bool KnownLost(uint32_t id)
 {
-    const uint32_t id = SDL_GetWindowID(window);
     std::lock_guard guard(g_lock);
     for (const Watched& watched : g_watched) {
         if (watched.sdlWindow == id)
             return watched.lost;
     }
     return false;
+}
+
+} // namespace
+
+bool IsLost(SDL_Window* window)
+{
+    const uint32_t id = SDL_GetWindowID(window);
+    if (KnownLost(id))
+        return true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // A round trip: a window destroyed by now answers BadWindow, which marks
+    // it lost.
+    XWindowAttributes attributes;
+    const XErrorHandler current = XSetErrorHandler(&OnError);
+    XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+    XSetErrorHandler(current);
+    return KnownLost(id);
+}
+
+bool IsX11(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+std::optional<Point> PointerIn(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int buttons = 0;
+    const XErrorHandler current = XSetErrorHandler(&OnError);
+    const Bool sameScreen = XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY,
+                                          &x, &y, &buttons);
+    XSetErrorHandler(current);
+    if (!sameScreen || KnownLost(SDL_GetWindowID(window)))
+        return std::nullopt;
+    return Point{x, y};
+}
+
+bool SetBordered(SDL_Window* window, bool bordered)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    ::Display* display = info.info.x11.display;
+    // The hints every window manager of today reads for decorations: the
+    // decorations flag, and all of them or none.
+    struct {
+        unsigned long flags;
+        unsigned long functions;
+        unsigned long decorations;
+        long inputMode;
+        unsigned long status;
+    } hints = {1ul << 1, 0, bordered ? 1ul : 0ul, 0, 0};
+    const Atom property = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, info.info.x11.window, property, property, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&hints), sizeof hints / sizeof(long));
+    XFlush(display);
+    return true;
 }
 
 void AnswerForLost(SDL_Window* window)

@@ -8,6 +8,8 @@
 // manager is asked what frame it will put around a window, which SDL does
 // not tell before the window shows. The X headers stay in WindowX11.cpp.
 
+#include "platform/Geometry.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,8 +45,21 @@ void NoteEvent(const SDL_Event& event);
 bool WindowManagerRuns(SDL_Window* window);
 
 // Whether X destroyed the window under us: SDL then waits for ever for the
-// answer to a request to show, hide or change it.
+// answer to a request to show, hide or change it. Asks the server when the
+// news has not come yet, so that a window destroyed a moment ago counts.
 bool IsLost(SDL_Window* window);
+
+// Whether SDL runs the window on X.
+bool IsX11(SDL_Window* window);
+
+// Where the pointer is in the window's client area as X has the window now;
+// none off X, on another screen, or when the window is gone.
+std::optional<Point> PointerIn(SDL_Window* window);
+
+// Asks the window manager to frame the window or not, as SDL does, but
+// without SDL's wait for the window to be shown again, which never ends
+// for a window destroyed meanwhile. False off X (SDL's own call then).
+bool SetBordered(SDL_Window* window, bool bordered);
 
 // SDL hides a window before it destroys it and waits for X to tell it is
 // unmapped, which for a lost window never comes: for such a window the
