@@ -1073,6 +1073,10 @@ TEST_P(PointerAtRestThroughAltEnter, FollowsTheSystemPointerAndThePressLandsUnde
         EXPECT_FALSE(std::abs(staleX - expected.x) <= 12 && std::abs(staleY - expected.y) <= 12)
             << "the row does not tell a stale pointer from a fresh one";
 
+    // The system may tell the old point again as a move first (SDL does when
+    // the pointer's focus comes back): no move of the player's.
+    if (row.press != PressWhen::WithTheKeys)
+        shown.Input().RepeatLastMotion(window);
     shown.Input().MouseButtonAtPointer(window, TestWindowSystem::Button::Left, true);
     shown.Input().MouseButtonAtPointer(window, TestWindowSystem::Button::Left, false);
     for (int turn = 0; turn < 6; ++turn)

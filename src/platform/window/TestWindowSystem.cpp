@@ -211,6 +211,14 @@ public:
     {
         InputEvent event = For(window, InputEvent::Kind::MouseMove);
         event.point = client;
+        m_lastMotion = client;
+        Queue(std::move(event));
+    }
+    void RepeatLastMotion(Window& window) override
+    {
+        InputEvent event = For(window, InputEvent::Kind::MouseMove);
+        event.point = m_lastMotion;
+        event.pointOfLastMotion = true;
         Queue(std::move(event));
     }
     void MouseLeave(Window& window) override { Queue(For(window, InputEvent::Kind::MouseLeave)); }
@@ -322,6 +330,7 @@ private:
     Point m_cursorHotSpot;
     bool m_displayRequired = false;
     bool m_focusLater = false;
+    Point m_lastMotion;
     TestScreenSaver m_screenSaver;
 };
 

@@ -335,6 +335,10 @@ public:
     // not move the mouse: at the system pointer's place, whatever the
     // window did under it meanwhile.
     virtual void MouseButtonAtPointer(Window& window, Button button, bool down) = 0;
+    // What SDL does when the pointer's focus comes back to a window: a move
+    // at the point of the last motion it had, however the window changed
+    // under the pointer since.
+    virtual void RepeatLastMotion(Window& window) = 0;
     // Notches of the wheel, positive away from the user.
     virtual void MouseWheel(Window& window, int32_t notches) = 0;
     virtual void Key(Window& window, int virtualKey, bool down, bool repeat = false) = 0;

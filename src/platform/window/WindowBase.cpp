@@ -352,12 +352,17 @@ bool WindowBase::HandleInput(const InputEvent& event)
 {
     switch (event.kind) {
     case InputEvent::Kind::MouseMove: {
+        const bool repeated = event.pointOfLastMotion && m_pointerRetaken && event.point == m_lastSystemMotion;
+        if (!repeated) {
+            m_lastMousePoint = event.point;
+            m_lastSystemMotion = event.point;
+            m_pointerRetaken = false;
+        }
+        const Point point = m_lastMousePoint;
         Size size = GetClientSize();
-        m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(event.point);
-        m_lastMousePoint = event.point;
-        m_pointerRetaken = false;
-        m_system.NoteCursor(ClientToScreen(event.point));
-        return Deliver(WM_MOUSEMOVE, MouseKeyBits(), MakePointLParam(event.point.x, event.point.y));
+        m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(point);
+        m_system.NoteCursor(ClientToScreen(point));
+        return Deliver(WM_MOUSEMOVE, MouseKeyBits(), MakePointLParam(point.x, point.y));
     }
     case InputEvent::Kind::MouseLeave:
         m_mouseInside = false;

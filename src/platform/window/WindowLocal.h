@@ -43,8 +43,10 @@ struct InputEvent {
     uint32_t windowId = 0;
     Point point;                // client point (mouse), frame position (Moved), client size (Resized)
     bool atPointer = false;     // MouseButton: at the window's last pointer point, not `point`
-    // MouseButton: `point` is only the last motion's (SDL's way), which the
-    // window's own point replaces once it took the pointer afresh since.
+    // MouseMove, MouseButton: `point` may only repeat the last motion's (SDL
+    // gives a press that point, and repeats it as a move when the pointer's
+    // focus comes back), which the window's own point replaces once it took
+    // the pointer afresh since.
     bool pointOfLastMotion = false;
     int button = 0;             // 0 left, 1 right, 2 middle
     bool down = false;
@@ -177,8 +179,10 @@ private:
     uint32_t m_lastClickTime = 0;
     Point m_lastClickPoint;
     Point m_lastMousePoint;
-    // TakePointer ran since the last motion the system told.
+    // TakePointer ran since the last motion the system told, and that
+    // motion's point.
     bool m_pointerRetaken = false;
+    Point m_lastSystemMotion;
 
     struct Timer {
         uint64_t period = 0;

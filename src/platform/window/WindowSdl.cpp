@@ -597,6 +597,7 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
     case SDL_MOUSEMOTION:
         event.kind = InputEvent::Kind::MouseMove;
         event.point = Point { sdl.motion.x, sdl.motion.y };
+        event.pointOfLastMotion = true;
         return DispatchTo(sdl.motion.windowID, std::move(event));
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
