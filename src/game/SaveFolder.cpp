@@ -13,6 +13,7 @@ namespace Game {
 namespace {
 
 std::atomic<bool> g_bCreationFailureTraced{false};
+std::atomic<bool> g_bCreationHeld{false};
 
 // Makes the folder and every missing folder above it.
 bool MakeFolders(const std::string& path)
@@ -98,11 +99,18 @@ std::string Refusal(Spot spot, const std::string& path, const Platform::PathChec
 std::string GetSaveFolder()
 {
     const SaveFolderPath path = SavePath();
+    if (g_bCreationHeld)
+        return path.product + "/";
     // The data home itself may be missing on a fresh account.
     const bool made = MakeFolders(path.home) && Platform::MakeFolder(path.maker) && Platform::MakeFolder(path.product);
     if (!made && !g_bCreationFailureTraced.exchange(true))
         Platform::WriteNotice("Error: cannot create the save folder " + path.product + "\n");
     return path.product + "/";
+}
+
+void HoldSaveFolderCreation(bool held)
+{
+    g_bCreationHeld = held;
 }
 
 std::optional<std::string> CheckSaveFolder()

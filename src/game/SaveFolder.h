@@ -16,6 +16,11 @@ namespace Game {
 // that later writes fail visibly instead of landing elsewhere.
 std::string GetSaveFolder();
 
+// While held, GetSaveFolder names the folder without making it. The program
+// holds it from its start until the start's checks let the game run, so a
+// start they refuse leaves no folder behind.
+void HoldSaveFolderCreation(bool held);
+
 // Nothing when the save folder and the settings and saves in it ("*.ini",
 // "*.xml") can be used, or are not there yet; else the one sentence that
 // tells the user which path stops the start and what is wrong with it
