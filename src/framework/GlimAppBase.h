@@ -230,6 +230,8 @@ public:
     // GlimAppRegistry.cpp.
     virtual void WriteRegistrySettings();
     virtual void ReadRegistrySettings();
+    // The application's own checks before the window; EndProgram there
+    // refuses the start before the single-instance lock is taken.
     virtual void InitBeforeWindow() {}
     virtual void PreInit() {}
     virtual void BeforeDisplayInit() {}

@@ -132,25 +132,6 @@ std::optional<int> GlimAppBase::Init()
         (void)pak->MountPackFile("main.pak");  // a missing pack changes nothing
 
     m_iNotifyMessage = m_pWindowSystem->RegisterWindowMessage("Notify" + m_sProductName);
-    if (m_bSingleInstance) {
-        // The lock and socket go to the runtime folder, else into the
-        // application's own data folder, never loose at the data home's top.
-        std::string lockFolder = Platform::GetRuntimeFolder();
-        if (lockFolder.empty())
-            lockFolder = GetAppDataFolder();
-        // The callback runs on the instance's listening thread; the window
-        // lock keeps the window from being replaced under it.
-        m_pSingleInstance = SingleInstance::Acquire(m_sProductName, [this] {
-            std::lock_guard windowLock(GetWindowLock());
-            if (m_pMainWindow && m_iNotifyMessage != 0)
-                (void)m_pMainWindow->PostMessage(m_iNotifyMessage, 0, 0);
-        }, lockFolder);
-        if (m_pSingleInstance && !m_pSingleInstance->IsFirst()) {
-            NotifyFirstInstance();
-            if (m_FatalExitCode)
-                return m_FatalExitCode;
-        }
-    }
 
     // The start tick is the application's random seed; recordings keep it.
     m_iStartTick = TickCount();
@@ -181,6 +162,28 @@ std::optional<int> GlimAppBase::Init()
     // The application found it cannot run (its data is missing): no window.
     if (m_bShutdown)
         return m_FatalExitCode;
+
+    // Claimed only now: a start the checks above refuse leaves no lock in
+    // the data folder, which is where it lies without a runtime folder.
+    if (m_bSingleInstance) {
+        // The lock and socket go to the runtime folder, else into the
+        // application's own data folder, never loose at the data home's top.
+        std::string lockFolder = Platform::GetRuntimeFolder();
+        if (lockFolder.empty())
+            lockFolder = GetAppDataFolder();
+        // The callback runs on the instance's listening thread; the window
+        // lock keeps the window from being replaced under it.
+        m_pSingleInstance = SingleInstance::Acquire(m_sProductName, [this] {
+            std::lock_guard windowLock(GetWindowLock());
+            if (m_pMainWindow && m_iNotifyMessage != 0)
+                (void)m_pMainWindow->PostMessage(m_iNotifyMessage, 0, 0);
+        }, lockFolder);
+        if (m_pSingleInstance && !m_pSingleInstance->IsFirst()) {
+            NotifyFirstInstance();
+            if (m_FatalExitCode)
+                return m_FatalExitCode;
+        }
+    }
 
     Rect screen{0, 0, m_iWidth, m_iHeight};
     m_pWidgetManager->SetMouseRects(screen, screen);

@@ -15,6 +15,7 @@
 #include "game/GameApp.h"
 #include "game/GameState.h"
 #include "game/Menu.h"
+#include "game/SaveFolder.h"
 #include "graphics/codecs/PackScreens.h"
 #include "platform/files/Folders.h"
 #include "platform/system/GameClock.h"
@@ -173,6 +174,8 @@ int Main(int argc, const char* const* argv, const AppMaker& makeApp)
     }
 
     Glim::RegisterAudioServices();
+    // Nothing is made on the disk before the start's checks let it go on.
+    HoldSaveFolderCreation(true);
     std::unique_ptr<GameApp> app = makeApp ? makeApp() : std::make_unique<GameApp>();
     if (Platform::IsEndRequested())
         return kExitOk;

@@ -319,8 +319,12 @@ void GameApp::InitBeforeWindow()
         refused = Game::CheckStartData(*this);
         exitCode = Game::kExitNoData;
     }
-    if (!refused)
+    if (!refused) {
+        // The start goes on: its save folder may be made now.
+        Game::HoldSaveFolderCreation(false);
+        (void)Game::GetSaveFolder();
         return;
+    }
     // Standard error in every case; a box too where the user sees one.
     Platform::WriteNotice("Error: " + *refused + "\n");
     if (Platform::MessageBoxIsSeen())

@@ -1,6 +1,8 @@
 #include "game/SaveFolder.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/Folders.h"
@@ -11,6 +13,7 @@ namespace Game {
 namespace {
 
 std::atomic<bool> g_bCreationFailureTraced{false};
+std::atomic<bool> g_bCreationHeld{false};
 
 // Makes the folder and every missing folder above it.
 bool MakeFolders(const std::string& path)
@@ -49,13 +52,46 @@ bool EndsWithNoCase(const std::string& name, std::string_view ending)
     return true;
 }
 
-std::string Unreadable(const std::string& what, const std::string& path, const std::string& reason,
-                       const std::string& folder)
+// Where the thing that stops the start stands.
+enum class Spot { SaveFolder, FolderAbove, File };
+
+// The sentence that stops the start: which path, what is wrong with it, and
+// a fix for that cause. `others` counts further files found wrong.
+std::string Refusal(Spot spot, const std::string& path, const Platform::PathCheck& check,
+                    const std::string& saveFolder, int others)
 {
-    return "The game cannot start: " + what + " " + path + " cannot be read (" + reason +
-           "); the game would not find your progress and would write over it. Nothing was changed. Make the "
-           "folder yours again (for example: sudo chown -R \"$USER\" \"" +
-           folder + "\") and start the game again.";
+    const char* what = spot == Spot::SaveFolder    ? "its save folder"
+                       : spot == Spot::FolderAbove ? "the folder above its saves"
+                                                   : "its file";
+    std::string named = path;
+    if (others > 0)
+        named += " (and " + std::to_string(others) + (others == 1 ? " more file there)" : " more files there)");
+    std::string problem;
+    std::string fix;
+    if (check.state == Platform::PathState::WrongKind) {
+        problem = spot == Spot::File ? "is a folder, not a file; the game would not find your progress there"
+                                     : "is not a folder; the game would not find your progress there";
+        fix = std::string("Move aside the ") + (spot == Spot::File ? "folder" : "file") +
+              " that stands where the game keeps its " + (spot == Spot::File ? "file" : "folder") +
+              " (for example: mv \"" + path + "\" \"" + path + ".aside\")";
+    } else if (check.state == Platform::PathState::LinkLoop) {
+        problem = "is a link that leads round in a loop (" + check.reason +
+                  "); the game would not find your progress there";
+        fix = "Remove the link (for example: rm \"" + path + "\")";
+    } else {
+        problem = "cannot be read (" + check.reason +
+                  "); the game would not find your progress and would write over it";
+        // The user's own folder or file shut by its mode opens again by a
+        // mode; one left to another owner (a start under sudo) by its owner.
+        if (check.ownedByUser)
+            fix = spot == Spot::File ? "Let yourself read it again (for example: chmod u+rw \"" + path + "\")"
+                                     : "Let yourself into it again (for example: chmod u+rwx \"" + path + "\")";
+        else
+            fix = "Make the folder yours again (for example: sudo chown -R \"$USER\" \"" +
+                  (spot == Spot::File ? saveFolder : path) + "\")";
+    }
+    return "The game cannot start: " + std::string(what) + " " + named + " " + problem + ". Nothing was changed. " +
+           fix + " and start the game again.";
 }
 
 } // namespace
@@ -63,6 +99,8 @@ std::string Unreadable(const std::string& what, const std::string& path, const s
 std::string GetSaveFolder()
 {
     const SaveFolderPath path = SavePath();
+    if (g_bCreationHeld)
+        return path.product + "/";
     // The data home itself may be missing on a fresh account.
     const bool made = MakeFolders(path.home) && Platform::MakeFolder(path.maker) && Platform::MakeFolder(path.product);
     if (!made && !g_bCreationFailureTraced.exchange(true))
@@ -70,50 +108,63 @@ std::string GetSaveFolder()
     return path.product + "/";
 }
 
+void HoldSaveFolderCreation(bool held)
+{
+    g_bCreationHeld = held;
+}
+
 std::optional<std::string> CheckSaveFolder()
 {
     const SaveFolderPath path = SavePath();
-    // A folder of the way that will not list hides whether the saves are
-    // there; one that is not there holds none.
-    for (const std::string& folder : {path.maker, path.product}) {
-        if (Platform::GetFileInfo(folder))
-            continue;
-        const std::string above = folder.substr(0, folder.rfind('/'));
-        if (Platform::ListFolder(above) || Platform::LastListMissedTheFolder())
+    // Each folder of the way must let the user in, the save folder be read
+    // as well. One not there holds no saves.
+    const std::string folders[] = {path.home, path.maker, path.product};
+    Platform::PathCheck folderCheck;
+    for (size_t i = 0; i < std::size(folders); ++i) {
+        const std::string& folder = folders[i];
+        const bool isSaveFolder = i + 1 == std::size(folders);
+        folderCheck =
+            Platform::CheckPath(folder, isSaveFolder ? Platform::PathUse::ListFolder : Platform::PathUse::EnterFolder);
+        if (folderCheck.state == Platform::PathState::Missing)
             return std::nullopt;
-        return Unreadable("the folder above its saves", above, Platform::LastListFailure(), above);
+        if (folderCheck.state == Platform::PathState::Usable)
+            continue;
+        if (folderCheck.state == Platform::PathState::Unreachable) {
+            // Only the data home's own parent is not looked at on the way.
+            const std::string above = folder.substr(0, std::max<size_t>(folder.rfind('/'), 1));
+            folderCheck.ownedByUser = Platform::CheckPath(above, Platform::PathUse::EnterFolder).ownedByUser;
+            return Refusal(Spot::FolderAbove, above, folderCheck, path.product, 0);
+        }
+        return Refusal(isSaveFolder ? Spot::SaveFolder : Spot::FolderAbove, folder, folderCheck, path.product, 0);
     }
     const std::optional<std::vector<Platform::FolderEntry>> entries = Platform::ListFolder(path.product);
     if (!entries) {
         if (Platform::LastListMissedTheFolder())
             return std::nullopt;
-        return Unreadable("its save folder", path.product, Platform::LastListFailure(), path.product);
+        folderCheck.state = Platform::PathState::Shut;
+        folderCheck.reason = Platform::LastListFailure();
+        return Refusal(Spot::SaveFolder, path.product, folderCheck, path.product, 0);
     }
     std::string file;
-    std::string reason;
+    Platform::PathCheck fileCheck;
     int others = 0;
     for (const Platform::FolderEntry& entry : *entries) {
-        if (entry.isFolder || !(EndsWithNoCase(entry.name, ".ini") || EndsWithNoCase(entry.name, ".xml")))
+        if (!EndsWithNoCase(entry.name, ".ini") && !EndsWithNoCase(entry.name, ".xml"))
             continue;
         const std::string candidate = path.product + "/" + entry.name;
-        if (Platform::File::Open(candidate, Platform::OpenMode::Read) || Platform::LastOpenMissedTheFile())
-            continue;
-        // A pipe or device of the name holds no player's progress; the
-        // settings store reads it as missing.
-        if (const std::optional<Platform::FileInfo> info = Platform::GetFileInfo(candidate); info && info->isSpecial)
+        const Platform::PathCheck check = Platform::CheckPath(candidate, Platform::PathUse::ReadFile);
+        if (check.state == Platform::PathState::Missing || check.state == Platform::PathState::Usable)
             continue;
         if (file.empty()) {
             file = candidate;
-            reason = Platform::LastOpenFailure();
+            fileCheck = check;
         } else {
             ++others;
         }
     }
     if (file.empty())
         return std::nullopt;
-    if (others > 0)
-        file += " (and " + std::to_string(others) + (others == 1 ? " more file there)" : " more files there)");
-    return Unreadable("its file", file, reason, path.product);
+    return Refusal(Spot::File, file, fileCheck, path.product, others);
 }
 
 } // namespace Game

@@ -16,13 +16,20 @@ namespace Game {
 // that later writes fail visibly instead of landing elsewhere.
 std::string GetSaveFolder();
 
+// While held, GetSaveFolder names the folder without making it. The program
+// holds it from its start until the start's checks let the game run, so a
+// start they refuse leaves no folder behind.
+void HoldSaveFolderCreation(bool held);
+
 // Nothing when the save folder and the settings and saves in it ("*.ini",
-// "*.xml") can be read, or are not there yet; else the one sentence that
-// tells the user which cannot be read and the system's reason, that nothing
-// was changed, and how to make them his again. A folder or file that is
-// there but will not be read (left to root by a start under sudo) would
-// otherwise be taken for no player at all, and the new player's files
-// written over the old. Reads only: nothing is made or written.
+// "*.xml") can be used, or are not there yet; else the one sentence that
+// tells the user which path stops the start and what is wrong with it
+// (cannot be read, a file where a folder should be or the other way round,
+// a link in a loop), that nothing was changed, and a fix for that cause
+// (the owner, the mode, moving it aside, removing the link). A save place
+// that is there but cannot be used would otherwise be taken for no player
+// at all, and the new player's files written over the old. Reads only:
+// nothing is made or written.
 std::optional<std::string> CheckSaveFolder();
 
 } // namespace Game

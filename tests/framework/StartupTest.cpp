@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -206,6 +207,36 @@ TEST(StartupInstanceAlone, WithoutARuntimeFolderTheLockLiesInTheDataFolder)
         for (const auto& entry : std::filesystem::directory_iterator(home.Path()))
             EXPECT_TRUE(entry.is_directory()) << entry.path();
     }
+    if (dataHome)
+        setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+// A start the application refuses before its window (its saves or its data
+// cannot be used) takes no lock: without a runtime folder the lock would be
+// left in the data folder by a start that was to change nothing.
+TEST(StartupInstanceAlone, AStartRefusedBeforeTheWindowLeavesNoLock)
+{
+    class RefusingApp : public TestApp {
+        void InitBeforeWindow() override { EndProgram(5); }
+    };
+    TestSupport::TempFolder home;
+    ScopedRuntimeFolder runtime("");
+    unsetenv("XDG_RUNTIME_DIR");
+    std::optional<std::string> dataHome;
+    if (const char* previous = std::getenv("XDG_DATA_HOME"))
+        dataHome = previous;
+    setenv("XDG_DATA_HOME", home.String().c_str(), 1);
+    Platform::ScopedFakeClock clock(kStartNanoseconds);
+    {
+        RefusingApp app;
+        app.m_bSingleInstance = true;
+        EXPECT_EQ(app.Init(), std::optional<int>(5));
+        EXPECT_EQ(app.GetMainWindow(), nullptr);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(home.Path()), {}), 0)
+        << "the start left something in the data home";
     if (dataHome)
         setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
     else

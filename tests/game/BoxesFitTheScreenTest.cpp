@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GameTestSupport.h"
+#include "game/SaveFolder.h"
 #include "game/StartData.h"
 #include "graphics/fonts/FontData.h"
 #include "platform/window/MessageBox.h"
@@ -159,6 +160,34 @@ TEST_F(BoxesFitTheScreen, TheNoDataBoxOfAFolderInEveryScript)
         EXPECT_NE(sentence->find(folder.string()), std::string::npos) << *sentence;
         EXPECT_TRUE(OnTheScreen(*sentence, "Velmora Survey")) << Platform::FitBoxText(*sentence);
         Glim::GroupFileStore::Shutdown();
+    }
+}
+
+// The save folder's longest sentence, a folder where "game.ini" should be
+// (named three times: where, and how to move it aside), under a data home
+// of some 200 characters of Latin, CJK or emoji names: it fits whole, its
+// fix at the end too. (Longer paths are cut as every box's text is.)
+TEST_F(BoxesFitTheScreen, TheSaveFolderBoxOfALongDataHome)
+{
+    const std::string names[] = {
+        std::string(40, 'x'),
+        "\xE7\x8E\xA9\xE5\xAE\xB6\xE7\x9A\x84\xE6\xB8\xB8\xE6\x88\x8F",   // CJK
+        "\xF0\x9F\x8E\xAE\xF0\x9F\x8F\xB0\xF0\x9F\x94\x8D",                   // emoji
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::filesystem::path home = m_folder.Path() / name;
+        for (int i = 0; i < 2; ++i)
+            home /= name + std::to_string(i);
+        std::filesystem::create_directories(home / "Lanternfold" / "Velmora Survey" / "game.ini");
+        GameTest::ScopedEnv env("XDG_DATA_HOME", home.c_str());
+        const std::optional<std::string> sentence = Game::CheckSaveFolder();
+        ASSERT_TRUE(sentence.has_value());
+        EXPECT_NE(sentence->find(home.string()), std::string::npos) << *sentence;
+        EXPECT_TRUE(OnTheScreen(*sentence, "Velmora Survey")) << Platform::FitBoxText(*sentence);
+        const std::string box = Platform::FitBoxText(*sentence);
+        EXPECT_EQ(box.find(Platform::kBoxCutLine), std::string::npos) << box;
+        EXPECT_TRUE(box.ends_with("game again.")) << box;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,135 @@ TEST(SaveFolder, WhatIsThereButCannotBeReadIsNamed)
     std::filesystem::create_directories(folder);
     ASSERT_EQ(mkfifo((folder + "/Ann.ini").c_str(), 0600), 0);
     EXPECT_EQ(Game::CheckSaveFolder(), std::nullopt);
+}
+
+// Gives a folder and everything below it, links too, to `user`.
+void GiveAll(const std::filesystem::path& folder, unsigned user)
+{
+    ASSERT_EQ(lchown(folder.c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+}
+
+// Every name below a folder with its kind and mode: what a check must leave.
+std::string Tree(const std::filesystem::path& folder)
+{
+    std::string tree;
+    std::error_code error;
+    const auto skip = std::filesystem::directory_options::skip_permission_denied;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, skip, error)) {
+        const std::filesystem::file_status status = entry.symlink_status();
+        tree += entry.path().lexically_relative(folder).string() + " " +
+                std::to_string(static_cast<int>(status.type())) + " " +
+                std::to_string(static_cast<int>(status.permissions())) + "\n";
+    }
+    return tree;
+}
+
+// A save place that is there but cannot be used as one, in the user's own
+// account: a folder its mode keeps him out of, a file where a folder should
+// be or a folder where a file should be, a link in a loop. Each is named
+// with what is wrong and a fix for that cause; nothing is made or changed.
+TEST(SaveFolder, WhatIsThereButCannotBeUsedIsNamedWithItsFix)
+{
+    TestSupport::TempFolder temp;
+    const std::filesystem::path home = temp.Path() / "share";
+    ScopedEnv env("XDG_DATA_HOME", home.c_str());
+    const std::string maker = home.string() + "/Lanternfold";
+    const std::string folder = maker + "/Velmora Survey";
+    const std::string lost = "; the game would not find your progress there. Nothing was changed. ";
+    const std::string denied = " cannot be read (Permission denied); the game would not find your progress and would "
+                               "write over it. Nothing was changed. ";
+    const std::string looped = " is a link that leads round in a loop (Too many levels of symbolic links)" + lost;
+    const auto chmod = [](const std::string& path) {
+        return "Let yourself into it again (for example: chmod u+rwx \"" + path + "\")";
+    };
+    const auto moveAside = [](const std::string& what, const std::string& path) {
+        return "Move aside the " + what + " (for example: mv \"" + path + "\" \"" + path + ".aside\")";
+    };
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"the save folder without its x bit", [&] { fs::permissions(folder, fs::perms(0600)); },
+         "its save folder " + folder + denied + chmod(folder)},
+        {"the save folder without its r bit", [&] { fs::permissions(folder, fs::perms(0300)); },
+         "its save folder " + folder + denied + chmod(folder)},
+        {"the folder above without x", [&] { fs::permissions(maker, fs::perms(0600)); },
+         "the folder above its saves " + maker + denied + chmod(maker)},
+        {"the data home without x", [&] { fs::permissions(home, fs::perms(0600)); },
+         "the folder above its saves " + home.string() + denied + chmod(home.string())},
+        {"a file where the save folder should be",
+         [&] {
+             fs::remove_all(folder);
+             temp.Write("share/Lanternfold/Velmora Survey", "[Game]\r\n");
+         },
+         "its save folder " + folder + " is not a folder" + lost +
+             moveAside("file that stands where the game keeps its folder", folder)},
+        {"a file where the folder above should be",
+         [&] {
+             fs::remove_all(maker);
+             temp.Write("share/Lanternfold", "");
+         },
+         "the folder above its saves " + maker + " is not a folder" + lost +
+             moveAside("file that stands where the game keeps its folder", maker)},
+        {"a folder where game.ini should be",
+         [&] {
+             fs::remove(folder + "/game.ini");
+             fs::create_directory(folder + "/game.ini");
+         },
+         "its file " + folder + "/game.ini is a folder, not a file" + lost +
+             moveAside("folder that stands where the game keeps its file", folder + "/game.ini")},
+        {"a folder where a save should be",
+         [&] {
+             fs::remove(folder + "/Ann_se.xml");
+             fs::create_directories(folder + "/Ann_se.xml/inside");
+         },
+         "its file " + folder + "/Ann_se.xml is a folder, not a file" + lost +
+             moveAside("folder that stands where the game keeps its file", folder + "/Ann_se.xml")},
+        {"the player's settings a link in a loop",
+         [&] {
+             fs::remove(folder + "/Ann.ini");
+             fs::create_symlink("Ann.ini", folder + "/Ann.ini");
+         },
+         "its file " + folder + "/Ann.ini" + looped + "Remove the link (for example: rm \"" + folder + "/Ann.ini\")"},
+        {"the save folder a link in a loop",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_symlink("Velmora Survey", folder);
+         },
+         "its save folder " + folder + looped + "Remove the link (for example: rm \"" + folder + "\")"},
+        {"game.ini the user may not read",
+         [&] { fs::permissions(folder + "/game.ini", fs::perms(0200)); },
+         "its file " + folder + "/game.ini" + denied + "Let yourself read it again (for example: chmod u+rw \"" +
+             folder + "/game.ini\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        for (const char* file : {"game.ini", "Ann.ini", "Ann_se.xml"})
+            temp.Write(std::string("share/Lanternfold/Velmora Survey/") + file, "[Game]\r\n");
+        c.spoil();
+        // The files are the user's own: root's test gives them to the user
+        // it runs the check as.
+        if (geteuid() == 0)
+            GiveAll(home, TestSupport::kNobody);
+        const std::string before = Tree(temp.Path());
+        const std::optional<std::string> told =
+            TestSupport::RunAsAnotherUser([] { return Game::CheckSaveFolder().value_or(""); });
+        EXPECT_EQ(Tree(temp.Path()), before) << "nothing is made or changed";
+        for (const fs::path& path : {home, fs::path(maker), fs::path(folder), fs::path(folder + "/game.ini")}) {
+            std::error_code error;
+            const fs::file_type type = fs::symlink_status(path, error).type();
+            if (type == fs::file_type::directory || type == fs::file_type::regular)
+                fs::permissions(path, type == fs::file_type::directory ? fs::perms(0755) : fs::perms(0644), error);
+        }
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told, "The game cannot start: " + c.told + " and start the game again.");
+    }
 }
 
 // A start over a save folder that cannot be read: the sentence in a box and

@@ -533,6 +533,122 @@ TEST_F(VelmoraProcess, SavesThatCannotBeReadAreToldAndKept)
     }
 }
 
+// Every name below a folder with its kind, mode, owner and bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    const auto skip = std::filesystem::directory_options::skip_permission_denied;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, skip, error)) {
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) != 0)
+            continue;
+        std::string seen = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid);
+        if (S_ISREG(info.st_mode)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            seen += " " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        found[entry.path().lexically_relative(folder).string()] = seen;
+    }
+    return found;
+}
+
+// Save places that are there but cannot be used as such, the user's own (a
+// folder its mode keeps him out of, a file where a folder should be, a
+// folder where a file should be, a link in a loop) or root's: each is told
+// with a fix for its cause, exit code 5 before anything else. Without a
+// runtime folder the single-instance lock would lie in the save folder: a
+// refused start, for its saves or for want of data, leaves the data home as
+// it was, byte for byte. Run as another user, since root reads every file.
+TEST_F(VelmoraProcess, SavePlacesThatCannotBeUsedAreToldAndLeftAsTheyWere)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+    const fs::path maker = m_home.Path() / "Lanternfold";
+    const std::string folder = (maker / "Velmora Survey").string();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        int exitCode;
+        std::string told;  // the sentence's start, after "The game cannot start: "
+        std::string fix;
+    };
+    const Case cases[] = {
+        {"the save folder without its x bit", [&] { fs::permissions(folder, fs::perms(0600)); }, 5,
+         "its save folder " + folder + " cannot be read (Permission denied); ",
+         "Let yourself into it again (for example: chmod u+rwx \"" + folder + "\")"},
+        {"the folder above without x", [&] { fs::permissions(maker, fs::perms(0600)); }, 5,
+         "the folder above its saves " + maker.string() + " cannot be read (Permission denied); ",
+         "chmod u+rwx \"" + maker.string() + "\""},
+        {"a file where the save folder should be",
+         [&] {
+             fs::remove_all(folder);
+             m_home.Write("Lanternfold/Velmora Survey", "[Game]\r\nPlayerName=Ann\r\n");
+         },
+         5, "its save folder " + folder + " is not a folder; ", "mv \"" + folder + "\" \"" + folder + ".aside\""},
+        {"game.ini a folder",
+         [&] {
+             fs::remove(folder + "/game.ini");
+             fs::create_directory(folder + "/game.ini");
+         },
+         5, "its file " + folder + "/game.ini is a folder, not a file; ",
+         "Move aside the folder that stands where the game keeps its file (for example: mv \"" + folder +
+             "/game.ini\""},
+        {"the player's settings a link in a loop",
+         [&] {
+             fs::remove(folder + "/Ann.ini");
+             fs::create_symlink("Ann.ini", folder + "/Ann.ini");
+         },
+         5, "its file " + folder + "/Ann.ini is a link that leads round in a loop",
+         "Remove the link (for example: rm \"" + folder + "/Ann.ini\")"},
+        {"game.ini root's", [&] { fs::permissions(folder + "/game.ini", fs::perms::none); }, 5,
+         "its file " + folder + "/game.ini cannot be read (Permission denied); ",
+         "sudo chown -R \"$USER\" \"" + folder + "\""},
+        {"no data", [&] { fs::rename(m_folder.Path() / "newgrp.grp", m_folder.Path() / "newgrp.aside"); }, 4,
+         "no game data was found in ", ""},
+        {"no data and no saves yet",
+         [&] {
+             fs::remove_all(maker);
+             fs::rename(m_folder.Path() / "newgrp.grp", m_folder.Path() / "newgrp.aside");
+         },
+         4, "no game data was found in ", ""},
+    };
+    std::vector<std::string> environment = Environment(true, true);
+    std::erase_if(environment, [](const std::string& variable) { return variable.starts_with("XDG_RUNTIME_DIR="); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(maker);
+        m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\r\nPlayerName=Ann\r\n\r\n");
+        m_home.Write("Lanternfold/Velmora Survey/Ann.ini", "[Game]\r\nMusic Volume=40\r\n\r\n");
+        m_home.Write("Lanternfold/Velmora Survey/Ann_se.xml", "<GameApp version=\"18\" state=\"12\" />\n");
+        c.spoil();
+        // The saves are the user's; only what a start under sudo left is root's.
+        if (geteuid() == 0) {
+            GiveTo(m_home.Path(), TestSupport::kNobody);
+            if (c.what == std::string("game.ini root's"))
+                ASSERT_EQ(chown((folder + "/game.ini").c_str(), 0, 0), 0);
+        }
+        const std::map<std::string, std::string> before = Snapshot(m_home.Path());
+
+        Process velmora(m_program, {}, environment, 0, true);
+        EXPECT_EQ(velmora.WaitForExit(120s), c.exitCode) << velmora.Output();
+        const std::string output = velmora.Output();
+        EXPECT_NE(output.find("Error: The game cannot start: " + c.told), std::string::npos) << output;
+        EXPECT_NE(output.find(c.fix), std::string::npos) << output;
+        EXPECT_EQ(output.find("GameApp: state"), std::string::npos) << output;
+        EXPECT_EQ(Snapshot(m_home.Path()), before);
+
+        if (fs::exists(m_folder.Path() / "newgrp.aside"))
+            fs::rename(m_folder.Path() / "newgrp.aside", m_folder.Path() / "newgrp.grp");
+        for (const fs::path& path : {maker, fs::path(folder), fs::path(folder + "/game.ini")}) {
+            std::error_code error;
+            const fs::file_type type = fs::symlink_status(path, error).type();
+            if (type == fs::file_type::directory || type == fs::file_type::regular)
+                fs::permissions(path, type == fs::file_type::directory ? fs::perms(0755) : fs::perms(0644), error);
+        }
+    }
+}
+
 // A program on PATH, "" when there is none.
 std::string FindProgram(const std::string& name)
 {

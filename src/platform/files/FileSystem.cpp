@@ -150,6 +150,44 @@ std::optional<FileInfo> GetFileInfo(std::string_view path)
     return result;
 }
 
+PathCheck CheckPath(std::string_view path, PathUse use)
+{
+    PathCheck check;
+    if (HasNulByte(path)) {
+        check.state = PathState::Shut;
+        check.reason = std::strerror(EINVAL);
+        return check;
+    }
+    const std::string native = NativePath(path);
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return check;
+        check.state = error == ELOOP ? PathState::LinkLoop : error == EACCES ? PathState::Unreachable : PathState::Shut;
+        check.reason = std::strerror(error);
+        return check;
+    }
+    check.ownedByUser = info.st_uid == geteuid();
+    const bool wantsFolder = use != PathUse::ReadFile;
+    if (wantsFolder != S_ISDIR(info.st_mode)) {
+        // A pipe or device holds no file's bytes; the readers take it for none.
+        if (!wantsFolder && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
+            return check;
+        check.state = PathState::WrongKind;
+        check.reason = std::strerror(wantsFolder ? ENOTDIR : EISDIR);
+        return check;
+    }
+    const int access = use == PathUse::EnterFolder ? X_OK : use == PathUse::ListFolder ? R_OK | X_OK : R_OK;
+    if (faccessat(AT_FDCWD, native.c_str(), access, AT_EACCESS) != 0) {
+        check.state = PathState::Shut;
+        check.reason = std::strerror(errno);
+        return check;
+    }
+    check.state = PathState::Usable;
+    return check;
+}
+
 namespace {
 thread_local std::string t_listFailure;
 thread_local bool t_listMissed = false;

@@ -91,6 +91,33 @@ std::string LastListFailure();
 // there by that name.
 bool LastListMissedTheFolder();
 
+// What a path is good for, to the user the program runs as; links are
+// followed. Only looks: nothing is opened, made or changed.
+enum class PathUse {
+    EnterFolder,   // a folder passed through on the way to others
+    ListFolder,    // a folder whose files are listed and read
+    ReadFile,      // a regular file to read
+};
+
+enum class PathState {
+    Missing,       // nothing there (also a link to nothing, or a pipe or device where a file should be)
+    Usable,
+    WrongKind,     // a file or pipe where a folder should be, a folder where a file should be
+    Shut,          // of the right kind, but its mode or owner keeps the user out
+    Unreachable,   // a folder above will not let the user look
+    LinkLoop,      // a link that leads round in a loop
+};
+
+struct PathCheck {
+    PathState state = PathState::Missing;
+    // What stands there belongs to the user; false when it cannot be told.
+    bool ownedByUser = false;
+    // The system's words for what is wrong; empty for Missing and Usable.
+    std::string reason;
+};
+
+PathCheck CheckPath(std::string_view path, PathUse use);
+
 enum class OpenMode {
     Read,        // existing file, reading
     ReadWrite,   // existing file, reading and writing
