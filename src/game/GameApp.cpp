@@ -419,6 +419,14 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
             return;
         break;
     case STATE_MAIN_MENU:
+        // The pause a scene was left under (its Exit) ends with it, once
+        // the save above has kept what it held; behind another window the
+        // clock stays stopped until the player's return.
+        if (m_InGameMenu.IsPaused()) {
+            m_InGameMenu.EndPause();
+            if (!m_bActive)
+                FreezeGameClock();
+        }
         m_InGameMenu.m_bJournalOpen = false;
         m_InGameMenu.m_bGuideOpen = false;
         m_InGameMenu.m_bMapOpen = false;

@@ -409,7 +409,8 @@ public:
     // the target whose press started it still answers.
     void ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string& widgetName, bool force);
     // ChangeScreen without its click sound: the way out of a menu, which
-    // sounds its own.
+    // sounds its own. Begun while the pause holds, the fade-out runs on the
+    // clock time; otherwise on the game time.
     void FadeOutTo(std::unique_ptr<ThxFunctorBase> onFinished, bool force);
     // The scene's way on to another screen begins (ChangeScreen).
     virtual void OnWayOnBegins() {}

@@ -16,6 +16,7 @@
 #include "engine/widgets/hxWidget.h"
 #include "gameplay/AppServices.h"
 #include "gameplay/HintWindow.h"
+#include "gameplay/InGameMenu.h"
 #include "gameplay/Inventory.h"
 #include "graphics/surface/DDImage.h"
 #include "graphics/Graphics.h"
@@ -244,6 +245,12 @@ void THiddenObjectGame::FadeOutTo(std::unique_ptr<ThxFunctorBase> onFinished, bo
     if (g_pAnimationManager != nullptr && g_pAnimationManager->Find(holder.c_str()) == nullptr)
         (void)g_pAnimationManager->CreateAnimation(holder.c_str());
     if (fade != nullptr) {
+        // Begun under the pause (its Exit), the fade-out runs on the clock
+        // time, as the pause's own pages do: the game's clock stands until
+        // the change of state has saved what the pause held. Begun in play,
+        // it keeps the game's time, so a pause opened meanwhile holds it.
+        TAppServices* app = TAppServices::Get();
+        fade->UseRealClock(app != nullptr && app->InGameMenu().IsPaused());
         fade->Play(std::move(onFinished), false);
         // The whole screen goes dark and takes no click, its boxes included:
         // a close-up opened now would be saved open and found open on the

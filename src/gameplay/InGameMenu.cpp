@@ -561,16 +561,16 @@ void TInGameMenu::ReturnToPause()
 
 void TInGameMenu::Unpause()
 {
-    // Stopped after the seek: an opening left to run would set the flag
-    // again at its end and freeze the clock with no menu on screen.
-    if (hxAnimationContainer* begin = FindLoaded(kFastBegin)) {
-        begin->SeekToEnd();
-        begin->Stop();
-    }
+    EndPause();
+    PlaySound("SE_CLICK_MAINMENU");
+}
+
+void TInGameMenu::EndPause()
+{
+    SettleOpening();
     m_bPaused = false;
     m_sPausePage.clear();
     hxResumeGameTime();
-    PlaySound("SE_CLICK_MAINMENU");
 }
 
 void TInGameMenu::OnFastMenuResume(hxWidgetEvent*)
@@ -604,7 +604,11 @@ void TInGameMenu::OnFastMenuExit(hxWidgetEvent* event)
         OnFastMenuResume(event);
         return;
     }
-    Unpause();
+    // The pause holds until the scene is left: the way to the main menu
+    // saves what it held, as a quit now would, and its fade-out runs on
+    // the clock time meanwhile.
+    SettleOpening();
+    PlaySound("SE_CLICK_MAINMENU");
     m_pListener->LeaveToMainMenu();
 }
 
@@ -617,6 +621,16 @@ void TInGameMenu::OnFastMenuOptions(hxWidgetEvent*)
         if (TAppServices* app = TAppServices::Get())
             app->ShowOptions();
     });
+}
+
+void TInGameMenu::SettleOpening()
+{
+    // Stopped after the seek: an opening left to run would set the flag
+    // again at its end and freeze the clock with no menu on screen.
+    if (hxAnimationContainer* begin = FindLoaded(kFastBegin)) {
+        begin->SeekToEnd();
+        begin->Stop();
+    }
 }
 
 void TInGameMenu::StopOpening()

@@ -45,11 +45,15 @@ public:
     // goes on.
     void Load(TiXmlElement* parent);
 
-    // The pause: the game clock stands from here until Resume, Exit or a
-    // quit, through whatever the pause opens (Options, the credits, and
-    // the pages and questions those open) and through any number of focus
-    // losses. Nothing while the pause already holds.
+    // The pause: the game clock stands from here until Resume, a quit, or
+    // the scene's leaving after Exit, through whatever the pause opens
+    // (Options, the credits, and the pages and questions those open) and
+    // through any number of focus losses. Nothing while the pause already
+    // holds.
     void OpenFastMenu();
+    // The scene the pause held is left (its Exit's way to the main menu
+    // has saved it): the pause ends, quietly, and the clock thaws.
+    void EndPause();
     // Whether a left press on `pressed` opens the fast menu. Such a press is
     // the menu's alone, as a lost focus is: it takes nothing from the scene.
     bool OpensFastMenu(Glim::Widget* pressed) const;
@@ -194,8 +198,7 @@ private:
     void UnregisterMapCallbacks();
     // Replaces the floor on screen, without fade-in or clouds.
     void ChangeMapFloor(const char* layout);
-    // Leaves the pause: its menu's opening shown whole and stopped, the
-    // clock thawed.
+    // Resume's end of the pause: EndPause, sounded.
     void Unpause();
     // The pause's menu page with its opening; false when it cannot show.
     bool ShowPauseMenu();
@@ -208,6 +211,8 @@ private:
     void ReturnToPause();
     // The menu's opening stopped where it stands, its flag not set later.
     void StopOpening();
+    // The menu's opening shown whole and stopped, its flag not set later.
+    void SettleOpening();
     void ShowCounter(const char* label, int count, int total);
     void UpdateMapFade();
     void UpdateMapButton();

@@ -180,7 +180,13 @@ TEST_F(InGameMenuTest, ExitGoesThroughTheSceneOrResumesWithoutOne)
     OpenFastMenu();
     Click("FASTMENU_exit");
     EXPECT_EQ(std::count(m_pScene->m_Log.begin(), m_pScene->m_Log.end(), "LeaveToMainMenu"), 1);
-    EXPECT_FALSE(Menu().IsPaused());
+    // The game stands until the scene is left: its way out saves what the
+    // pause held.
+    EXPECT_TRUE(Menu().IsPaused());
+    const double exited = hxGameTime();
+    Step(50);
+    EXPECT_EQ(hxGameTime(), exited);
+    Menu().EndPause();
 
     g_pLayoutManager->UnloadLayout(TInGameMenu::kFastLayout);
     Menu().SetListener(nullptr);

@@ -88,15 +88,17 @@ TEST_P(PlaceholderWalk, TakeCarryApplyAndClickUnderTheMenuThenLeaveThroughIt)
     Step(50);
     EXPECT_EQ(m_app->GetState(), STATE_SCREEN_01);
 
-    // Its exit: the scene fades out, saves the profile and goes to the menu.
+    // Its exit: the scene fades out under the pause, saves the profile and
+    // goes to the menu, where the pause has ended.
     Click("GAMEMENU_menu_button");
     Step(60);
     m_trace.Clear();
     Click("FASTMENU_exit");
-    EXPECT_FALSE(Menu().IsPaused());
+    EXPECT_TRUE(Menu().IsPaused());
     EXPECT_EQ(m_app->GetState(), STATE_SCREEN_01);
     Step(60);
     EXPECT_EQ(m_app->GetState(), STATE_MAIN_MENU);
+    EXPECT_FALSE(Menu().IsPaused());
     // Once by the scene, once by the change of state.
     EXPECT_EQ(CountInTrace("TMenu: profile save"), 2);
 

@@ -657,9 +657,11 @@ TEST_P(EndsRunWhole, AnExitThroughThePausesMenuComesBackToTheEnd)
         for (int frame = 0; frame < 300 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)
             Step(1);
         ASSERT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
-        // The exit's fade-out runs on the game's clock, as the end does: a
-        // frame is a hundredth of a second.
+        // The pause holds the end until the way to the main menu has saved
+        // it: its fade-out runs on the clock time. A frame is a hundredth
+        // of a second.
         const int spent = static_cast<int>(std::lround((hxGameTime() - left) * 100.0));
+        EXPECT_LE(spent, 1) << "the end ran on during the way to the main menu";
         for (int frame = 0; frame < 600 && !CentreOf("BUTTON_Play", x, y); ++frame)
             Step(1);
         ASSERT_TRUE(CentreOf("BUTTON_Play", x, y));

@@ -11,12 +11,20 @@
 //   own credits) holds the game as the pause does, through focus losses and
 //   returns; its OK or Back shows the pause's menu again, and after Resume
 //   each thing shows for the time it had left and the save is as before.
-// - Exit: the main menu shows none of it; Play brings back what a quit and
-//   Play bring back (an end's words and banner for the time they had left,
-//   the item on the pointer), and no more.
+// - Exit (at once, or after what the pause opens): the game's clock stands
+//   until the way to the main menu has saved, so that save is the one a
+//   quit at the pause would write, each time in it within a frame; the
+//   main menu shows none of it; Play brings back what a quit and Play
+//   bring back (an end's words and banner for the time they had left, the
+//   item on the pointer), and no more.
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
+#include <string_view>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +43,64 @@ constexpr double kFrame = 0.01;
 constexpr double kEntrySettle = 0.3;
 
 enum class Thing { Line, Words, Banner, List, Tutorial, Item, Box };
+
+// A value of the save that reads whole as a number with a fraction: a time.
+std::optional<double> TimeIn(const char* value)
+{
+    if (value == nullptr || std::string_view(value).find('.') == std::string_view::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const double number = std::strtod(value, &end);
+    if (end == value || *end != '\0')
+        return std::nullopt;
+    return number;
+}
+
+// Where the element `a` of one save and `b` of another part: an element
+// or an attribute only one has, a time more than `slack` apart, any other
+// value that differs.
+void SaveDifferences(const TiXmlElement* a, const TiXmlElement* b, const std::string& path, double slack,
+                     std::ostringstream& out)
+{
+    for (const TiXmlAttribute* attribute = a->FirstAttribute(); attribute != nullptr; attribute = attribute->Next()) {
+        const char* other = b->Attribute(attribute->Name());
+        const std::string where = path + "@" + attribute->Name();
+        const std::optional<double> time = TimeIn(attribute->Value());
+        const std::optional<double> otherTime = TimeIn(other);
+        if (other == nullptr)
+            out << where << " only in the first; ";
+        else if (time && otherTime ? std::abs(*time - *otherTime) > slack : std::string(attribute->Value()) != other)
+            out << where << ": " << attribute->Value() << " against " << other << "; ";
+    }
+    for (const TiXmlAttribute* attribute = b->FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
+        if (a->Attribute(attribute->Name()) == nullptr)
+            out << path << "@" << attribute->Name() << " only in the second; ";
+    const TiXmlElement* childA = a->FirstChildElement();
+    const TiXmlElement* childB = b->FirstChildElement();
+    for (; childA != nullptr && childB != nullptr;
+         childA = childA->NextSiblingElement(), childB = childB->NextSiblingElement()) {
+        if (std::string(childA->Value()) != childB->Value()) {
+            out << path << "/" << childA->Value() << " against " << childB->Value() << "; ";
+            return;
+        }
+        SaveDifferences(childA, childB, path + "/" + childA->Value(), slack, out);
+    }
+    if (childA != nullptr || childB != nullptr)
+        out << path << "/" << (childA != nullptr ? childA->Value() : childB->Value()) << " only in one; ";
+}
+
+std::string SaveDifferences(const std::string& first, const std::string& second, double slack)
+{
+    TiXmlDocument a;
+    TiXmlDocument b;
+    a.Parse(first.c_str());
+    b.Parse(second.c_str());
+    if (a.RootElement() == nullptr || b.RootElement() == nullptr)
+        return "a save does not read";
+    std::ostringstream out;
+    SaveDifferences(a.RootElement(), b.RootElement(), a.RootElement()->Value(), slack, out);
+    return out.str();
+}
 
 const char* NameOf(Thing thing)
 {
@@ -473,23 +539,34 @@ TEST_P(PauseMenuResume, EachThingStaysForTheTimeItHadLeft)
     }
 }
 
-TEST_P(PauseMenuExit, TheMainMenuShowsNoneOfItAndPlayBringsBackWhatAQuitDoes)
+TEST_P(PauseMenuExit, ItSavesWhatAQuitWouldAndTheMainMenuShowsNoneOfIt)
 {
     const PauseRow& row = Row();
     std::vector<std::optional<double>> left;
     Begin(left);
     ASSERT_FALSE(HasFatalFailure());
-    const double lost = hxGameTime();
     OpenThePause();
+    if (GetParam().trip != nullptr) {
+        TakeTheTrip();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    // What a quit would write now.
+    const std::string quit = SaveText();
     int x = 0;
     int y = 0;
     ASSERT_TRUE(CentreOf("FASTMENU_exit", x, y)) << "no pause's menu answers";
     ClickAt(x, y);
-    for (int frame = 0; frame < 300 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)
+    int frames = 0;
+    for (; frames < 300 && GameApp::GetState() != STATE_MAIN_MENU; ++frames)
         Step(1);
     ASSERT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
-    // The exit's fade-out runs on the game's clock.
-    const double spent = hxGameTime() - lost;
+    // The fade-out still plays: about a third of a second to the main menu.
+    EXPECT_GE(frames, 30);
+    std::string path;
+    m_app->GetMenu()->GetSavePath(path);
+    std::ifstream file(path, std::ios::binary);
+    const std::string exit{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(SaveDifferences(quit, exit, kFrame + 1e-6), "") << "the save of a quit, then that of Exit";
     for (int frame = 0; frame < 600 && !CentreOf("BUTTON_Play", x, y); ++frame)
         Step(1);
     ASSERT_TRUE(CentreOf("BUTTON_Play", x, y));
@@ -529,11 +606,12 @@ TEST_P(PauseMenuExit, TheMainMenuShowsNoneOfItAndPlayBringsBackWhatAQuitDoes)
         if (!left[i] || !row.comesBack)
             continue;
         // Never longer than the time they had left; less only by the
-        // exit's fade-out and the entry.
+        // entry, as after a quit.
         EXPECT_LE(afterExit[i], *left[i] + kFrame * 2);
-        EXPECT_GE(afterExit[i], *left[i] - spent - kEntrySettle);
         EXPECT_LE(afterQuit[i], *quitLeft[i] + kFrame * 2);
         EXPECT_GE(afterQuit[i], *quitLeft[i] - kEntrySettle);
+        EXPECT_NEAR(*left[i] - afterExit[i], *quitLeft[i] - afterQuit[i], kFrame * 2)
+            << "the time lost after Exit and Play, against after a quit and Play";
     }
 }
 
@@ -589,7 +667,21 @@ std::vector<PauseCase> TripCases()
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuResume, ::testing::ValuesIn(Cases(true)), kName);
 INSTANTIATE_TEST_SUITE_P(Trips, PauseMenuResume, ::testing::ValuesIn(TripCases()), kName);
+// The end's words and banner left for the main menu after each page the
+// pause opens, the pause opened either way.
+std::vector<PauseCase> ExitTripCases()
+{
+    std::vector<PauseCase> cases;
+    for (const PauseRow& row : kRows)
+        if (row.reach == Reach::ExplosionEnd)
+            for (const Way way : {Way::FocusLost, Way::MenuButton})
+                for (const Trip* trip : {&kOptions, &kCredits, &kOptionsCredits, &kDifficulty})
+                    cases.push_back({&row, way, trip});
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, PauseMenuExit, ::testing::ValuesIn(Cases(false)), kName);
+INSTANTIATE_TEST_SUITE_P(Trips, PauseMenuExit, ::testing::ValuesIn(ExitTripCases()), kName);
 
 } // namespace PauseMenuCases
 } // namespace SceneTest

@@ -187,8 +187,10 @@ void TSceneStub::LoadSceneState(bool stateOnly)
 
 void TSceneStub::LeaveToMainMenu()
 {
-    // Without the fade-out's data the end action runs at once.
-    (void)hxPlayAnimation(kFadeOut, hxMakeFunctor(this, &TSceneStub::OnLeaveFadeOutDone), false);
+    // The scenes' own way out, forced: taken from the pause, its fade-out
+    // runs on the clock time. Without the fade-out's data the end action
+    // runs at once.
+    FadeOutTo(hxMakeFunctor(this, &TSceneStub::OnLeaveFadeOutDone), true);
 }
 
 void TSceneStub::OnLeaveFadeOutDone(hxWidgetEvent*)

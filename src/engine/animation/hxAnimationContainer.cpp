@@ -371,9 +371,9 @@ void hxAnimationContainer::SpeedUp()
     speed = 3.0f;
 }
 
-void hxAnimationContainer::UseRealClock()
+void hxAnimationContainer::UseRealClock(bool real)
 {
-    realClock = true;
+    realClock = real;
 }
 
 void hxAnimationContainer::ClearLoop()

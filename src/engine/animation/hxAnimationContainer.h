@@ -101,7 +101,9 @@ public:
     void Update(double now);
     // Plays at three times the speed from the next tick on.
     void SpeedUp();
-    void UseRealClock();
+    // The clock the next play runs on: the clock time (`real`) or the game
+    // time.
+    void UseRealClock(bool real = true);
     // A playing loop ends (with its callback) at the end of its cycle.
     void ClearLoop();
     // totalEnd frames in seconds (the start of the range is not taken off).
