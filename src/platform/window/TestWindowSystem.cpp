@@ -46,7 +46,7 @@ protected:
     void BackendCapture(bool) override {}
     void BackendChangeKind(const WindowDesc& desc) override;
     bool GrantsFocusItself() const override;
-    std::optional<Point> BackendPointer() const override;
+    std::optional<PointerPlace> BackendPointer() const override;
 
 private:
     // Takes the place and size a window of the description gets.
@@ -412,9 +412,10 @@ bool ScriptedWindow::GrantsFocusItself() const { return !m_scripted.FocusLater()
 
 // The scripted pointer stays where the last mouse event left it on the
 // screen, whatever the window does under it.
-std::optional<Point> ScriptedWindow::BackendPointer() const
+std::optional<WindowBase::PointerPlace> ScriptedWindow::BackendPointer() const
 {
-    return ScreenToClient(m_scripted.GetCursorPos());
+    const Point screen = m_scripted.GetCursorPos();
+    return PointerPlace { ScreenToClient(screen), screen };
 }
 
 void ScriptedWindow::BackendRaise()

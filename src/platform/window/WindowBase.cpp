@@ -438,6 +438,8 @@ bool WindowBase::HandleInput(const InputEvent& event)
                        MakeSizeLParam(event.point.x, event.point.y)) &&
             RetakePointer();
     }
+    case InputEvent::Kind::Reconfigured:
+        return RetakePointer();
     case InputEvent::Kind::Exposed:
         return Deliver(WM_PAINT, 0, 0);
     case InputEvent::Kind::Posted:
@@ -449,6 +451,16 @@ bool WindowBase::HandleInput(const InputEvent& event)
 bool WindowBase::HandleButton(const InputEvent& event)
 {
     const int b = std::clamp(event.button, 0, 2);
+    // The window may have moved under a resting pointer with no news the
+    // client hears of (a window manager moving its frame): a press at the
+    // last motion's point then takes the pointer afresh.
+    if (event.pointOfLastMotion && m_takenOrigin) {
+        if (const std::optional<PointerPlace> place = BackendPointer()) {
+            const Point origin { place->screen.x - place->client.x, place->screen.y - place->client.y };
+            if (origin != *m_takenOrigin)
+                (void)TakePointer();
+        }
+    }
     const Point point =
         event.atPointer || (event.pointOfLastMotion && m_pointerRetaken) ? m_lastMousePoint : event.point;
     uint32_t message;
@@ -480,9 +492,11 @@ bool WindowBase::HandleButton(const InputEvent& event)
 
 std::optional<Point> WindowBase::TakePointer()
 {
-    const std::optional<Point> point = BackendPointer();
-    if (!point)
+    const std::optional<PointerPlace> place = BackendPointer();
+    if (!place)
         return std::nullopt;
+    const std::optional<Point> point = place->client;
+    m_takenOrigin = Point { place->screen.x - place->client.x, place->screen.y - place->client.y };
     const Size size = GetClientSize();
     m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(*point);
     m_lastMousePoint = *point;

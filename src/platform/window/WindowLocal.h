@@ -36,6 +36,7 @@ struct InputEvent {
         CloseRequested,
         Moved,
         Resized,
+        Reconfigured,   // the system moved or sized the window, told or not as Moved and Resized
         Exposed,
         Posted,
     };
@@ -132,9 +133,13 @@ protected:
     // Whether focus follows showing and raising at once (no window manager
     // will send it): the test backend and SDL's dummy driver.
     virtual bool GrantsFocusItself() const = 0;
-    // Where the system's pointer is now, in client coordinates of the
-    // window as the system has it now; none when it cannot tell.
-    virtual std::optional<Point> BackendPointer() const = 0;
+    // Where the system's pointer is now: in client coordinates of the window
+    // as the system has it now, and on the screen; none when it cannot tell.
+    struct PointerPlace {
+        Point client;
+        Point screen;
+    };
+    virtual std::optional<PointerPlace> BackendPointer() const = 0;
 
     WindowSystemBase& System() { return m_system; }
     bool m_maximized = false;
@@ -183,6 +188,9 @@ private:
     // motion's point.
     bool m_pointerRetaken = false;
     Point m_lastSystemMotion;
+    // The client area's screen corner when the pointer was last taken: a
+    // window manager may move the window without a word to the client.
+    std::optional<Point> m_takenOrigin;
 
     struct Timer {
         uint64_t period = 0;

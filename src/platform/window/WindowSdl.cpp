@@ -389,9 +389,18 @@ void SdlWindow::BackendChangeKind(const WindowDesc& desc)
 {
     if (X11::IsLost(m_window))
         return;
+    // SDL moves the pointer as the window turns full screen or back, to the
+    // place in the window where it last saw it: the player's pointer stays
+    // where he left it.
+    const std::optional<X11::PointerPlace> pointer = X11::PointerIn(m_window);
+    const auto setFullScreen = [this, &pointer](uint32_t flags) {
+        SDL_SetWindowFullscreen(m_window, flags);
+        if (pointer)
+            X11::PutPointerBack(m_window, pointer->root);
+    };
     if (desc.kind == WindowKind::FullScreen) {
         if (m_sdlSystem.MakesFullScreen(m_window)) {
-            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            setFullScreen(SDL_WINDOW_FULLSCREEN_DESKTOP);
             m_systemFullScreen = true;
             return;
         }
@@ -405,7 +414,7 @@ void SdlWindow::BackendChangeKind(const WindowDesc& desc)
         return;
     }
     if (m_systemFullScreen) {
-        SDL_SetWindowFullscreen(m_window, 0);
+        setFullScreen(0);
         m_systemFullScreen = false;
     }
     SetBordered(true);
@@ -435,20 +444,20 @@ void SdlWindow::BackendCapture(bool captured)
 
 bool SdlWindow::GrantsFocusItself() const { return m_sdlSystem.IsHeadless(); }
 
-std::optional<Point> SdlWindow::BackendPointer() const
+std::optional<WindowBase::PointerPlace> SdlWindow::BackendPointer() const
 {
     if (m_sdlSystem.IsHeadless())
         return std::nullopt;
     // X answers for the window as it stands now, which SDL's own idea of
     // its place may not have caught up with.
-    if (std::optional<Point> point = X11::PointerIn(m_window))
-        return point;
+    if (const std::optional<X11::PointerPlace> place = X11::PointerIn(m_window))
+        return PointerPlace { place->window, place->root };
     if (X11::IsX11(m_window))
         return std::nullopt;
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    return ScreenToClient(Point { x, y });
+    return PointerPlace { ScreenToClient(Point { x, y }), Point { x, y } };
 }
 
 // ---------------------------------------------------------------------------
@@ -686,6 +695,10 @@ bool SdlWindowSystem::Dispatch(const SDL_Event& sdl)
         return CloseEveryWindow();
     case SDL_SYSWMEVENT:
         X11::NoteEvent(sdl);
+        if (const uint32_t id = X11::ConfiguredWindow(sdl)) {
+            event.kind = InputEvent::Kind::Reconfigured;
+            return DispatchTo(id, std::move(event));
+        }
         return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

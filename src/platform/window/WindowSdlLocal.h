@@ -103,7 +103,7 @@ protected:
     void BackendCapture(bool captured) override;
     void BackendChangeKind(const WindowDesc& desc) override;
     bool GrantsFocusItself() const override;
-    std::optional<Point> BackendPointer() const override;
+    std::optional<PointerPlace> BackendPointer() const override;
 
 private:
     void SetBordered(bool bordered);

@@ -152,6 +152,21 @@ bool KnownLost(uint32_t id)
 
 } // namespace
 
+uint32_t ConfiguredWindow(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    const XEvent& xEvent = event.syswm.msg->msg.x11.event;
+    if (xEvent.type != ConfigureNotify)
+        return 0;
+    std::lock_guard guard(g_lock);
+    for (const Watched& watched : g_watched) {
+        if (watched.xWindow == xEvent.xconfigure.window)
+            return watched.sdlWindow;
+    }
+    return 0;
+}
+
 bool IsLost(SDL_Window* window)
 {
     const uint32_t id = SDL_GetWindowID(window);
@@ -177,7 +192,7 @@ bool IsX11(SDL_Window* window)
     return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
-std::optional<Point> PointerIn(SDL_Window* window)
+std::optional<PointerPlace> PointerIn(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -196,7 +211,21 @@ std::optional<Point> PointerIn(SDL_Window* window)
     XSetErrorHandler(current);
     if (!sameScreen || KnownLost(SDL_GetWindowID(window)))
         return std::nullopt;
-    return Point{x, y};
+    return PointerPlace{Point{x, y}, Point{rootX, rootY}};
+}
+
+void PutPointerBack(SDL_Window* window, Point root)
+{
+    const std::optional<PointerPlace> now = PointerIn(window);
+    if (!now || (now->root.x == root.x && now->root.y == root.y))
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    ::Display* display = info.info.x11.display;
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, root.x, root.y);
+    XFlush(display);
 }
 
 bool SetBordered(SDL_Window* window, bool bordered)

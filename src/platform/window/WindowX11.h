@@ -40,6 +40,11 @@ void SettleRemoved();
 // of ours.
 void NoteEvent(const SDL_Event& event);
 
+// The SDL id of our window whose place or size X reports changed by the
+// event, else 0. SDL tells such a change only when it differs from what
+// it asked for itself, which a window manager carries out later.
+uint32_t ConfiguredWindow(const SDL_Event& event);
+
 // Whether a window manager runs on the X display of `window`, which then
 // carries out a request for full screen; false off X.
 bool WindowManagerRuns(SDL_Window* window);
@@ -52,9 +57,19 @@ bool IsLost(SDL_Window* window);
 // Whether SDL runs the window on X.
 bool IsX11(SDL_Window* window);
 
-// Where the pointer is in the window's client area as X has the window now;
-// none off X, on another screen, or when the window is gone.
-std::optional<Point> PointerIn(SDL_Window* window);
+// Where the pointer is in the window's client area as X has the window now,
+// and on the screen; none off X, on another screen, or when the window is
+// gone.
+struct PointerPlace {
+    Point window;
+    Point root;
+};
+std::optional<PointerPlace> PointerIn(SDL_Window* window);
+
+// Puts the pointer back at a place of the screen, when something moved it
+// (SDL moves it when a window turns full screen or back, to keep its place
+// in the window). Off X, nothing.
+void PutPointerBack(SDL_Window* window, Point root);
 
 // Asks the window manager to frame the window or not, as SDL does, but
 // without SDL's wait for the window to be shown again, which never ends
