@@ -24,6 +24,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
@@ -48,16 +49,26 @@
 namespace GameTest {
 
 // An application of no window and the layouts' 1024 x 768, on which the
-// start check lays its screens.
+// start check lays its screens. The callbacks the tests' ways on name are
+// registered, as a made game has its own.
 class CheckApp : public Glim::GlimAppBase {
 public:
+    static constexpr const char* kCallbacks[] = {"MenuPlay", "LoginOnOK", "DifficultyOnOK", "OK"};
     CheckApp()
     {
         m_iWidth = 1024;
         m_iHeight = 768;
         m_iContentWidth = 1024;
+        for (const char* name : kCallbacks)
+            hxRegisterCallback::Register(name, hxMakeFunctor(this, &CheckApp::Pressed));
+    }
+    ~CheckApp() override
+    {
+        for (const char* name : kCallbacks)
+            hxRegisterCallback::Unregister(name);
     }
     void UpdateFractionHook() override {}
+    void Pressed(hxWidgetEvent*) {}
 };
 
 inline constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
