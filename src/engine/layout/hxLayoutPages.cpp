@@ -42,6 +42,17 @@ Glim::Widget* RearmostOf(const Glim::WidgetContainer& container, const hxLayoutS
     return nullptr;
 }
 
+// The animation `name` as its opener plays it; null when the data lacks
+// it: it plays nothing, and its miss is told when it is played.
+hxAnimationContainer* OpeningOf(const std::string& name)
+{
+    if (g_pAnimationManager == nullptr)
+        return nullptr;
+    if (hxAnimationContainer* loaded = g_pAnimationManager->Find(name.c_str()))
+        return loaded;
+    return Glim::GroupFileStore::FindEntry(name) >= 0 ? g_pAnimationManager->GetAnimation(name.c_str()) : nullptr;
+}
+
 // A widget of no size that no mouse reaches.
 std::unique_ptr<Glim::Widget> NewBase()
 {
@@ -130,8 +141,7 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
     };
     std::vector<Frame> frames;
     for (const std::string& name : openings) {
-        hxAnimationContainer* animation =
-            g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name.c_str()) : nullptr;
+        hxAnimationContainer* animation = OpeningOf(name);
         if (animation == nullptr)
             continue;
         for (const auto& [trackName, track] : animation->tracks) {
