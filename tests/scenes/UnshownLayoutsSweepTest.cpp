@@ -1008,6 +1008,11 @@ struct MenuCase {
     const char* opening;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MainMenuUnshown : public UnshownFixture, public ::testing::WithParamInterface<MenuCase> {};
 
 TEST_P(MainMenuUnshown, TheCheckAndTheGameRefuseItAlike)
