@@ -238,8 +238,9 @@ bool TMenu::ShowMenuLayout()
     // A menu that does not load at all is the start's check's to refuse.
     if (!Game::LoadDialogLayout(kLayout))
         return true;
-    const std::optional<hxUnshownCause> cause = g_pLayoutManager->Unusable(
-        kLayout, {kPlayButton}, Openings(), std::vector<std::string>(std::begin(kIntroOverlay), std::end(kIntroOverlay)));
+    const std::vector<std::string> hidden(std::begin(kIntroOverlay), std::end(kIntroOverlay));
+    const std::optional<hxUnshownCause> cause =
+        g_pLayoutManager->Unusable(kLayout, {kPlayButton}, Openings(), hidden);
     if (!cause)
         return true;
     g_pLayoutManager->TellUnshown(kLayout, *cause);
