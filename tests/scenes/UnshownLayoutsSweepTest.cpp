@@ -85,13 +85,16 @@ enum class Damage {
     NestedOnWideScreen,  // 8 parents 20 px left of the last, the screen wide: usable
     // What the page's opener hides as it opens, done to the welcome.
     UnderRenameButtons,  // the rename buttons laid over its OK: usable, they are hidden as it opens
+    // The main menu's Play naming the callback the application itself
+    // registers: usable.
+    ApplicationsCallback,
 };
 
 // The damages that leave the screen usable: the game opens it.
 bool Usable(enum Damage damage)
 {
     return damage == Damage::RepeatedShown || damage == Damage::NestedOnWideScreen ||
-           damage == Damage::UnderRenameButtons;
+           damage == Damage::UnderRenameButtons || damage == Damage::ApplicationsCallback;
 }
 
 constexpr const char* kClearMask = "screen\\clear_mask";
@@ -120,6 +123,7 @@ const char* DamageName(enum Damage damage)
     case Damage::HiddenPast64: return "HiddenPast64";
     case Damage::NestedOnWideScreen: return "NestedOnWideScreen";
     case Damage::UnderRenameButtons: return "UnderRenameButtons";
+    case Damage::ApplicationsCallback: return "ApplicationsCallback";
     }
     return "";
 }
@@ -323,6 +327,7 @@ void AddFrame(TiXmlElement& root, const std::string& name, const std::string& pa
         widget->SetAttribute("parent", (wayOn + "_nest7").c_str());
         SetProperty(*widget, "Left", "0");
         break;
+    case Damage::ApplicationsCallback: SetProperty(*widget, "OnClickCallback", "MainMenuPlayClick"); break;
     case Damage::UnderRenameButtons:
         for (const char* name : {"Login_renamebutton_ok", "Login_renamebutton_cancel"}) {
             TiXmlElement* over = WidgetElement(root, name);
@@ -1001,7 +1006,8 @@ INSTANTIATE_TEST_SUITE_P(Every, KindsOfPressInOneRun, ::testing::ValuesIn(PagesO
 // whose press runs nothing, or that the menu's fade-in or one of its loops
 // takes off the screen for good, is refused by the start's check and by the
 // game alike. The game cannot be entered without it: the game names the
-// file and why in a box, on standard error once, and ends.
+// file and why in a box, on standard error once, and ends. A Play naming
+// the callback the application registers itself passes both.
 struct MenuCase {
     const char* name;
     Damage damage;
@@ -1026,6 +1032,16 @@ TEST_P(MainMenuUnshown, TheCheckAndTheGameRefuseItAlike)
     StartWalk(options);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(m_bStartChecked);
+    if (Usable(c.damage)) {
+        EXPECT_EQ(m_startCheck, std::nullopt);
+        m_app->SetState(STATE_MAIN_MENU, false);
+        Step(20);
+        EXPECT_NE(g_pLayoutManager->GetLayoutSet(kMenu), nullptr);
+        EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+        EXPECT_EQ(m_boxes, std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Text().find("cannot be shown"), std::string::npos) << m_trace.Text();
+        return;
+    }
     const std::string why = Why(c.damage, "BUTTON_Play");
     ASSERT_TRUE(m_startCheck.has_value()) << "the check lets a start go that the game cannot play";
     EXPECT_NE(m_startCheck->find(ShownLayout(kMenu) + " in "), std::string::npos) << *m_startCheck;
@@ -1044,7 +1060,8 @@ TEST_P(MainMenuUnshown, TheCheckAndTheGameRefuseItAlike)
 INSTANTIATE_TEST_SUITE_P(Every, MainMenuUnshown,
                          ::testing::Values(MenuCase{"UnknownCallback", Damage::UnknownCallback, nullptr},
                                            MenuCase{"FadeInAway", Damage::OpeningAway, "fadein.xml"},
-                                           MenuCase{"LoopAway", Damage::OpeningAway, "loop_clouds.xml"}),
+                                           MenuCase{"LoopAway", Damage::OpeningAway, "loop_clouds.xml"},
+                                           MenuCase{"ApplicationsCallback", Damage::ApplicationsCallback, nullptr}),
                          [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // The street's arrival without its layout, or with one empty or with its skip
