@@ -209,9 +209,13 @@ GameApp::GameApp()
     Glim::TriRaster::InitFillers();
     ResetSaveDocument();
 
-    // The registry is static: these work before the engine starts.
+    // The registry is static: these work before the engine starts. Every
+    // name the game gives is registered once the application is made, so
+    // the start's check, before the window, knows the callbacks the game
+    // plays with.
     hxRegisterCallback::Register("DLGTELEPORT_OK", hxMakeFunctor(this, &GameApp::OnTeleportOk));
     hxRegisterCallback::Register("DLGTELEPORT_CANCEL", hxMakeFunctor(this, &GameApp::OnTeleportCancel));
+    hxRegisterCallback::Register("MainMenuPlayClick", hxMakeFunctor(this, &GameApp::OnMainMenuPlayClick));
 }
 
 GameApp::~GameApp()
@@ -242,7 +246,6 @@ std::optional<int> GameApp::InitGame(bool editorMode, int startScreenId)
         return exitCode;
     m_bWaitForVSync = true;
 
-    hxRegisterCallback::Register("MainMenuPlayClick", hxMakeFunctor(this, &GameApp::OnMainMenuPlayClick));
     m_pSoundEffects = std::make_unique<TSoundEffectManager>();
     m_pSoundEffects->RegisterAll();
 

@@ -22,6 +22,25 @@
 
 namespace {
 
+// What the dialog shows in which mode (welcome, rename, new player), and
+// hides in the others. A new player, like a new name, may be called off:
+// both get OK and Cancel. Only the first player of a start must be made.
+struct TModeWidget {
+    const char* name;
+    bool shown[3];
+};
+constexpr TModeWidget kModeWidgets[] = {
+    {"Login_welcome_text", {true, false, false}},
+    {"Login_changename_text", {false, true, false}},
+    {"Login_newplayer_text", {false, false, true}},
+    {"Login_renamebutton_ok", {false, true, true}},
+    {"Login_renamebutton_ok_text", {false, true, true}},
+    {"Login_renamebutton_cancel", {false, true, true}},
+    {"Login_renamebutton_cancel_text", {false, true, true}},
+    {"Login_button_ok", {true, false, false}},
+    {"Login_button_ok_text", {true, false, false}},
+};
+
 constexpr float kFadeSeconds = 0.3f;
 
 hxEditWidget* FindNameField()
@@ -130,11 +149,8 @@ void TLogin::Show(int mode)
     } else if (mode == kModeRename) {
         m_sNameBeforeRenaming = m_sEditText;
     }
-    const std::vector<std::string> waysOn = mode == kModeWelcome
-                                                ? std::vector<std::string>{kOkButton}
-                                                : std::vector<std::string>{"Login_renamebutton_ok",
-                                                                           "Login_renamebutton_cancel"};
-    if (!hxOpenPage(kLayout, true, "12", {}, waysOn))
+    const std::vector<std::string> hidden = HiddenIn(mode);
+    if (!hxOpenPage(kLayout, true, "12", {}, WaysOnIn(mode), {}, hidden))
         return;
 
     if (hxEditWidget* field = FindNameField()) {
@@ -147,18 +163,27 @@ void TLogin::Show(int mode)
                 manager->SetFocus(field);
         }
     }
-    Game::SetWidgetProperty("Login_welcome_text", "Visible", mode == kModeWelcome ? "1" : "0");
-    Game::SetWidgetProperty("Login_changename_text", "Visible", mode == kModeRename ? "1" : "0");
-    Game::SetWidgetProperty("Login_newplayer_text", "Visible", mode == kModeNewPlayer ? "1" : "0");
-    // A new player, like a new name, may be called off: both get OK and
-    // Cancel. Only the first player of a start must be made.
-    const bool cancel = mode != kModeWelcome;
-    for (const char* name : {"Login_renamebutton_ok", "Login_renamebutton_ok_text", "Login_renamebutton_cancel",
-                             "Login_renamebutton_cancel_text"})
-        Game::SetWidgetProperty(name, "Visible", cancel ? "1" : "0");
-    for (const char* name : {"Login_button_ok", "Login_button_ok_text"})
-        Game::SetWidgetProperty(name, "Visible", cancel ? "0" : "1");
+    for (const TModeWidget& widget : kModeWidgets)
+        Game::SetWidgetProperty(widget.name, "Visible", "1");
+    for (const std::string& name : hidden)
+        Game::SetWidgetProperty(name.c_str(), "Visible", "0");
     m_bOpen = true;
+}
+
+std::vector<std::string> TLogin::WaysOnIn(int mode)
+{
+    if (mode == kModeWelcome)
+        return {kOkButton};
+    return {"Login_renamebutton_ok", "Login_renamebutton_cancel"};
+}
+
+std::vector<std::string> TLogin::HiddenIn(int mode)
+{
+    std::vector<std::string> hidden;
+    for (const TModeWidget& widget : kModeWidgets)
+        if (mode < 0 || mode > 2 || !widget.shown[mode])
+            hidden.emplace_back(widget.name);
+    return hidden;
 }
 
 void TLogin::OnOK()

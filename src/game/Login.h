@@ -14,6 +14,7 @@
 // Thread: main thread.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/ThxFunctor.h"
 #include "framework/widgets/Listeners.h"
@@ -46,6 +47,11 @@ public:
     static constexpr int kModeRename = 1;
     static constexpr int kModeNewPlayer = 2;
     static constexpr size_t kMaxNameLength = 12;
+    // The buttons that leave the dialog in `mode`, and the widgets it hides
+    // as it opens in that mode: the dialog is judged, by the game and by
+    // the start's check, as it opens.
+    static std::vector<std::string> WaysOnIn(int mode);
+    static std::vector<std::string> HiddenIn(int mode);
 
     // `menu` is borrowed (null in tests of the player alone). Registers
     // "LoginOnOK", "LoginRenameOnOK" and "LoginRenameOnCancel" and reads the

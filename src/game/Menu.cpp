@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "audio/SoundEngine.h"
 #include "audio/SoundInstance.h"
@@ -19,6 +23,7 @@
 #include "game/GameApp.h"
 #include "game/MenuHelpers.h"
 #include "platform/system/Trace.h"
+#include "platform/window/MessageBox.h"
 #include "storage/GroupFileStore.h"
 
 namespace {
@@ -195,8 +200,7 @@ void TMenu::Enter()
         m_bPreloadPending = false;
     if (m_bPreloadPending)
         BuildLoadingScreen();
-    if (!m_bPreloadPending)
-        (void)Game::LoadDialogLayout(kLayout);
+    const bool shown = m_bPreloadPending || ShowMenuLayout();
 
     if (m_bIntroPlayed) {
         SetMusicTrack(4);
@@ -205,6 +209,8 @@ void TMenu::Enter()
     } else {
         SetAmbientTrack(1);
     }
+    if (!shown)
+        return;
     for (const char* loop : kMenuLoops)
         PlayLooping(loop);
     // Busy before the fade-in plays: a missing fade-in file ends at once and
@@ -217,6 +223,37 @@ void TMenu::Enter()
     hxBeginChangeWhilePlaying(kFadeIn, hxChangeOrder_Screen);
     UpdatePlayerNameText();
     UpdateDialogs();
+}
+
+std::vector<std::string> TMenu::Openings()
+{
+    std::vector<std::string> openings(std::begin(kMenuLoops), std::end(kMenuLoops));
+    openings.emplace_back(kFadeIn);
+    openings.emplace_back(kMayak);
+    return openings;
+}
+
+bool TMenu::ShowMenuLayout()
+{
+    // A menu that does not load at all is the start's check's to refuse.
+    if (!Game::LoadDialogLayout(kLayout))
+        return true;
+    const std::vector<std::string> hidden(std::begin(kIntroOverlay), std::end(kIntroOverlay));
+    const std::optional<hxUnshownCause> cause =
+        g_pLayoutManager->Unusable(kLayout, {kPlayButton}, Openings(), hidden);
+    if (!cause)
+        return true;
+    g_pLayoutManager->TellUnshown(kLayout, *cause);
+    const std::string sentence = "The game cannot go on: its file " + hxShownLayoutName(kLayout) + " " +
+                                 hxUnshownReason(kLayout, *cause) + ".";
+    Game::UnloadLayout(kLayout);
+    Platform::WriteNotice(sentence + "\n");
+    if (GameApp* app = GameApp::Get()) {
+        (void)app->MessageBoxText(sentence, app->m_sTitle,
+                                  Platform::MB_OK | Platform::MB_ICONERROR | Platform::MB_WORDS_TOLD);
+        app->SetState(STATE_EXIT, false);
+    }
+    return false;
 }
 
 void TMenu::OnMenuFadeInDone(hxWidgetEvent*)

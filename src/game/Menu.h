@@ -45,6 +45,15 @@ public:
                                                     "INTRO1TOP_coulisse", "INTRO1_video_zone", "INTRO1_text1",
                                                     "INTRO1_text2"};
 
+    // A new player leaves the menu by Play.
+    static constexpr const char* kPlayButton = "BUTTON_Play";
+    // The animations the menu plays as it appears, in the order they stand
+    // when it has appeared: its loops, its fade-in, the lighthouse's loop.
+    // With the intro's overlay hidden (kIntroOverlay) that is the menu as
+    // the player meets it, as the game judges it each time it shows it and
+    // the start's check judges it before the window.
+    static std::vector<std::string> Openings();
+
     // Builds the members, registers the menu's 34 callback names, sets up
     // the springs.
     TMenu();
@@ -99,6 +108,12 @@ public:
     bool WaitForPreload();
     // The machine's memory in megabytes; tests replace it.
     int (*m_pfnPhysicalMemoryMB)() = nullptr;
+
+    // The menu's layout loaded over the screen and judged as the player
+    // meets it. One whose Play cannot be pressed is told and unloaded, and
+    // the game ends with a box that says why: no other way leads into the
+    // game. False then.
+    bool ShowMenuLayout();
 
     // Hover glows: the spring of a button's enter (target 1) and leave
     // (target 0).

@@ -149,10 +149,11 @@ void TMenu::UpdatePreload()
     if (index >= count)
         StopPreload();
     if (index >= count && !waits) {
-        (void)Game::LoadDialogLayout(kLayout);
-        UpdatePlayerNameText();
         Game::UnloadLayout(kLoadingLayout);
         m_bPreloadPending = false;
+        if (!ShowMenuLayout())
+            return;
+        UpdatePlayerNameText();
         OnMenuFadeInDone(nullptr);
         return;
     }

@@ -1,6 +1,8 @@
 #include "game/StartData.h"
 
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/hxEngine.h"
@@ -25,22 +27,32 @@ namespace Store = Glim::GroupFileStore;
 // goes through its logos to a screen of nothing, or Play does nothing. The
 // main menu stays loaded beneath the welcome and the difficulty, as in
 // play. A new player leaves the main menu by Play, the welcome and the
-// difficulty by their OK.
+// difficulty by their OK; each is judged as its opener lays it, from the
+// opener's own lists.
 struct TNeeded {
     const char* layout;
     bool overwriteScreen;
     // "Layer" of a page, or null.
     const char* layer;
-    const char* wayOn;
+    std::vector<std::string> waysOn;
+    // The animations played as it appears, the widgets hidden as it opens.
+    std::vector<std::string> openings;
+    std::vector<std::string> hidden;
     bool stays;
 };
-constexpr TNeeded kNeeded[] = {
-    {TMenu::kLayout, true, nullptr, "BUTTON_Play", true},
-    {TLogin::kLayout, true, "12", TLogin::kOkButton, false},
-    {TDifficulty::kLayout, false, "12", TDifficulty::kOkButton, false},
-    {TMenu::kLoadingLayout, true, nullptr, nullptr, false},
-    {TInGameMenu::kLayout, false, nullptr, nullptr, false},
-};
+
+std::vector<TNeeded> Needed()
+{
+    return {
+        {TMenu::kLayout, true, nullptr, {TMenu::kPlayButton}, TMenu::Openings(),
+         std::vector<std::string>(std::begin(TMenu::kIntroOverlay), std::end(TMenu::kIntroOverlay)), true},
+        {TLogin::kLayout, true, "12", TLogin::WaysOnIn(TLogin::kModeWelcome), {},
+         TLogin::HiddenIn(TLogin::kModeWelcome), false},
+        {TDifficulty::kLayout, false, "12", {TDifficulty::kOkButton}, {}, {}, false},
+        {TMenu::kLoadingLayout, true, nullptr, {}, {}, {}, false},
+        {TInGameMenu::kLayout, false, nullptr, {}, {}, {}, false},
+    };
+}
 
 // The first start screen that cannot serve, why, and the words for it.
 struct TFault {
@@ -51,7 +63,9 @@ struct TFault {
 
 // Each start screen read and judged by the game's own layout reader and the
 // judge of its pages, on the application's widget tree before any window:
-// the engine runs for the check alone when it is not running yet.
+// the engine runs for the check alone when it is not running yet. The
+// callbacks the ways on name are asked of the registry the game plays
+// with: every one the game has is registered once the application is made.
 std::optional<TFault> FindStartScreenFault(Glim::GlimAppBase& app)
 {
     const bool ownEngine = g_pLayoutManager == nullptr;
@@ -63,33 +77,31 @@ std::optional<TFault> FindStartScreenFault(Glim::GlimAppBase& app)
         (void)layouts.CreateWidget("Screen", "Screen", nullptr, "");
     std::optional<TFault> fault;
     std::vector<const char*> loaded;
-    for (const TNeeded& needed : kNeeded) {
+    for (const TNeeded& needed : Needed()) {
         // A screen the running game shows is judged as it stands; a missing
         // one is told by the start's sentence, not as a reader's miss.
         const bool before = layouts.GetLayoutSet(needed.layout) != nullptr;
-        std::vector<std::string> waysOn;
-        if (needed.wayOn != nullptr)
-            waysOn.emplace_back(needed.wayOn);
         std::optional<hxUnshownCause> cause;
         if (before) {
-            cause = layouts.Unusable(needed.layout, waysOn);
+            cause = layouts.Unusable(needed.layout, needed.waysOn, needed.openings, needed.hidden);
         } else if (Store::FindEntry(needed.layout) < 0 || !layouts.LoadLayout(needed.layout, needed.overwriteScreen)) {
             cause = hxUnshownCause::NotLoaded;
         } else {
             loaded.push_back(needed.layout);
             if (needed.layer != nullptr)
                 hxSetLayoutSetProperty(layouts.GetLayoutSet(needed.layout), "Layer", needed.layer, 0);
-            // The main menu as a new player meets it: after its intro.
-            if (needed.layout == TMenu::kLayout)
-                for (const char* name : TMenu::kIntroOverlay)
-                    if (hxWidget* widget = layouts.FindWidget(name))
-                        widget->SetProperty("Visible", "0", 0);
-            cause = layouts.Unusable(needed.layout, waysOn);
+            cause = layouts.Unusable(needed.layout, needed.waysOn, needed.openings, needed.hidden);
         }
         if (cause) {
             fault = TFault{needed.layout, *cause, hxUnshownReason(needed.layout, *cause)};
             break;
         }
+        // What the check laid and stays beneath the next lies as the player
+        // has it then.
+        if (needed.stays && !before)
+            for (const std::string& name : needed.hidden)
+                if (hxWidget* widget = layouts.FindWidget(name.c_str()))
+                    widget->SetProperty("Visible", "0", 0);
         if (!needed.stays && !before) {
             layouts.UnloadLayout(needed.layout);
             loaded.pop_back();

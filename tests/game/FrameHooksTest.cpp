@@ -287,8 +287,13 @@ TEST_F(FrameHooksTest, FocusEventsReachTheHookAndKeepThePlayersPointerChoice)
 
 TEST_F(FrameHooksTest, GetWidgetAtProbesFivePixelsAround)
 {
+    struct Target {
+        void Pressed(hxWidgetEvent*) {}
+    } target;
+    hxRegisterCallback::Register("ButtonPressed", hxMakeFunctor(&target, &Target::Pressed));
     LoadLayoutFile("screen/test/button.xml",
-                   {{"BUTTON", 300, 300, 100, 40, "    <OnClickCallback value=\"NoSuchCallback\" />\n"},
+                   {{"BUTTON", 300, 300, 100, 40, "    <OnClickCallback value=\"ButtonPressed\" />\n"},
+                    {"TYPO", 600, 300, 100, 40, "    <OnClickCallback value=\"ButonPressed\" />\n"},
                     {"PLAIN", 100, 100, 50, 50, ""}});
     Glim::Widget* button = Find("BUTTON")->GetGlimWidget();
     const int margin = hxScreenMarginX();
@@ -298,6 +303,10 @@ TEST_F(FrameHooksTest, GetWidgetAtProbesFivePixelsAround)
     EXPECT_EQ(m_app->GetWidgetAt(margin + 403, 310, nullptr, nullptr), button);
     // A plain widget under the point is kept when no probe finds a button.
     EXPECT_EQ(m_app->GetWidgetAt(margin + 120, 120, nullptr, nullptr), Find("PLAIN")->GetGlimWidget());
+    // One whose press runs nothing, a name the game does not have, is no
+    // button to the probes.
+    EXPECT_NE(m_app->GetWidgetAt(margin + 597, 310, nullptr, nullptr), Find("TYPO")->GetGlimWidget());
+    hxRegisterCallback::Unregister("ButtonPressed");
 }
 
 TEST_F(FrameHooksTest, MouseUpAndMoveKeepXAsGiven)

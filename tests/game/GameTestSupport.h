@@ -24,6 +24,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/hxEngine.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/localisation/hxLocalization.h"
@@ -48,16 +49,26 @@
 namespace GameTest {
 
 // An application of no window and the layouts' 1024 x 768, on which the
-// start check lays its screens.
+// start check lays its screens. The callbacks the tests' ways on name are
+// registered, as a made game has its own.
 class CheckApp : public Glim::GlimAppBase {
 public:
+    static constexpr const char* kCallbacks[] = {"MenuPlay", "LoginOnOK", "DifficultyOnOK", "OK"};
     CheckApp()
     {
         m_iWidth = 1024;
         m_iHeight = 768;
         m_iContentWidth = 1024;
+        for (const char* name : kCallbacks)
+            hxRegisterCallback::Register(name, hxMakeFunctor(this, &CheckApp::Pressed));
+    }
+    ~CheckApp() override
+    {
+        for (const char* name : kCallbacks)
+            hxRegisterCallback::Unregister(name);
     }
     void UpdateFractionHook() override {}
+    void Pressed(hxWidgetEvent*) {}
 };
 
 inline constexpr uint64_t kStartNanoseconds = 1000ull * 1000000ull * 1000ull;
@@ -194,10 +205,23 @@ inline std::string LayoutText(const std::vector<W>& widgets)
 }
 
 // A way on of a test page (an OK, a close): a page is opened only when one
-// of its ways on has a size on the screen and answers a press.
+// of its ways on has a size on the screen and answers a press, by the
+// callback the game has for it (the data's name; one not listed is named as
+// the way on).
 inline W WayOn(const std::string& className, const std::string& name)
 {
-    return {className, name, {{"Width", "100"}, {"Height", "30"}, {"OnClickCallback", name}}};
+    static constexpr std::pair<const char*, const char*> kCallbacks[] = {
+        {"options_button_ok", "OptionsOK"},         {"DlgAchieve_close", "DlgAchieveClose"},
+        {"DlgCollect_close", "DlgCollectClose"},    {"CREDITS_button_back", "CreditsBackClicked"},
+        {"difficulty_button_ok", "DifficultyOnOK"}, {"SelPlr_OK_button", "SelPlr_OK"},
+        {"Login_button_ok", "LoginOnOK"},           {"Login_renamebutton_ok", "LoginRenameOnOK"},
+        {"Login_renamebutton_cancel", "LoginRenameOnCancel"},
+    };
+    std::string callback = name;
+    for (const auto& [wayOn, own] : kCallbacks)
+        if (name == wayOn)
+            callback = own;
+    return {className, name, {{"Width", "100"}, {"Height", "30"}, {"OnClickCallback", callback}}};
 }
 
 // A Bitmap widget at a box (name, x, y, width, height).

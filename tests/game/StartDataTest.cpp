@@ -282,6 +282,97 @@ TEST_F(StartData, AMainMenuWhosePlayCannotBePressedIsNamed)
     }
 }
 
+// A way on whose press runs nothing (its click callback a name the game
+// does not have, as a typo leaves it) lets no new player through: each
+// start screen is named with the way on and the name.
+TEST_F(StartData, AWayOnWhosePressRunsNothingIsNamed)
+{
+    const std::string folder = m_folder.String();
+    struct Case {
+        const char* screen;
+        const char* wayOn;
+        const char* top;
+        const char* callback;
+    };
+    const Case cases[] = {
+        {kMenu, "BUTTON_Play", "260", "MenuPlai"},
+        {"screen/Login/layout.xml", "Login_button_ok", "440", "LoginOnOk"},
+        {"screen/Difficulty/layout.xml", "difficulty_button_ok", "614", "DifficultyOK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        Reset();
+        WriteStartScreens(c.screen);
+        m_folder.Write(c.screen, std::string("<WidgetLayout version=\"1\">\n  <Widget class=\"Bitmap\" name=\"") +
+                                     c.wayOn + "\">\n    <Left value=\"437\" /><Top value=\"" + c.top +
+                                     "\" /><Width value=\"150\" /><Height value=\"50\" />\n"
+                                     "    <OnClickCallback value=\"" + c.callback +
+                                     "\" />\n  </Widget>\n</WidgetLayout>\n");
+        EXPECT_EQ(Check(), "The game cannot start: its file " + std::string(c.screen) + " in " + folder +
+                               " has nothing to press on the screen: " + c.wayOn + " runs " + c.callback +
+                               ", which the game does not have.");
+    }
+}
+
+// The main menu as it stands once it has appeared: its fade-in and its
+// loops played, a loop where each round ends. One that moves Play off the
+// screen for good is named; one that brings Play onto the screen passes.
+// The welcome as it opens: its rename buttons, which it hides, hold nothing.
+TEST_F(StartData, TheStartScreensAreJudgedAsTheyAppear)
+{
+    const std::string folder = m_folder.String();
+    const auto moving = [](const std::string& widget, int from, int to) {
+        return "<AnimationContainer version=\"1\">\n  <Track name=\"" + widget +
+               "|Left\" propertytype=\"3\" controllertype=\"1\">\n    <Key frame=\"0\" value=\"" +
+               std::to_string(from) + "\" flags=\"0\" />\n    <Key frame=\"10\" value=\"" + std::to_string(to) +
+               "\" flags=\"0\" />\n  </Track>\n  <TotalRange start=\"0\" end=\"10\" />\n</AnimationContainer>\n";
+    };
+    const auto play = [](int left) {
+        return "<WidgetLayout version=\"1\">\n  <Widget class=\"Bitmap\" name=\"BUTTON_Play\">\n    <Left value=\"" +
+               std::to_string(left) +
+               "\" /><Top value=\"260\" /><Width value=\"200\" /><Height value=\"60\" />\n"
+               "    <OnClickCallback value=\"MenuPlay\" />\n  </Widget>\n</WidgetLayout>\n";
+    };
+    struct Case {
+        const char* what;
+        std::string menu;
+        const char* animation;
+        std::string moves;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"fade-in moves Play away", play(412), "screen/mainmenu/fadein.xml", moving("BUTTON_Play", 412, 5412), false},
+        {"fade-in brings Play in", play(5412), "screen/mainmenu/fadein.xml", moving("BUTTON_Play", 5412, 412), true},
+        {"a loop keeps Play away", play(412), "screen/mainmenu/loop_clouds.xml", moving("BUTTON_Play", 5412, 5412),
+         false},
+        {"a loop that sways Play", play(412), "screen/mainmenu/loop_clouds.xml", moving("BUTTON_Play", 402, 412),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        WriteStartScreens(kMenu);
+        m_folder.Write(kMenu, c.menu);
+        m_folder.Write(c.animation, c.moves);
+        if (c.passes)
+            EXPECT_EQ(Check(), std::nullopt);
+        else
+            EXPECT_EQ(Check(), "The game cannot start: its file " + std::string(kMenu) + " in " + folder +
+                                   " has nothing to press on the screen.");
+    }
+
+    SCOPED_TRACE("the welcome's OK under its rename buttons");
+    Reset();
+    WriteStartScreens("screen/Login/layout.xml");
+    std::string welcome = "<WidgetLayout version=\"1\">\n";
+    for (const char* name : {"Login_button_ok", "Login_renamebutton_ok", "Login_renamebutton_cancel"})
+        welcome += std::string("  <Widget class=\"Bitmap\" name=\"") + name +
+                   "\">\n    <Left value=\"437\" /><Top value=\"440\" /><Width value=\"150\" /><Height "
+                   "value=\"50\" />\n    <OnClickCallback value=\"LoginOnOK\" />\n  </Widget>\n";
+    m_folder.Write("screen/Login/layout.xml", welcome + "</WidgetLayout>\n");
+    EXPECT_EQ(Check(), std::nullopt);
+}
+
 // A pack the system will not open is not called damaged: it cannot be read,
 // and the system's reason is given. Permission bits do not stop root, so
 // the rows that run everywhere are a dangling link, a link loop and a pipe;

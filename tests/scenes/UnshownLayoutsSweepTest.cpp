@@ -54,6 +54,9 @@ namespace UnshownLayoutsCases {
 constexpr TGameState kStreet = 12;
 constexpr TGameState kPlatform = 9;
 constexpr const char* kFadeIn = "wait anim screen\\fadeinfadeout\\fadein_animation.xml\n";
+// In a row's presses: the window loses the focus, which pauses a scene, and
+// gets it back.
+constexpr const char* kFocusLost = "(focus lost)";
 
 enum class Damage {
     Missing,
@@ -68,6 +71,7 @@ enum class Damage {
     Offset,       // "OffsetLeft" 5000
     ClearMask,    // a hit mask of a picture all transparent
     NoPress,      // of class "Sinus", which takes the mouse and has no press
+    UnknownCallback,  // the first names a callback the game does not have, the others off the screen
     OpeningAway,  // the page's opening moves it 5000 px right
     // How the start's check read the files apart from the game, on the
     // start's screens, done to every way on.
@@ -79,12 +83,18 @@ enum class Damage {
     ParentElsewhere,     // its parent the main menu's hidden logo
     HiddenPast64,        // the 70th parent up hidden
     NestedOnWideScreen,  // 8 parents 20 px left of the last, the screen wide: usable
+    // What the page's opener hides as it opens, done to the welcome.
+    UnderRenameButtons,  // the rename buttons laid over its OK: usable, they are hidden as it opens
+    // The main menu's Play naming the callback the application itself
+    // registers: usable.
+    ApplicationsCallback,
 };
 
 // The damages that leave the screen usable: the game opens it.
 bool Usable(enum Damage damage)
 {
-    return damage == Damage::RepeatedShown || damage == Damage::NestedOnWideScreen;
+    return damage == Damage::RepeatedShown || damage == Damage::NestedOnWideScreen ||
+           damage == Damage::UnderRenameButtons || damage == Damage::ApplicationsCallback;
 }
 
 constexpr const char* kClearMask = "screen\\clear_mask";
@@ -102,6 +112,7 @@ const char* DamageName(enum Damage damage)
     case Damage::Offset: return "Offset";
     case Damage::ClearMask: return "ClearMask";
     case Damage::NoPress: return "NoPress";
+    case Damage::UnknownCallback: return "UnknownCallback";
     case Damage::OpeningAway: return "OpeningAway";
     case Damage::VisibleHalf: return "VisibleHalf";
     case Damage::WidthHalf: return "WidthHalf";
@@ -111,17 +122,28 @@ const char* DamageName(enum Damage damage)
     case Damage::ParentElsewhere: return "ParentElsewhere";
     case Damage::HiddenPast64: return "HiddenPast64";
     case Damage::NestedOnWideScreen: return "NestedOnWideScreen";
+    case Damage::UnderRenameButtons: return "UnderRenameButtons";
+    case Damage::ApplicationsCallback: return "ApplicationsCallback";
     }
     return "";
 }
 
-// How the player is told why.
-const char* Why(enum Damage damage)
+// The callback name UnknownCallback gives a way on.
+std::string UnknownCallbackOf(const std::string& wayOn)
+{
+    return "Unknown_" + wayOn;
+}
+
+// How the player is told why; `wayOn` the first of the page's ways on.
+std::string Why(enum Damage damage, const std::string& wayOn = "")
 {
     switch (damage) {
     case Damage::Missing: return "is missing";
     case Damage::Garbled: return "is damaged";
     case Damage::Empty: return "is empty";
+    case Damage::UnknownCallback:
+        return "has nothing to press on the screen: " + wayOn + " runs " + UnknownCallbackOf(wayOn) +
+               ", which the game does not have";
     default: return "has nothing to press on the screen";
     }
 }
@@ -257,6 +279,17 @@ void AddFrame(TiXmlElement& root, const std::string& name, const std::string& pa
     case Damage::Offset: SetProperty(*widget, "OffsetLeft", "5000"); break;
     case Damage::ClearMask: SetProperty(*widget, "MaskImage", kClearMask); break;
     case Damage::NoPress: widget->SetAttribute("class", "Sinus"); break;
+    case Damage::UnknownCallback:
+        if (first) {
+            SetProperty(*widget, "OnClickCallback", UnknownCallbackOf(wayOn));
+        } else {
+            const TiXmlElement* left = widget->FirstChildElement("Left");
+            const long long was = left != nullptr && left->Attribute("value") != nullptr
+                                      ? std::atoll(left->Attribute("value"))
+                                      : 0;
+            SetProperty(*widget, "Left", std::to_string(was + 5000));
+        }
+        break;
     case Damage::VisibleHalf: SetProperty(*widget, "Visible", "0.5"); break;
     case Damage::WidthHalf: SetProperty(*widget, "Width", "0.5"); break;
     case Damage::SecondVisible: {
@@ -293,6 +326,24 @@ void AddFrame(TiXmlElement& root, const std::string& name, const std::string& pa
                      "-20", false);
         widget->SetAttribute("parent", (wayOn + "_nest7").c_str());
         SetProperty(*widget, "Left", "0");
+        break;
+    case Damage::ApplicationsCallback: SetProperty(*widget, "OnClickCallback", "MainMenuPlayClick"); break;
+    case Damage::UnderRenameButtons:
+        for (const char* name : {"Login_renamebutton_ok", "Login_renamebutton_cancel"}) {
+            TiXmlElement* over = WidgetElement(root, name);
+            if (over == nullptr)
+                return ::testing::AssertionFailure() << "no " << name;
+            for (const char* property : {"Left", "Top", "Width", "Height"}) {
+                const TiXmlElement* own = widget->FirstChildElement(property);
+                if (own == nullptr || own->Attribute("value") == nullptr)
+                    return ::testing::AssertionFailure() << "no " << property << " of " << wayOn;
+                SetProperty(*over, property, own->Attribute("value"));
+            }
+            // In front of it.
+            TiXmlElement copy(*over);
+            root.RemoveChild(over);
+            root.InsertEndChild(copy);
+        }
         break;
     default: return ::testing::AssertionFailure() << "no change of a way on for " << DamageName(damage);
     }
@@ -464,10 +515,11 @@ protected:
     // (StartData's tests): here it is damaged once the start has passed,
     // and the start's check is asked of the damaged data then, before the
     // engine runs, as the start asks it.
-    void SpoilOnceStarted(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn)
+    void SpoilOnceStarted(const std::string& layout, enum Damage damage, const std::vector<std::string>& waysOn,
+                          const char* opening = nullptr)
     {
-        m_spoilOnceStarted = [this, layout, damage, waysOn] {
-            Spoil(layout, damage, waysOn);
+        m_spoilOnceStarted = [this, layout, damage, waysOn, opening] {
+            Spoil(layout, damage, waysOn, opening);
             // The store has the file's length from its start: a file that
             // still loads is read at its new length.
             if (damage != Damage::Missing && damage != Damage::Garbled) {
@@ -475,6 +527,10 @@ protected:
             }
             if (damage == Damage::ClearMask) {
                 ASSERT_NE(Glim::GroupFileStore::RegisterFile(std::string(kClearMask) + ".png"), 0);
+            }
+            if (opening != nullptr) {
+                const std::string beside = layout.substr(0, layout.rfind('\\') + 1) + opening;
+                ASSERT_NE(Glim::GroupFileStore::RegisterFile(beside), 0) << beside;
             }
             ASSERT_EQ(g_pLayoutManager, nullptr);
             m_startCheck = Game::CheckStartData(*m_app);
@@ -486,9 +542,9 @@ protected:
         if (m_spoilOnceStarted)
             std::exchange(m_spoilOnceStarted, nullptr)();
     }
-    std::string Told(const std::string& layout, enum Damage damage) const
+    std::string Told(const std::string& layout, enum Damage damage, const std::string& wayOn = "") const
     {
-        return ShownLayout(layout) + " cannot be shown: it " + Why(damage) + "\n";
+        return ShownLayout(layout) + " cannot be shown: it " + Why(damage, wayOn) + "\n";
     }
     // Steps until the widget answers a press at its centre, at most 10 s.
     ::testing::AssertionResult Answers(const std::string& widget)
@@ -541,6 +597,16 @@ protected:
     {
         for (const char* widget : clicks) {
             SCOPED_TRACE(widget);
+            if (std::string_view(widget) == kFocusLost) {
+                // The window loses the focus and gets it back.
+                m_app->TestWindows().Activate(m_app->MainWindow(), false);
+                Turns();
+                Step(100);
+                m_app->TestWindows().Activate(m_app->MainWindow(), true);
+                Turns();
+                Step(100);
+                continue;
+            }
             ASSERT_TRUE(Answers(widget));
             Click(widget);
             Step(100);
@@ -616,6 +682,9 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
 {
     const UnshownRow& row = GetParam().row;
     const enum Damage damage = GetParam().damage;
+    const std::string firstWayOn = GetParam().waysOn.empty() ? std::string() : GetParam().waysOn.front();
+    const std::string why = Why(damage, firstWayOn);
+    const std::string told = Told(row.layout, damage, firstWayOn);
     const std::string_view layout = row.layout;
     const bool startScreen = layout == "screen\\Login\\layout.xml" || layout == "screen\\Difficulty\\layout.xml";
     if (startScreen)
@@ -645,7 +714,7 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
             ASSERT_TRUE(m_startCheck.has_value()) << "the check lets a start go that the game holds";
             EXPECT_NE(m_startCheck->find(ShownLayout(row.layout)), std::string::npos) << *m_startCheck;
             if (damage != Damage::Missing)
-                EXPECT_NE(m_startCheck->find(Why(damage)), std::string::npos) << *m_startCheck;
+                EXPECT_NE(m_startCheck->find(why), std::string::npos) << *m_startCheck;
         }
     }
     if (Usable(damage)) {
@@ -659,13 +728,13 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
     if (row.outcome == Outcome::Ends) {
         EXPECT_EQ(GameApp::GetState(), STATE_EXIT);
         EXPECT_EQ(m_boxes, std::vector<std::string>{});
-        EXPECT_EQ(CountInTrace(Told(row.layout, damage)), 1) << Told(row.layout, damage);
+        EXPECT_EQ(CountInTrace(told), 1) << told;
         Platform::ClearRecordedMisses();
         return;
     }
     if (row.outcome == Outcome::Scene) {
         ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_NE(m_boxes[0].find(ShownLayout(row.layout) + " " + Why(damage)), std::string::npos) << m_boxes[0];
+        EXPECT_NE(m_boxes[0].find(ShownLayout(row.layout) + " " + why), std::string::npos) << m_boxes[0];
         EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
         EXPECT_EQ(CountInTrace(m_boxes[0] + "\n"), 1) << "the box's words on standard error";
         ExpectNothingOfTheScene();
@@ -697,7 +766,7 @@ TEST_P(UnshownLayouts, NothingHoldsTheMouseAndTheFileIsToldOnce)
         Press(std::vector<const char*>(row.clicks.begin() + row.again, row.clicks.end()));
         EXPECT_TRUE(Answers(row.wayOn));
     }
-    EXPECT_EQ(CountInTrace(Told(row.layout, damage)), 1) << Told(row.layout, damage);
+    EXPECT_EQ(CountInTrace(told), 1) << told;
     if (row.outcome == Outcome::Scene) {
         // The save kept the player where he came from: Play goes on there.
         Click("BUTTON_Play");
@@ -743,6 +812,8 @@ const UnshownRow kRows[] = {
      "GAMEMENU_menu_button", -1},
     // The heads-up menu's pages in a scene.
     {"FastMenu", "screen\\FastMenu\\layout.xml", Where::Street, {"GAMEMENU_menu_button"}, Outcome::Page,
+     "GAMEMENU_menu_button"},
+    {"FastMenuByFocusLoss", "screen\\FastMenu\\layout.xml", Where::Street, {kFocusLost}, Outcome::Page,
      "GAMEMENU_menu_button"},
     // What the pause opens and cannot show leaves the player in the pause.
     {"OptionsInGame", "screen\\Options\\layout.xml", Where::Street, {"GAMEMENU_menu_button", "FASTMENU_options"},
@@ -797,6 +868,7 @@ const LoadingKinds kLoading[] = {
     {"ExtrasWallpapers", {}},
     {"StreetCutScene", {"TrailerSkip", "TrailerContinue"}, true},
     {"FastMenu", {"FASTMENU_resume"}, true, "begin.xml"},
+    {"FastMenuByFocusLoss", {"FASTMENU_resume"}, false, "begin.xml"},
     {"OptionsInGame", {"options_button_ok"}},
     {"CreditsInGame", {"CREDITS_button_back"}},
     {"Achievements", {"DlgAchieve_close"}},
@@ -808,7 +880,8 @@ const LoadingKinds kLoading[] = {
     {"StreetCloseUp", {}},
 };
 
-constexpr Damage kPressKinds[] = {Damage::Covered, Damage::Offset, Damage::ClearMask, Damage::NoPress};
+constexpr Damage kPressKinds[] = {Damage::Covered, Damage::Offset, Damage::ClearMask, Damage::NoPress,
+                                  Damage::UnknownCallback};
 
 // A page the player can press open again once it failed to open.
 bool OpensAgain(const UnshownRow& row)
@@ -853,6 +926,8 @@ std::vector<Case> Cases()
                  {Damage::VisibleHalf, Damage::WidthHalf, Damage::SecondVisible, Damage::RepeatedHidden,
                   Damage::RepeatedShown, Damage::ParentElsewhere, Damage::HiddenPast64, Damage::NestedOnWideScreen})
                 cases.push_back({row, damage, loading->waysOn});
+        if (std::string_view(row.name) == "Welcome")
+            cases.push_back({row, Damage::UnderRenameButtons, loading->waysOn});
     }
     return cases;
 }
@@ -926,6 +1001,68 @@ INSTANTIATE_TEST_SUITE_P(Every, KindsOfPressInOneRun, ::testing::ValuesIn(PagesO
                          [](const ::testing::TestParamInfo<LoadingKinds>& info) {
                              return std::string(info.param.row);
                          });
+
+// The main menu as the player meets it each time the game shows it: a Play
+// whose press runs nothing, or that the menu's fade-in or one of its loops
+// takes off the screen for good, is refused by the start's check and by the
+// game alike. The game cannot be entered without it: the game names the
+// file and why in a box, on standard error once, and ends. A Play naming
+// the callback the application registers itself passes both.
+struct MenuCase {
+    const char* name;
+    Damage damage;
+    const char* opening;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MainMenuUnshown : public UnshownFixture, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MainMenuUnshown, TheCheckAndTheGameRefuseItAlike)
+{
+    const MenuCase& c = GetParam();
+    constexpr const char* kMenu = "screen\\mainmenu\\layout.xml";
+    SpoilOnceStarted(kMenu, c.damage, {"BUTTON_Play"}, c.opening);
+    CatchBoxes();
+    WalkOptions options;
+    options.player = "";
+    StartWalk(options);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(m_bStartChecked);
+    if (Usable(c.damage)) {
+        EXPECT_EQ(m_startCheck, std::nullopt);
+        m_app->SetState(STATE_MAIN_MENU, false);
+        Step(20);
+        EXPECT_NE(g_pLayoutManager->GetLayoutSet(kMenu), nullptr);
+        EXPECT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+        EXPECT_EQ(m_boxes, std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Text().find("cannot be shown"), std::string::npos) << m_trace.Text();
+        return;
+    }
+    const std::string why = Why(c.damage, "BUTTON_Play");
+    ASSERT_TRUE(m_startCheck.has_value()) << "the check lets a start go that the game cannot play";
+    EXPECT_NE(m_startCheck->find(ShownLayout(kMenu) + " in "), std::string::npos) << *m_startCheck;
+    EXPECT_NE(m_startCheck->find(why), std::string::npos) << *m_startCheck;
+
+    m_app->SetState(STATE_MAIN_MENU, false);
+    Step(20);
+    EXPECT_EQ(g_pLayoutManager->GetLayoutSet(kMenu), nullptr) << "the menu is shown";
+    EXPECT_EQ(GameApp::GetState(), STATE_EXIT);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find(ShownLayout(kMenu) + " " + why), std::string::npos) << m_boxes[0];
+    EXPECT_EQ(CountInTrace(Told(kMenu, c.damage, "BUTTON_Play")), 1) << Told(kMenu, c.damage, "BUTTON_Play");
+    Platform::ClearRecordedMisses();
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, MainMenuUnshown,
+                         ::testing::Values(MenuCase{"UnknownCallback", Damage::UnknownCallback, nullptr},
+                                           MenuCase{"FadeInAway", Damage::OpeningAway, "fadein.xml"},
+                                           MenuCase{"LoopAway", Damage::OpeningAway, "loop_clouds.xml"},
+                                           MenuCase{"ApplicationsCallback", Damage::ApplicationsCallback, nullptr}),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // The street's arrival without its layout, or with one empty or with its skip
 // and continue off the screen, on the story's way into the street from the

@@ -63,6 +63,11 @@ void hxRegisterCallback::Run(const std::string& name, hxWidgetEvent* event)
     functor->Call(event);
 }
 
+bool hxRegisterCallback::IsRegistered(const std::string& name)
+{
+    return !name.empty() && GetRegistry().entries.count(name) != 0;
+}
+
 std::vector<std::string> hxRegisterCallback::RegisteredNames()
 {
     std::vector<std::string> names;

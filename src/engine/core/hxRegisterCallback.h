@@ -26,6 +26,9 @@ public:
     // Calls the functor of `name` with `event` as given (it may be null).
     // An empty or unregistered name does nothing.
     static void Run(const std::string& name, hxWidgetEvent* event);
+    // Run would call something: the name is registered now. A widget's
+    // press answers only then.
+    static bool IsRegistered(const std::string& name);
     // Test hook: the names registered now, in byte order.
     static std::vector<std::string> RegisteredNames();
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/hxMessageHub.h"
@@ -81,9 +82,10 @@ int hxMouseY();
 class hxScreen;
 
 // Why a layout is not shown: it did not load (missing or damaged), it
-// loaded with no widget, or none of the buttons that leave it can be
-// pressed on the screen.
-enum class hxUnshownCause { NotLoaded, Empty, NothingToPress };
+// loaded with no widget, none of the buttons that leave it can be pressed
+// on the screen, or the one a press reaches names a callback the game does
+// not have (a press there runs nothing).
+enum class hxUnshownCause { NotLoaded, Empty, NothingToPress, RunsNothing };
 
 // A rectangle of `width` x `height` at (`left`, `top`) shares some area with
 // the screen (0, 0, screenWidth, screenHeight); any size and place, however
@@ -181,6 +183,8 @@ public:
 
     // LoadLayout, then the set opens as a page: a modal layer of the widget
     // manager based just behind the page's rearmost widget in the tree.
+    // `hidden` names what the opener hides as the page opens (the buttons
+    // of another mode): the page is judged without them.
     // While it is open, presses, hover (enter, leave, glows and sounds) and
     // the pointer's kind reach only the page and what lies in front of it
     // (pages opened over it, the pointer) and the widgets named `wayOuts`:
@@ -197,22 +201,31 @@ public:
     // without it.
     bool LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts = {},
                   const std::vector<std::string>& waysOn = {}, const char* layer = nullptr,
-                  const std::vector<std::string>& openings = {});
+                  const std::vector<std::string>& openings = {}, const std::vector<std::string>& hidden = {});
     // Of a loaded layout: Empty when it made no widget, NothingToPress when
     // `waysOn` names widgets and none of them IsPressable with the layout
     // laid as its player meets it: the layers open now (a change of screen
     // that ends soon, a page beneath) hold nothing from it, what lies in
-    // front covers it, and the animations `openings` have run to their end;
-    // both are undone before it answers. Nothing when it can be used. A
-    // layout not loaded is NotLoaded. The one judge of every page and of
-    // the start's screens.
+    // front covers it, the animations `openings` (a looping one stands
+    // where each round ends) have run to their end in that order and the
+    // widgets `hidden` are hidden; all is undone before it answers.
+    // RunsNothing when a press reaches a way on that names a click callback
+    // the game does not have (RunsNothingOf says which). Nothing when it can
+    // be used. A layout not loaded is NotLoaded. The one judge of every
+    // page, of the main menu and of the start's screens.
     std::optional<hxUnshownCause> Unusable(const char* path, const std::vector<std::string>& waysOn,
-                                           const std::vector<std::string>& openings = {});
-    // A press can reach the widget and it answers one: at some point of its
-    // part on the screen (the application's whole width, its margins
-    // included) the application's search for the widget under a press, the
-    // one that routes presses, finds it, and it is clickable.
+                                           const std::vector<std::string>& openings = {},
+                                           const std::vector<std::string>& hidden = {});
+    // A press can reach the widget (IsReachable) and it answers one: it is
+    // clickable, a click callback it names being one the game has.
     bool IsPressable(hxWidget* widget) const;
+    // At some point of its part on the screen (the application's whole
+    // width, its margins included) the application's search for the widget
+    // under a press, the one that routes presses, finds it.
+    bool IsReachable(hxWidget* widget) const;
+    // The way on and the callback name of the last judge of `path` that
+    // found RunsNothing; empty strings when none.
+    std::pair<std::string, std::string> RunsNothingOf(const char* path) const;
     // A layout that cannot be shown, told once a run on standard error with
     // its name (hxShownLayoutName) and why (hxUnshownReason); the cause is
     // kept for the reason asked later.
@@ -348,6 +361,8 @@ private:
     std::vector<Page> m_Pages;
     // The layouts told as not shown, with why.
     std::map<std::string, hxUnshownCause, Glim::GroupFileStore::NameKeyLess> m_Unshown;
+    // The way on and the unknown callback of each layout judged RunsNothing.
+    std::map<std::string, std::pair<std::string, std::string>, Glim::GroupFileStore::NameKeyLess> m_RunsNothing;
 
     // Visits the registry in name order; after each call the walk goes on
     // at the first name above the visited one, so `visit` may create,
@@ -407,7 +422,9 @@ void hxBeginChangeWhilePlaying(const std::string& animation, int zOrder, const s
 // missing", "cannot be read (<the system's reason>)", "is damaged"
 // (GroupFileStore::FaultOf), or "is empty" when it holds no widget; "is
 // empty" for one that made no widget; "has nothing to press on the screen"
-// for one whose ways on cannot be pressed.
+// for one whose ways on cannot be pressed, followed by ": <way on> runs
+// <callback>, which the game does not have" where the press reaches one
+// whose callback is unknown.
 std::string hxUnshownReason(const char* path, hxUnshownCause cause);
 // The same for the cause told for `path` (NotLoaded when none was).
 std::string hxUnshownReason(const char* path);
@@ -423,4 +440,4 @@ std::string hxShownLayoutName(const char* path);
 // `openings` names the animations the opener plays as the page opens.
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer,
                 const std::vector<std::string>& wayOuts = {}, const std::vector<std::string>& waysOn = {},
-                const std::vector<std::string>& openings = {});
+                const std::vector<std::string>& openings = {}, const std::vector<std::string>& hidden = {});

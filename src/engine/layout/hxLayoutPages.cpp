@@ -17,6 +17,7 @@
 
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/layout/hxDocumentCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "engine/widgets/hxWidget.h"
@@ -41,6 +42,17 @@ Glim::Widget* RearmostOf(const Glim::WidgetContainer& container, const hxLayoutS
     return nullptr;
 }
 
+// The animation `name` as its opener plays it; null when the data lacks
+// it: it plays nothing, and its miss is told when it is played.
+hxAnimationContainer* OpeningOf(const std::string& name)
+{
+    if (g_pAnimationManager == nullptr)
+        return nullptr;
+    if (hxAnimationContainer* loaded = g_pAnimationManager->Find(name.c_str()))
+        return loaded;
+    return Glim::GroupFileStore::FindEntry(name) >= 0 ? g_pAnimationManager->GetAnimation(name.c_str()) : nullptr;
+}
+
 // A widget of no size that no mouse reaches.
 std::unique_ptr<Glim::Widget> NewBase()
 {
@@ -53,7 +65,7 @@ std::unique_ptr<Glim::Widget> NewBase()
 
 bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts,
                               const std::vector<std::string>& waysOn, const char* layer,
-                              const std::vector<std::string>& openings)
+                              const std::vector<std::string>& openings, const std::vector<std::string>& hidden)
 {
     if (!LoadLayout(path, overwriteScreen)) {
         TellUnshown(path);
@@ -63,7 +75,7 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
         hxSetLayoutSetProperty(GetLayoutSet(path), "Layer", layer, 0);
     // A page that loads but cannot be left would take the mouse with
     // nothing to press: it goes as one that did not load.
-    if (const std::optional<hxUnshownCause> cause = Unusable(path, waysOn, openings)) {
+    if (const std::optional<hxUnshownCause> cause = Unusable(path, waysOn, openings, hidden)) {
         UnloadLayout(path);
         TellUnshown(path, *cause);
         return false;
@@ -98,7 +110,8 @@ std::unique_ptr<Glim::Widget> hxLayoutManager::NewBaseBehind(Glim::WidgetManager
 }
 
 std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const std::vector<std::string>& waysOn,
-                                                        const std::vector<std::string>& openings)
+                                                        const std::vector<std::string>& openings,
+                                                        const std::vector<std::string>& hidden)
 {
     hxLayoutSet* set = GetLayoutSet(path);
     if (set == nullptr)
@@ -113,7 +126,7 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
     // The page as the player meets it: the holds of the layers open now
     // (a change of screen that ends soon, the page beneath) are not the
     // page's, what lies in front of it is; its openings have run to their
-    // end. Both are undone after.
+    // end and what its opener hides is hidden. All is undone after.
     Glim::Widget* const baseBefore = std::exchange(manager->m_pBaseModalWidget, nullptr);
     struct Before {
         std::string widget;
@@ -128,8 +141,7 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
     };
     std::vector<Frame> frames;
     for (const std::string& name : openings) {
-        hxAnimationContainer* animation =
-            g_pAnimationManager != nullptr ? g_pAnimationManager->GetAnimation(name.c_str()) : nullptr;
+        hxAnimationContainer* animation = OpeningOf(name);
         if (animation == nullptr)
             continue;
         for (const auto& [trackName, track] : animation->tracks) {
@@ -141,11 +153,32 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
         frames.push_back({animation, animation->currentFrame, animation->currentFrameF});
         animation->SeekToEnd();
     }
+    for (const std::string& name : hidden) {
+        if (hxWidget* widget = FindWidget(name.c_str())) {
+            before.push_back({name, "Visible", std::string()});
+            widget->GetProperty("Visible", before.back().text);
+            widget->SetProperty("Visible", "0", 0);
+        }
+    }
 
-    const bool pressable = std::any_of(waysOn.begin(), waysOn.end(), [this, set](const std::string& name) {
+    const auto ofPage = [this, set](const std::string& name) {
         hxWidget* widget = FindWidget(name.c_str());
-        return widget != nullptr && set->count(widget) != 0 && IsPressable(widget);
+        return widget != nullptr && set->count(widget) != 0 ? widget : nullptr;
+    };
+    const bool pressable = std::any_of(waysOn.begin(), waysOn.end(), [this, &ofPage](const std::string& name) {
+        return IsPressable(ofPage(name));
     });
+    // A way on a press reaches whose press runs nothing: the name it gives
+    // is told, so that a typo in the data is found by it.
+    std::optional<std::pair<std::string, std::string>> runsNothing;
+    for (auto name = waysOn.begin(); !pressable && !runsNothing && name != waysOn.end(); ++name) {
+        hxWidget* widget = ofPage(*name);
+        std::string callback;
+        if (widget != nullptr)
+            widget->GetProperty("OnClickCallback", callback);
+        if (!callback.empty() && !hxRegisterCallback::IsRegistered(callback) && IsReachable(widget))
+            runsNothing.emplace(*name, callback);
+    }
 
     for (auto value = before.rbegin(); value != before.rend(); ++value)
         if (hxWidget* widget = FindWidget(value->widget.c_str()))
@@ -155,15 +188,33 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
         frame.animation->currentFrameF = frame.frameF;
     }
     manager->m_pBaseModalWidget = baseBefore;
-    return pressable ? std::nullopt : std::optional<hxUnshownCause>(hxUnshownCause::NothingToPress);
+    if (pressable)
+        return std::nullopt;
+    if (runsNothing) {
+        m_RunsNothing.insert_or_assign(path, *runsNothing);
+        return hxUnshownCause::RunsNothing;
+    }
+    return hxUnshownCause::NothingToPress;
+}
+
+std::pair<std::string, std::string> hxLayoutManager::RunsNothingOf(const char* path) const
+{
+    const auto found = path != nullptr ? m_RunsNothing.find(std::string_view(path)) : m_RunsNothing.end();
+    return found != m_RunsNothing.end() ? found->second : std::pair<std::string, std::string>();
 }
 
 bool hxLayoutManager::IsPressable(hxWidget* widget) const
 {
-    Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
     Glim::Widget* glim = widget != nullptr ? widget->GetGlimWidget() : nullptr;
     // A press reaches it only to be lost when it has nothing to do with one.
-    if (manager == nullptr || glim == nullptr || !glim->IsClickable())
+    return glim != nullptr && glim->IsClickable() && IsReachable(widget);
+}
+
+bool hxLayoutManager::IsReachable(hxWidget* widget) const
+{
+    Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
+    Glim::Widget* glim = widget != nullptr ? widget->GetGlimWidget() : nullptr;
+    if (manager == nullptr || glim == nullptr)
         return false;
     // Where the hit test looks for it: its place in the tree, its offset and
     // insets.
@@ -387,6 +438,13 @@ std::string hxUnshownReason(const char* path, hxUnshownCause cause)
         return "is empty";
     case hxUnshownCause::NothingToPress:
         return "has nothing to press on the screen";
+    case hxUnshownCause::RunsNothing: {
+        const auto [wayOn, callback] =
+            g_pLayoutManager != nullptr ? g_pLayoutManager->RunsNothingOf(path) : std::pair<std::string, std::string>();
+        if (wayOn.empty())
+            return "has nothing to press on the screen";
+        return "has nothing to press on the screen: " + wayOn + " runs " + callback + ", which the game does not have";
+    }
     case hxUnshownCause::NotLoaded:
         break;
     }
@@ -411,8 +469,9 @@ std::string hxUnshownReason(const char* path)
 }
 
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer, const std::vector<std::string>& wayOuts,
-                const std::vector<std::string>& waysOn, const std::vector<std::string>& openings)
+                const std::vector<std::string>& waysOn, const std::vector<std::string>& openings,
+                const std::vector<std::string>& hidden)
 {
     return g_pLayoutManager != nullptr &&
-           g_pLayoutManager->LoadPage(path, overwriteScreen, wayOuts, waysOn, layer, openings);
+           g_pLayoutManager->LoadPage(path, overwriteScreen, wayOuts, waysOn, layer, openings, hidden);
 }

@@ -282,7 +282,9 @@ void hxBitmapWidget::OnMouseLeave()
 
 bool hxBitmapWidget::IsClickable()
 {
-    return !m_sOnClickCallback.empty();
+    // A name the game has no callback for runs nothing: a press on it
+    // would be lost.
+    return hxRegisterCallback::IsRegistered(m_sOnClickCallback);
 }
 
 // --- Editor. ---

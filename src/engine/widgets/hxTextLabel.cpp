@@ -266,6 +266,11 @@ void hxTextLabel::MouseLeave()
     MarkDirty();
 }
 
+bool hxTextLabel::IsClickable()
+{
+    return hxRegisterCallback::IsRegistered(m_sOnClickCallback);
+}
+
 void hxTextLabel::OnClick(int x, int y, int button, int /*clickCount*/)
 {
     if (button != 0 || m_sOnClickCallback.empty())

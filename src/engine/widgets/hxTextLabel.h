@@ -54,7 +54,8 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     bool IgnoresParentClip() const override { return m_bNoClipping; }
-    bool IsClickable() override { return !m_sOnClickCallback.empty(); }
+    // Only a callback the game has answers a press.
+    bool IsClickable() override;
 
     void DrawContent(Glim::Graphics& graphics) override;
     void OnClick(int x, int y, int button, int clickCount) override;

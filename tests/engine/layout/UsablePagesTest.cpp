@@ -6,7 +6,9 @@
 // answers the press; else its widgets go, nothing holds the mouse and the
 // file is told once with why. Hidden, deaf, of no size, off the screen (the
 // margins of a wide screen are on it), covered, moved by its offset, a
-// transparent hit mask, a class with no press: all fail alike.
+// transparent hit mask, a class with no press, a click callback the game
+// does not have: all fail alike. What the opener hides as the page opens is
+// hidden for the judge.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "engine/animation/hxAnimationContainer.h"
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/EngineTestSupport.h"
+#include "engine/core/hxRegisterCallback.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "graphics/codecs/ImageFileTestSupport.h"
 #include "platform/system/Trace.h"
@@ -42,8 +45,11 @@ struct Box {
     std::string className = "Bitmap";
 };
 
-// What a button of the data has: a press to answer.
+// What a button of the data has: a press to answer, by a callback the
+// game has (the fixture registers it).
 const std::string kPress = "<OnClickCallback value=\"Pressed\" />";
+// A typo in its name: the press runs nothing.
+const std::string kPressOfNothing = "<OnClickCallback value=\"Presed\" />";
 
 std::string Number(double value)
 {
@@ -89,6 +95,10 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 class UsablePages : public EngineTest::EngineFixture, public ::testing::WithParamInterface<Case> {
+public:
+    // The game's answer to a press.
+    void OnPressed(hxWidgetEvent*) {}
+
 protected:
     void SetUp() override
     {
@@ -99,9 +109,11 @@ protected:
                                                     150, 50, ImageFileTest::Pixels(150 * 50, 0xFF808080u))));
         ASSERT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
         EngineFixture::SetUp();
+        hxRegisterCallback::Register("Pressed", hxMakeFunctor(this, &UsablePages::OnPressed));
     }
     void TearDown() override
     {
+        hxRegisterCallback::Unregister("Pressed");
         EngineFixture::TearDown();
         Glim::GroupFileStore::Shutdown();
     }
@@ -199,6 +211,19 @@ const Case kCases[] = {
     {"WayOnOfAClassWithoutAPress",
      LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50, kPress, "", "Sinus"}}), {"OK"},
      kNothingToPress},
+    // A press that runs nothing: named, with the callback it names.
+    {"WayOnNamesAnUnknownCallback", LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50, kPressOfNothing}}),
+     {"OK"}, "has nothing to press on the screen: OK runs Presed, which the game does not have"},
+    {"TextWayOnNamesAnUnknownCallback",
+     LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50, kPressOfNothing, "", "TextLabel"}}), {"OK"},
+     "has nothing to press on the screen: OK runs Presed, which the game does not have"},
+    {"UnknownCallbackButTheOtherWayOn",
+     LayoutOf({{"OK", 332, 440, 150, 50, kPressOfNothing}, {"Cancel", 542, 440, 150, 50, kPress}}),
+     {"OK", "Cancel"}, nullptr},
+    // Covered as well: no press reaches it, whatever it names.
+    {"UnknownCallbackCovered",
+     LayoutOf({{"OK", 437, 440, 150, 50, kPressOfNothing}, {"Cover", 300, 400, 300, 150}}), {"OK"},
+     kNothingToPress},
 };
 
 INSTANTIATE_TEST_SUITE_P(Every, UsablePages, ::testing::ValuesIn(kCases),
@@ -276,6 +301,34 @@ TEST_F(UsablePages, APageOverAnotherIsJudgedByItsOwnLayer)
     EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
     EXPECT_TRUE(Layouts().IsPage(kPage));
     EXPECT_EQ(Manager().FindWidgetAt(400, 465, nullptr, nullptr), Layouts().FindWidget("OK")->GetGlimWidget());
+}
+
+// What the opener hides as the page opens (the buttons of another mode
+// lying over this mode's) is hidden for the judge, and only for it: the
+// opener hides it itself.
+TEST_F(UsablePages, WhatTheOpenerHidesIsHiddenForTheJudge)
+{
+    Lay(Dialog(0, 0, "", {{"OtherModeOK", 300, 400, 300, 150, kPress}}));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    EXPECT_EQ(Told(kNothingToPress), 1);
+    EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}, {}, {"OtherModeOK"}));
+    EXPECT_TRUE(Layouts().IsPage(kPage));
+    ASSERT_NE(Layouts().FindWidget("OtherModeOK"), nullptr);
+    EXPECT_TRUE(Layouts().FindWidget("OtherModeOK")->GetGlimWidget()->m_bVisible);
+}
+
+// A callback registered after a refusal makes the page open: the judge
+// asks the registry as the page opens.
+TEST_F(UsablePages, TheCallbackIsAskedAsThePageOpens)
+{
+    Lay(LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50, kPressOfNothing}}));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    hxRegisterCallback::Register("Presed", hxMakeFunctor(this, &UsablePages::OnPressed));
+    EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
+    hxRegisterCallback::Unregister("Presed");
+    EXPECT_TRUE(Layouts().IsPage(kPage));
 }
 
 TEST(LiesOnScreen, AnyPlaceAndSizeHoweverFar)

@@ -103,8 +103,6 @@ TEST_F(BitmapFixture, NewWidgetDefaults)
     EXPECT_EQ(widget->m_ChromaKey.m_iKeyA, 0);
     EXPECT_EQ(widget->m_ChromaKey.m_fThreshold, 0.5f);
     EXPECT_FALSE(widget->IsClickable());
-    widget->SetProperty("OnClickCallback", "Pick", 0);
-    EXPECT_TRUE(widget->IsClickable());
 }
 
 TEST_F(BitmapFixture, ImageNamesByLanguage)
@@ -321,6 +319,23 @@ public:
 private:
     std::vector<std::string> m_names;
 };
+
+// A press answers only where it runs something: a click callback the game
+// has, asked when the press comes (a scene registers its names on entry).
+TEST_F(BitmapFixture, ClickableOnlyWithAClickCallbackTheGameHas)
+{
+    Recorder recorder;
+    recorder.Register("Up");
+    hxBitmapWidget* widget = Make();
+    widget->SetProperty("OnMouseUpCallback", "Up", 0);
+    EXPECT_FALSE(widget->IsClickable()) << "no click callback";
+    widget->SetProperty("OnClickCallback", "Click", 0);
+    EXPECT_FALSE(widget->IsClickable()) << "a name the game does not have";
+    recorder.Register("Click");
+    EXPECT_TRUE(widget->IsClickable());
+    hxRegisterCallback::Unregister("Click");
+    EXPECT_FALSE(widget->IsClickable()) << "the name is gone";
+}
 
 TEST_F(BitmapFixture, MouseEventsRunTheirCallbacksByButtonAndMode)
 {

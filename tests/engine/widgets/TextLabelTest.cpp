@@ -567,6 +567,8 @@ TEST_F(TextLabelTest, LeftClickRunsTheCallbackOthersDoNot)
     EXPECT_FALSE(label->IsClickable());
     label->OnClick(3, 4, 0, 1);
     EXPECT_EQ(runs, 0);
+    label->SetProperty("OnClickCallback", "OnPlai", 0);
+    EXPECT_FALSE(label->IsClickable()) << "a name the game does not have";
     label->SetProperty("OnClickCallback", "OnPlay", 0);
     EXPECT_TRUE(label->IsClickable());
     label->MouseDown(3, 4, 1, 1);
