@@ -181,6 +181,29 @@ TEST(StartupInstanceAlone, NextCopyAfterTheFirstEndedIsFirst)
     EXPECT_FALSE(next.Init().has_value());
 }
 
+// XDG_DATA_HOME pointed at a folder for the scope, and put back after.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::string& folder)
+    {
+        if (const char* previous = std::getenv("XDG_DATA_HOME"))
+            m_previous = previous;
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~ScopedDataHome()
+    {
+        if (m_previous)
+            setenv("XDG_DATA_HOME", m_previous->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    ScopedDataHome(const ScopedDataHome&) = delete;
+    ScopedDataHome& operator=(const ScopedDataHome&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
 // Without a runtime folder the lock and the socket lie in the application's
 // own data folder, not loose at the top of the data home.
 TEST(StartupInstanceAlone, WithoutARuntimeFolderTheLockLiesInTheDataFolder)
@@ -188,10 +211,7 @@ TEST(StartupInstanceAlone, WithoutARuntimeFolderTheLockLiesInTheDataFolder)
     TestSupport::TempFolder home;
     ScopedRuntimeFolder runtime("");
     unsetenv("XDG_RUNTIME_DIR");
-    std::optional<std::string> dataHome;
-    if (const char* previous = std::getenv("XDG_DATA_HOME"))
-        dataHome = previous;
-    setenv("XDG_DATA_HOME", home.String().c_str(), 1);
+    ScopedDataHome dataHome(home.String());
     Platform::ScopedFakeClock clock(kStartNanoseconds);
     {
         TestApp first;
@@ -207,10 +227,6 @@ TEST(StartupInstanceAlone, WithoutARuntimeFolderTheLockLiesInTheDataFolder)
         for (const auto& entry : std::filesystem::directory_iterator(home.Path()))
             EXPECT_TRUE(entry.is_directory()) << entry.path();
     }
-    if (dataHome)
-        setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 // A start the application refuses before its window (its saves or its data
@@ -224,10 +240,7 @@ TEST(StartupInstanceAlone, AStartRefusedBeforeTheWindowLeavesNoLock)
     TestSupport::TempFolder home;
     ScopedRuntimeFolder runtime("");
     unsetenv("XDG_RUNTIME_DIR");
-    std::optional<std::string> dataHome;
-    if (const char* previous = std::getenv("XDG_DATA_HOME"))
-        dataHome = previous;
-    setenv("XDG_DATA_HOME", home.String().c_str(), 1);
+    ScopedDataHome dataHome(home.String());
     Platform::ScopedFakeClock clock(kStartNanoseconds);
     {
         RefusingApp app;
@@ -237,10 +250,6 @@ TEST(StartupInstanceAlone, AStartRefusedBeforeTheWindowLeavesNoLock)
     }
     EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(home.Path()), {}), 0)
         << "the start left something in the data home";
-    if (dataHome)
-        setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 // ---------------------------------------------------------------------------

@@ -707,46 +707,71 @@ std::string XdoTool(const std::string& program, const std::string& display, cons
     return tool.Output();
 }
 
+// A player whose save is in the first scene, on an X server of its own with
+// the test window manager or without: the game started from full screen and
+// Play pressed until the first scene is current.
+class VelmoraInTheFirstScene : public VelmoraProcess {
+protected:
+    void StartInTheFirstScene(bool windowManager)
+    {
+        m_xdotool = FindProgram("xdotool");
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty() || m_xdotool.empty())
+            GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+        ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+        m_home.Write(kSaves + "game.ini", "[Game]\nPlayerName=Tess\nIntro1OncePlayed=1\n");
+        m_home.Write(kSaves + "Tess_se.xml", "<GameApp version=\"18\" state=\"9\" />\n");
+
+        m_server.emplace(xvfb, m_home.String());
+        ASSERT_FALSE(m_server->Display().empty()) << m_server->Output();
+        if (windowManager) {
+            m_manager.emplace(VELMORA_TEST_WM, std::vector<std::string>{"2", "2", "37", "4"},
+                              std::vector<std::string>{"DISPLAY=" + m_server->Display(), "ASAN_OPTIONS=detect_leaks=0"});
+            ASSERT_TRUE(m_manager->WaitForOutput("ready\n", 30s)) << m_manager->Output();
+        }
+        m_velmora.emplace(m_program, std::vector<std::string>{}, EnvironmentOnDisplay(m_server->Display()));
+        ASSERT_TRUE(m_velmora->WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << m_velmora->Output();
+        // Play, until the menu takes the click.
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!m_velmora->WaitForOutput("GameApp: state 9 ", 1s) && std::chrono::steady_clock::now() < end)
+            (void)Xdo({"mousemove", "512", "290", "click", "1"});
+        ASSERT_NE(m_velmora->Output().find("GameApp: state 9 "), std::string::npos) << m_velmora->Output();
+        const std::string window = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_velmora->Pid())});
+        ASSERT_FALSE(window.empty());
+        m_window = window.substr(0, window.find('\n'));
+    }
+    std::string Xdo(const std::vector<std::string>& arguments)
+    {
+        return XdoTool(m_xdotool, m_server->Display(), arguments);
+    }
+    // The game ended as a close ends it: exit code 0, the save written, its
+    // single-instance socket gone.
+    void ExpectEndedAsACloseEndsIt()
+    {
+        EXPECT_EQ(m_velmora->WaitForExit(60s), 0) << m_velmora->Output();
+        EXPECT_NE(m_home.Read(kSaves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
+    }
+
+    inline static const std::string kSaves = "Lanternfold/Velmora Survey/";
+    std::string m_xdotool;
+    std::optional<OwnXServer> m_server;
+    std::optional<Process> m_manager;
+    std::optional<Process> m_velmora;
+    std::string m_window;
+};
+
 // Another program destroys the game's window while a scene is current, with
-// or without a window manager: the game ends as a close request ends it,
-// the save written, exit code 0, its single-instance socket gone.
-class VelmoraWindowDestroyed : public VelmoraProcess, public ::testing::WithParamInterface<bool> {};
+// or without a window manager: the game ends as a close request ends it.
+class VelmoraWindowDestroyed : public VelmoraInTheFirstScene, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(VelmoraWindowDestroyed, EndsTheGameAsACloseDoes)
 {
-    const std::string xvfb = FindProgram("Xvfb");
-    const std::string xdotool = FindProgram("xdotool");
-    if (xvfb.empty() || xdotool.empty())
-        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
-    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
-    // A player whose save is in the first scene: Play goes there.
-    const std::string saves = "Lanternfold/Velmora Survey/";
-    m_home.Write(saves + "game.ini", "[Game]\nPlayerName=Tess\nIntro1OncePlayed=1\n");
-    m_home.Write(saves + "Tess_se.xml", "<GameApp version=\"18\" state=\"9\" />\n");
-
-    OwnXServer server(xvfb, m_home.String());
-    ASSERT_FALSE(server.Display().empty()) << server.Output();
-    std::optional<Process> manager;
-    if (GetParam()) {
-        manager.emplace(VELMORA_TEST_WM, std::vector<std::string>{"2", "2", "37", "4"},
-                        std::vector<std::string>{"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
-        ASSERT_TRUE(manager->WaitForOutput("ready\n", 30s)) << manager->Output();
-    }
-    Process velmora(m_program, {}, EnvironmentOnDisplay(server.Display()));
-    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
-    // Play, until the menu takes the click.
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (!velmora.WaitForOutput("GameApp: state 9 ", 1s) && std::chrono::steady_clock::now() < end)
-        (void)XdoTool(xdotool, server.Display(), {"mousemove", "512", "290", "click", "1"});
-    ASSERT_NE(velmora.Output().find("GameApp: state 9 "), std::string::npos) << velmora.Output();
-
-    const std::string window =
-        XdoTool(xdotool, server.Display(), {"search", "--sync", "--onlyvisible", "--pid", std::to_string(velmora.Pid())});
-    ASSERT_FALSE(window.empty());
-    (void)XdoTool(xdotool, server.Display(), {"windowclose", window.substr(0, window.find('\n'))});
-    EXPECT_EQ(velmora.WaitForExit(60s), 0) << velmora.Output();
-    EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
+    StartInTheFirstScene(GetParam());
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    (void)Xdo({"windowclose", m_window});
+    ExpectEndedAsACloseEndsIt();
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, VelmoraWindowDestroyed, ::testing::Bool(),
@@ -756,68 +781,38 @@ INSTANTIATE_TEST_SUITE_P(Window, VelmoraWindowDestroyed, ::testing::Bool(),
 
 // The window destroyed by another program a moment after Alt+Enter, while
 // the game turns it full screen or back: the game ends as a close ends it,
-// soon, with exit code 0 and the save written, whatever X still had to say
-// about the window.
+// soon, whatever X still had to say about the window.
 struct DestroyedInASwitch {
     bool windowManager;
     bool fromAWindow;
     int afterMilliseconds;
 };
 
-class VelmoraWindowDestroyedInASwitch : public VelmoraProcess,
+class VelmoraWindowDestroyedInASwitch : public VelmoraInTheFirstScene,
                                         public ::testing::WithParamInterface<DestroyedInASwitch> {};
 
 TEST_P(VelmoraWindowDestroyedInASwitch, EndsTheGameAsACloseDoes)
 {
     const DestroyedInASwitch& row = GetParam();
-    const std::string xvfb = FindProgram("Xvfb");
-    const std::string xdotool = FindProgram("xdotool");
-    if (xvfb.empty() || xdotool.empty())
-        GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
-    ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
-    const std::string saves = "Lanternfold/Velmora Survey/";
-    m_home.Write(saves + "game.ini", "[Game]\nPlayerName=Tess\nIntro1OncePlayed=1\n");
-    m_home.Write(saves + "Tess_se.xml", "<GameApp version=\"18\" state=\"9\" />\n");
-
-    OwnXServer server(xvfb, m_home.String());
-    ASSERT_FALSE(server.Display().empty()) << server.Output();
-    std::optional<Process> manager;
-    if (row.windowManager) {
-        manager.emplace(VELMORA_TEST_WM, std::vector<std::string>{"2", "2", "37", "4"},
-                        std::vector<std::string>{"DISPLAY=" + server.Display(), "ASAN_OPTIONS=detect_leaks=0"});
-        ASSERT_TRUE(manager->WaitForOutput("ready\n", 30s)) << manager->Output();
-    }
-    Process velmora(m_program, {}, EnvironmentOnDisplay(server.Display()));
-    ASSERT_TRUE(velmora.WaitForOutput("GameApp: state 4 STATE_MAIN_MENU", 120s)) << velmora.Output();
-    const std::string window =
-        XdoTool(xdotool, server.Display(), {"search", "--sync", "--onlyvisible", "--pid", std::to_string(velmora.Pid())});
-    ASSERT_FALSE(window.empty());
-    const std::string id = window.substr(0, window.find('\n'));
-    // Play from the full-screen start, until the menu takes the click.
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (!velmora.WaitForOutput("GameApp: state 9 ", 1s) && std::chrono::steady_clock::now() < end)
-        (void)XdoTool(xdotool, server.Display(), {"mousemove", "512", "290", "click", "1"});
-    ASSERT_NE(velmora.Output().find("GameApp: state 9 "), std::string::npos) << velmora.Output();
+    StartInTheFirstScene(row.windowManager);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     if (row.fromAWindow) {
-        (void)XdoTool(xdotool, server.Display(), {"key", "--window", id, "alt+Return"});
-        ASSERT_TRUE(velmora.WaitForOutput("Window is ", 60s)) << velmora.Output();
+        (void)Xdo({"key", "--window", m_window, "alt+Return"});
+        ASSERT_TRUE(m_velmora->WaitForOutput("Window is ", 60s)) << m_velmora->Output();
         std::this_thread::sleep_for(500ms);
     }
 
     // One run of the tool: the keys, the pause, the destruction.
     const auto sent = std::chrono::steady_clock::now();
-    (void)XdoTool(xdotool, server.Display(),
-                  {"key", "--window", id, "alt+Return", "sleep", std::to_string(row.afterMilliseconds / 1000.0),
-                   "windowclose", id});
-    const int code = velmora.WaitForExit(60s);
+    (void)Xdo({"key", "--window", m_window, "alt+Return", "sleep", std::to_string(row.afterMilliseconds / 1000.0),
+               "windowclose", m_window});
+    ExpectEndedAsACloseEndsIt();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    ASSERT_EQ(code, 0) << velmora.Output();
     // Within a second on a machine to itself; the sanitizers and a busy
     // machine get room.
     EXPECT_LT(took.count(), 15000);
-    EXPECT_EQ(velmora.Output().find("X Error"), std::string::npos) << velmora.Output();
-    EXPECT_NE(m_home.Read(saves + "Tess_se.xml").find("stateStr=\"STATE_SCREEN_01\""), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
+    EXPECT_EQ(m_velmora->Output().find("X Error"), std::string::npos) << m_velmora->Output();
 }
 
 std::vector<DestroyedInASwitch> AllDestroyedInASwitch()
