@@ -495,13 +495,13 @@ std::optional<Point> WindowBase::TakePointer()
     const std::optional<PointerPlace> place = BackendPointer();
     if (!place)
         return std::nullopt;
-    const std::optional<Point> point = place->client;
-    m_takenOrigin = Point { place->screen.x - place->client.x, place->screen.y - place->client.y };
+    const Point point = place->client;
+    m_takenOrigin = Point { place->screen.x - point.x, place->screen.y - point.y };
     const Size size = GetClientSize();
-    m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(*point);
-    m_lastMousePoint = *point;
+    m_mouseInside = Rect::FromSize(0, 0, size.width, size.height).Contains(point);
+    m_lastMousePoint = point;
     m_pointerRetaken = true;
-    m_system.NoteCursor(ClientToScreen(*point));
+    m_system.NoteCursor(ClientToScreen(point));
     return point;
 }
 
