@@ -444,17 +444,18 @@ TEST_F(PlayerFilesDemo, TheNewPlayerBoxClosesByItsCancelWithoutMakingAPlayer)
     EXPECT_EQ(current, "Zoe");
 }
 
-// The save document's path taken by a folder: no save can be written. The
-// player is told once, in the game's hint box at the top of the window, as
-// a damaged save is told, while the game saves twice at each change of
-// scene; and plays on, into the first scene, back to the menu and in again.
+// The save document's path taken by a folder once the game runs (one there
+// at the start stops it, told): no save can be written. The player is told
+// once, in the game's hint box at the top of the window, as a damaged save
+// is told, while the game saves twice at each change of scene; and plays
+// on, into the first scene, back to the menu and in again.
 TEST_F(PlayerFilesDemo, ASaveThatCannotBeWrittenIsToldOnceInTheGame)
 {
     const std::string told = "hint window: Profile data could not be saved. Progress since the last save may be lost.";
     WriteSaveFile("Ann.ini", "[Game]\nMusic Volume=40\n");
-    std::filesystem::create_directories(Game::GetSaveFolder() + "Ann_se.xml");
     StartAtMenu("Ann");
     ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Game::GetSaveFolder() + "Ann_se.xml");
     m_trace.Clear();
 
     Click("BUTTON_Play");

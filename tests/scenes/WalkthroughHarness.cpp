@@ -208,6 +208,16 @@ std::optional<double> WalkFixture::FadeOutStart()
         return open;
     };
     Pause(true);
+    // A fade-out on the clock time (the one the pause's Exit begins) is held
+    // as the game's time is while the mouse is tried: it goes over to the
+    // game's clock at the point it has reached, and back after.
+    hxAnimationContainer* onClockTime = g_pAnimationManager->Find(TScene::kFadeOut);
+    if (onClockTime != nullptr && onClockTime->IsPlaying() && onClockTime->realClock) {
+        onClockTime->startTime = hxGameTime() - (hxClockTime() - onClockTime->startTime);
+        onClockTime->UseRealClock(false);
+    } else {
+        onClockTime = nullptr;
+    }
     const TGameState state = GameApp::GetState();
     const int kind = m_app->m_Cursor.GetKind();
     const std::string facts = scene != nullptr ? WorkFacts(*scene) : "";
@@ -249,6 +259,10 @@ std::optional<double> WalkFixture::FadeOutStart()
                      << probe.name << " at " << probe.x << "," << probe.y << ": " << answered;
             break;
         }
+    }
+    if (onClockTime != nullptr && onClockTime->IsPlaying()) {
+        onClockTime->startTime = hxClockTime() - (hxGameTime() - onClockTime->startTime);
+        onClockTime->UseRealClock(true);
     }
     Pause(false);
     return result;
