@@ -66,9 +66,8 @@ SharedState& Shared()
     return *g_shared.load();
 }
 
-void OnEndSignal(int)
+void NoteEnd()
 {
-    const int savedErrno = errno;
     g_arrived = true;
     g_requested = true;
     if (SharedState* shared = g_shared.load()) {
@@ -78,6 +77,12 @@ void OnEndSignal(int)
         if (const pid_t child = shared->tiedChild.load(); child > 0)
             (void)kill(child, SIGKILL);
     }
+}
+
+void OnEndSignal(int)
+{
+    const int savedErrno = errno;
+    NoteEnd();
     errno = savedErrno;
 }
 
@@ -155,6 +160,12 @@ void RemoveEndSignalHandlers()
     g_requested = false;
     g_arrived = false;
     Shared().ending = false;
+}
+
+void RequestEnd()
+{
+    (void)Shared();
+    NoteEnd();
 }
 
 bool IsEndRequested()

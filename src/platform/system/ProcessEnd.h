@@ -28,6 +28,10 @@ namespace Platform {
 void InstallEndSignalHandlers();
 void RemoveEndSignalHandlers();
 
+// Asks for the end as an end signal does, from any thread (not from a
+// signal handler): the display lost is such an end (window/WindowX11.h).
+void RequestEnd();
+
 // Whether an end signal arrived that nobody took yet; Take also clears it.
 // Any thread.
 bool IsEndRequested();

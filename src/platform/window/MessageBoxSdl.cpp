@@ -20,6 +20,7 @@
 #include "platform/system/ProcessEnd.h"
 #include "platform/system/Trace.h"
 #include "platform/window/WindowSdlLocal.h"
+#include "platform/window/WindowX11.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,7 +66,7 @@ uint32_t IconFor(unsigned flags)
 
 bool CanShowBoxes()
 {
-    if (!Sdl::IsVideoRunning())
+    if (!Sdl::IsVideoRunning() || X11::IsDisplayLost())
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
@@ -110,12 +111,15 @@ int PresentWithSdl(void* owner, std::string_view text, std::string_view caption,
     int shown = -1;
     {
         TiedChildScope tied;
+        // The box's process keeps a connection of its own, which the loss
+        // of ours (the server cutting the game's) leaves up.
+        X11::LossWatch watch;
         shown = SDL_ShowMessageBox(&data, &chosen);
     }
-    if (shown != 0) {
-        // Closed by an end signal: the program is on its way out, and the
-        // box was seen.
-        if (IsEndRequested())
+    if (shown != 0 || X11::IsDisplayLost()) {
+        // Closed by an end signal, or gone with the display: the program is
+        // on its way out, and the box was seen.
+        if (IsEndRequested() || X11::IsDisplayLost())
             return set.closeAnswer;
         // Its words are on standard error already.
         return set.buttons.front().buttonid;

@@ -7,6 +7,7 @@
 
 #include "platform/system/Clock.h"
 #include "platform/system/Trace.h"
+#include "platform/window/WindowX11.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -35,6 +36,8 @@ public:
 
     Settings GetSettings() override
     {
+        if (X11::IsDisplayLost())
+            return {};
         int timeout = 0;
         int interval = 0;
         int preferBlanking = 0;
@@ -56,7 +59,10 @@ public:
     }
 
 private:
-    bool Query() { return XScreenSaverQueryInfo(m_display, DefaultRootWindow(m_display), m_info) != 0; }
+    bool Query()
+    {
+        return !X11::IsDisplayLost() && XScreenSaverQueryInfo(m_display, DefaultRootWindow(m_display), m_info) != 0;
+    }
 
     ::Display* m_display;
     XScreenSaverInfo* m_info;
@@ -74,6 +80,8 @@ std::unique_ptr<ScreenSaver> ScreenSaver::CreateX11()
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return nullptr;
+    // Its loss is the display's: told, and the game ends as on a close.
+    X11::SurviveLoss(display);
     int eventBase = 0;
     int errorBase = 0;
     XScreenSaverInfo* info = nullptr;

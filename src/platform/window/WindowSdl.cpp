@@ -111,6 +111,14 @@ SdlWindow::~SdlWindow()
 {
     GiveBackFramebuffer();
     Destroying();
+    // With the display gone SDL would wait for ever to hear the window
+    // hidden, and write to a connection that is no more; what it holds for
+    // the window stays with SDL's video, which is never ended then.
+    if (X11::IsDisplayLost()) {
+        SDL_SetWindowData(m_window, "Platform::SdlWindow", nullptr);
+        X11::RemoveWindow(m_window);
+        return;
+    }
     if (m_texture)
         SDL_DestroyTexture(m_texture);
     if (m_renderer)
@@ -154,6 +162,9 @@ PresentPath SdlWindow::GetPresentPath(bool vsync)
 
 SDL_Surface* SdlWindow::GetFramebuffer()
 {
+    // Nothing reaches a display that is gone.
+    if (X11::IsDisplayLost())
+        return nullptr;
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GetWindowSizeInPixels(m_window, &windowWidth, &windowHeight);
@@ -191,6 +202,8 @@ void SdlWindow::GiveBackFramebuffer()
 
 SDL_Renderer* SdlWindow::GetRenderer(bool vsync)
 {
+    if (X11::IsDisplayLost())
+        return nullptr;
     if (m_renderer)
         return m_renderer;
     const uint32_t flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -264,10 +277,16 @@ std::vector<uint32_t> SdlWindow::ReadShownPixels(const Rect& rect)
     return pixels;
 }
 
-void SdlWindow::SetTitle(std::string_view utf8) { SDL_SetWindowTitle(m_window, std::string(utf8).c_str()); }
+void SdlWindow::SetTitle(std::string_view utf8)
+{
+    if (!X11::IsDisplayLost())
+        SDL_SetWindowTitle(m_window, std::string(utf8).c_str());
+}
 
 void SdlWindow::SetIcon(const PixelImage& icon)
 {
+    if (X11::IsDisplayLost())
+        return;
     SDL_Surface* surface = SurfaceOver(icon);
     if (!surface)
         return;
@@ -289,7 +308,7 @@ void SdlWindow::Borders(int& top, int& left, int& bottom, int& right) const
         top = left = bottom = right = 0;
         return;
     }
-    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && top > 0) {
+    if (!X11::IsDisplayLost() && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && top > 0) {
         m_sdlSystem.NoteBorders(top, left, bottom, right);
         return;
     }
@@ -320,6 +339,8 @@ void SdlWindow::SetPosition(Point frameTopLeft)
 {
     int top, left, bottom, right;
     Borders(top, left, bottom, right);
+    if (X11::IsDisplayLost())
+        return;
     SDL_SetWindowPosition(m_window, frameTopLeft.x + left, frameTopLeft.y + top);
     if (!IsMinimized() && !m_maximized)
         m_normalFrame = GetFrameRect();
@@ -439,7 +460,8 @@ void SdlWindow::SetBordered(bool bordered)
 void SdlWindow::BackendCapture(bool captured)
 {
     // Refused by drivers without a pointer (dummy); the messages work anyway.
-    SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+    if (!X11::IsDisplayLost())
+        SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
 }
 
 bool SdlWindow::GrantsFocusItself() const { return m_sdlSystem.IsHeadless(); }
@@ -516,6 +538,20 @@ SdlWindowSystem::SdlWindowSystem()
 
 SdlWindowSystem::~SdlWindowSystem()
 {
+    // A display gone takes SDL's video with it: nothing of it is freed or
+    // ended, since all of that writes to the connection (and SDL's end of
+    // its video would end the process from inside X). What it holds stays
+    // its own to the process's end.
+    if (X11::IsDisplayLost()) {
+        m_clipboard.reset();
+        if (m_ownsMessageBoxes)
+            RemoveSdlMessageBoxPresenter();
+        if (m_started) {
+            Sdl::ReleaseSubsystem(SDL_INIT_EVENTS);
+            RemoveEndSignalHandlers();
+        }
+        return;
+    }
     for (SDL_Cursor*& cursor : m_cursors) {
         if (cursor)
             SDL_FreeCursor(cursor);
@@ -536,6 +572,8 @@ SdlWindowSystem::~SdlWindowSystem()
 
 std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowDesc& desc)
 {
+    if (X11::IsDisplayLost())
+        return nullptr;
     uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
@@ -739,7 +777,13 @@ bool SdlWindowSystem::PumpMessages()
     // pump for ever; a signal arriving meanwhile ends it, so that the next
     // pump closes at once.
     const auto closeWaits = [this] { return !m_windows.empty() && IsEndRequested(); };
-    for (int count = 0; count < 100000 && !closeWaits() && SDL_PollEvent(&event); ++count) {
+    // With the display gone SDL's pump has nothing to read, and only what
+    // was queued already (our own posts among it) is taken.
+    const auto next = [&event] {
+        return X11::IsDisplayLost() ? SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+                                    : SDL_PollEvent(&event) == 1;
+    };
+    for (int count = 0; count < 100000 && !closeWaits() && next(); ++count) {
         if (Dispatch(event))
             any = true;
     }
@@ -767,7 +811,9 @@ bool SdlWindowSystem::WaitMessage(uint32_t timeoutMilliseconds)
     // SDL's wait counts whole milliseconds and may wake a little early, so
     // the clock decides when a timer is due or the time is up.
     for (;;) {
-        SDL_PumpEvents();
+        const bool lost = X11::IsDisplayLost();
+        if (!lost)
+            SDL_PumpEvents();
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || IsEndRequested())
             return true;
         const uint64_t now = NowNanoseconds();
@@ -779,7 +825,11 @@ bool SdlWindowSystem::WaitMessage(uint32_t timeoutMilliseconds)
             return false;
         const uint64_t remaining = std::min(limit - elapsed, due - now);
         const uint64_t wait = std::clamp<uint64_t>((remaining + 999999) / 1000000, 1, INT32_MAX);
-        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait)) == 1)
+        // SDL's wait would read the connection (and another thread's post
+        // would write to it to wake the wait).
+        if (lost)
+            SDL_Delay(static_cast<uint32_t>(std::min<uint64_t>(wait, 5)));
+        else if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait)) == 1)
             return true;
     }
 }
@@ -842,7 +892,7 @@ bool SdlWindowSystem::MakesFullScreen(SDL_Window* window) const
 
 void SdlWindowSystem::LearnBorders() const
 {
-    if (m_bordersAsked || !m_started)
+    if (m_bordersAsked || !m_started || X11::IsDisplayLost())
         return;
     m_bordersAsked = true;
     // The frame of a window that never shows, made as ours are: the window
@@ -874,7 +924,7 @@ Rect SdlWindowSystem::AdjustWindowRect(const Rect& client, WindowKind kind) cons
 void SdlWindowSystem::SetCursor(SystemCursor cursor)
 {
     m_cursor = cursor;
-    if (!m_started)
+    if (!m_started || X11::IsDisplayLost())
         return;
     if (cursor == SystemCursor::None) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -909,7 +959,7 @@ void SdlWindowSystem::SetCursor(SystemCursor cursor)
 
 bool SdlWindowSystem::SetCursorImage(const PixelImage& image, Point hotSpot)
 {
-    if (!m_started || hotSpot.x < 0 || hotSpot.y < 0 || hotSpot.x >= image.width || hotSpot.y >= image.height)
+    if (!m_started || X11::IsDisplayLost() || hotSpot.x < 0 || hotSpot.y < 0 || hotSpot.x >= image.width || hotSpot.y >= image.height)
         return false;
     SDL_Surface* surface = SurfaceOver(image);
     if (!surface)
@@ -930,7 +980,7 @@ bool SdlWindowSystem::SetCursorImage(const PixelImage& image, Point hotSpot)
 
 void SdlWindowSystem::SetDisplayRequired(bool required)
 {
-    if (!m_started)
+    if (!m_started || X11::IsDisplayLost())
         return;
     if (required)
         SDL_DisableScreenSaver();

@@ -4,11 +4,20 @@
 #include "platform/window/WindowX11.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include "platform/Sdl.h"
+#include "platform/system/ProcessEnd.h"
+#include "platform/system/Trace.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -34,6 +43,45 @@ std::vector<::Window> g_gone;
 XErrorHandler g_previous = nullptr;
 // The connection of the windows removed, for SettleRemoved.
 ::Display* g_display = nullptr;
+
+// The connection SDL made for our windows, once one was made on it.
+std::atomic<::Display*> g_ours{nullptr};
+std::atomic<bool> g_displayLost{false};
+// The program's own process: a process forked from it (a box's) meets the
+// loss of its own connection too.
+std::atomic<pid_t> g_process{0};
+
+void TellDisplayLost(::Display* display)
+{
+    if (g_displayLost.exchange(true))
+        return;
+    const char* name = display != nullptr ? DisplayString(display) : nullptr;
+    WriteNotice(std::string("The X display ") + (name != nullptr && name[0] != '\0' ? name : "") +
+                " went away (its server ended or cut the game's connection): the game ends as on a close.\n");
+    RequestEnd();
+}
+
+int OnIoError(::Display* display)
+{
+    // A box's process: its box went with the display, and it ends at once,
+    // past the program's own end and without a word.
+    if (getpid() != g_process.load())
+        _exit(1);
+    TellDisplayLost(display);
+    return 0;
+}
+
+// X then gives the connection up and returns from the call that met the
+// loss; later calls on it do nothing.
+void OnIoExit(::Display*, void*) {}
+
+// The connection of a window SDL made; from now on its loss is survived.
+void Adopt(::Display* display)
+{
+    if (display == nullptr || g_ours.exchange(display) == display)
+        return;
+    XSetIOErrorExitHandler(display, &OnIoExit, nullptr);
+}
 
 ::Window XWindowOf(SDL_Window* window)
 {
@@ -79,8 +127,71 @@ int OnError(::Display* display, XErrorEvent* error)
 
 } // namespace
 
+bool IsDisplayLost()
+{
+    return g_displayLost.load();
+}
+
+void SurviveLoss(void* display)
+{
+    if (display != nullptr)
+        XSetIOErrorExitHandler(static_cast<::Display*>(display), &OnIoExit, nullptr);
+}
+
+struct LossWatch::Watcher {
+    std::thread thread;
+    int wake[2] = {-1, -1};
+};
+
+LossWatch::LossWatch()
+{
+    ::Display* display = g_ours.load();
+    if (display == nullptr || IsDisplayLost())
+        return;
+    auto* watcher = new Watcher;
+    if (pipe2(watcher->wake, O_CLOEXEC) != 0) {
+        delete watcher;
+        return;
+    }
+    // Only the hang-up is asked for: what X sends meanwhile waits for the
+    // main thread, unread.
+    const int connection = ConnectionNumber(display);
+    watcher->thread = std::thread([display, connection, wake = watcher->wake[0]] {
+        pollfd descriptors[2] = {{connection, POLLRDHUP, 0}, {wake, POLLIN, 0}};
+        for (;;) {
+            descriptors[0].revents = descriptors[1].revents = 0;
+            if (poll(descriptors, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (descriptors[1].revents != 0)
+                return;
+            if ((descriptors[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+                TellDisplayLost(display);
+                return;
+            }
+        }
+    });
+    m_watcher = watcher;
+}
+
+LossWatch::~LossWatch()
+{
+    if (m_watcher == nullptr)
+        return;
+    const char byte = 0;
+    (void)write(m_watcher->wake[1], &byte, 1);
+    m_watcher->thread.join();
+    close(m_watcher->wake[0]);
+    close(m_watcher->wake[1]);
+    delete m_watcher;
+}
+
 void WatchForLostWindows()
 {
+    if (g_process.exchange(getpid()) == 0)
+        (void)XSetIOErrorHandler(&OnIoError);
     // SDL puts back the handler it found when its video ends; a later start
     // installs ours again.
     if (const XErrorHandler previous = XSetErrorHandler(&OnError); previous != &OnError)
@@ -90,9 +201,12 @@ void WatchForLostWindows()
 
 void AddWindow(SDL_Window* window)
 {
-    const ::Window xWindow = XWindowOf(window);
-    if (xWindow == 0)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    Adopt(info.info.x11.display);
+    const ::Window xWindow = info.info.x11.window;
     std::lock_guard guard(g_lock);
     g_watched.push_back({xWindow, SDL_GetWindowID(window), false, false});
 }
@@ -116,7 +230,7 @@ void RemoveWindow(SDL_Window* window)
 
 void SettleRemoved()
 {
-    if (g_display == nullptr)
+    if (g_display == nullptr || IsDisplayLost())
         return;
     const XErrorHandler current = XSetErrorHandler(&OnError);
     XSync(g_display, False);
@@ -169,6 +283,8 @@ uint32_t ConfiguredWindow(const SDL_Event& event)
 
 bool IsLost(SDL_Window* window)
 {
+    if (IsDisplayLost())
+        return true;
     const uint32_t id = SDL_GetWindowID(window);
     if (KnownLost(id))
         return true;
@@ -194,6 +310,8 @@ bool IsX11(SDL_Window* window)
 
 std::optional<PointerPlace> PointerIn(SDL_Window* window)
 {
+    if (IsDisplayLost())
+        return std::nullopt;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -234,6 +352,8 @@ bool SetBordered(SDL_Window* window, bool bordered)
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
+    if (IsDisplayLost())
+        return true;
     ::Display* display = info.info.x11.display;
     // The hints every window manager of today reads for decorations: the
     // decorations flag, and all of them or none.
@@ -253,6 +373,8 @@ bool SetBordered(SDL_Window* window, bool bordered)
 
 void AnswerForLost(SDL_Window* window)
 {
+    if (IsDisplayLost())
+        return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !IsLost(window) || !SDL_GetWindowWMInfo(window, &info) ||
@@ -340,7 +462,7 @@ bool WindowManagerRuns(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (IsDisplayLost() || window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
     return WindowManagerRunsOn(info.info.x11.display);
 }
@@ -349,9 +471,11 @@ std::optional<FrameExtents> AskFrameExtents(SDL_Window* window, int timeoutMilli
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (IsDisplayLost() || window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
         return std::nullopt;
     ::Display* display = info.info.x11.display;
+    Adopt(display);
     const ::Window xWindow = info.info.x11.window;
     if (!WindowManagerRunsOn(display))
         return FrameExtents{};

@@ -26,6 +26,35 @@ namespace Platform::X11 {
 // before. Main thread, like every call below.
 void WatchForLostWindows();
 
+// The connection to the X server lost: the server ended, or it cut ours
+// (a kill of the game's client, xkill). X's own answer prints and ends the
+// process from inside the X library, past the game's save. Here the loss
+// is told once on standard error and asks for the end as an end signal
+// does, so the game saves and ends as on a close; a process of ours forked
+// for a box ends quietly with its own connection. From the loss on,
+// nothing of SDL's video may run: it would write to the connection or wait
+// for ever for answers. Installed by WatchForLostWindows; any thread.
+bool IsDisplayLost();
+
+// While it lives, a thread watches the connection of our windows for its
+// loss, for when the main thread waits on something else than X (a box's
+// process, which has a connection of its own and may outlive ours).
+class LossWatch {
+public:
+    LossWatch();
+    ~LossWatch();
+    LossWatch(const LossWatch&) = delete;
+    LossWatch& operator=(const LossWatch&) = delete;
+
+private:
+    struct Watcher;
+    Watcher* m_watcher = nullptr;
+};
+
+// For a connection of our own to the display SDL uses: its loss too is told
+// and ends the game, and X returns from the call that met it.
+void SurviveLoss(void* display);
+
 // A window of ours is watched from its creation to its destruction; errors
 // about it after that are ours too (destroying a lost window fails).
 void AddWindow(SDL_Window* window);
