@@ -121,6 +121,8 @@ void GameApp::ActivateAppHook(uintptr_t activeFlag)
         // An item on the pointer stays there; a press the menu takes is
         // its own, so Resume gives the item back where it was.
         FreezeGameClock();
+        if (g_pLayoutManager != nullptr)
+            g_pLayoutManager->HoldChanges(true);
         if (m_pCurrentScreen != nullptr && !ShouldFreezeInsteadOfFastMenu())
             m_InGameMenu.OpenFastMenu();
     } else {
@@ -138,6 +140,8 @@ void GameApp::ActivateAppHook(uintptr_t activeFlag)
         // lost focus alone stopped it.
         if (!m_InGameMenu.IsPaused())
             hxResumeGameTime();
+        if (g_pLayoutManager != nullptr)
+            g_pLayoutManager->HoldChanges(false);
     }
     const int muteAll = profile.empty() ? 0 : Glim::IniStore::GetInt("Game", "Muteall", 0, profile);
     if (active && muteAll == 0) {

@@ -279,20 +279,23 @@ TEST_P(ChangesHoldTheMouse, NothingAnswersUntilTheNextScreenIsThere)
 class FocusDuringAChange : public ChangeProbeWalk {};
 
 // The window loses the focus while a change of the whole screen runs (a
-// scene's way out fading, the journal opening): the change waits, frozen,
-// with no page opened over it that it would hold; back in front, it runs
-// on to its screen, unpaused.
+// scene's way out fading, the journal opening, the pause's Exit fading out
+// on the clock time): the change waits, frozen, with no page opened over it
+// that it would hold; back in front, it runs on to its screen, unpaused.
 TEST_F(FocusDuringAChange, AChangeOfTheWholeScreenWaitsForTheWindowToComeBack)
 {
     struct Case {
         const char* name;
+        // Pressed first, and given time to open: the pause.
+        const char* before;
         const char* press;
         const char* animation;
         TGameState leadsTo;
     };
     const Case cases[] = {
-        {"the way back", "Target_Back", TScene::kFadeOut, 9},
-        {"the journal", "GAMEMENU_book_button", "screen\\Journal\\empty\\journal_open.xml", kStreet},
+        {"the way back", nullptr, "Target_Back", TScene::kFadeOut, 9},
+        {"the journal", nullptr, "GAMEMENU_book_button", "screen\\Journal\\empty\\journal_open.xml", kStreet},
+        {"the pause's Exit", "GAMEMENU_menu_button", "FASTMENU_exit", TScene::kFadeOut, STATE_MAIN_MENU},
     };
     for (const Case& c : cases) {
         for (const int frames : {9, 25}) {
@@ -301,6 +304,11 @@ TEST_F(FocusDuringAChange, AChangeOfTheWholeScreenWaitsForTheWindowToComeBack)
             ASSERT_FALSE(HasFatalFailure());
             m_app->m_TaskObjectsFound = {"task_empty"};
             EnterTheStreet();
+            if (c.before != nullptr) {
+                Click(c.before);
+                Step(60);
+            }
+            const bool paused = g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml");
             Click(c.press);
             Step(frames);
             ASSERT_TRUE(Playing(c.animation));
@@ -309,7 +317,7 @@ TEST_F(FocusDuringAChange, AChangeOfTheWholeScreenWaitsForTheWindowToComeBack)
             Step(150);
             EXPECT_TRUE(Playing(c.animation));
             EXPECT_EQ(GameApp::GetState(), kStreet);
-            EXPECT_FALSE(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"));
+            EXPECT_EQ(g_pLayoutManager->IsPage("screen\\FastMenu\\layout.xml"), paused);
             m_app->TestWindows().Activate(m_app->MainWindow(), true);
             Turns();
             for (int i = 0; i < 300 && Playing(c.animation); ++i)

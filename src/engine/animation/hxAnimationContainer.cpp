@@ -376,6 +376,15 @@ void hxAnimationContainer::UseRealClock(bool real)
     realClock = real;
 }
 
+void hxAnimationContainer::MoveToClock(bool real)
+{
+    if (realClock == real)
+        return;
+    const double elapsed = Now() - startTime;
+    realClock = real;
+    startTime = Now() - elapsed;
+}
+
 void hxAnimationContainer::ClearLoop()
 {
     loop = false;

@@ -104,6 +104,10 @@ public:
     // The clock the next play runs on: the clock time (`real`) or the game
     // time.
     void UseRealClock(bool real = true);
+    // Goes on on the clock time (`real`) or the game time from the frame
+    // where it stands, playing or not; the next play keeps that clock.
+    void MoveToClock(bool real);
+    bool IsOnRealClock() const { return realClock; }
     // A playing loop ends (with its callback) at the end of its cycle.
     void ClearLoop();
     // totalEnd frames in seconds (the start of the range is not taken off).

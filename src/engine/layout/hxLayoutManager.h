@@ -262,6 +262,11 @@ public:
     // Ends every change whose test answers false; the game calls it once a
     // frame, after every update of the frame.
     void UpdateChanges();
+    // While the window is away (`away`) the changes that play on the clock
+    // time (the pause's Exit fading out) wait on the game time, which
+    // stands then, as every other change does; back in front they go on
+    // on the clock time from where they stood.
+    void HoldChanges(bool away);
     // The path of the page opened last that is still open (a change's
     // name), or "".
     std::string GetTopPage() const;
@@ -345,6 +350,9 @@ private:
         const hxLayoutSet* set = nullptr;
         std::string change;
         ChangeTest running;
+        // The change's animation, moved off the clock time while the window
+        // is away.
+        bool held = false;
         // The layer's base: a widget of no size and no mouse of its own,
         // placed just behind the page's rearmost widget (a change's at its
         // order).

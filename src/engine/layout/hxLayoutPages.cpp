@@ -340,6 +340,21 @@ void hxLayoutManager::UpdateChanges()
     }
 }
 
+void hxLayoutManager::HoldChanges(bool away)
+{
+    for (Page& page : m_Pages) {
+        if (page.set != nullptr || page.held == away || g_pAnimationManager == nullptr)
+            continue;
+        hxAnimationContainer* animation = g_pAnimationManager->Find(page.change.c_str());
+        if (animation == nullptr)
+            continue;
+        if (away && (animation->stopped || !animation->IsOnRealClock()))
+            continue;
+        animation->MoveToClock(!away);
+        page.held = away;
+    }
+}
+
 void hxLayoutManager::OpenPage(Page page, const std::vector<std::string>& wayOuts)
 {
     Glim::Widget* base = page.base.get();
@@ -367,6 +382,10 @@ void hxLayoutManager::ClosePageAt(size_t index)
 {
     Page page = std::move(m_Pages[index]);
     m_Pages.erase(m_Pages.begin() + static_cast<std::ptrdiff_t>(index));
+    // Its animation plays on the clock it was given next time too.
+    if (page.held && g_pAnimationManager != nullptr)
+        if (hxAnimationContainer* animation = g_pAnimationManager->Find(page.change.c_str()))
+            animation->MoveToClock(true);
     Glim::Widget* base = page.base.get();
     // A layer closed out of order closes with the one above it (the base
     // leaving the tree tells that layer's record).
