@@ -84,6 +84,13 @@ function(velmora_tests label library)
       velmora_test_entries(test_${label} FILTER "Story.TheMainStory*:SaveRoundTrip.EverySaveOfTheStory*" BATCH 1
         LABELS ${label} TIMEOUT 900 COST 10000 ${demo_fixture})
     endif()
+    # The game on an X server whose display is lost, a server and a game
+    # a case: in entries of a few cases each, which run beside the rest.
+    if(label STREQUAL "game")
+      set(filter "-Display/VelmoraDisplayLost.*")
+      velmora_test_entries(test_${label} FILTER "Display/VelmoraDisplayLost.*" BATCH 5
+        LABELS ${label} ${demo_fixture})
+    endif()
     velmora_test_entries(test_${label} FILTER "${filter}" LABELS ${label} ${demo_fixture})
   endif()
 endfunction()

@@ -3,7 +3,8 @@
 // failure in their exit code; standard error carries only what a player must
 // know unless the trace is asked for; a window destroyed under it by another
 // program (on an X server of the test's own) ends it as a close request
-// does; on such a server SIGTERM ends it whatever is on screen, the fatal
+// does, and so does the display lost (the server ended, or the game's
+// connection cut); on such a server SIGTERM ends it whatever is on screen, the fatal
 // message box too, and no process of it outlives it, SIGKILL included;
 // SIGTERM during the start ends it as quickly, however large its data. The
 // program is copied beside data made by the test, since its program folder
@@ -693,6 +694,12 @@ public:
 
     const std::string& Display() const { return m_display; }
     std::string Output() const { return m_server.Output(); }
+    // The server ended under its clients by `signal`.
+    void End(int signal)
+    {
+        m_server.Signal(signal);
+        (void)m_server.WaitForExit(10s);
+    }
 
 private:
     Process m_server;
@@ -1340,6 +1347,158 @@ TEST_F(VelmoraEnd, AFatalBoxSaysItsWordsOnStandardErrorToo)
     for (const pid_t child : children)
         EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
 }
+
+// ---------------------------------------------------------------------------
+// The display lost under the game: its X server ended (SIGTERM, SIGKILL) or
+// the game's connection cut by the server (XKillClient on its window), in
+// a scene at rest, under the fatal box over a scene, under the pause and a
+// moment into Alt+Enter's switch. The game ends as a close (and so an end
+// signal) ends it there: exit code 0 within the bound, the save of that
+// moment written whole, the single-instance socket gone, and one line on
+// standard error saying the display went away, nothing of X's own.
+
+enum class Loss { ServerTerminated, ServerKilled, ConnectionCut };
+enum class Moment { AtRest, UnderTheBox, UnderThePause, InASwitch };
+
+struct DisplayLostRow {
+    Loss loss;
+    Moment moment;
+    int afterMilliseconds;  // into the switch
+};
+
+class VelmoraDisplayLost : public VelmoraInTheFirstScene, public ::testing::WithParamInterface<DisplayLostRow> {
+protected:
+    // The story's player in scene 4 from the scene tests' recording, cut
+    // there: the fatal box over the scene, its process up.
+    void StartUnderTheBox()
+    {
+        m_xdotool = FindProgram("xdotool");
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty() || m_xdotool.empty())
+            GTEST_SKIP() << "Xvfb and xdotool are needed (packages xvfb and xdotool, scripts/install-deps installs them)";
+        ASSERT_TRUE(TestSupport::LayDemoData(m_folder.String(), {}, true));
+        const Recording recording;
+        ASSERT_TRUE(recording.Valid());
+        m_home.Write(kSaves + "game.ini", "[Game]\r\nIntro1OncePlayed=1\r\nPlayerName=Relfive\r\n");
+        m_home.Write(kSaves + "Relfive.ini", "[Game]\r\nCustomCursor=1\r\nData1=0\r\nDifficulty=47\r\n"
+                                             "HintTime=30\r\nMuteall=0\r\nSkipTime=30\r\nWindowed=0\r\n");
+        m_home.Write(kSaves + "Relfive_se.xml", FileText(std::string(VELMORA_RECORDINGS) + "/story_se.xml"));
+        const std::string cut = m_home.Write("cut.dmo", recording.CutInTheScene()).string();
+        m_server.emplace(xvfb, m_home.String());
+        ASSERT_FALSE(m_server->Display().empty()) << m_server->Output();
+        m_velmora.emplace(m_program, std::vector<std::string>{"-play", "-demofile=" + cut},
+                          EnvironmentOnDisplay(m_server->Display()));
+        ASSERT_TRUE(m_velmora->WaitForOutput("GameApp: state 15 STATE_SCREEN_04", 180s)) << m_velmora->Output();
+        const auto end = std::chrono::steady_clock::now() + 180s;
+        while ((m_box = ChildrenOf(m_velmora->Pid())).empty() && std::chrono::steady_clock::now() < end &&
+               m_velmora->WaitForExit(0s) == -1)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(m_box.empty()) << m_velmora->Output();
+        const std::string window = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_velmora->Pid())});
+        ASSERT_FALSE(window.empty());
+        m_window = window.substr(0, window.find('\n'));
+    }
+
+    // The pause opened by the heads-up menu's button once the scene's
+    // cut-scene is skipped, and given its time.
+    void Pause()
+    {
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!m_velmora->WaitForOutput("FastMenu", 1s) && std::chrono::steady_clock::now() < end)
+            (void)Xdo({"mousemove", "940", "725", "click", "1", "sleep", "0.5", "mousemove", "50", "665", "click", "1"});
+        ASSERT_NE(m_velmora->Output().find("FastMenu"), std::string::npos) << m_velmora->Output();
+        std::this_thread::sleep_for(500ms);
+    }
+
+    void Lose(Loss loss, const std::vector<std::string>& before)
+    {
+        std::vector<std::string> arguments = before;
+        if (loss == Loss::ConnectionCut) {
+            arguments.insert(arguments.end(), {"windowkill", m_window});
+            (void)Xdo(arguments);
+            return;
+        }
+        if (!arguments.empty())
+            (void)Xdo(arguments);
+        m_server->End(loss == Loss::ServerTerminated ? SIGTERM : SIGKILL);
+    }
+
+    std::vector<pid_t> m_box;
+};
+
+TEST_P(VelmoraDisplayLost, EndsTheGameAsACloseDoes)
+{
+    const DisplayLostRow& row = GetParam();
+    if (row.moment == Moment::UnderTheBox)
+        StartUnderTheBox();
+    else
+        StartInTheFirstScene(false);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    if (row.moment == Moment::UnderThePause)
+        Pause();
+    if (HasFatalFailure())
+        return;
+    const std::string player = row.moment == Moment::UnderTheBox ? "Relfive" : "Tess";
+    const std::filesystem::path save = m_home.Path() / kSaves / (player + "_se.xml");
+    // Whether it saves from here on.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(save, old);
+
+    const auto lost = std::chrono::steady_clock::now();
+    if (row.moment == Moment::InASwitch)
+        Lose(row.loss, {"key", "--window", m_window, "alt+Return", "sleep", std::to_string(row.afterMilliseconds / 1000.0)});
+    else
+        Lose(row.loss, {});
+    EXPECT_EQ(m_velmora->WaitForExit(60s), 0) << m_velmora->Output();
+    // Within a second on a machine to itself; the sanitizers and a busy
+    // machine get room.
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+    EXPECT_LT(took, 15.0) << m_velmora->Output();
+
+    EXPECT_GT(std::filesystem::last_write_time(save), old);
+    const std::string saved = m_home.Read(kSaves + player + "_se.xml");
+    EXPECT_NE(saved.find(row.moment == Moment::UnderTheBox ? "stateStr=\"STATE_SCREEN_04\"" : "stateStr=\"STATE_SCREEN_01\""),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("</GameApp>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "run" / "Velmora.sock"));
+    for (const pid_t child : m_box)
+        EXPECT_TRUE(GoneWithin(child, 5s)) << "process " << child;
+
+    const std::string& output = m_velmora->Output();
+    const std::string told = " went away";
+    const size_t first = output.find(told);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(told, first + 1), std::string::npos) << "told twice: " << output;
+    for (const char* theirs : {"XIO", "X connection", "X Error", "LeakSanitizer"})
+        EXPECT_EQ(output.find(theirs), std::string::npos) << theirs << " in: " << output;
+}
+
+std::vector<DisplayLostRow> AllDisplayLost()
+{
+    std::vector<DisplayLostRow> rows;
+    for (const Loss loss : {Loss::ServerTerminated, Loss::ServerKilled, Loss::ConnectionCut}) {
+        for (const Moment moment : {Moment::AtRest, Moment::UnderTheBox, Moment::UnderThePause})
+            rows.push_back({loss, moment, 0});
+        for (const int after : {0, 50})
+            rows.push_back({loss, Moment::InASwitch, after});
+    }
+    return rows;
+}
+
+std::string DisplayLostName(const ::testing::TestParamInfo<DisplayLostRow>& info)
+{
+    const DisplayLostRow& row = info.param;
+    const char* const losses[] = {"ServerTerminated", "ServerKilled", "ConnectionCut"};
+    const char* const moments[] = {"AtRest", "UnderTheBox", "UnderThePause", "InASwitch"};
+    std::string name = std::string(losses[static_cast<int>(row.loss)]) + moments[static_cast<int>(row.moment)];
+    if (row.moment == Moment::InASwitch)
+        name += std::to_string(row.afterMilliseconds) + "Milliseconds";
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, VelmoraDisplayLost, ::testing::ValuesIn(AllDisplayLost()), DisplayLostName);
 
 // ---------------------------------------------------------------------------
 // The start: an end signal is not kept waiting for a large data set.

@@ -139,6 +139,12 @@ void SurviveLoss(void* display)
 }
 
 struct LossWatch::Watcher {
+    ~Watcher()
+    {
+        for (const int end : wake)
+            if (end >= 0)
+                close(end);
+    }
     std::thread thread;
     int wake[2] = {-1, -1};
 };
@@ -148,11 +154,9 @@ LossWatch::LossWatch()
     ::Display* display = g_ours.load();
     if (display == nullptr || IsDisplayLost())
         return;
-    auto* watcher = new Watcher;
-    if (pipe2(watcher->wake, O_CLOEXEC) != 0) {
-        delete watcher;
+    auto watcher = std::make_unique<Watcher>();
+    if (pipe2(watcher->wake, O_CLOEXEC) != 0)
         return;
-    }
     // Only the hang-up is asked for: what X sends meanwhile waits for the
     // main thread, unread.
     const int connection = ConnectionNumber(display);
@@ -173,7 +177,7 @@ LossWatch::LossWatch()
             }
         }
     });
-    m_watcher = watcher;
+    m_watcher = std::move(watcher);
 }
 
 LossWatch::~LossWatch()
@@ -183,9 +187,6 @@ LossWatch::~LossWatch()
     const char byte = 0;
     (void)write(m_watcher->wake[1], &byte, 1);
     m_watcher->thread.join();
-    close(m_watcher->wake[0]);
-    close(m_watcher->wake[1]);
-    delete m_watcher;
 }
 
 void WatchForLostWindows()

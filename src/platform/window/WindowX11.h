@@ -11,6 +11,7 @@
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
 
 private:
     struct Watcher;
-    Watcher* m_watcher = nullptr;
+    std::unique_ptr<Watcher> m_watcher;
 };
 
 // For a connection of our own to the display SDL uses: its loss too is told
