@@ -1351,14 +1351,15 @@ TEST_F(VelmoraEnd, AFatalBoxSaysItsWordsOnStandardErrorToo)
 // ---------------------------------------------------------------------------
 // The display lost under the game: its X server ended (SIGTERM, SIGKILL) or
 // the game's connection cut by the server (XKillClient on its window), in
-// a scene at rest, under the fatal box over a scene, under the pause and a
-// moment into Alt+Enter's switch. The game ends as a close (and so an end
+// a scene at rest, under the fatal box over a scene, under the pause, as
+// the pause's Exit fades out to the main menu and a moment into Alt+Enter's
+// switch. The game ends as a close (and so an end
 // signal) ends it there: exit code 0 within the bound, the save of that
 // moment written whole, the single-instance socket gone, and one line on
 // standard error saying the display went away, nothing of X's own.
 
 enum class Loss { ServerTerminated, ServerKilled, ConnectionCut };
-enum class Moment { AtRest, UnderTheBox, UnderThePause, InASwitch };
+enum class Moment { AtRest, UnderTheBox, UnderThePause, InExitsFade, InASwitch };
 
 struct DisplayLostRow {
     Loss loss;
@@ -1435,7 +1436,7 @@ TEST_P(VelmoraDisplayLost, EndsTheGameAsACloseDoes)
         StartInTheFirstScene(false);
     if (HasFatalFailure() || IsSkipped())
         return;
-    if (row.moment == Moment::UnderThePause)
+    if (row.moment == Moment::UnderThePause || row.moment == Moment::InExitsFade)
         Pause();
     if (HasFatalFailure())
         return;
@@ -1446,7 +1447,9 @@ TEST_P(VelmoraDisplayLost, EndsTheGameAsACloseDoes)
     std::filesystem::last_write_time(save, old);
 
     const auto lost = std::chrono::steady_clock::now();
-    if (row.moment == Moment::InASwitch)
+    if (row.moment == Moment::InExitsFade)
+        Lose(row.loss, {"mousemove", "512", "489", "click", "1"});
+    else if (row.moment == Moment::InASwitch)
         Lose(row.loss, {"key", "--window", m_window, "alt+Return", "sleep", std::to_string(row.afterMilliseconds / 1000.0)});
     else
         Lose(row.loss, {});
@@ -1479,7 +1482,7 @@ std::vector<DisplayLostRow> AllDisplayLost()
 {
     std::vector<DisplayLostRow> rows;
     for (const Loss loss : {Loss::ServerTerminated, Loss::ServerKilled, Loss::ConnectionCut}) {
-        for (const Moment moment : {Moment::AtRest, Moment::UnderTheBox, Moment::UnderThePause})
+        for (const Moment moment : {Moment::AtRest, Moment::UnderTheBox, Moment::UnderThePause, Moment::InExitsFade})
             rows.push_back({loss, moment, 0});
         for (const int after : {0, 50})
             rows.push_back({loss, Moment::InASwitch, after});
@@ -1491,7 +1494,7 @@ std::string DisplayLostName(const ::testing::TestParamInfo<DisplayLostRow>& info
 {
     const DisplayLostRow& row = info.param;
     const char* const losses[] = {"ServerTerminated", "ServerKilled", "ConnectionCut"};
-    const char* const moments[] = {"AtRest", "UnderTheBox", "UnderThePause", "InASwitch"};
+    const char* const moments[] = {"AtRest", "UnderTheBox", "UnderThePause", "InExitsFade", "InASwitch"};
     std::string name = std::string(losses[static_cast<int>(row.loss)]) + moments[static_cast<int>(row.moment)];
     if (row.moment == Moment::InASwitch)
         name += std::to_string(row.afterMilliseconds) + "Milliseconds";

@@ -184,17 +184,19 @@ TEST_F(ProcessEnd, ATiedChildEndsWithTheProgramHoweverItEnds)
 
 // The program waits for its tied child as SDL waits for a box's process.
 // An end signal to the program ends the child and so the wait, and stays a
-// request; one that came before the child was forked ends it at once; one
-// sent to the child alone ends the child by its default action.
+// request; so does the end another thread of the program asks for (the
+// display lost); one that came before the child was forked ends it at
+// once; one sent to the child alone ends the child by its default action.
 TEST_F(ProcessEnd, AnEndSignalEndsATiedChildAtOnce)
 {
-    enum class Target { Program, ProgramBefore, Child };
+    enum class Target { Program, ProgramBefore, ProgramItself, Child };
     const struct {
         const char* what;
         Target target;
     } cases[] = {
         {"to the program", Target::Program},
         {"to the program, before the child", Target::ProgramBefore},
+        {"asked by the program itself", Target::ProgramItself},
         {"to the child", Target::Child},
     };
     for (const auto& c : cases) {
@@ -208,17 +210,27 @@ TEST_F(ProcessEnd, AnEndSignalEndsATiedChildAtOnce)
             TiedChildScope tied;
             const pid_t child = ForkSleeper();
             Send(out, child);
+            std::thread asking;
+            if (c.target == Target::ProgramItself)
+                asking = std::thread([] {
+                    std::this_thread::sleep_for(50ms);
+                    RequestEnd();
+                });
             int status = 0;
             pid_t waited;
             do {
                 waited = waitpid(child, &status, 0);
             } while (waited < 0 && errno == EINTR);
+            if (asking.joinable())
+                asking.join();
             if (waited != child)
                 return 10;
             // Killed, or ended by itself where it saw the signal's mark
             // before the program saw it.
             if (c.target != Target::Child)
-                return (KilledBy(status, SIGKILL) || WIFEXITED(status)) && IsEndRequested() ? 0 : 11;
+                return (KilledBy(status, SIGKILL) || WIFEXITED(status)) && IsEndRequested() && HasEndSignalArrived()
+                    ? 0
+                    : 11;
             return KilledBy(status, SIGTERM) && !IsEndRequested() ? 0 : 12;
         });
         const pid_t child = program.Read();
