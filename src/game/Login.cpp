@@ -205,7 +205,24 @@ void TLogin::OnOK()
     const bool renamingToItself = m_iMode == kModeRename && m_sEditText == m_sNameBeforeRenaming;
     TSelPlr* selection = m_pMenu != nullptr ? &m_pMenu->GetSelPlr() : nullptr;
     if (!renamingToItself && TSelPlr::ProfileExists(m_sEditText)) {
-        ShowHint("Such profile already exists...");
+        // The welcome asks only while no player is current ("game.ini" lost
+        // or moved aside): a name the folder holds is that player come
+        // back, with his settings and progress. A new or renamed player
+        // may not take another's name.
+        const std::string own = m_iMode == kModeWelcome ? TSelPlr::FindProfile(m_sEditText) : std::string();
+        if (own.empty()) {
+            ShowHint("Such profile already exists...");
+            return;
+        }
+        Game::PlaySoundEffect("SE_CLICK_MENU");
+        Game::UnloadLayout(kLayout);
+        m_bOpen = false;
+        if (selection != nullptr) {
+            selection->TakePlayer(own);
+        } else {
+            m_sName = own;
+            SaveLastPlayer();
+        }
         return;
     }
     Game::PlaySoundEffect("SE_CLICK_MENU");

@@ -65,7 +65,9 @@ public:
     // welcome entry has only OK; a rename and a new player OK and Cancel.
     virtual void Show(int mode);
     virtual void Spare() {}
-    // Accepts the typed name (also Enter in the field).
+    // Accepts the typed name (also Enter in the field). In the welcome the
+    // name of a player the save folder holds, in any letter case, makes
+    // that player current (TSelPlr::TakePlayer); elsewhere it is refused.
     void OnOK();
     // The Cancel of a rename or a new player: the box closes, nothing made.
     void OnRenameCancel();

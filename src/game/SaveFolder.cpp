@@ -68,7 +68,21 @@ std::string Refusal(Spot spot, const std::string& path, const Platform::PathChec
         named += " (and " + std::to_string(others) + (others == 1 ? " more file there)" : " more files there)");
     std::string problem;
     std::string fix;
-    if (check.state == Platform::PathState::WrongKind) {
+    const char* wanted = spot == Spot::File ? "file" : "folder";
+    if (check.state == Platform::PathState::BrokenLink) {
+        // What must come back is the target, not a new folder in its place.
+        problem = "is a link to " + check.target +
+                  ", which is not there (a disk not mounted, or moved or removed); the game would not find your "
+                  "progress there";
+        fix = "Bring back " + check.target + " (mount the disk it lies on, or put the " + wanted + " back there)";
+    } else if (check.state == Platform::PathState::Special) {
+        const std::string standing =
+            check.link.empty() ? check.what : "a link to " + check.target + ", " + check.what;
+        problem = "is " + standing + ", not a " + wanted + "; the game would not find your progress there";
+        fix = check.link.empty() ? "Move aside the " + check.what.substr(2) + " that stands where the game keeps its " +
+                                       wanted + " (for example: mv \"" + path + "\" \"" + path + ".aside\")"
+                                 : "Remove the link (for example: rm \"" + path + "\")";
+    } else if (check.state == Platform::PathState::WrongKind) {
         problem = spot == Spot::File ? "is a folder, not a file; the game would not find your progress there"
                                      : "is not a folder; the game would not find your progress there";
         fix = std::string("Move aside the ") + (spot == Spot::File ? "folder" : "file") +
@@ -129,6 +143,11 @@ std::optional<std::string> CheckSaveFolder()
             return std::nullopt;
         if (folderCheck.state == Platform::PathState::Usable)
             continue;
+        if (folderCheck.state == Platform::PathState::BrokenLink) {
+            // The link may stand on the data home's own way (~/.local).
+            const Spot spot = folderCheck.link == path.product ? Spot::SaveFolder : Spot::FolderAbove;
+            return Refusal(spot, folderCheck.link, folderCheck, path.product, 0);
+        }
         if (folderCheck.state == Platform::PathState::Unreachable) {
             // Only the data home's own parent is not looked at on the way.
             const std::string above = folder.substr(0, std::max<size_t>(folder.rfind('/'), 1));

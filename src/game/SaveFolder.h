@@ -25,11 +25,14 @@ void HoldSaveFolderCreation(bool held);
 // "*.xml") can be used, or are not there yet; else the one sentence that
 // tells the user which path stops the start and what is wrong with it
 // (cannot be read, a file where a folder should be or the other way round,
-// a link in a loop), that nothing was changed, and a fix for that cause
-// (the owner, the mode, moving it aside, removing the link). A save place
+// a pipe, socket or device or a link to one, a link in a loop, a link whose
+// target is missing), that nothing was changed, and a fix for that cause
+// (the owner, the mode, moving it aside, removing the link, bringing back
+// the link's target). A save place
 // that is there but cannot be used would otherwise be taken for no player
-// at all, and the new player's files written over the old. Reads only:
-// nothing is made or written.
+// at all, and the new player's files written over the old, or put in the
+// place of the pipe or link. Reads only, and opens nothing: nothing is made
+// or written.
 std::optional<std::string> CheckSaveFolder();
 
 } // namespace Game

@@ -119,6 +119,18 @@ bool TSelPlr::ProfileExists(const std::string& name)
     return false;
 }
 
+std::string TSelPlr::FindProfile(const std::string& name)
+{
+    const std::vector<std::string> names = ListProfiles();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return name;
+    const std::string wanted = Lower(name);
+    for (const std::string& profile : names)
+        if (Lower(profile) == wanted)
+            return profile;
+    return {};
+}
+
 void TSelPlr::Show()
 {
     // OK, with the player chosen, closes the list.
@@ -146,15 +158,23 @@ void TSelPlr::Show()
 
 void TSelPlr::OnOK()
 {
+    std::string chosen;
     Glim::ListWidget* list = FindList();
     if (list != nullptr && list->GetLineCount() > 0 && list->m_iSelected >= 0 &&
         list->m_iSelected < list->GetLineCount()) {
         Game::PlaySoundEffect("SE_CLICK_MENU");
-        if (m_pMenu != nullptr) {
-            m_pMenu->GetLogin().SetName(list->GetLineText(list->m_iSelected));
-            m_pMenu->GetLogin().SaveLastPlayer();
-        }
+        chosen = list->GetLineText(list->m_iSelected);
         Game::UnloadLayout(kLayout);
+    }
+    TakePlayer(chosen);
+    m_bOpen = false;
+}
+
+void TSelPlr::TakePlayer(const std::string& name)
+{
+    if (m_pMenu != nullptr && !name.empty()) {
+        m_pMenu->GetLogin().SetName(name);
+        m_pMenu->GetLogin().SaveLastPlayer();
     }
     if (m_pMenu != nullptr) {
         m_pMenu->UpdatePlayerNameText();
@@ -169,7 +189,6 @@ void TSelPlr::OnOK()
         app->ResetGame();
     if (g_pAnimationManager != nullptr)
         g_pAnimationManager->UnloadAllButMainMenu();
-    m_bOpen = false;
 }
 
 void TSelPlr::OnNew()

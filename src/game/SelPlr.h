@@ -48,6 +48,13 @@ public:
     // The profile names of the save folder in byte order, each once; names
     // that fail the player-name check are skipped.
     static std::vector<std::string> ListProfiles();
+    // The profile `name` names in any letter case, spelt as its files spell
+    // it (the same spelling first); "" when the folder holds none.
+    static std::string FindProfile(const std::string& name);
+    // `name` ("" to keep the current one) becomes the current player and is
+    // recorded as the last; his options are read and written back, and the
+    // game starts afresh. The end of "SelPlr_OK".
+    void TakePlayer(const std::string& name);
     // Mode 1 (rename): the save documents of `oldName` move to `name` and
     // the list line of `oldName` takes the new name. Mode 2 (new player):
     // a line and an empty main-story save document. Others: nothing.

@@ -97,9 +97,9 @@ TEST(SaveFolder, AFolderThatCannotBeMadeIsTracedOnce)
 }
 
 // What of the save folder cannot be read is named with the system's reason
-// and the folder to give back; what is not there yet, a pipe in a file's
-// place and files of no player are no reason to stop. Nothing is made. Run
-// as another user, for root reads every file.
+// and the folder to give back; what is not there yet and files of no player
+// are no reason to stop. Nothing is made. Run as another user, for root
+// reads every file.
 TEST(SaveFolder, WhatIsThereButCannotBeReadIsNamed)
 {
     TestSupport::TempFolder home;
@@ -159,17 +159,21 @@ TEST(SaveFolder, WhatIsThereButCannotBeReadIsNamed)
             files = static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
         EXPECT_EQ(files, c.files.size()) << "nothing is made";
     }
-    // A pipe of a player file's name holds no progress.
+    // A pipe of a player file's name is named, not taken for no file (and
+    // not read, which would block).
     std::filesystem::remove_all(home.Path() / "Lanternfold");
     std::filesystem::create_directories(folder);
     ASSERT_EQ(mkfifo((folder + "/Ann.ini").c_str(), 0600), 0);
-    EXPECT_EQ(Game::CheckSaveFolder(), std::nullopt);
+    EXPECT_TRUE(Game::CheckSaveFolder().value_or("").starts_with("The game cannot start: its file " + folder +
+                                                                   "/Ann.ini is a named pipe, not a file; "));
 }
 
 // Gives a folder and everything below it, links too, to `user`.
 void GiveAll(const std::filesystem::path& folder, unsigned user)
 {
     ASSERT_EQ(lchown(folder.c_str(), user, user), 0);
+    if (std::filesystem::is_symlink(folder))
+        return;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
 }
@@ -191,8 +195,10 @@ std::string Tree(const std::filesystem::path& folder)
 
 // A save place that is there but cannot be used as one, in the user's own
 // account: a folder its mode keeps him out of, a file where a folder should
-// be or a folder where a file should be, a link in a loop. Each is named
-// with what is wrong and a fix for that cause; nothing is made or changed.
+// be or a folder where a file should be, a link in a loop, a pipe or a link
+// to a device where a file should be, a link whose target is missing (a
+// disk not mounted, a folder moved). Each is named with what is wrong and a
+// fix for that cause; nothing is made or changed.
 TEST(SaveFolder, WhatIsThereButCannotBeUsedIsNamedWithItsFix)
 {
     TestSupport::TempFolder temp;
@@ -204,6 +210,9 @@ TEST(SaveFolder, WhatIsThereButCannotBeUsedIsNamedWithItsFix)
     const std::string denied = " cannot be read (Permission denied); the game would not find your progress and would "
                                "write over it. Nothing was changed. ";
     const std::string looped = " is a link that leads round in a loop (Too many levels of symbolic links)" + lost;
+    const std::string gone =
+        ", which is not there (a disk not mounted, or moved or removed); the game would not find your progress "
+        "there. Nothing was changed. ";
     const auto chmod = [](const std::string& path) {
         return "Let yourself into it again (for example: chmod u+rwx \"" + path + "\")";
     };
@@ -265,6 +274,72 @@ TEST(SaveFolder, WhatIsThereButCannotBeUsedIsNamedWithItsFix)
              fs::create_symlink("Velmora Survey", folder);
          },
          "its save folder " + folder + looped + "Remove the link (for example: rm \"" + folder + "\")"},
+        {"game.ini a named pipe",
+         [&] {
+             fs::remove(folder + "/game.ini");
+             ASSERT_EQ(mkfifo((folder + "/game.ini").c_str(), 0600), 0);
+         },
+         "its file " + folder + "/game.ini is a named pipe, not a file" + lost +
+             moveAside("named pipe that stands where the game keeps its file", folder + "/game.ini")},
+        {"game.ini a link to /dev/null",
+         [&] {
+             fs::remove(folder + "/game.ini");
+             fs::create_symlink("/dev/null", folder + "/game.ini");
+         },
+         "its file " + folder + "/game.ini is a link to /dev/null, a device, not a file" + lost +
+             "Remove the link (for example: rm \"" + folder + "/game.ini\")"},
+        {"the player's settings a named pipe",
+         [&] {
+             fs::remove(folder + "/Ann.ini");
+             ASSERT_EQ(mkfifo((folder + "/Ann.ini").c_str(), 0600), 0);
+         },
+         "its file " + folder + "/Ann.ini is a named pipe, not a file" + lost +
+             moveAside("named pipe that stands where the game keeps its file", folder + "/Ann.ini")},
+        {"the player's settings a link to /dev/null",
+         [&] {
+             fs::remove(folder + "/Ann.ini");
+             fs::create_symlink("/dev/null", folder + "/Ann.ini");
+         },
+         "its file " + folder + "/Ann.ini is a link to /dev/null, a device, not a file" + lost +
+             "Remove the link (for example: rm \"" + folder + "/Ann.ini\")"},
+        {"a save a link to a file on a disk not mounted",
+         [&] {
+             fs::remove(folder + "/Ann_se.xml");
+             fs::create_symlink(temp.String() + "/usb/Ann_se.xml", folder + "/Ann_se.xml");
+         },
+         "its file " + folder + "/Ann_se.xml is a link to " + temp.String() + "/usb/Ann_se.xml" + gone +
+             "Bring back " + temp.String() + "/usb/Ann_se.xml (mount the disk it lies on, or put the file back there)"},
+        {"the save folder a link to a disk not mounted",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_symlink(temp.String() + "/usb/Velmora Survey", folder);
+         },
+         "its save folder " + folder + " is a link to " + temp.String() + "/usb/Velmora Survey" + gone +
+             "Bring back " + temp.String() +
+             "/usb/Velmora Survey (mount the disk it lies on, or put the folder back there)"},
+        {"the save folder a link to a link to a moved folder",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_symlink(temp.String() + "/saves", folder);
+             fs::create_symlink("moved/Velmora Survey", temp.Path() / "saves");
+         },
+         "its save folder " + folder + " is a link to " + temp.String() + "/moved/Velmora Survey" + gone +
+             "Bring back " + temp.String() +
+             "/moved/Velmora Survey (mount the disk it lies on, or put the folder back there)"},
+        {"the folder above a link to a moved folder",
+         [&] {
+             fs::remove_all(maker);
+             fs::create_symlink(temp.String() + "/moved", maker);
+         },
+         "the folder above its saves " + maker + " is a link to " + temp.String() + "/moved" + gone +
+             "Bring back " + temp.String() + "/moved (mount the disk it lies on, or put the folder back there)"},
+        {"the data home a link to a disk not mounted",
+         [&] {
+             fs::remove_all(home);
+             fs::create_symlink(temp.String() + "/usb", home);
+         },
+         "the folder above its saves " + home.string() + " is a link to " + temp.String() + "/usb" + gone +
+             "Bring back " + temp.String() + "/usb (mount the disk it lies on, or put the folder back there)"},
         {"game.ini the user may not read",
          [&] { fs::permissions(folder + "/game.ini", fs::perms(0200)); },
          "its file " + folder + "/game.ini" + denied + "Let yourself read it again (for example: chmod u+rw \"" +

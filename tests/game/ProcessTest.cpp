@@ -556,11 +556,13 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
 
 // Save places that are there but cannot be used as such, the user's own (a
 // folder its mode keeps him out of, a file where a folder should be, a
-// folder where a file should be, a link in a loop) or root's: each is told
-// with a fix for its cause, exit code 5 before anything else. Without a
-// runtime folder the single-instance lock would lie in the save folder: a
-// refused start, for its saves or for want of data, leaves the data home as
-// it was, byte for byte. Run as another user, since root reads every file.
+// folder where a file should be, a link in a loop, a pipe or a link to a
+// device where a file should be, a link whose target is missing) or root's:
+// each is told with a fix for its cause, exit code 5 before anything else,
+// and nothing is put in its place. Without a runtime folder the
+// single-instance lock would lie in the save folder: a refused start, for
+// its saves or for want of data, leaves the data home as it was, byte for
+// byte. Run as another user, since root reads every file.
 TEST_F(VelmoraProcess, SavePlacesThatCannotBeUsedAreToldAndLeftAsTheyWere)
 {
     namespace fs = std::filesystem;
@@ -602,6 +604,49 @@ TEST_F(VelmoraProcess, SavePlacesThatCannotBeUsedAreToldAndLeftAsTheyWere)
          },
          5, "its file " + folder + "/Ann.ini is a link that leads round in a loop",
          "Remove the link (for example: rm \"" + folder + "/Ann.ini\")"},
+        {"game.ini a named pipe",
+         [&] {
+             fs::remove(folder + "/game.ini");
+             ASSERT_EQ(mkfifo((folder + "/game.ini").c_str(), 0600), 0);
+         },
+         5, "its file " + folder + "/game.ini is a named pipe, not a file; ",
+         "Move aside the named pipe that stands where the game keeps its file (for example: mv \"" + folder +
+             "/game.ini\""},
+        {"game.ini a link to /dev/null",
+         [&] {
+             fs::remove(folder + "/game.ini");
+             fs::create_symlink("/dev/null", folder + "/game.ini");
+         },
+         5, "its file " + folder + "/game.ini is a link to /dev/null, a device, not a file; ",
+         "Remove the link (for example: rm \"" + folder + "/game.ini\")"},
+        {"the player's settings a named pipe",
+         [&] {
+             fs::remove(folder + "/Ann.ini");
+             ASSERT_EQ(mkfifo((folder + "/Ann.ini").c_str(), 0600), 0);
+         },
+         5, "its file " + folder + "/Ann.ini is a named pipe, not a file; ", "mv \"" + folder + "/Ann.ini\""},
+        {"the player's settings a link to /dev/null",
+         [&] {
+             fs::remove(folder + "/Ann.ini");
+             fs::create_symlink("/dev/null", folder + "/Ann.ini");
+         },
+         5, "its file " + folder + "/Ann.ini is a link to /dev/null, a device, not a file; ",
+         "Remove the link (for example: rm \"" + folder + "/Ann.ini\")"},
+        {"the save folder a link to a disk not mounted",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_symlink(m_home.Path() / "mnt" / "usb" / "Velmora Survey", folder);
+         },
+         5, "its save folder " + folder + " is a link to " + m_home.String() + "/mnt/usb/Velmora Survey, which is not there",
+         "Bring back " + m_home.String() + "/mnt/usb/Velmora Survey (mount the disk it lies on"},
+        {"the folder above a link to a moved folder",
+         [&] {
+             fs::remove_all(maker);
+             fs::create_symlink(m_home.Path() / "moved" / "Lanternfold", maker);
+         },
+         5, "the folder above its saves " + maker.string() + " is a link to " + m_home.String() +
+                "/moved/Lanternfold, which is not there",
+         "Bring back " + m_home.String() + "/moved/Lanternfold (mount the disk it lies on, or put the folder back"},
         {"game.ini root's", [&] { fs::permissions(folder + "/game.ini", fs::perms::none); }, 5,
          "its file " + folder + "/game.ini cannot be read (Permission denied); ",
          "sudo chown -R \"$USER\" \"" + folder + "\""},

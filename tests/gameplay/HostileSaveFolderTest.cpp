@@ -1,12 +1,16 @@
 // A named pipe where a file of the save folder should be: its "game.ini",
-// the player's settings file or the save document. The game starts without
-// waiting on it, reaches its menu, and Play leads into a new game; the pipe
-// is replaced by the first write, or set aside as a damaged save.
+// the player's settings file or the save document. There at the start, it
+// stops the start before any window, told in a box and on standard error
+// with its path, and stays as it is; made while the game runs, the game
+// goes on without waiting on it, and Play leads into a new game, the pipe
+// replaced by the first write or set aside as a damaged save.
 
 #include <filesystem>
+#include <optional>
 
 #include "DemoHarness.h"
 #include "game/Menu.h"
+#include "platform/window/MessageBox.h"
 #include "support/GuardedFifo.h"
 
 namespace SceneTest {
@@ -79,33 +83,56 @@ protected:
     std::filesystem::path m_saves;
 };
 
-TEST_P(HostileSaveFolder, ThePipeIsNeverWaitedOnAndPlayStartsANewGame)
+const char* const kPipedNames[] = {"game.ini", "Ann.ini", "Ann_se.xml"};
+
+TEST_P(HostileSaveFolder, APipeThereAtTheStartStopsItToldAndIsLeftAsItIs)
 {
-    const char* const names[] = {"game.ini", "Ann.ini", "Ann_se.xml"};
-    const std::string piped = names[static_cast<int>(GetParam())];
+    const std::string piped = kPipedNames[static_cast<int>(GetParam())];
+    const std::string gameIni = "[Game]\r\nPlayerName=Ann\r\n\r\n";
     if (GetParam() != PipeAt::GameIni)
-        m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\r\nPlayerName=Ann\r\n\r\n");
+        m_home.Write("Lanternfold/Velmora Survey/game.ini", gameIni);
     TestSupport::GuardedFifo pipe(m_saves / piped);
     ASSERT_TRUE(pipe.Made());
+
+    std::string boxes;
+    const Platform::MessageBoxHandler previous =
+        Platform::SetMessageBoxHandler([&boxes](void*, std::string_view text, std::string_view, unsigned) {
+            boxes += std::string(text) + "\n";
+            return Platform::IDOK;
+        });
+    ASSERT_FALSE(StartUp({}).has_value());
+    MakeApp();
+    const std::optional<int> exitCode = m_app->InitGame(false, 0);
+    Platform::SetMessageBoxHandler(previous);
+
+    EXPECT_EQ(exitCode, std::optional<int>(5));
+    EXPECT_EQ(m_app->GetMainWindow(), nullptr);
+    const std::string sentence = "The game cannot start: its file " + (m_saves / piped).string() +
+                                 " is a named pipe, not a file; the game would not find your progress there.";
+    EXPECT_TRUE(boxes.starts_with(sentence)) << boxes;
+    EXPECT_NE(m_trace.Text().find("Error: " + sentence), std::string::npos) << m_trace.Text();
+    EXPECT_FALSE(pipe.Blocked());
+    EXPECT_TRUE(std::filesystem::is_fifo(m_saves / piped));
+    if (GetParam() != PipeAt::GameIni)
+        EXPECT_EQ(SaveFolderFile("game.ini"), gameIni);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_saves), {}), GetParam() == PipeAt::GameIni ? 1 : 2);
+}
+
+TEST_P(HostileSaveFolder, APipeMadeWhileTheGameRunsIsNeverWaitedOnAndPlayStartsANewGame)
+{
+    const std::string piped = kPipedNames[static_cast<int>(GetParam())];
+    m_home.Write("Lanternfold/Velmora Survey/game.ini", "[Game]\r\nPlayerName=Ann\r\n\r\n");
 
     Launch();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunUntilState(STATE_MAIN_MENU));
+    std::filesystem::remove(m_saves / piped);
+    TestSupport::GuardedFifo pipe(m_saves / piped);
+    ASSERT_TRUE(pipe.Made());
     ASSERT_TRUE(RunUntil([&] { return Menu().m_bIntroPlayed; }));
     Run(100);
     CloseNoSoundMessage();
 
-    if (GetParam() == PipeAt::GameIni) {
-        // No player could be read: the welcome entry asks for one.
-        ASSERT_TRUE(Loaded(TLogin::kLayout));
-        Click("LoginName");
-        m_app->TestWindows().Text(m_app->MainWindow(), "Ann");
-        Turns();
-        EXPECT_EQ(Property("LoginName"), "Ann");
-        Click("Login_button_ok");
-        Run(100);
-        EXPECT_FALSE(Loaded(TLogin::kLayout));
-    }
     std::string player;
     Menu().GetPlayerName(player);
     EXPECT_EQ(player, "Ann");

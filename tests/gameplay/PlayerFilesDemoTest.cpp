@@ -407,6 +407,49 @@ TEST_F(PlayerFilesDemo, ChoosingAPlayerWritesTheirOptionsBack)
     EXPECT_EQ(ProfileKey("Bob", "Music Volume"), "40");
 }
 
+// "game.ini" lost, or moved aside as the start's refusal of a folder there
+// tells the user to do: the welcome greets the player again, and his own
+// name typed there, in any letter case, is that player come back, not a
+// name taken: his settings stay his, and Play takes him into the scene his
+// save holds, not into a new game.
+class AReturningPlayer : public PlayerFilesDemo, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AReturningPlayer, TypesHisNameInTheWelcomeAndPlaysOnInHisScene)
+{
+    WriteSaveFile("game.ini.aside", "[Game]\r\nPlayerName=Ann\r\n");
+    WriteSaveFile("Ann.ini", "[Game]\r\nMusic Volume=40\r\nDifficulty=2\r\n");
+    WriteSaveFile("Ann_se.xml", "<?xml version=\"1.0\" ?>\n<GameApp version=\"18\" state=\"12\" "
+                                "stateStr=\"STATE_SCREEN_02\" />\n");
+    StartAtMenu("");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Loaded(TLogin::kLayout));
+    EXPECT_TRUE(Visible("Login_welcome_text"));
+    TypeIntoTheShownField(GetParam());
+    m_trace.Clear();
+    Click("Login_button_ok");
+    Step(40);
+    EXPECT_EQ(m_trace.Text().find("Such profile already exists..."), std::string::npos) << m_trace.Text();
+    ExpectTheMenuShows("Ann");
+    EXPECT_EQ(Menu().m_Difficulty.m_iOptions, 2) << "his difficulty in play";
+    EXPECT_EQ(ProfileKey("Ann", "Music Volume"), "40");
+    EXPECT_EQ(ProfileKey("Ann", "Difficulty"), "2");
+    EXPECT_EQ(ChangePlayerLines(), std::vector<std::string>{"Ann"}) << "no second player of his name";
+    Click("SelPlr_OK_button");
+    Step(20);
+
+    Click("BUTTON_Play");
+    EXPECT_FALSE(Loaded(TDifficulty::kLayout)) << "a new game";
+    for (int frame = 0; frame < 600 && m_app->GetState() != STATE_SCREEN_02; ++frame)
+        Step(1);
+    EXPECT_EQ(m_app->GetState(), STATE_SCREEN_02);
+    EXPECT_FALSE(SaveFileExists("ann.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AReturningPlayer, ::testing::Values("Ann", "ann"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "Ann" ? "AsHisFilesSpellIt" : "InSmallLetters";
+                         });
+
 // "New player" pressed by mistake: the box closes by its Cancel, as the
 // rename box does, the name typed so far making no player; the list keeps
 // its names and its choice. Its OK still makes the player.

@@ -150,6 +150,70 @@ std::optional<FileInfo> GetFileInfo(std::string_view path)
     return result;
 }
 
+namespace {
+
+// What a mode stands for, in words.
+const char* KindWords(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISREG(mode))
+        return "a file";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a device";
+}
+
+// What a link names, joined to the link's folder when relative; "" when it
+// cannot be read.
+std::string LinkTarget(const std::string& link)
+{
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size())
+        return {};
+    target.resize(static_cast<size_t>(length));
+    const size_t slash = link.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos)
+        target = link.substr(0, slash + 1) + target;
+    return target;
+}
+
+// The end of a chain of links: the first target that is no link itself.
+std::string EndOfLinks(const std::string& link)
+{
+    std::string at = link;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string target = LinkTarget(at);
+        struct stat info;
+        if (target.empty() || lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;
+        at = std::move(target);
+    }
+    return at;
+}
+
+// For a path that stat finds missing: the first link on its way, or at its
+// end, whose target is missing; "" when a plain name is missing instead.
+std::string BrokenLinkOnTheWay(const std::string& path)
+{
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        struct stat own;
+        if (lstat(prefix.c_str(), &own) != 0)
+            return {};
+        struct stat target;
+        if (S_ISLNK(own.st_mode) && stat(prefix.c_str(), &target) != 0 && errno == ENOENT)
+            return prefix;
+        if (end == std::string::npos)
+            return {};
+    }
+}
+
+} // namespace
+
 PathCheck CheckPath(std::string_view path, PathUse use)
 {
     PathCheck check;
@@ -158,11 +222,27 @@ PathCheck CheckPath(std::string_view path, PathUse use)
         check.reason = std::strerror(EINVAL);
         return check;
     }
-    const std::string native = NativePath(path);
+    std::string native = NativePath(path);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
     struct stat info;
     if (stat(native.c_str(), &info) != 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == ENOENT) {
+            // A disk not mounted or a folder moved leaves its link behind:
+            // what is missing is elsewhere, and the link must stay.
+            const std::string link = BrokenLinkOnTheWay(native);
+            if (!link.empty()) {
+                struct stat own;
+                check.state = PathState::BrokenLink;
+                check.ownedByUser = lstat(link.c_str(), &own) == 0 && own.st_uid == geteuid();
+                check.reason = std::strerror(ENOENT);
+                check.link = link;
+                check.target = EndOfLinks(link);
+            }
+            return check;
+        }
+        if (error == ENOTDIR)
             return check;
         check.state = error == ELOOP ? PathState::LinkLoop : error == EACCES ? PathState::Unreachable : PathState::Shut;
         check.reason = std::strerror(error);
@@ -170,12 +250,18 @@ PathCheck CheckPath(std::string_view path, PathUse use)
     }
     check.ownedByUser = info.st_uid == geteuid();
     const bool wantsFolder = use != PathUse::ReadFile;
-    if (wantsFolder != S_ISDIR(info.st_mode)) {
-        // A pipe or device holds no file's bytes; the readers take it for none.
-        if (!wantsFolder && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
-            return check;
-        check.state = PathState::WrongKind;
+    const bool special = !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode);
+    if (special || wantsFolder != S_ISDIR(info.st_mode)) {
+        // A pipe, socket or device holds no file's bytes and no folder's
+        // files: it is named, never read (a pipe would block the reader).
+        check.state = special ? PathState::Special : PathState::WrongKind;
         check.reason = std::strerror(wantsFolder ? ENOTDIR : EISDIR);
+        check.what = KindWords(info.st_mode);
+        struct stat own;
+        if (lstat(native.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+            check.link = native;
+            check.target = LinkTarget(native);
+        }
         return check;
     }
     const int access = use == PathUse::EnterFolder ? X_OK : use == PathUse::ListFolder ? R_OK | X_OK : R_OK;

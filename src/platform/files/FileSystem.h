@@ -92,7 +92,8 @@ std::string LastListFailure();
 bool LastListMissedTheFolder();
 
 // What a path is good for, to the user the program runs as; links are
-// followed. Only looks: nothing is opened, made or changed.
+// followed. Only looks (stat, lstat, readlink): nothing is opened, made or
+// changed, so a pipe there never blocks it.
 enum class PathUse {
     EnterFolder,   // a folder passed through on the way to others
     ListFolder,    // a folder whose files are listed and read
@@ -100,9 +101,11 @@ enum class PathUse {
 };
 
 enum class PathState {
-    Missing,       // nothing there (also a link to nothing, or a pipe or device where a file should be)
+    Missing,       // nothing there
     Usable,
-    WrongKind,     // a file or pipe where a folder should be, a folder where a file should be
+    WrongKind,     // a file where a folder should be, a folder where a file should be
+    Special,       // a pipe, socket or device (itself or a link's target) where a file or folder should be
+    BrokenLink,    // a link, at the end or on the way, whose target is not there (a disk not mounted)
     Shut,          // of the right kind, but its mode or owner keeps the user out
     Unreachable,   // a folder above will not let the user look
     LinkLoop,      // a link that leads round in a loop
@@ -114,6 +117,16 @@ struct PathCheck {
     bool ownedByUser = false;
     // The system's words for what is wrong; empty for Missing and Usable.
     std::string reason;
+    // WrongKind and Special: what stands there ("a named pipe", "a device",
+    // "a socket", "a file", "a folder").
+    std::string what;
+    // BrokenLink: the link whose target is missing, the path itself or a
+    // folder on its way. WrongKind and Special: the path, when it is a link.
+    std::string link;
+    // The link's target as the link names it (relative ones joined to the
+    // link's folder); for a BrokenLink the end of a chain of links, which
+    // is not there.
+    std::string target;
 };
 
 PathCheck CheckPath(std::string_view path, PathUse use);

@@ -156,6 +156,54 @@ TEST(FileTest, RefusesFoldersMissingFilesAndSpecialFilesWithoutWaiting)
     EXPECT_FALSE(pipe.Blocked());
 }
 
+// What stands where a file or folder is wanted, told by looking only: a
+// pipe (never opened, so never waited on), a link to a device, a link whose
+// target is missing at the end of the path or on its way (the end of a
+// chain named), and a plain name that is missing.
+TEST(CheckPathTest, NamesWhatStandsThereWithoutOpeningIt)
+{
+    TempFolder folder;
+    const std::string root = folder.String();
+    TestSupport::GuardedFifo pipe(folder.Path() / "pipe.ini", std::chrono::seconds(10));
+    ASSERT_TRUE(pipe.Made());
+    std::filesystem::create_symlink("/dev/null", folder.Path() / "null.ini");
+    std::filesystem::create_symlink(root + "/usb/saves", folder.Path() / "saves");
+    std::filesystem::create_symlink("saves", folder.Path() / "chain");
+    folder.Write("real/file.ini", "[Game]\n");
+    struct Case {
+        std::string path;
+        PathUse use;
+        PathState state;
+        std::string what;
+        std::string link;
+        std::string target;
+    } cases[] = {
+        {root + "/pipe.ini", PathUse::ReadFile, PathState::Special, "a named pipe", "", ""},
+        {root + "/pipe.ini", PathUse::ListFolder, PathState::Special, "a named pipe", "", ""},
+        {root + "/null.ini", PathUse::ReadFile, PathState::Special, "a device", root + "/null.ini", "/dev/null"},
+        {root + "/saves", PathUse::ListFolder, PathState::BrokenLink, "", root + "/saves", root + "/usb/saves"},
+        {root + "/saves/", PathUse::ListFolder, PathState::BrokenLink, "", root + "/saves", root + "/usb/saves"},
+        {root + "/saves/Velmora Survey", PathUse::ListFolder, PathState::BrokenLink, "", root + "/saves",
+         root + "/usb/saves"},
+        {root + "/chain", PathUse::EnterFolder, PathState::BrokenLink, "", root + "/chain", root + "/usb/saves"},
+        {root + "/real/none.ini", PathUse::ReadFile, PathState::Missing, "", "", ""},
+        {root + "/none/deeper", PathUse::EnterFolder, PathState::Missing, "", "", ""},
+        {root + "/real/file.ini", PathUse::ReadFile, PathState::Usable, "", "", ""},
+        {root + "/real/file.ini", PathUse::EnterFolder, PathState::WrongKind, "a file", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(static_cast<int>(c.use)));
+        const PathCheck check = CheckPath(c.path, c.use);
+        EXPECT_EQ(check.state, c.state);
+        EXPECT_EQ(check.what, c.what);
+        EXPECT_EQ(check.link, c.link);
+        EXPECT_EQ(check.target, c.target);
+    }
+    EXPECT_FALSE(pipe.Blocked());
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.Path() / "pipe.ini"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "usb"));
+}
+
 // Durable or not (a tool's quick writes), a commit puts the file in place
 // whole and an abandoned one leaves the original.
 TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOriginal)
