@@ -226,7 +226,9 @@ public:
     // layout, closes it. `layer`, when given, is set as "Layer" on every
     // widget of the page before it is checked. False when the layout does
     // not load or cannot be used (Unusable, with the page's `openings`, the
-    // animations its opener plays as it opens): then its widgets
+    // animations its opener plays as it opens; where the opener names no
+    // ways on, by the ways its owner gave, which LoadLayout judges): then
+    // its widgets
     // are gone, no page opens (nothing takes the mouse with nothing to
     // press) and the file is told as TellUnshown does; the opener goes on
     // without it.
@@ -243,7 +245,8 @@ public:
     // RunsNothing when a press reaches a way on that names a click callback
     // the game does not have (RunsNothingOf says which). Nothing when it can
     // be used. A layout not loaded is NotLoaded. The one judge of every
-    // page, of the main menu and of the start's screens.
+    // page, of every layout whose owner gave its ways (hxLayoutWays), of
+    // the main menu and of the start's screens.
     std::optional<hxUnshownCause> Unusable(const char* path, const std::vector<std::string>& waysOn,
                                            const std::vector<std::string>& openings = {},
                                            const std::vector<std::string>& hidden = {});
@@ -472,8 +475,9 @@ std::string hxShownLayoutName(const char* path);
 // The way the game opens a dialog or page: hxLayoutManager::LoadPage with
 // "Layer" = `layer` on every widget of it (dialogs lie on layer "12").
 // `waysOn` names the page's buttons that leave it (its close, OK, Resume,
-// Skip): a page none of which can be pressed is not opened. False without a
-// layout manager or when the page is not opened.
+// Skip): a page none of which can be pressed is not opened; without them
+// the ways its owner gave (hxLayoutWays) judge it as it loads. False
+// without a layout manager or when the page is not opened.
 // `openings` names the animations the opener plays as the page opens.
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer,
                 const std::vector<std::string>& wayOuts = {}, const std::vector<std::string>& waysOn = {},
