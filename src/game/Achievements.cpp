@@ -233,16 +233,19 @@ void GameApp::SetMorphingFound(int n)
 TDlgAchieve::TDlgAchieve()
 {
     RegisterAll(m_RegisteredNames, "DlgAchieveClose", hxMakeFunctor(this, &TDlgAchieve::OnClose));
+    // Judged by its close whoever opens it: the heads-up menu or the extras.
+    hxLayoutWays::Set(kLayout, hxWays{{"DlgAchieve_close"}, {}, {}, {}, "12"}, this);
 }
 
 TDlgAchieve::~TDlgAchieve()
 {
+    hxLayoutWays::Remove(kLayout, this);
     UnregisterAll(m_RegisteredNames);
 }
 
 void TDlgAchieve::Show()
 {
-    if (!hxOpenPage(kLayout, false, "12", {}, {"DlgAchieve_close"}))
+    if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     m_bShown = true;
@@ -310,16 +313,18 @@ TDlgCollect::TDlgCollect()
     RegisterAll(m_RegisteredNames, "DlgCollectTakeItemEnter", hxMakeFunctor(this, &TDlgCollect::OnTakeItemEnter));
     RegisterAll(m_RegisteredNames, "DlgCollectTakeItemLeave", hxMakeFunctor(this, &TDlgCollect::OnTakeItemLeave));
     RegisterAll(m_RegisteredNames, "DlgCollectInsertPlace", hxMakeFunctor(this, &TDlgCollect::OnInsertPlace));
+    hxLayoutWays::Set(kLayout, hxWays{{"DlgCollect_close"}, {}, {}, {}, "12"}, this);
 }
 
 TDlgCollect::~TDlgCollect()
 {
+    hxLayoutWays::Remove(kLayout, this);
     UnregisterAll(m_RegisteredNames);
 }
 
 void TDlgCollect::Show()
 {
-    if (!hxOpenPage(kLayout, false, "12", {}, {"DlgCollect_close"}))
+    if (!hxOpenPage(kLayout, false, "12"))
         return;
     m_fFadeStart = static_cast<float>(hxClockTime());
     Game::PlayAnimationLooping("screen\\dlg_collectibles\\COLLECTIBLE_loop_cloud.xml");

@@ -220,10 +220,19 @@ TExtras::TExtras()
     Register("ACHIEVEMENT_morph_leave", hxMakeFunctor(this, &TExtras::OnDescriptionLeave));
     Register("STORY_STATUE_ENTER", hxMakeFunctor(this, &TExtras::OnStatueEnter));
     Register("STORY_STATUE_LEAVE", hxMakeFunctor(this, &TExtras::OnStatueLeave));
+    // The main menu's back button beneath, which the menu's way into the
+    // extras shows, is the way back from the home page and from each page
+    // without a close of its own (the achievements' and collectibles' have
+    // theirs, judged by their dialogs).
+    for (int page : {1, 2, 3, 4, 7})
+        hxLayoutWays::Set(kPages[page].layout,
+                          hxWays{{}, {"MENU_BackButton"}, {"screen\\mainmenu\\menu_to_sece.xml"}, {}, "12"}, this);
 }
 
 TExtras::~TExtras()
 {
+    for (int page : {1, 2, 3, 4, 7})
+        hxLayoutWays::Remove(kPages[page].layout, this);
     if (g_pLayoutManager != nullptr)
         g_pLayoutManager->EndChange(kPageChange);
     for (const std::string& name : m_RegisteredNames)
@@ -279,7 +288,8 @@ bool TExtras::SetPage(int page)
         m_fChangeTime = 0.0f;
     }
     // The main menu's back button beneath leads back. A page that cannot be
-    // shown is not gone to: the one shown stays.
+    // shown (its ways are judged as it loads) is not gone to: the one shown
+    // stays.
     if (page != 0 && !hxOpenPage(PageLayout(page), false, "12", {"MENU_BackButton"}))
         return false;
     m_iPrevPage = m_iPage;

@@ -32,6 +32,7 @@ constexpr const char* kFadeIn = "screen\\mainmenu\\fadein.xml";
 constexpr const char* kIntro = "screen\\mainmenu\\start.xml";
 constexpr const char* kIntroSkipped = "screen\\mainmenu\\start_skipped.xml";
 constexpr const char* kMayak = "screen\\mainmenu\\mayak.xml";
+constexpr const char* kReturnToMenu = "screen\\mainmenu\\sece_to_menu.xml";
 
 constexpr const char* kMenuLoops[] = {
     "screen\\mainmenu\\an_loop1.xml",
@@ -230,6 +231,9 @@ std::vector<std::string> TMenu::Openings()
     std::vector<std::string> openings(std::begin(kMenuLoops), std::end(kMenuLoops));
     openings.emplace_back(kFadeIn);
     openings.emplace_back(kMayak);
+    // The way back from the extras and the campaign chooser lays the menu
+    // again each time: a Play it takes away is no menu the player can use.
+    openings.emplace_back(kReturnToMenu);
     return openings;
 }
 

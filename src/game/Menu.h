@@ -48,10 +48,11 @@ public:
     // A new player leaves the menu by Play.
     static constexpr const char* kPlayButton = "BUTTON_Play";
     // The animations the menu plays as it appears, in the order they stand
-    // when it has appeared: its loops, its fade-in, the lighthouse's loop.
-    // With the intro's overlay hidden (kIntroOverlay) that is the menu as
-    // the player meets it, as the game judges it each time it shows it and
-    // the start's check judges it before the window.
+    // when it has appeared: its loops, its fade-in, the lighthouse's loop,
+    // and the way back from the extras that lays it again. With the
+    // intro's overlay hidden (kIntroOverlay) that is the menu as the player
+    // meets it, as the game judges it each time it shows it and the start's
+    // check judges it before the window.
     static std::vector<std::string> Openings();
 
     // Builds the members, registers the menu's 34 callback names, sets up

@@ -72,11 +72,16 @@ void SetVisible(const char* name, bool visible)
 void TInGameMenu::RegisterMapCallbacks()
 {
     MenuLocal::RegisterCallbacks(this, kMapCallbacks);
+    // Every floor is left by its close, however it is opened.
+    for (const char* floor : kFloorLayouts)
+        hxLayoutWays::Set(floor, hxWays{{"MAP_close_button"}, {}, {}, {}, {}}, this);
 }
 
 void TInGameMenu::UnregisterMapCallbacks()
 {
     MenuLocal::UnregisterCallbacks(kMapCallbacks);
+    for (const char* floor : kFloorLayouts)
+        hxLayoutWays::Remove(floor, this);
 }
 
 int TInGameMenu::GetMapSceneState(int n)
@@ -162,8 +167,12 @@ void TInGameMenu::CloseMap()
 void TInGameMenu::ChangeMapFloor(const char* layout)
 {
     UnloadFloors();
-    if (g_pLayoutManager != nullptr)
-        (void)g_pLayoutManager->LoadLayout(layout, true);
+    // A floor that cannot be shown leaves the map closed: nothing waits for
+    // its way back.
+    if (g_pLayoutManager != nullptr && !g_pLayoutManager->LoadLayout(layout, true)) {
+        g_pLayoutManager->TellUnshown(layout);
+        m_bMapOpen = false;
+    }
     RefreshPageWidgets();
 }
 

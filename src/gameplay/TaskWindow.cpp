@@ -78,10 +78,15 @@ void Move(hxWidget* widget, float dx, float dy)
 TTaskWindow::TTaskWindow()
 {
     hxRegisterCallback::Register(kBack, std::make_unique<ThxFunctor<TTaskWindow>>(this, &TTaskWindow::OnClosed));
+    // Both forms are left by their back, which the press runs.
+    hxLayoutWays::Set(kListLayout, hxWays{{"tasks_back"}, {}, {}, {}, "12"}, this);
+    hxLayoutWays::Set(kBannerLayout, hxWays{{"newtask_back"}, {}, {}, {}, "12"}, this);
 }
 
 TTaskWindow::~TTaskWindow()
 {
+    hxLayoutWays::Remove(kListLayout, this);
+    hxLayoutWays::Remove(kBannerLayout, this);
     hxRegisterCallback::Unregister(kBack);
 }
 

@@ -69,10 +69,12 @@ int Truncate(double value)
 TTutorialWindow::TTutorialWindow()
 {
     hxRegisterCallback::Register(kSkipCallback, hxMakeFunctor(this, &TTutorialWindow::OnSkip));
+    hxLayoutWays::Set(kLayout, hxWays{{"tut_skip"}, {}, {}, {}, "12"}, this);
 }
 
 TTutorialWindow::~TTutorialWindow()
 {
+    hxLayoutWays::Remove(kLayout, this);
     hxRegisterCallback::Unregister(kSkipCallback);
     // The closing animation must not call back into a freed window.
     if (g_pAnimationManager != nullptr) {

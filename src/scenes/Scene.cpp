@@ -535,7 +535,7 @@ bool TScene::LoadOwnLayout(const char* path)
         return false;
     }
     // One that loads with nothing in it shows as little.
-    if (const std::optional<hxUnshownCause> cause = g_pLayoutManager->Unusable(path, {})) {
+    if (const std::optional<hxUnshownCause> cause = g_pLayoutManager->Unusable(path, std::vector<std::string>{})) {
         g_pLayoutManager->TellUnshown(path, *cause);
         m_sUnshownLayout = path;
         return false;

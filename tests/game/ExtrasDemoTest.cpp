@@ -28,6 +28,9 @@ protected:
     }
     void EnterMenu()
     {
+        // The menu itself, as the player has it past the loading screen: the
+        // extras open over it and lead back by its back button.
+        Menu().m_bPreloadPending = false;
         m_app->SetState(STATE_MAIN_MENU, false);
         Frames(5);
         Menu().m_bBusy = false;   // the intro is not what these tests are about

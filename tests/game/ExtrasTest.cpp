@@ -29,6 +29,16 @@ protected:
         });
         DialogFixture::SetUp();
         SetPlayer("Ann");
+        LayMenu();
+    }
+    // The main menu beneath the extras: its back button, which the menu's
+    // way into them shows, is their way back.
+    void LayMenu()
+    {
+        ASSERT_TRUE(g_pLayoutManager->LoadLayout(TMenu::kLayout, true));
+        hxWidget* back = Find("MENU_BackButton");
+        ASSERT_NE(back, nullptr);
+        back->SetProperty("Visible", "1", 0);
     }
     void TearDown() override
     {
@@ -39,6 +49,10 @@ protected:
     void PrepareProgramFolder(const std::filesystem::path& folder) override
     {
         DialogFixture::PrepareProgramFolder(folder);
+        GameTest::W back = GameTest::WayOn("TextLabel", "MENU_BackButton");
+        back.values.insert(back.values.end(), {{"Left", "40"}, {"Top", "680"}, {"Visible", "0"}});
+        m_program.Write("screen/mainmenu/layout.xml",
+                        LayoutText({{"TextLabel", "LOGO"}, {"TextLabel", "MENU_playername"}, back}));
         m_program.Write("screen/dlg_extras/layout.xml", LayoutText({{"TextLabel", "EXTRAS_home"}}));
         m_program.Write("screen/dlg_extras/extras_change.xml", AnimationOf("EXTRAS_home", 10));
         m_program.Write("screen/dlg_music/layout.xml",
@@ -258,6 +272,7 @@ TEST_F(Extras, ASecondMenuFindsItsOwnNames)
     StopApp();
     StartApp();
     SetPlayer("Ann");
+    LayMenu();
     // A name left registered by the first menu would reach a dead dialog.
     Menu().m_DlgAchieve.Show();
     Click("DlgAchieveClose");

@@ -215,7 +215,7 @@ inline W WayOn(const std::string& className, const std::string& name)
         {"DlgCollect_close", "DlgCollectClose"},    {"CREDITS_button_back", "CreditsBackClicked"},
         {"difficulty_button_ok", "DifficultyOnOK"}, {"SelPlr_OK_button", "SelPlr_OK"},
         {"Login_button_ok", "LoginOnOK"},           {"Login_renamebutton_ok", "LoginRenameOnOK"},
-        {"Login_renamebutton_cancel", "LoginRenameOnCancel"},
+        {"Login_renamebutton_cancel", "LoginRenameOnCancel"}, {"MENU_BackButton", "MenuBackClicked"},
     };
     std::string callback = name;
     for (const auto& [wayOn, own] : kCallbacks)

@@ -582,7 +582,9 @@ TEST_F(HudUpdateTest, TheMaskClipsLayerNine)
 
 TEST_F(HudUpdateTest, TheMapFadesInOverAThirdOfASecond)
 {
-    LoadLayoutFile("screen/map/layout.xml", {{"MAP_floor", 100, 100, 200, 200, ""}});
+    LoadLayoutFile("screen/map/layout.xml",
+                   {{"MAP_floor", 100, 100, 200, 200, ""},
+                    {"MAP_close_button", 944, 20, 60, 60, "<OnClickCallback value=\"OnMenuMapButtonCloseClick\" />"}});
     Menu().m_fMapOpenTime = hxClockTime();
     Step(10);
     std::string color;
@@ -738,6 +740,10 @@ TEST_F(TaskWindowTest, ABannerShownAgainMovesFromTheLayoutsPlace)
                     "<WidgetLayout version=\"1\">\n"
                     "  <Widget name=\"newtask_label\" class=\"TextLabel\">\n"
                     "    <Width value=\"200\" />\n    <Height value=\"20\" />\n  </Widget>\n"
+                    "  <Widget name=\"newtask_back\" class=\"Bitmap\">\n"
+                    "    <Left value=\"100\" />\n    <Top value=\"40\" />\n"
+                    "    <Width value=\"500\" />\n    <Height value=\"80\" />\n"
+                    "    <OnClickCallback value=\"OnTaskBackClick\" />\n  </Widget>\n"
                     "</WidgetLayout>\n");
     Glim::GroupFileStore::RegisterFile("screen\\dlg_tasks\\layout_newtask.xml");
     SetOptions(0x20);

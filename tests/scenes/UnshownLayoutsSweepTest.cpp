@@ -73,6 +73,7 @@ enum class Damage {
     NoPress,      // of class "Sinus", which takes the mouse and has no press
     UnknownCallback,  // the first names a callback the game does not have, the others off the screen
     OpeningAway,  // the page's opening moves it 5000 px right
+    OpeningHides, // the page's opening hides it
     // How the start's check read the files apart from the game, on the
     // start's screens, done to every way on.
     VisibleHalf,         // "Visible" 0.5
@@ -114,6 +115,7 @@ const char* DamageName(enum Damage damage)
     case Damage::NoPress: return "NoPress";
     case Damage::UnknownCallback: return "UnknownCallback";
     case Damage::OpeningAway: return "OpeningAway";
+    case Damage::OpeningHides: return "OpeningHides";
     case Damage::VisibleHalf: return "VisibleHalf";
     case Damage::WidthHalf: return "WidthHalf";
     case Damage::SecondVisible: return "SecondVisible";
@@ -351,9 +353,9 @@ void AddFrame(TiXmlElement& root, const std::string& name, const std::string& pa
 }
 
 // The page's opening, whose end moves every way on 5000 px right of where
-// the layout lays it.
+// the layout lays it, or hides it when `hide`.
 ::testing::AssertionResult OpeningRewritten(const std::filesystem::path& layout, const std::filesystem::path& file,
-                                            const std::vector<std::string>& waysOn)
+                                            const std::vector<std::string>& waysOn, bool hide = false)
 {
     TiXmlDocument page;
     TiXmlDocument opening;
@@ -371,11 +373,12 @@ void AddFrame(TiXmlElement& root, const std::string& name, const std::string& pa
                                    ? std::atoll(left->Attribute("value"))
                                    : 0;
         TiXmlElement track("Track");
-        track.SetAttribute("name", (wayOn + "|Left").c_str());
-        track.SetAttribute("propertytype", "3");
+        track.SetAttribute("name", (wayOn + (hide ? "|Visible" : "|Left")).c_str());
+        track.SetAttribute("propertytype", hide ? "1" : "3");
         track.SetAttribute("controllertype", "1");
-        for (const auto& [frame, value] : {std::pair<std::string, long long>{"0", from},
-                                           std::pair<std::string, long long>{range->Attribute("end"), from + 5000}}) {
+        for (const auto& [frame, value] :
+             {std::pair<std::string, long long>{"0", hide ? 0 : from},
+              std::pair<std::string, long long>{range->Attribute("end"), hide ? 0 : from + 5000}}) {
             TiXmlElement key("Key");
             key.SetAttribute("frame", frame.c_str());
             key.SetAttribute("value", std::to_string(value).c_str());
@@ -461,11 +464,11 @@ void AddFrame(TiXmlElement& root, const std::string& name, const std::string& pa
     if (damage == Damage::ClearMask)
         if (::testing::AssertionResult laid = ClearMaskLaid(program); !laid)
             return laid;
-    if (damage == Damage::OpeningAway) {
+    if (damage == Damage::OpeningAway || damage == Damage::OpeningHides) {
         const std::filesystem::path animation = opening != nullptr ? file.parent_path() / opening : "";
         if (animation.empty() || !std::filesystem::exists(animation))
             return ::testing::AssertionFailure() << "no opening beside " << file;
-        return OpeningRewritten(file, animation, waysOn);
+        return OpeningRewritten(file, animation, waysOn, damage == Damage::OpeningHides);
     }
     if (damage == Damage::Missing) {
         std::filesystem::remove(file);
@@ -1002,9 +1005,248 @@ INSTANTIATE_TEST_SUITE_P(Every, KindsOfPressInOneRun, ::testing::ValuesIn(PagesO
                              return std::string(info.param.row);
                          });
 
+// Every layout that takes the mouse, judged by the way the player leaves it
+// whatever opened it: the extras and each of their pages by the main
+// menu's back button (their way back), the achievements and collectibles
+// from the extras by their own close as from the heads-up menu, the map's
+// floors by their close, the task list and the new-task banner by their
+// back, the tutorial by its skip. With that way spoiled (a handler the game
+// does not have, moved off the screen, taken out of the data, hidden by the
+// way in, covered or taken by the page itself) the layout is not shown, is
+// told once with the existing words, however often its opener is pressed,
+// and what opened it answers.
+enum class Spoil {
+    RunsNothing,       // its click callback one the game does not have
+    MovedOff,          // 5000 px right
+    TakenAway,         // its element gone from the data
+    HiddenByWayIn,     // the animation of the way in hides it
+    CoveredByPage,     // the page lays a widget without a press over it
+    TakenByPage,       // the page lays a widget of its name without a press
+};
+
+const char* SpoilName(Spoil spoil)
+{
+    switch (spoil) {
+    case Spoil::RunsNothing: return "RunsNothing";
+    case Spoil::MovedOff: return "MovedOff";
+    case Spoil::TakenAway: return "TakenAway";
+    case Spoil::HiddenByWayIn: return "HiddenByWayIn";
+    case Spoil::CoveredByPage: return "CoveredByPage";
+    case Spoil::TakenByPage: return "TakenByPage";
+    }
+    return "";
+}
+
+constexpr const char* kNoSuchCallback = "NoSuchCallbackName";
+constexpr const char* kMainMenu = "screen\\mainmenu\\layout.xml";
+
+struct WayBackCase {
+    const char* name;
+    // The layout that must not be shown.
+    const char* layout;
+    Where where;
+    std::vector<const char*> clicks;
+    // The way the player leaves it by, and the file that lays it (for
+    // HiddenByWayIn the animation that hides it).
+    const char* way;
+    const char* wayFile;
+    Spoil spoil;
+    // What must answer afterwards.
+    const char* answers;
+    // The presses that open it again (none: its opener's last).
+    std::vector<const char*> again = {};
+    bool opensAgain = true;
+};
+
+void PrintTo(const WayBackCase& c, std::ostream* out)
+{
+    *out << c.name << SpoilName(c.spoil);
+}
+
+// The four numbers that place a widget element, as text.
+::testing::AssertionResult PlaceOf(TiXmlElement& root, const std::string& name, std::vector<std::string>& place)
+{
+    TiXmlElement* widget = WidgetElement(root, name);
+    if (widget == nullptr)
+        return ::testing::AssertionFailure() << "no " << name;
+    for (const char* property : {"Left", "Top", "Width", "Height"}) {
+        const TiXmlElement* own = widget->FirstChildElement(property);
+        if (own == nullptr || own->Attribute("value") == nullptr)
+            return ::testing::AssertionFailure() << "no " << property << " of " << name;
+        place.emplace_back(own->Attribute("value"));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WayBackSpoiled(const std::string& program, const WayBackCase& c)
+{
+    const std::filesystem::path file = DataFile(program, c.wayFile);
+    TiXmlDocument document;
+    if (file.empty() || !document.LoadFile(file.string().c_str()))
+        return ::testing::AssertionFailure() << "cannot parse " << c.wayFile;
+    if (c.spoil == Spoil::HiddenByWayIn) {
+        TiXmlElement* animation = document.FirstChildElement("AnimationContainer");
+        int hidden = 0;
+        for (TiXmlElement* track = animation != nullptr ? animation->FirstChildElement("Track") : nullptr;
+             track != nullptr; track = track->NextSiblingElement("Track")) {
+            if (track->Attribute("name") == nullptr || std::string(c.way) + "|Visible" != track->Attribute("name"))
+                continue;
+            for (TiXmlElement* key = track->FirstChildElement("Key"); key != nullptr;
+                 key = key->NextSiblingElement("Key"))
+                key->SetAttribute("value", "0");
+            ++hidden;
+        }
+        if (hidden == 0)
+            return ::testing::AssertionFailure() << "no track showing " << c.way << " in " << c.wayFile;
+    } else if (c.spoil == Spoil::CoveredByPage || c.spoil == Spoil::TakenByPage) {
+        // The way lies in the main menu; the page lays its own over it.
+        TiXmlDocument menu;
+        const std::filesystem::path menuFile = DataFile(program, kMainMenu);
+        if (menuFile.empty() || !menu.LoadFile(menuFile.string().c_str()) || menu.RootElement() == nullptr)
+            return ::testing::AssertionFailure() << "cannot parse the main menu";
+        std::vector<std::string> place;
+        if (::testing::AssertionResult found = PlaceOf(*menu.RootElement(), c.way, place); !found)
+            return found;
+        TiXmlElement* root = document.FirstChildElement("WidgetLayout");
+        const TiXmlElement* first = root != nullptr ? root->FirstChildElement("Widget") : nullptr;
+        if (first == nullptr)
+            return ::testing::AssertionFailure() << "no widget in " << c.wayFile;
+        TiXmlElement cover("Widget");
+        cover.SetAttribute("class", "Bitmap");
+        cover.SetAttribute("name", c.spoil == Spoil::TakenByPage ? c.way : (std::string(c.way) + "_cover").c_str());
+        const char* properties[] = {"Left", "Top", "Width", "Height"};
+        for (size_t i = 0; i < place.size(); ++i)
+            SetProperty(cover, properties[i], place[i]);
+        // In front of the page's own widgets, as they lie.
+        if (const TiXmlElement* order = first->FirstChildElement("zOrder"); order != nullptr && order->Attribute("value"))
+            SetProperty(cover, "zOrder", order->Attribute("value"));
+        if (c.spoil == Spoil::TakenByPage)
+            SetProperty(cover, "IgnoreMouseClicks", "1");
+        root->InsertEndChild(cover);
+    } else {
+        TiXmlElement* root = document.FirstChildElement("WidgetLayout");
+        TiXmlElement* widget = root != nullptr ? WidgetElement(*root, c.way) : nullptr;
+        if (widget == nullptr)
+            return ::testing::AssertionFailure() << "no " << c.way << " in " << c.wayFile;
+        if (c.spoil == Spoil::RunsNothing) {
+            SetProperty(*widget, "OnClickCallback", kNoSuchCallback);
+        } else if (c.spoil == Spoil::MovedOff) {
+            const TiXmlElement* left = widget->FirstChildElement("Left");
+            const long long was =
+                left != nullptr && left->Attribute("value") != nullptr ? std::atoll(left->Attribute("value")) : 0;
+            SetProperty(*widget, "Left", std::to_string(was + 5000));
+        } else {
+            root->RemoveChild(widget);
+        }
+    }
+    if (!document.SaveFile(file.string().c_str()))
+        return ::testing::AssertionFailure() << "cannot write " << file;
+    return ::testing::AssertionSuccess();
+}
+
+class WaysBack : public UnshownFixture, public ::testing::WithParamInterface<WayBackCase> {};
+
+TEST_P(WaysBack, ALayoutThePlayerCouldNotLeaveIsNotShownAndIsToldOnce)
+{
+    const WayBackCase& c = GetParam();
+    ASSERT_TRUE(WayBackSpoiled(m_program.String(), c));
+    CatchBoxes();
+    Stand(c.where);
+    ASSERT_FALSE(HasFatalFailure());
+    Press(c.clicks);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string told = ShownLayout(c.layout) + " cannot be shown: it has nothing to press on the screen" +
+                             (c.spoil == Spoil::RunsNothing
+                                  ? std::string(": ") + c.way + " runs " + kNoSuchCallback + ", which the game does not have"
+                                  : std::string()) +
+                             "\n";
+    EXPECT_EQ(g_pLayoutManager->GetLayoutSet(c.layout), nullptr) << "the layout is shown";
+    EXPECT_FALSE(g_pLayoutManager->IsPage(c.layout));
+    EXPECT_EQ(m_boxes, std::vector<std::string>{});
+    EXPECT_TRUE(Answers(c.answers));
+    // Its opener pressed again: still not shown, still told once.
+    if (c.opensAgain) {
+        Press(c.again.empty() ? std::vector<const char*>{c.clicks.back()} : c.again);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(g_pLayoutManager->GetLayoutSet(c.layout), nullptr) << "the layout is shown";
+        EXPECT_TRUE(Answers(c.answers));
+    }
+    EXPECT_EQ(CountInTrace(told), 1) << told << m_trace.Text();
+    const double before = hxGameTime();
+    Step(10);
+    EXPECT_GT(hxGameTime(), before) << "the game's clock stands still";
+    // The page taking the back button's name gives it back.
+    if (c.spoil == Spoil::TakenByPage) {
+        hxWidget* back = g_pLayoutManager->FindWidget(c.way);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(g_pLayoutManager->FindLayoutOfWidget(c.way), kMainMenu);
+        EXPECT_TRUE(Answers(c.way));
+    }
+}
+
+const WayBackCase kWaysBack[] = {
+    // The extras, left by the main menu's back button beneath them.
+    {"Extras", "screen\\dlg_extras\\layout.xml", Where::MainMenu, {"BUTTON_Extras"}, "MENU_BackButton", kMainMenu,
+     Spoil::RunsNothing, "BUTTON_Extras"},
+    {"Extras", "screen\\dlg_extras\\layout.xml", Where::MainMenu, {"BUTTON_Extras"}, "MENU_BackButton", kMainMenu,
+     Spoil::MovedOff, "BUTTON_Extras"},
+    {"Extras", "screen\\dlg_extras\\layout.xml", Where::MainMenu, {"BUTTON_Extras"}, "MENU_BackButton", kMainMenu,
+     Spoil::TakenAway, "BUTTON_Extras"},
+    {"Extras", "screen\\dlg_extras\\layout.xml", Where::MainMenu, {"BUTTON_Extras"}, "MENU_BackButton",
+     "screen\\mainmenu\\menu_to_sece.xml", Spoil::HiddenByWayIn, "BUTTON_Extras"},
+    // Each page of the extras: the home page stays, its back leads to the
+    // main menu.
+    {"ExtrasWallpapers", "screen\\dlg_wallpapers\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Wallpapers"}, "MENU_BackButton", "screen\\dlg_wallpapers\\layout.xml",
+     Spoil::CoveredByPage, "MENU_BackButton"},
+    {"ExtrasWallpapers", "screen\\dlg_wallpapers\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Wallpapers"}, "MENU_BackButton", "screen\\dlg_wallpapers\\layout.xml",
+     Spoil::TakenByPage, "EXTRAS_Button_Wallpapers"},
+    {"ExtrasMusic", "screen\\dlg_music\\layout.xml", Where::MainMenu, {"BUTTON_Extras", "EXTRAS_Button_Music"},
+     "MENU_BackButton", "screen\\dlg_music\\layout.xml", Spoil::CoveredByPage, "MENU_BackButton"},
+    {"ExtrasConcepts", "screen\\dlg_concepts\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Concepts"}, "MENU_BackButton", "screen\\dlg_concepts\\layout.xml",
+     Spoil::CoveredByPage, "MENU_BackButton"},
+    {"ExtrasStory", "screen\\dlg_story\\layout.xml", Where::MainMenu, {"BUTTON_Extras", "EXTRAS_Button_Story"},
+     "MENU_BackButton", "screen\\dlg_story\\layout.xml", Spoil::CoveredByPage, "MENU_BackButton"},
+    // The achievements and collectibles from the extras, by their close.
+    {"ExtrasAchievements", "screen\\dlg_achievements\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Achievements"}, "DlgAchieve_close", "screen\\dlg_achievements\\layout.xml",
+     Spoil::RunsNothing, "EXTRAS_Button_Achievements"},
+    {"ExtrasCollectibles", "screen\\dlg_collectibles\\layout.xml", Where::MainMenu,
+     {"BUTTON_Extras", "EXTRAS_Button_Collectibles"}, "DlgCollect_close", "screen\\dlg_collectibles\\layout.xml",
+     Spoil::RunsNothing, "EXTRAS_Button_Collectibles"},
+    // The map by its close; a floor chosen on the map that cannot be left
+    // leaves the map closed.
+    {"Map", "screen\\map\\layout.xml", Where::Street, {"GAMEMENU_L_MAP_button"}, "MAP_close_button",
+     "screen\\map\\layout.xml", Spoil::RunsNothing, "GAMEMENU_L_MAP_button"},
+    {"Map", "screen\\map\\layout.xml", Where::Street, {"GAMEMENU_L_MAP_button"}, "MAP_close_button",
+     "screen\\map\\layout.xml", Spoil::MovedOff, "GAMEMENU_L_MAP_button"},
+    {"MapSecondFloor", "screen\\map\\second_floor\\layout.xml", Where::Street,
+     {"GAMEMENU_L_MAP_button", "MAP_floor2_button"}, "MAP_close_button", "screen\\map\\second_floor\\layout.xml",
+     Spoil::RunsNothing, "GAMEMENU_L_MAP_button", {"GAMEMENU_L_MAP_button", "MAP_floor2_button"}},
+    // The task list by its back, the tutorial by its skip.
+    {"TaskList", "screen\\dlg_tasks\\layout.xml", Where::Street, {"GAMEMENU_task_button"}, "tasks_back",
+     "screen\\dlg_tasks\\layout.xml", Spoil::RunsNothing, "GAMEMENU_task_button"},
+    {"TaskList", "screen\\dlg_tasks\\layout.xml", Where::Street, {"GAMEMENU_task_button"}, "tasks_back",
+     "screen\\dlg_tasks\\layout.xml", Spoil::MovedOff, "GAMEMENU_task_button"},
+    // The banner of a new task, which the platform's newspaper brings.
+    {"TaskBanner", "screen\\dlg_tasks\\layout_newtask.xml", Where::Platform, {"TYN_No", "Target_click", "TrailerSkip"},
+     "newtask_back", "screen\\dlg_tasks\\layout_newtask.xml", Spoil::RunsNothing, "GAMEMENU_menu_button", {}, false},
+    {"Tutorial", "screen\\Tutorial\\layout.xml", Where::Platform, {"TYN_Yes"}, "tut_skip",
+     "screen\\Tutorial\\layout.xml", Spoil::RunsNothing, "GAMEMENU_menu_button", {}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Every, WaysBack, ::testing::ValuesIn(kWaysBack),
+                         [](const ::testing::TestParamInfo<WayBackCase>& info) {
+                             return std::string(info.param.name) + SpoilName(info.param.spoil);
+                         });
+
 // The main menu as the player meets it each time the game shows it: a Play
-// whose press runs nothing, or that the menu's fade-in or one of its loops
-// takes off the screen for good, is refused by the start's check and by the
+// whose press runs nothing, or that the menu's fade-in, one of its loops or
+// the way back from the extras that lays it again takes off the screen or
+// hides for good, is refused by the start's check and by the
 // game alike. The game cannot be entered without it: the game names the
 // file and why in a box, on standard error once, and ends. A Play naming
 // the callback the application registers itself passes both.
@@ -1061,6 +1303,8 @@ INSTANTIATE_TEST_SUITE_P(Every, MainMenuUnshown,
                          ::testing::Values(MenuCase{"UnknownCallback", Damage::UnknownCallback, nullptr},
                                            MenuCase{"FadeInAway", Damage::OpeningAway, "fadein.xml"},
                                            MenuCase{"LoopAway", Damage::OpeningAway, "loop_clouds.xml"},
+                                           MenuCase{"ReturnFromExtrasAway", Damage::OpeningAway, "sece_to_menu.xml"},
+                                           MenuCase{"ReturnFromExtrasHides", Damage::OpeningHides, "sece_to_menu.xml"},
                                            MenuCase{"ApplicationsCallback", Damage::ApplicationsCallback, nullptr}),
                          [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 

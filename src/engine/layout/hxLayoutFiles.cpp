@@ -264,6 +264,20 @@ bool hxLayoutManager::LoadLayout(const char* path, bool overwriteScreen)
     ApplyAllPositions();
     const float seconds = static_cast<float>(hxGameTime() - start);
     Glim::DebugPrintf("LoadLayout(%s) took %s s\n", path, hxFormatFloatShort(seconds).c_str());
+    // The one place a layout starts taking the mouse, whatever loads it.
+    if (const hxWays* ways = m_bEditorMode ? nullptr : hxLayoutWays::Find(layoutPath)) {
+        const hxWays judged = *ways;
+        if (!KeepIfUsable(path, judged)) {
+            // It goes as a file that failed: what it moved aside is back.
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                if (hxWidget* widget = FindWidget(it->aside.c_str())) {
+                    RenameWidget(it->aside.c_str(), it->name.c_str());
+                    widget->SetProperty("Visible", it->visible.c_str(), 0);
+                }
+            }
+            return false;
+        }
+    }
     return true;
 }
 

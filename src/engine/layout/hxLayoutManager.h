@@ -87,6 +87,34 @@ class hxScreen;
 // not have (a press there runs nothing).
 enum class hxUnshownCause { NotLoaded, Empty, NothingToPress, RunsNothing };
 
+// How the player leaves a layout that takes the mouse, as its owner lays it.
+struct hxWays {
+    // Its own buttons that leave it (its close, OK, skip); a press at one
+    // of them must reach one that answers.
+    std::vector<std::string> waysOn;
+    // Buttons of a layout beneath it that lead back from it (the main
+    // menu's back button under the extras): they count as its own.
+    std::vector<std::string> beneath;
+    // The animations its opener plays as it appears, in order.
+    std::vector<std::string> openings;
+    // What its opener hides as it opens.
+    std::vector<std::string> hidden;
+    // "Layer" its opener gives every widget of it; empty for the file's own.
+    std::string layer;
+};
+
+// The ways of every layout that takes the mouse, by layout path, set by the
+// layout's owner (a dialog, a window, a menu) when it is made and removed
+// when it goes. Every load of such a layout, whoever loads it, is judged by
+// them (hxLayoutManager::LoadLayout). Main thread only.
+namespace hxLayoutWays {
+// `owner` the object that sets them: another's removal leaves them.
+void Set(const std::string& path, hxWays ways, const void* owner);
+void Remove(const std::string& path, const void* owner);
+// Null when the layout has none.
+const hxWays* Find(std::string_view path);
+} // namespace hxLayoutWays
+
 // A rectangle of `width` x `height` at (`left`, `top`) shares some area with
 // the screen (0, 0, screenWidth, screenHeight); any size and place, however
 // far out.
@@ -160,7 +188,10 @@ public:
     // widget "Screen" only properties whose names contain "OverlayColor" are
     // applied. False, with every widget this load created deleted again,
     // when the file cannot be read or parsed, has no root "WidgetLayout" or
-    // no "version", or holds a bad "Widget" element.
+    // no "version", or holds a bad "Widget" element. A layout that takes
+    // the mouse (hxLayoutWays has its ways) is judged as it loads, outside
+    // editor mode: one its player could not leave is unloaded, told once
+    // (TellUnshown) and false, whoever loads it.
     bool LoadLayout(const char* path, bool overwriteScreen);
     // Creates or updates one widget from one "Widget" element; false for an
     // element without "name" or "class", with a class that is not
@@ -195,7 +226,9 @@ public:
     // layout, closes it. `layer`, when given, is set as "Layer" on every
     // widget of the page before it is checked. False when the layout does
     // not load or cannot be used (Unusable, with the page's `openings`, the
-    // animations its opener plays as it opens): then its widgets
+    // animations its opener plays as it opens; where the opener names no
+    // ways on, by the ways its owner gave, which LoadLayout judges): then
+    // its widgets
     // are gone, no page opens (nothing takes the mouse with nothing to
     // press) and the file is told as TellUnshown does; the opener goes on
     // without it.
@@ -212,10 +245,17 @@ public:
     // RunsNothing when a press reaches a way on that names a click callback
     // the game does not have (RunsNothingOf says which). Nothing when it can
     // be used. A layout not loaded is NotLoaded. The one judge of every
-    // page, of the main menu and of the start's screens.
+    // page, of every layout whose owner gave its ways (hxLayoutWays), of
+    // the main menu and of the start's screens.
     std::optional<hxUnshownCause> Unusable(const char* path, const std::vector<std::string>& waysOn,
                                            const std::vector<std::string>& openings = {},
                                            const std::vector<std::string>& hidden = {});
+    // The same with the ways beneath the layout counted as its own and its
+    // widgets given `ways.layer` while it is judged.
+    std::optional<hxUnshownCause> Unusable(const char* path, const hxWays& ways);
+    // A loaded layout judged by `ways`: one that cannot be used is unloaded
+    // and told (TellUnshown); false then. True without ways on.
+    bool KeepIfUsable(const char* path, const hxWays& ways);
     // A press can reach the widget (IsReachable) and it answers one: it is
     // clickable, a click callback it names being one the game has.
     bool IsPressable(hxWidget* widget) const;
@@ -443,8 +483,9 @@ std::string hxShownLayoutName(const char* path);
 // The way the game opens a dialog or page: hxLayoutManager::LoadPage with
 // "Layer" = `layer` on every widget of it (dialogs lie on layer "12").
 // `waysOn` names the page's buttons that leave it (its close, OK, Resume,
-// Skip): a page none of which can be pressed is not opened. False without a
-// layout manager or when the page is not opened.
+// Skip): a page none of which can be pressed is not opened; without them
+// the ways its owner gave (hxLayoutWays) judge it as it loads. False
+// without a layout manager or when the page is not opened.
 // `openings` names the animations the opener plays as the page opens.
 bool hxOpenPage(const char* path, bool overwriteScreen, const char* layer,
                 const std::vector<std::string>& wayOuts = {}, const std::vector<std::string>& waysOn = {},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,45 @@ std::unique_ptr<Glim::Widget> NewBase()
     return base;
 }
 
+using WaysMap = std::map<std::string, std::pair<hxWays, const void*>, Glim::GroupFileStore::NameKeyLess>;
+
+WaysMap& Ways()
+{
+    static WaysMap ways;
+    return ways;
+}
+
 } // namespace
+
+void hxLayoutWays::Set(const std::string& path, hxWays ways, const void* owner)
+{
+    Ways().insert_or_assign(path, std::make_pair(std::move(ways), owner));
+}
+
+void hxLayoutWays::Remove(const std::string& path, const void* owner)
+{
+    const auto found = Ways().find(std::string_view(path));
+    if (found != Ways().end() && found->second.second == owner)
+        Ways().erase(found);
+}
+
+const hxWays* hxLayoutWays::Find(std::string_view path)
+{
+    const auto found = Ways().find(path);
+    return found != Ways().end() ? &found->second.first : nullptr;
+}
+
+bool hxLayoutManager::KeepIfUsable(const char* path, const hxWays& ways)
+{
+    if (ways.waysOn.empty() && ways.beneath.empty())
+        return true;
+    const std::optional<hxUnshownCause> cause = Unusable(path, ways);
+    if (!cause)
+        return true;
+    UnloadLayout(path);
+    TellUnshown(path, *cause);
+    return false;
+}
 
 bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std::vector<std::string>& wayOuts,
                               const std::vector<std::string>& waysOn, const char* layer,
@@ -74,12 +113,11 @@ bool hxLayoutManager::LoadPage(const char* path, bool overwriteScreen, const std
     if (layer != nullptr)
         hxSetLayoutSetProperty(GetLayoutSet(path), "Layer", layer, 0);
     // A page that loads but cannot be left would take the mouse with
-    // nothing to press: it goes as one that did not load.
-    if (const std::optional<hxUnshownCause> cause = Unusable(path, waysOn, openings, hidden)) {
-        UnloadLayout(path);
-        TellUnshown(path, *cause);
+    // nothing to press: it goes as one that did not load. Its opener's
+    // ways, where it names them; else those of its owner, which LoadLayout
+    // has judged.
+    if (!KeepIfUsable(path, hxWays{waysOn, {}, openings, hidden, {}}))
         return false;
-    }
     const auto entry = m_LayoutSets.find(std::string_view(path));
     Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
     if (entry == m_LayoutSets.end() || manager == nullptr)
@@ -113,6 +151,13 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
                                                         const std::vector<std::string>& openings,
                                                         const std::vector<std::string>& hidden)
 {
+    return Unusable(path, hxWays{waysOn, {}, openings, hidden, {}});
+}
+
+std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const hxWays& ways)
+{
+    const std::vector<std::string>& openings = ways.openings;
+    const std::vector<std::string>& hidden = ways.hidden;
     hxLayoutSet* set = GetLayoutSet(path);
     if (set == nullptr)
         return hxUnshownCause::NotLoaded;
@@ -120,8 +165,11 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
         return hxUnshownCause::Empty;
     // Without a screen there is nothing to judge them by.
     Glim::WidgetManager* manager = m_pApp != nullptr ? m_pApp->GetWidgetManager() : nullptr;
-    if (waysOn.empty() || manager == nullptr)
+    if ((ways.waysOn.empty() && ways.beneath.empty()) || manager == nullptr)
         return std::nullopt;
+    // Its own first, then those beneath it.
+    std::vector<std::string> waysOn = ways.waysOn;
+    waysOn.insert(waysOn.end(), ways.beneath.begin(), ways.beneath.end());
 
     // The page as the player meets it: the holds of the layers open now
     // (a change of screen that ends soon, the page beneath) are not the
@@ -160,10 +208,21 @@ std::optional<hxUnshownCause> hxLayoutManager::Unusable(const char* path, const 
             widget->SetProperty("Visible", "0", 0);
         }
     }
+    // The layer its opener gives it places it (a layer's scroll).
+    if (!ways.layer.empty()) {
+        for (hxWidget* widget : *set) {
+            if (widget == nullptr)
+                continue;
+            before.push_back({widget->GetName(), "Layer", std::string()});
+            widget->GetProperty("Layer", before.back().text);
+            widget->SetProperty("Layer", ways.layer.c_str(), 0);
+        }
+    }
 
-    const auto ofPage = [this, set](const std::string& name) {
+    const auto ofPage = [this, set, &ways](const std::string& name) {
         hxWidget* widget = FindWidget(name.c_str());
-        return widget != nullptr && set->count(widget) != 0 ? widget : nullptr;
+        const bool beneath = std::find(ways.beneath.begin(), ways.beneath.end(), name) != ways.beneath.end();
+        return widget != nullptr && (beneath || set->count(widget) != 0) ? widget : nullptr;
     };
     const bool pressable = std::any_of(waysOn.begin(), waysOn.end(), [this, &ofPage](const std::string& name) {
         return IsPressable(ofPage(name));

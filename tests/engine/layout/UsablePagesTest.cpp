@@ -21,6 +21,7 @@
 #include "engine/animation/hxAnimationManager.h"
 #include "engine/core/EngineTestSupport.h"
 #include "engine/core/hxRegisterCallback.h"
+#include "engine/layout/hxDocumentCache.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "graphics/codecs/ImageFileTestSupport.h"
 #include "platform/system/Trace.h"
@@ -124,6 +125,9 @@ protected:
         Glim::GroupFileStore::Shutdown();
         ASSERT_TRUE(Glim::GroupFileStore::Init(m_folder.ProgramPath()));
         ASSERT_GE(Glim::GroupFileStore::FindEntry(kPage), 0);
+        // Laid anew within a test: read anew.
+        if (g_pDocumentCache != nullptr)
+            g_pDocumentCache->Evict(kPage);
     }
     int Told(const std::string& why) const
     {
@@ -329,6 +333,78 @@ TEST_F(UsablePages, TheCallbackIsAskedAsThePageOpens)
     EXPECT_TRUE(hxOpenPage(kPage, false, "12", {}, {"OK"}));
     hxRegisterCallback::Unregister("Presed");
     EXPECT_TRUE(Layouts().IsPage(kPage));
+}
+
+// A layout whose owner gave its ways is judged by every load of it, not
+// only by the openers that name them: one its player could not leave is
+// not loaded and is told once, however often it is loaded; an owner's ways
+// go with that owner alone.
+TEST_F(UsablePages, ALayoutWithWaysIsJudgedWhoeverLoadsIt)
+{
+    const int owner = 0;
+    const int other = 0;
+    hxLayoutWays::Set(kPage, hxWays{{"OK"}, {}, {}, {}, "12"}, &owner);
+    Lay(Dialog(0));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Layouts().LoadLayout(kPage, false));
+    EXPECT_NE(Layouts().GetLayoutSet(kPage), nullptr);
+    Layouts().UnloadLayout(kPage);
+
+    const std::string why = "has nothing to press on the screen: OK runs Presed, which the game does not have";
+    Lay(LayoutOf({{"Panel", 0, 0, 100, 100}, {"OK", 437, 440, 150, 50, kPressOfNothing}}));
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(Layouts().LoadLayout(kPage, false));
+        EXPECT_EQ(Layouts().GetLayoutSet(kPage), nullptr);
+        EXPECT_EQ(Layouts().FindWidget("OK"), nullptr);
+        EXPECT_FALSE(hxOpenPage(kPage, false, "12"));
+        EXPECT_FALSE(Layouts().IsPageOpen());
+    }
+    EXPECT_EQ(Told(why), 1) << m_trace.Text();
+
+    hxLayoutWays::Remove(kPage, &other);
+    EXPECT_FALSE(Layouts().LoadLayout(kPage, false));
+    hxLayoutWays::Remove(kPage, &owner);
+    EXPECT_TRUE(Layouts().LoadLayout(kPage, false));
+}
+
+// The way back of a page may lie beneath it, in another layout (a menu's
+// back button under its pages): it counts when a press reaches it past the
+// page, and not when the page covers it or takes its name; a page that
+// took the name and is refused gives the name back.
+TEST_F(UsablePages, AWayBeneathCountsWhenAPressReachesItPastThePage)
+{
+    const int owner = 0;
+    constexpr const char* kUnder = "screen\\under\\layout.xml";
+    m_folder.Write("screen/under/layout.xml", LayoutOf({{"Back", 40, 680, 160, 60, kPress}}));
+    struct Row {
+        const char* name;
+        std::vector<Box> page;
+        bool shown;
+    } rows[] = {
+        {"BesideIt", {{"Panel", 262, 234, 500, 300}}, true},
+        {"CoveringIt", {{"Panel", 262, 234, 500, 300}, {"Cover", 0, 600, 400, 168}}, false},
+        {"TakingItsName", {{"Panel", 262, 234, 500, 300}, {"Back", 40, 680, 160, 60}}, false},
+    };
+    hxLayoutWays::Set(kPage, hxWays{{}, {"Back"}, {}, {}, "12"}, &owner);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Lay(LayoutOf(row.page));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Layouts().LoadLayout(kUnder, false));
+        EXPECT_EQ(hxOpenPage(kPage, false, "12"), row.shown);
+        EXPECT_EQ(Layouts().IsPage(kPage), row.shown);
+        hxWidget* back = Layouts().FindWidget("Back");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Layouts().FindLayoutOfWidget("Back"), row.shown && std::string(row.name) == "TakingItsName"
+                                                               ? kPage
+                                                               : kUnder);
+        EXPECT_TRUE(back->GetGlimWidget()->m_bVisible);
+        Layouts().UnloadLayout(kPage);
+        Layouts().UnloadLayout(kUnder);
+    }
+    hxLayoutWays::Remove(kPage, &owner);
+    EXPECT_EQ(Told(kNothingToPress), 1) << m_trace.Text();
 }
 
 TEST(LiesOnScreen, AnyPlaceAndSizeHoweverFar)
