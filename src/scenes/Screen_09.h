@@ -68,6 +68,11 @@ public:
     bool m_bTrailer2Played = false;
     bool m_bDaggerUsed = false;
 
+    // Left for another scene after the arrival: the net is due when the
+    // player is back (the way to the main menu, and so a save and Play,
+    // keeps the moment as it was).
+    void Leave() override;
+
 protected:
     void RefreshScene() override;
     void OnFadeIn() override;

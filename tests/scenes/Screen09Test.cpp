@@ -138,7 +138,8 @@ TEST_F(Riverside, BackAfterTheArrivalTheDaggerBringsTheNetWhoseEndMakesItATarget
             Give("inventory_dagger");
         m_pSounds->m_Calls.clear();
         LeaveAndReturn();
-        EXPECT_EQ(Scene().m_bTrailer2Playing, c.dagger);
+        // Due from the way out; it catches only a player with the dagger.
+        EXPECT_TRUE(Scene().m_bTrailer2Playing);
         EXPECT_EQ(Find("T091_back"), nullptr);
         EXPECT_EQ(Find("T092_back") != nullptr, c.dagger);
         EXPECT_EQ(m_app->m_Inventory.IsHudHidden(), c.dagger);
