@@ -557,6 +557,11 @@ struct TWayRow {
     TWay way;
 };
 
+void PrintTo(const TWayRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class GateLockSavedMidMove : public GateLock, public ::testing::WithParamInterface<TWayRow> {
 protected:
     // The way taken, and Play from the main menu (a fresh run after a
