@@ -198,9 +198,21 @@ TScreen_09::TScreen_09()
 
 void TScreen_09::Leave()
 {
-    if (m_iCurState == 1 && !m_bTrailer2Played && !LeavingToMenu())
-        m_bTrailer2Playing = true;
+    if (!LeavingToMenu())
+        MarkNetDue();
     TScene::Leave();
+}
+
+void TScreen_09::OnWayOnBegins()
+{
+    TScene::OnWayOnBegins();
+    MarkNetDue();
+}
+
+void TScreen_09::MarkNetDue()
+{
+    if (m_iCurState == 1 && !m_bTrailer2Played)
+        m_bTrailer2Playing = true;
 }
 
 void TScreen_09::OnFadeIn()
