@@ -412,6 +412,10 @@ public:
     // The state the player's way on under way leads to; 0 when none is.
     // A save meanwhile names it: Play lands where the press was going.
     int WayOnTo() const { return m_iWayOnTo; }
+    // The change of state the way on led to is being made: its own save
+    // names the scene left, which the player is led back to should the
+    // next one fail to show.
+    void WayOnArrives() { m_iWayOnTo = 0; }
     // ChangeScreen without its click sound: the way out of a menu, which
     // sounds its own. Begun while the pause holds, the fade-out runs on the
     // clock time; otherwise on the game time.

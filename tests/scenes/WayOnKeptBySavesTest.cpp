@@ -13,9 +13,9 @@ namespace WayOnKeptCases {
 struct WayOnRow {
     const char* name;
     const char* segment;
-    // The press, as the segment writes it; "" for the map's target after
-    // the whole segment.
+    // The press, as the segment writes it; "" after the whole segment.
     const char* step;
+    // Not "": the map's target is pressed instead, where `step` stands.
     const char* mapTarget;
     TGameState leadsTo;
     // A fact the leave makes, "Scene.member == V"; "" none.
@@ -37,15 +37,19 @@ TEST_P(WayOnKept, AQuitInTheFrameAfterThePressLandsWhereItLeads)
     const WayOnRow& row = GetParam();
     int x = 0;
     int y = 0;
+    std::string press;
     if (*row.step != '\0') {
-        const std::string press = ReachSegmentStep(row.segment, row.step, "");
+        press = ReachSegmentStep(row.segment, row.step, "");
         ASSERT_FALSE(HasFailure());
-        ASSERT_TRUE(CentreOf(press, x, y));
     } else {
         NewGame();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(PlayIsolated(row.segment));
         StepUntilFadedIn();
+    }
+    if (*row.mapTarget == '\0') {
+        ASSERT_TRUE(CentreOf(press, x, y));
+    } else {
         ASSERT_TRUE(CentreOf("GAMEMENU_L_MAP_button", x, y));
         ClickAt(x, y);
         Step(40);
