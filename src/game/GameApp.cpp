@@ -407,6 +407,9 @@ void GameApp::ChangeState(TGameState state, bool fromLoad)
             m_HintWindow.Clear();
             m_TaskWindow.Clear();
         }
+        if (THiddenObjectGame* scene = m_pCurrentScreen != nullptr ? m_pCurrentScreen->GetHiddenObjectGame() : nullptr;
+            scene != nullptr && scene->WayOnTo() == state)
+            scene->WayOnArrives();
         AutoSave();
     }
     if (m_pCurrentScreen != nullptr)

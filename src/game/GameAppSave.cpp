@@ -258,8 +258,14 @@ bool GameApp::Save(const char* path)
     }
 
     root->SetAttribute("version", kSaveVersion);
-    root->SetAttribute("state", m_iState);
-    root->SetAttribute("stateStr", std::string(GetStateName(m_iState)));
+    // A way on under way (a way out, a puzzle's Back, a travel) is saved
+    // taken: Play lands where the press was going, as the change would.
+    TGameState state = m_iState;
+    if (const THiddenObjectGame* scene = m_pCurrentScreen != nullptr ? m_pCurrentScreen->GetHiddenObjectGame() : nullptr;
+        scene != nullptr && IsSceneState(scene->WayOnTo()))
+        state = scene->WayOnTo();
+    root->SetAttribute("state", state);
+    root->SetAttribute("stateStr", std::string(GetStateName(state)));
     root->SetAttribute("m_iCurrentGuidePage", m_iCurrentGuidePage);
     root->SetAttribute("m_iProgressID", 0);
     root->SetAttribute("m_bSSPresent", m_bSSPresent ? "1" : "0");

@@ -403,11 +403,19 @@ public:
     // Whether the scene of `otherSceneId` has work, looking past `sceneId`;
     // false for an id no screen has.
     bool HasWorkFrom(int sceneId, int otherSceneId);
-    // Plays the fade-out, then runs `onFinished` (it changes the state);
-    // while a fade-out runs and unless `force`, `onFinished` is dropped.
-    // The fade-out holds the mouse until it stops, however it stops: only
-    // the target whose press started it still answers.
-    void ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string& widgetName, bool force);
+    // Plays the fade-out, then runs `onFinished` (it changes the state to
+    // `leadsTo`); while a fade-out runs and unless `force`, `onFinished` is
+    // dropped. The fade-out holds the mouse until it stops, however it
+    // stops: only the target whose press started it still answers.
+    void ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string& widgetName, bool force,
+                      int leadsTo = 0);
+    // The state the player's way on under way leads to; 0 when none is.
+    // A save meanwhile names it: Play lands where the press was going.
+    int WayOnTo() const { return m_iWayOnTo; }
+    // The change of state the way on led to is being made: its own save
+    // names the scene left, which the player is led back to should the
+    // next one fail to show.
+    void WayOnArrives() { m_iWayOnTo = 0; }
     // ChangeScreen without its click sound: the way out of a menu, which
     // sounds its own. Begun while the pause holds, the fade-out runs on the
     // clock time; otherwise on the game time.
@@ -492,6 +500,9 @@ public:
     std::vector<t_target_object> m_WaysOut;
 
 protected:
+    // Set by a way on that names its state, until the scene is left or
+    // entered.
+    int m_iWayOnTo = 0;
     // Whether the ending still runs: a flight in the air, the found window
     // shown, the base's echo animations or a flight playing. A scene adds
     // what it plays.

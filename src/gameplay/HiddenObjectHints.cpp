@@ -229,10 +229,16 @@ bool THiddenObjectGame::HasWorkFrom(int sceneId, int otherSceneId)
     return scene != nullptr && scene->HasSomethingToDo(walk, 3);
 }
 
-void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string&, bool force)
+void THiddenObjectGame::ChangeScreen(std::unique_ptr<ThxFunctorBase> onFinished, const std::string&, bool force,
+                                     int leadsTo)
 {
     OnWayOnBegins();
     PlaySound("SE_CLICK_CHANGESCREEN");
+    // The change that runs from here on is this one (a fade-out under way
+    // and not forced keeps its own).
+    const hxAnimationContainer* fade = g_pAnimationManager != nullptr ? g_pAnimationManager->Find(kFadeOut) : nullptr;
+    if (fade == nullptr || !fade->IsPlaying() || force)
+        m_iWayOnTo = leadsTo;
     FadeOutTo(std::move(onFinished), force);
 }
 

@@ -261,7 +261,7 @@ void TInGameMenu::OnMapGotoClick(hxWidgetEvent* event)
     const TAppServices* app = TAppServices::Get();
     if (scene == nullptr || state == 0 || app == nullptr || app->CurrentState() == state)
         return;
-    scene->ChangeScreen(hxMakeFunctor(this, &TInGameMenu::TravelToSelectedScene), "", false);
+    scene->ChangeScreen(hxMakeFunctor(this, &TInGameMenu::TravelToSelectedScene), "", false, state);
 }
 
 void TInGameMenu::TravelToSelectedScene(hxWidgetEvent*)

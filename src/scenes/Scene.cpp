@@ -494,6 +494,7 @@ void TScene::Enter()
         return;
     const TEntryLines entry;
     GameApp& app = App();
+    m_iWayOnTo = 0;
     g_pLayoutManager->UnloadAll();
     app.m_HiddenObjectsListPic.Clear();
     app.m_Cursor.LoadCursorLayout();
@@ -804,6 +805,7 @@ void TScene::Leave()
     m_bReturning = false;
     m_iReturnTo = 0;
     m_bLeavingToMenu = false;
+    m_iWayOnTo = 0;
     m_iFoundBox = 0;
     DropEndWords();
     m_bBeingLeft = true;
@@ -973,7 +975,7 @@ void TScene::Exit(TGameState state, const std::string& widget, bool force, bool 
         return;
     if (!anyHeld && CarriedWidget() != nullptr)
         return;
-    ChangeScreen(std::make_unique<TGoToState>(state), widget, force);
+    ChangeScreen(std::make_unique<TGoToState>(state), widget, force, state);
 }
 
 TGameState TScene::ReturnState() const

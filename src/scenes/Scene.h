@@ -553,6 +553,8 @@ protected:
     // The ending's words belong to the visit: the scene's own ways on end
     // them (the way to the main menu keeps them, to be saved).
     void OnWayOnBegins() override { DropEndWords(); }
+    // The fast menu's Exit is leading the scene to the main menu.
+    bool LeavingToMenu() const { return m_bLeavingToMenu; }
 
     // Hint pattern hooks: a value is the result (true: the charge used), no
     // value goes on. HintInZoom without a value closes the close-up

@@ -480,7 +480,7 @@ bool TScreen_01H1::IsRewardShown() const
 
 void TScreen_01H1::LeaveToPlatform(bool force)
 {
-    ChangeScreen(hxMakeFunctor(this, &T::GoToScene01), "", force);
+    ChangeScreen(hxMakeFunctor(this, &T::GoToScene01), "", force, kPlatform);
 }
 
 void TScreen_01H1::GoToScene01(hxWidgetEvent*)

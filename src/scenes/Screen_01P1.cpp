@@ -617,11 +617,22 @@ TMemberSlot TScreen_01P1::FindMember(std::string_view name)
     return TScene::FindMember(name);
 }
 
+int TScreen_01P1::PlaceAfterMove(int record) const
+{
+    // A step or route under way is the player's move: it counts as made.
+    const t_medallion& medallion = m_vMedalion[static_cast<size_t>(record)];
+    if (record < 1 || record != m_iMedalionID || m_fStepStartTime == 0.0f)
+        return medallion.current;
+    return medallion.route.empty() ? medallion.next : medallion.route.back();
+}
+
 void TScreen_01P1::WriteState(TiXmlElement* outer)
 {
-    const bool solving = MoveSolves();
+    // A save in the middle of a move keeps the move, landed: the load
+    // shows the medallion where it was going, and one that completes the
+    // board solves the lock there.
     for (int n = 0; n <= kMedallions; ++n)
-        *SavedPlace(n) = solving && n >= 1 ? kTargetPlace[static_cast<size_t>(n)] : m_vMedalion[static_cast<size_t>(n)].current;
+        *SavedPlace(n) = PlaceAfterMove(n);
     TScene::WriteState(outer);
 }
 

@@ -68,9 +68,8 @@ public:
     bool OnMouseUp(int x, int y, int button, int clicks) override;
     void FinishHiddenObjectMode() override;
     TMemberSlot FindMember(std::string_view name) override;
-    // A medallion saved during a step is saved on the place it was
-    // leaving, unless the step is the one that solves: then the move is
-    // saved as landed, and the load solves the lock.
+    // A medallion saved during a step or a route is saved where the move
+    // ends, as landed; a move that solves is solved by the load.
     void WriteState(TiXmlElement* outer) override;
     void ReadState(TiXmlElement* outer, bool flagsOnly) override;
 
@@ -154,6 +153,8 @@ private:
     void TakeOverSavedPlaces();
     bool HasUnfittedPart();
     int* SavedPlace(int record);
+    // Where the record stands once the move under way has landed.
+    int PlaceAfterMove(int record) const;
 
     // Names built once: per medallion its glow, indicator and correct-light
     // widgets and its two animations; per place its light.

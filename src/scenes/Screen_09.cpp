@@ -196,15 +196,32 @@ TScreen_09::TScreen_09()
 
 // --- Arriving: the cut-scenes ----------------------------------------------------------
 
+void TScreen_09::Leave()
+{
+    if (!LeavingToMenu())
+        MarkNetDue();
+    TScene::Leave();
+}
+
+void TScreen_09::OnWayOnBegins()
+{
+    TScene::OnWayOnBegins();
+    MarkNetDue();
+}
+
+void TScreen_09::MarkNetDue()
+{
+    if (m_iCurState == 1 && !m_bTrailer2Played)
+        m_bTrailer2Playing = true;
+}
+
 void TScreen_09::OnFadeIn()
 {
-    // Nothing else starts the net: back here after the arrival with the
-    // dagger, it is due.
-    if (m_iCurState == 1 && !m_bTrailer2Played && HasItem("inventory_dagger"))
-        m_bTrailer2Playing = true;
+    // Nothing else starts the net: back here after the arrival, it catches
+    // a player who holds the dagger to cut it.
     if (m_iCurState == 0)
         StartCutScene(0, hxMakeFunctor(this, &T::OnArrivalTrailerEnd));
-    else if (m_bTrailer2Playing && !m_bTrailer2Played)
+    else if (m_bTrailer2Playing && !m_bTrailer2Played && HasItem("inventory_dagger"))
         StartCutScene(1, hxMakeFunctor(this, &T::OnNetTrailerEnd));
     AnnounceAchievements(kCylinders);
 }

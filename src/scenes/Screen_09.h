@@ -68,7 +68,15 @@ public:
     bool m_bTrailer2Played = false;
     bool m_bDaggerUsed = false;
 
+    // Left for another scene after the arrival: the net is due when the
+    // player is back (the way to the main menu, and so a save and Play,
+    // keeps the moment as it was). A way on begun is as good as taken: a
+    // save during its fade-out lands where it leads, and must find the net
+    // due.
+    void Leave() override;
+
 protected:
+    void OnWayOnBegins() override;
     void RefreshScene() override;
     void OnFadeIn() override;
     void AfterLoad() override;
@@ -88,6 +96,7 @@ private:
     // defaults; the ball count follows the ball bits.
     void CheckLoadedValues();
     bool NetReady() const { return m_bTrailer2Played && !m_bDaggerUsed; }
+    void MarkNetDue();
     // Work left in close-up k, as the hint's way to it and the work query
     // see it.
     bool HasCloseUpWork(int k) const;

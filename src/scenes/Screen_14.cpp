@@ -644,6 +644,15 @@ void TScreen_14::UpdateScene()
     RefreshSceneWidgets();
 }
 
+void TScreen_14::WriteState(TiXmlElement* outer)
+{
+    const bool lost = m_bOnceLost;
+    if (m_fFieldRestartTime != 0.0f)
+        m_bOnceLost = true;
+    TScene::WriteState(outer);
+    m_bOnceLost = lost;
+}
+
 void TScreen_14::WinFieldGame()
 {
     (void)Play(kWin);

@@ -141,6 +141,10 @@ public:
     bool m_bWrenchTaken = false;
     bool m_bZ2LadderPlayed = false;
 
+    // A lost or drawn match on show is saved as over: the loss counts after
+    // Play.
+    void WriteState(TiXmlElement* outer) override;
+
 protected:
     void AddEnterRecords() override;
     void RefreshScene() override;

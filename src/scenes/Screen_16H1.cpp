@@ -188,7 +188,7 @@ void TScreen_16H1::FinishHiddenObjectMode()
 
 void TScreen_16H1::LeaveToScene16()
 {
-    ChangeScreen(hxMakeFunctor(this, &T::ReturnToScene16), "", false);
+    ChangeScreen(hxMakeFunctor(this, &T::ReturnToScene16), "", false, kSolarRoom);
     m_fLeaveTime = 0.0f;
 }
 

@@ -217,6 +217,38 @@ void TScreen_16P1::AdvancePass(float step)
     }
 }
 
+int TScreen_16P1::PassEnd() const
+{
+    if (m_iCurBallPos == m_iGoalBallPos || !Playing())
+        return m_iGoalBallPos;
+    const auto at = [this](int n) { return n >= 1 && n <= kBasket ? m_BallPositions[static_cast<size_t>(n)] : TPoint{}; };
+    const TPoint from = at(m_iCurBallPos);
+    const TPoint to = at(m_iGoalBallPos);
+    // An update's share of the pass at a hundred updates a second.
+    constexpr float kUpdateStep = 0.01f;
+    for (float progress = m_fPassProgress;;) {
+        progress = std::min(progress + kUpdateStep, 1.0f);
+        const TPoint point{from.x + (to.x - from.x) * progress, from.y + (to.y - from.y) * progress};
+        for (int j = 1; j <= kPlayers; ++j) {
+            const TPoint& opponent = m_OpponentPositions[static_cast<size_t>(j)];
+            const float dx = point.x - opponent.x;
+            const float dy = point.y - opponent.y;
+            if (dx * dx + dy * dy < kLostDistanceSquared)
+                return StartPlayer(m_iCurState);
+        }
+        if (progress >= 1.0f)
+            return m_iGoalBallPos;
+    }
+}
+
+void TScreen_16P1::WriteState(TiXmlElement* outer)
+{
+    const int goal = m_iGoalBallPos;
+    m_iGoalBallPos = PassEnd();
+    TScene::WriteState(outer);
+    m_iGoalBallPos = goal;
+}
+
 void TScreen_16P1::FinishMoves()
 {
     // A frame's share of the pass: the rest of the way is met as the

@@ -61,6 +61,9 @@ public:
 
     void PickableTaken(hxWidget* widget, t_pickable_object record) override;
     void ReadState(TiXmlElement* outer, bool flagsOnly) override;
+    // A pass under way is saved where it ends: with the level's starting
+    // player when an opponent on its way catches it, else at its goal.
+    void WriteState(TiXmlElement* outer) override;
 
     // --- The click table's handlers. ---
     void OnPlayer(hxWidget* clicked);
@@ -108,6 +111,8 @@ private:
     // A pass under way moves on by `step` (of its whole length), meeting
     // the opponents on its way.
     void AdvancePass(float step);
+    // Where the pass under way comes to rest, met as the updates meet it.
+    int PassEnd() const;
     bool Playing() const { return m_iCurState >= 0 && m_iCurState < kLevels; }
     void StartPass(int goal);
     void RemoveLevelTargets(int level);

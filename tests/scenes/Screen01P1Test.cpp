@@ -2,7 +2,7 @@
 // system: the two lock parts in either order, direction steps along the
 // tracks, drags, routes to a pressed place with their sounds and timing,
 // the door flags, selection and skip while a medallion moves, saves during
-// a step and with hostile values, the solve with its trailer and timed
+// a step (by the pause's Exit and by a quit) and with hostile values, the solve with its trailer and timed
 // return, re-entry in the later stages, the skip time across a save, the
 // hint and the work query.
 
@@ -10,7 +10,12 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordingPlayers.h"
@@ -18,9 +23,11 @@
 #include "WalkthroughHarness.h"
 #include "engine/layout/hxLayoutManager.h"
 #include "framework/SoundServices.h"
+#include "game/SaveFolder.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/Trailer.h"
 #include "platform/system/GameClock.h"
+#include "platform/window/WindowMessages.h"
 #include "scenes/Screen_01P1.h"
 
 namespace SceneTest {
@@ -510,7 +517,7 @@ TEST_F(GateLock, ASkipEndsARunningStepAndLeavesTheDoorFlags)
 
 // --- Saves ------------------------------------------------------------------------------------
 
-TEST_F(GateLock, ASaveDuringAStepKeepsThePlaceLeftAndNoDrag)
+TEST_F(GateLock, ASaveDuringARouteKeepsTheMoveLandedAndNoDrag)
 {
     EnterPuzzle();
     // P1 on its way from 1 over 2 and 3 to 5; 3 free to the right of 2.
@@ -526,17 +533,150 @@ TEST_F(GateLock, ASaveDuringAStepKeepsThePlaceLeftAndNoDrag)
     SaveEditAndLoad([](TiXmlElement& inner) {
         int place = 0;
         EXPECT_EQ(inner.QueryIntAttribute("m_vMedalion1", &place), TIXML_SUCCESS);
-        EXPECT_EQ(place, 2);
+        EXPECT_EQ(place, 5);
         EXPECT_STREQ(inner.Attribute("m_bMouseCaptured"), "1");
     });
     ASSERT_EQ(GameApp::GetState(), kGateLock);
-    EXPECT_EQ(Place(1), 2);
-    EXPECT_EQ(Medallion(1).next, 2);
+    EXPECT_EQ(Place(1), 5);
+    EXPECT_EQ(Medallion(1).next, 5);
     EXPECT_FALSE(Scene().m_bMouseCaptured);
     EXPECT_EQ(Scene().m_fStepStartTime, 0.0f);
     EXPECT_EQ(CountPlayed(kMove), 0);
-    EXPECT_FLOAT_EQ(Find("P1")->GetFloat("Left"), 450.0f);
+    EXPECT_FLOAT_EQ(Find("P1")->GetFloat("Left"), 630.0f);
+    EXPECT_FLOAT_EQ(Find("P1")->GetFloat("Top"), 277.0f);
+    EXPECT_EQ(LitPlaces(), (std::vector<int>{1, 2, 3}));
 }
+
+// The ways a save is written while a medallion moves, each in the frame
+// after the press that began the move, then Play: the pause's Exit, Alt+F4
+// and the window's close (what an end signal sends).
+enum class TWay { Exit, AltF4, Close };
+
+struct TWayRow {
+    const char* name;
+    TWay way;
+};
+
+void PrintTo(const TWayRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class GateLockSavedMidMove : public GateLock, public ::testing::WithParamInterface<TWayRow> {
+protected:
+    // The way taken, and Play from the main menu (a fresh run after a
+    // quit), until the puzzle has faded in.
+    void SaveByTheWayAndPlay()
+    {
+        if (GetParam().way == TWay::Exit) {
+            int x = 0;
+            int y = 0;
+            // The menu's button; during the end the solving move begins it
+            // holds the mouse, and the pause comes as the window goes behind.
+            if (CentreOf("GAMEMENU_menu_button", x, y)) {
+                ClickAt(x, y);
+            } else {
+                m_app->TestWindows().Activate(m_app->MainWindow(), false);
+                Turns();
+                m_app->TestWindows().Activate(m_app->MainWindow(), true);
+                Turns();
+            }
+            for (int frame = 0; frame < 300 && !CentreOf("FASTMENU_exit", x, y); ++frame)
+                Step(1);
+            ASSERT_TRUE(CentreOf("FASTMENU_exit", x, y));
+            ClickAt(x, y);
+            for (int frame = 0; frame < 600 && GameApp::GetState() != STATE_MAIN_MENU; ++frame)
+                Step(1);
+            ASSERT_EQ(GameApp::GetState(), STATE_MAIN_MENU);
+            for (int frame = 0; frame < 600 && !CentreOf("BUTTON_Play", x, y); ++frame)
+                Step(1);
+            Step(300);
+            ASSERT_TRUE(CentreOf("BUTTON_Play", x, y));
+            ClickAt(x, y);
+        } else {
+            if (GetParam().way == TWay::AltF4) {
+                for (const auto& [key, down] : {std::pair{Platform::VK_MENU, true}, {Platform::VK_F4, true},
+                                                {Platform::VK_F4, false}, {Platform::VK_MENU, false}})
+                    m_app->TestWindows().Key(m_app->MainWindow(), key, down);
+            } else {
+                m_app->TestWindows().UserClose(m_app->MainWindow());
+            }
+            Turns();
+            ASSERT_TRUE(m_app->m_bShutdown);
+            std::map<std::string, std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(Game::GetSaveFolder()))
+                if (entry.is_regular_file()) {
+                    std::ifstream in(entry.path(), std::ios::binary);
+                    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+                }
+            Restart();
+            for (const auto& [file, bytes] : files)
+                std::ofstream(std::filesystem::path(Game::GetSaveFolder()) / file, std::ios::binary) << bytes;
+            ASSERT_TRUE(Run("enter 4\nwait 3 s\nclick BUTTON_Play\n"));
+        }
+        for (int frame = 0; frame < 1000 && GameApp::GetState() != kGateLock; ++frame)
+            Step(1);
+        ASSERT_EQ(GameApp::GetState(), kGateLock);
+        StepUntilFadedIn();
+    }
+    ::testing::AssertionResult Run(const std::string& script)
+    {
+        m_Scripts["run"] = script;
+        return PlayIsolated("run");
+    }
+};
+
+TEST_P(GateLockSavedMidMove, ARouteUnderWayStandsLandedAfterPlay)
+{
+    EnterPuzzle();
+    // P1 from 1 over 2 and 3 to 5, which is not its target.
+    Arrange({1, 4, 6, 8, 7}, 1);
+    PressPlace(5);
+    Step(1);
+    ASSERT_EQ(Place(1), 1);
+    ASSERT_NE(Scene().m_fStepStartTime, 0.0f);
+    SaveByTheWayAndPlay();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Place(1), 5);
+    EXPECT_EQ(Scene().m_fStepStartTime, 0.0f);
+    EXPECT_EQ(Scene().m_iMedalionID, 1);
+    EXPECT_FLOAT_EQ(Find("P1")->GetFloat("Left"), 630.0f);
+    EXPECT_FLOAT_EQ(Find("P1")->GetFloat("Top"), 277.0f);
+    // The next move goes on from there: 5 to 3 upwards.
+    Click("up");
+    AdvanceGameTime(0.5);
+    EXPECT_EQ(Place(1), 3);
+    // Home on 3: its light shows and its door flag is set.
+    EXPECT_TRUE(Visible("P1_l"));
+    EXPECT_NE(Scene().m_iDoorFlags & (1 << 1), 0);
+}
+
+TEST_P(GateLockSavedMidMove, TheSolvingStepUnderWaySolvesAfterPlayAndItsEndRuns)
+{
+    EnterPuzzle();
+    // All home but P5, one step right of its target 4.
+    Arrange({3, 1, 8, 6, 5}, 5);
+    Click("left");
+    Step(1);
+    ASSERT_EQ(Scene().m_iCurState, 1);
+    SaveByTheWayAndPlay();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Place(5), 4);
+    EXPECT_EQ(Scene().m_iCurState, 2);
+    EXPECT_FALSE(m_app->m_HintManager.m_bSkipMode);
+    ASSERT_TRUE(Run("enter 10\nskip-trailer\nwait Screen_01P1.m_iCurState == 3\nwait state 9\n"));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(Scene().m_vMedalion[static_cast<size_t>(n)].current, kTargetPlace[static_cast<size_t>(n)]);
+}
+
+const TWayRow kWays[] = {
+    {"ThePausesExit", TWay::Exit},
+    {"AltF4", TWay::AltF4},
+    {"TheWindowsClose", TWay::Close},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, GateLockSavedMidMove, ::testing::ValuesIn(kWays),
+                         [](const ::testing::TestParamInfo<TWayRow>& info) { return std::string(info.param.name); });
 
 TEST_F(GateLock, TheSaveElementHoldsItsAttributesInOrder)
 {

@@ -138,7 +138,8 @@ TEST_F(Riverside, BackAfterTheArrivalTheDaggerBringsTheNetWhoseEndMakesItATarget
             Give("inventory_dagger");
         m_pSounds->m_Calls.clear();
         LeaveAndReturn();
-        EXPECT_EQ(Scene().m_bTrailer2Playing, c.dagger);
+        // Due from the way out; it catches only a player with the dagger.
+        EXPECT_TRUE(Scene().m_bTrailer2Playing);
         EXPECT_EQ(Find("T091_back"), nullptr);
         EXPECT_EQ(Find("T092_back") != nullptr, c.dagger);
         EXPECT_EQ(m_app->m_Inventory.IsHudHidden(), c.dagger);
@@ -158,6 +159,22 @@ TEST_F(Riverside, BackAfterTheArrivalTheDaggerBringsTheNetWhoseEndMakesItATarget
         EXPECT_EQ(Find("T092_back"), nullptr);
         EXPECT_TRUE(Scene().IsTarget("Target_use_dagger"));
     }
+}
+
+// The pause's Exit and Play keep the moment: back in the scene so, the net
+// is not yet due; out to the mill and back, it catches the player.
+TEST_F(Riverside, AnExitAndPlayAfterTheArrivalBringNoNetLeavingAndComingBackDoes)
+{
+    Enter({"inventory_dagger"});
+    Play(std::string(kArrival));
+    Play("save-reload\n");
+    ASSERT_EQ(GameApp::GetState(), kRiverside);
+    Step(60);
+    EXPECT_FALSE(Scene().m_bTrailer2Playing);
+    EXPECT_EQ(Find("T092_back"), nullptr);
+    EXPECT_FALSE(m_app->m_Inventory.IsHudHidden());
+    PlayNet();
+    EXPECT_TRUE(Scene().IsTarget("Target_use_dagger"));
 }
 
 TEST_F(Riverside, ASaveDuringTheArrivalPlaysItAgainAfterTheLoad)

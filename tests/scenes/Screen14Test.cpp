@@ -764,6 +764,22 @@ TEST_F(Garden, ASavedMatchResumesAndAWonGameLoadsWithItsTokensHidden)
     EXPECT_TRUE(Has("inventory_knocker"));
 }
 
+// A match lost while on show, saved before its second is out, is lost
+// after the load: the field empty, and the hint then wins the game.
+TEST_F(Garden, AMatchLostAndOnShowWhenSavedCountsAsLostAfterTheLoad)
+{
+    OpenField();
+    SetField(".L.LG...G");
+    ClickCell(8);
+    ASSERT_FALSE(Scene().m_bOnceLost);
+    LoadEdited("version=", "version=");
+    EXPECT_TRUE(Scene().m_bOnceLost);
+    EXPECT_EQ(FieldText(), ".........");
+    EXPECT_EQ(CellTargets(), 9);
+    Play("wait hint\nclick GAMEMENU_R_HINTSKIP_button\n");
+    EXPECT_TRUE(Scene().HasPlayerWon());
+}
+
 // Mend: a save's cell that is no mark reads empty; a step count beyond the
 // stock reads within it; a won field listing a cell target takes no click.
 TEST_F(Garden, UntrustedCellsReadEmptyAndAWonFieldTakesNoMoreLadybirds)

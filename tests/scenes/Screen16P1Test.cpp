@@ -412,6 +412,40 @@ TEST_F(BallGame, TheSaveElementRoundTripsAndAShotInFlightWinsAtOnce)
     EXPECT_EQ(Beeps(), 0);
 }
 
+// A pass saved while it flies rests after the load where it would have come
+// to rest: with the level's starting player when an opponent on its way
+// catches it (as the direct shot of level 1 is caught), at its goal when
+// the way is clear; no beep for a pass the save ended.
+TEST_F(BallGame, APassSavedInFlightRestsAfterTheLoadWhereItWouldHave)
+{
+    const struct {
+        const char* name;
+        const char* click;
+        int restsAt;
+    } cases[] = {
+        {"the direct shot, caught on its way", "p1_Target_oll_vin", 1},
+        {"a clear pass to player 2", "p1_Target_LV1_02", 2},
+        {"to player 5, caught as it lands", "p1_Target_LV1_05", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter();
+        Click(c.click);
+        Step(1);
+        ASSERT_NE(Scene().m_iCurBallPos, Scene().m_iGoalBallPos);
+        SaveEditAndLoad();
+        ASSERT_FALSE(HasFatalFailure());
+        Step(60);
+        m_iBeepsBefore = m_app->TestWindows().BeepCount();
+        Step(200);
+        EXPECT_EQ(Scene().m_iCurState, 0);
+        EXPECT_EQ(Scene().m_iGoalBallPos, c.restsAt);
+        EXPECT_EQ(Scene().m_iCurBallPos, c.restsAt);
+        EXPECT_EQ(Beeps(), 0);
+        ExpectBallAt("p1_LV1_T" + std::to_string(c.restsAt));
+    }
+}
+
 TEST_F(BallGame, UntrustedValuesReadAsAFreshStart)
 {
     const struct {
