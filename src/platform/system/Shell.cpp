@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -48,8 +49,21 @@ bool SpawnProgram(const std::vector<std::string>& arguments)
     // The launcher gets no descriptors of ours beyond the standard three;
     // most are close-on-exec already, this covers the rest.
     (void)posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The game ignores SIGPIPE (a display gone must not end it unsaved);
+    // the launcher and the browser it starts get the usual default.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    sigset_t byDefault;
+    sigemptyset(&byDefault);
+    sigaddset(&byDefault, SIGPIPE);
+    (void)posix_spawnattr_setsigdefault(&attributes, &byDefault);
+    (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    int result = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    int result = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0)
         return false;

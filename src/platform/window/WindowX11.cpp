@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/Sdl.h"
@@ -191,8 +192,16 @@ LossWatch::~LossWatch()
 
 void WatchForLostWindows()
 {
-    if (g_process.exchange(getpid()) == 0)
+    if (g_process.exchange(getpid()) == 0) {
         (void)XSetIOErrorHandler(&OnIoError);
+        // A write to a server that has just gone would end the process by
+        // SIGPIPE before X could tell its loss; ignored, the write fails
+        // and the loss is told like any other.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        (void)sigaction(SIGPIPE, &ignore, nullptr);
+    }
     // SDL puts back the handler it found when its video ends; a later start
     // installs ours again.
     if (const XErrorHandler previous = XSetErrorHandler(&OnError); previous != &OnError)
